@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the game need, when missing.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config ccache
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libvorbis-dev zlib1g-dev libjpeg62-turbo-dev
+  libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core libmd-dev libcairo2-dev
+  googletest libgtest-dev libgmock-dev xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq || true
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

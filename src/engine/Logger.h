@@ -1,0 +1,27 @@
+#pragma once
+// The program's text log, QZ5.log: "+%lu\t%s" lines (a bare tab when no time passed), CR LF ended.
+#include <cstdint>
+#include <string>
+
+class DiskFile;
+class RuntimeClass;
+
+class Logger {
+public:
+  Logger();
+  virtual ~Logger();
+  virtual RuntimeClass* getClass();
+
+  // By convention: log("%s(): %s", "Class::method", message).
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void copyToCrashLog();
+  static std::string makeLogFileName();
+
+  std::string fileName;
+  DiskFile* file = nullptr;
+  uint32_t lastLineTime = 0;
+};
+
+// Logs "%s(): %s" with the method name and the formatted message through the engine's logger;
+// does nothing while there is no engine or no logger (tests, tools).
+void qovLog(const char* method, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,10 @@
+#pragma once
+// Frame pacing and the engine clock (seconds).
+class QovTimer {
+public:
+  double accuracy = 0.0;
+  double last = 0.0;
+  double prev = 0.0;
+  double period = 0.0;
+  void* event = nullptr;  // platform event handle, signalled by the one-shot frame timer
+};

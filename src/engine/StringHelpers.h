@@ -1,0 +1,42 @@
+#pragma once
+// Free string, path and platform helpers used across the program.
+#include <cstdarg>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+std::string stringFormatV(const char* format, va_list args);
+void stringFormatInto(std::string& target, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string stringFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void toLowerCase(std::string& s);
+void toUpperCase(std::string& s);
+std::string cutFirstLine(std::string& s);
+std::string extractFileName(const std::string& path);
+int findLastNonWhitespace(const std::string& s);
+int32_t stringToInt(const std::string& s);
+double stringToDouble(const std::string& s);
+uint32_t lerpColor(uint32_t a, uint32_t b, float t);
+std::string formatTimestamp(int64_t secondsSince1970);
+
+std::string getAppDataPath(bool create);
+std::string getAppDataPathNoCreate();
+std::string getCommonAppDataFolder();
+void createFolderForUsers(const std::string& path);
+bool fileExists(const std::string& name);
+void copyFile(const std::string& source, const std::string& destination);
+void setCurrentDirectory(const std::string& path);
+std::string getCurrentDirectory();
+std::string getExecutableFolder();
+bool hasCommandLineSwitch(const char* text);
+
+// Data folder and crash files.
+std::string getAppDataFolder();
+std::string getCrashLogPath();
+std::string getCrashScreenshotPath();
+
+// The command-line arguments kept by the program entry, in order (logged by the log banner).
+std::vector<std::string>& keptCommandLineArguments();
+
+// h = h * 33 + each byte taken as signed, from 0, modulo 2^32 (names runtime classes and containers).
+uint32_t hashString(const char* text);
