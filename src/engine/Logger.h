@@ -20,6 +20,8 @@ public:
   std::string fileName;
   DiskFile* file = nullptr;
   uint32_t lastLineTime = 0;
+  // The millisecond clock of the line deltas; tests may put a clock of their own here.
+  uint32_t (*clock)() = nullptr;
 };
 
 // Logs "%s(): %s" with the method name and the formatted message through the engine's logger;

@@ -91,6 +91,30 @@ public:
   double busyTimeTotal = 0.0;
   Context* currentContext = nullptr;
   int qovMode = MODE_OK;
+
+private:
+  static void shutdownAllServices(Qov& engine);
+  void shutdown();
+  // Engine times of the last ticked frame's stages, for the statistics overlay.
+  struct FrameTimes {
+    double frameStart = 0, tickStart = 0, tickEnd = 0, consoleEnd = 0, renderEnd = 0;
+    double presentStart = 0, presentEnd = 0, waitEnd = 0, hud = 0;
+  };
+
+  void readUserConfiguration();
+  void readStaticConfiguration();
+  void logLeakedObjects();
+  void detachObjectList();
+  bool testDevice(const char* modeName);
+  void frameFrozen();
+  void frameBody(Context* root, bool bTicks);
+  void tickFrame(Context* root);
+  void takeScreenshot(Context* root);
+  void drawStatistics();
+  void notifyModeChange(int oldMode, int newMode);
+
+  void (*shutdownServices)(Qov& engine) = nullptr;  // set by the full constructor
+  FrameTimes frameTimes;
 };
 
 extern Qov* qov;

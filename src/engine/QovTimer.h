@@ -7,4 +7,7 @@ public:
   double prev = 0.0;
   double period = 0.0;
   void* event = nullptr;  // platform event handle, signalled by the one-shot frame timer
+
+  // Once per ticked frame: waits until `period` has passed since `last`, then advances the clock.
+  void wait();
 };

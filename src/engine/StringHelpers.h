@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The game's short name and version as the data folder, log and crash files spell them.
+inline constexpr char kGameShortNameText[] = "QZ5";
+inline constexpr char kGameVersionText[] = "3.72";
+
 std::string stringFormatV(const char* format, va_list args);
 void stringFormatInto(std::string& target, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::string stringFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -28,6 +32,8 @@ void copyFile(const std::string& source, const std::string& destination);
 void setCurrentDirectory(const std::string& path);
 std::string getCurrentDirectory();
 std::string getExecutableFolder();
+std::string getExecutablePath();            // full path of the running program, "" when unknown
+std::string toDiskPath(const std::string& name);  // '\\' separators turned into '/'
 bool hasCommandLineSwitch(const char* text);
 
 // Data folder and crash files.

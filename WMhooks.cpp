@@ -1,0 +1,182 @@
+// Program entry: the main window, its window procedure and the message loop that runs one
+// engine frame whenever no message waits.
+#include <strings.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/ErrorManager.h"
+#include "engine/Logger.h"
+#include "engine/Qov.h"
+#include "engine/StringHelpers.h"
+#include "frontend/ContextManager.h"
+#include "frontend/GameApplication.h"
+#include "input/QovInput.h"
+#include "platform/shell/ShellExecute.h"
+#include "platform/win32/Win32Process.h"
+#include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32Window.h"
+
+namespace {
+const char* const kWindowClassName = "Glorbix Tamu.WindowClass";
+const char* const kWindowTitle = "Glorbix Tamu";
+
+HINSTANCE hInstanceGlobal = nullptr;
+HWND mainWindow = nullptr;
+std::string programFileName;
+std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
+GameApplication* application = nullptr;
+}  // namespace
+
+namespace WMhooks {
+LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void onMouseDown(int x, int y);
+void windowFocusLost();
+void windowFocusGained();
+bool doFrame(HINSTANCE instance, HWND window);
+void onClose();
+}  // namespace WMhooks
+
+bool isAnotherInstanceRunning() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = 296;
+  if (!Process32First(snapshot, &entry)) {
+    CloseHandle(snapshot);
+    return false;
+  }
+  int count = 0;
+  do {
+    if (!strcasecmp(entry.szExeFile, programFileName.c_str())) ++count;
+  } while (Process32Next(snapshot, &entry));
+  CloseHandle(snapshot);
+  return count > 1;
+}
+
+namespace {
+bool registerAndCreateWindow() {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(WNDCLASSEXA);
+  windowClass.style = 0;
+  windowClass.lpfnWndProc = WMhooks::windowProc;
+  windowClass.hInstance = hInstanceGlobal;
+  windowClass.hIcon = nullptr;    // no icon resource in this build
+  windowClass.hCursor = nullptr;  // the system arrow
+  windowClass.hbrBackground = reinterpret_cast<void*>(intptr_t(COLOR_WINDOW + 1));
+  windowClass.lpszClassName = kWindowClassName;
+  RegisterClassExA(&windowClass);
+  mainWindow = CreateWindowExA(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 50,
+                               50, 100, 100, nullptr, nullptr, hInstanceGlobal, nullptr);
+  return mainWindow != nullptr;
+}
+
+int messageLoop() {
+  for (;;) {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!GetMessageA(&msg, nullptr, 0, 0)) return int(msg.wParam);
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else if (!WMhooks::doFrame(hInstanceGlobal, mainWindow)) {
+      PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+    }
+  }
+}
+}  // namespace
+
+int WinMain(HINSTANCE instance, int argc, char** argv) {
+  hInstanceGlobal = instance;
+  programFileName = argc > 0 ? extractFileName(argv[0]) : "";
+  for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
+  if (hasCommandLineSwitch("-U3stop")) {
+    if (HWND running = FindWindowA(nullptr, kWindowTitle)) {
+      PostMessageA(running, WM_CLOSE, 0, 0);
+      Sleep(2000);
+    }
+    return 0;
+  }
+  if (isAnotherInstanceRunning()) return 0;
+  if (!registerAndCreateWindow()) return 0;
+  ShowWindow(mainWindow, SW_SHOWMINIMIZED);
+  return messageLoop();
+}
+
+LRESULT WMhooks::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 1;
+      break;
+    case WM_LBUTTONDOWN:
+      onMouseDown(int(uint32_t(lParam) & 0xFFFF), int((uint32_t(lParam) >> 16) & 0xFFFF));
+      break;
+    case WM_ACTIVATE:
+      if (wParam == 0)
+        windowFocusLost();
+      else
+        windowFocusGained();
+      break;
+    case WM_CLOSE:
+      onClose();
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void WMhooks::onMouseDown(int x, int y) {
+  if (qov && qov->input) qov->input->setMouseAcquired(true, float(x), float(y), 0.0f);
+}
+
+void WMhooks::windowFocusLost() {
+  if (!qov) return;
+  qovLog("WMhooks::windowFocusLost", "Window focus lost.");
+  qov->bFocus = false;
+}
+
+void WMhooks::windowFocusGained() {
+  if (!qov) return;
+  qovLog("WMhooks::windowFocusGained", "Window focus gained.");
+  qov->bFocus = true;
+}
+
+bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
+  try {
+    if (!qov) {
+      if (GetForegroundWindow() != window) return true;
+      setCurrentDirectory(getExecutableFolder());
+      qov = new Qov(instance, window);
+      application = new GameApplication;
+      application->initPreLoader();
+      qovLog("WMhooks::doFrame", "Entering game loop.");
+    }
+    qov->frame(application->contextManager);
+    return !application->contextManager->bQuit;
+  } catch (const std::exception& e) {
+    ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d",
+                        stringFormat("Unhandled exception: %s", e.what()).c_str(), "WMhooks::doFrame", "WMhooks",
+                        __LINE__);
+  } catch (...) {
+    ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d", "Unhandled exception.",
+                        "WMhooks::doFrame", "WMhooks", __LINE__);
+  }
+}
+
+void WMhooks::onClose() {
+  if (!application) return;
+  std::string url = application->exitUrl;
+  delete application;
+  application = nullptr;
+  if (qov) {
+    delete qov;
+    qov = nullptr;
+  }
+  if (!url.empty()) ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }

@@ -1,0 +1,3 @@
+#include "engine/DataSource.h"
+
+DataSource::~DataSource() = default;

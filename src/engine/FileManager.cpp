@@ -1,0 +1,230 @@
+#include "engine/FileManager.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/CompressedBlob.h"
+#include "engine/DiskFile.h"
+#include "engine/ErrorManager.h"
+#include "engine/LittleEndian.h"
+#include "engine/Logger.h"
+#include "engine/MemorySource.h"
+#include "engine/Qov.h"
+#include "engine/RuntimeClass.h"
+#include "engine/WadWriter.h"
+
+QOV_IMPLEMENT_GETCLASS(FileManager, void, "FileManager");
+
+namespace {
+
+bool readExact(DataSource& source, void* buffer, uint32_t count) {
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    int32_t got = source.read(p, int32_t(std::min<uint32_t>(count, 1u << 30)));
+    if (got <= 0) return false;
+    p += got;
+    count -= uint32_t(got);
+  }
+  return true;
+}
+
+[[noreturn]] void damagedArchive(const std::string& archive, const std::string& reason) {
+  std::string message = stringFormat("Archive '%s' is damaged: %s.", archive.c_str(),
+                                     reason.c_str());
+  QOV_ERROR(message.c_str());
+}
+
+// The name of one directory record: scrambled when the first byte has bit 7 set, else plain.
+// False when the 80 bytes hold no terminator.
+bool unscrambleName(const uint8_t* record, std::string& name) {
+  uint8_t field[WadWriter::NAME_SIZE];
+  std::memcpy(field, record, sizeof(field));
+  if (field[0] & 0x80)
+    for (uint8_t& b : field) b ^= WadWriter::NAME_KEY;
+  const void* end = std::memchr(field, 0, sizeof(field));
+  if (!end) return false;
+  name.assign(reinterpret_cast<const char*>(field),
+              static_cast<const uint8_t*>(end) - field);
+  return true;
+}
+
+}  // namespace
+
+FileManager::FileManager(bool createWad, bool compressWad)
+    : bCreateWad(createWad), bUseWad(!createWad), bCompressWad(compressWad) {
+  qovLog("FileManager::FileManager", "Starting...");
+  if (bCreateWad) QOV_ASSERT(!bUseWad);
+}
+
+FileManager::~FileManager() {
+  if (bCreateWad) flushCreatedWads();
+}
+
+DataSource* FileManager::open(const std::string& name, uint32_t* size) {
+  if (useArchiveSource()) return openWad(name, size);
+  return openDisk(name, size);
+}
+
+bool FileManager::exists(const std::string& name) const {
+  return useArchiveSource() ? existsInWad(name) : diskFileExists(name);
+}
+
+void FileManager::verifyFile(const std::string& name) const {
+  if (useArchiveSource())
+    verifyFileWad(name);
+  else
+    verifyFileDisk(name);
+}
+
+bool FileManager::diskFileExists(const std::string& name) const { return fileExists(name); }
+
+bool FileManager::existsInWad(const std::string& name) const { return findEntry(name) != nullptr; }
+
+const WadEntry* FileManager::findEntry(const std::string& name) const {
+  auto it = directory.find(name);
+  return it == directory.end() ? nullptr : &entries[it->second];
+}
+
+void FileManager::verifyFileDisk(const std::string& name) const {
+  if (!diskFileExists(name)) QOV_ERROR(("File '" + name + "' does not exist.").c_str());
+}
+
+void FileManager::verifyFileWad(const std::string& name) const {
+  if (!existsInWad(name)) QOV_ERROR(("File '" + name + "' does not exist.").c_str());
+}
+
+void FileManager::addEntry(const WadEntry& entry) {
+  if (directory.count(entry.name)) return;
+  directory.emplace(entry.name, entries.size());
+  entries.push_back(entry);
+}
+
+DiskFile* FileManager::openDisk(const std::string& name, uint32_t* size) {
+  verifyFileDisk(name);
+  auto f = std::make_unique<DiskFile>(name, DiskFile::MODE_READ);
+  QOV_ASSERT(f->bOk);
+  if (f->size < 0) QOV_ERROR(("File '" + name + "' could not be measured.").c_str());
+  if (size) *size = uint32_t(f->size);
+  if (bCreateWad && !bForceDisk) {
+    if (existsInWad(name))
+      qovLog("FileManager::openDisk", "Skipping already existing file '%s' in wad creation.",
+             name.c_str());
+    else
+      addEntry(WadEntry{name, wadFileName, 0, uint32_t(f->size), uint32_t(f->size)});
+  }
+  return f.release();
+}
+
+DataSource* FileManager::openWad(const std::string& name, uint32_t* size) {
+  verifyFileWad(name);
+  const WadEntry e = *findEntry(name);
+  std::unique_ptr<DiskFile> file(openDisk(e.wadFile));
+  if (!file->seek(e.offset)) damagedArchive(e.wadFile, "cannot seek to '" + name + "'");
+  if (size) *size = e.originalSize;
+  if (!e.isCompressed()) return file.release();
+
+  std::vector<uint8_t> compressed(e.storedSize);
+  if (!readExact(*file, compressed.data(), e.storedSize))
+    damagedArchive(e.wadFile, "'" + name + "' is cut short");
+  file.reset();
+  auto source = std::make_unique<MemorySource>(e.originalSize);
+  Bytef* uncompressedData = source->data;
+  uLongf uncompressedSize = e.originalSize;
+  const Bytef* compressedData = compressed.data();
+  uLong compressedSize = e.storedSize;
+  QOV_ASSERT(uncompress(uncompressedData, &uncompressedSize, compressedData, compressedSize) == Z_OK);
+  uLongf correctUncompressedSize = e.originalSize;
+  QOV_ASSERT(correctUncompressedSize==uncompressedSize);
+  return source.release();
+}
+
+void FileManager::useWad(const std::string& archiveName) {
+  wadFileName = archiveName;
+  if (bCreateWad || !bUseWad || existsInWad(archiveName)) return;
+  addEntry(WadEntry{archiveName, archiveName, 0, 0, 0});
+
+  std::unique_ptr<DiskFile> file(openDisk(archiveName));
+  uint64_t fileSize = uint64_t(file->size);
+  uint8_t header[8];
+  if (!readExact(*file, header, sizeof(header))) damagedArchive(archiveName, "no header");
+  uint32_t wadVersion = getLE32(header);
+  QOV_ASSERT(wadVersion==WAD_VERSION);
+  uint32_t count = getLE32(header + 4);
+  uint64_t directoryBytes = uint64_t(count) * WadWriter::RECORD_SIZE;
+  if (WadWriter::HEADER_SIZE + directoryBytes > fileSize)
+    damagedArchive(archiveName, stringFormat("directory of %u entries is cut short", count));
+
+  std::vector<uint8_t> records(directoryBytes);
+  if (!readExact(*file, records.data(), uint32_t(directoryBytes)))
+    damagedArchive(archiveName, "directory is cut short");
+  bool bLog = qov && !qov->bDebugLocked;
+  for (uint32_t i = 0; i < count; i++) {
+    const uint8_t* record = &records[size_t(i) * WadWriter::RECORD_SIZE];
+    WadEntry e;
+    if (!unscrambleName(record, e.name))
+      damagedArchive(archiveName, stringFormat("entry %u has an unterminated name", i));
+    e.wadFile = archiveName;
+    e.offset = getLE32(record + 80);
+    e.originalSize = getLE32(record + 84);
+    e.storedSize = getLE32(record + 88);
+    if (uint64_t(e.offset) + e.storedSize > fileSize)
+      damagedArchive(archiveName, "'" + e.name + "' lies past the end");
+    if (e.isCompressed() && e.originalSize > CompressedBlob::maxInflatedSize(e.storedSize))
+      damagedArchive(archiveName, "'" + e.name + "' has an impossible size");
+    addEntry(e);
+    if (bLog)
+      qovLog("FileManager::useWad", "%s WAD contents: %s @ %d (%d/%d bytes) %s",
+             archiveName.c_str(), e.name.c_str(), int(e.offset), int(e.storedSize),
+             int(e.originalSize), e.isCompressed() ? "COMPRESSED" : "OK");
+  }
+}
+
+void FileManager::saveSubWad(const std::string& archiveName) {
+  WadWriter writer(bCompressWad);
+  bool oldForceDisk = bForceDisk;
+  bForceDisk = true;
+  std::vector<WadEntry> kept;
+  for (const WadEntry& e : entries) {
+    if (e.wadFile != archiveName) {
+      kept.push_back(e);
+      continue;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<DataSource> source(openDisk(e.name, &size));
+    std::vector<uint8_t> bytes(size);
+    if (!readExact(*source, bytes.data(), size))
+      QOV_ERROR(("File '" + e.name + "' could not be read.").c_str());
+    writer.addFile(e.name, std::move(bytes));
+  }
+  bForceDisk = oldForceDisk;
+  writer.write(archiveName);
+
+  entries.clear();
+  directory.clear();
+  for (const WadEntry& e : kept) addEntry(e);
+}
+
+void FileManager::flushCreatedWads() {
+  while (!entries.empty()) saveSubWad(entries.front().wadFile);
+}
+
+bool FileManager::savePackedFile(const void* data, uint32_t size, const std::string& folder,
+                                 const std::string& name, const std::string& version) {
+  if (size == 0) return false;
+  uint32_t key = hashString((name + version).c_str());
+  CompressedBlob blob;
+  return blob.pack(data, size, key) && blob.save(folder + "/" + name);
+}
+
+bool FileManager::loadPackedFile(void* destination, uint32_t size, const std::string& folder,
+                                 const std::string& name, const std::string& version) {
+  if (size == 0) return false;
+  uint32_t key = hashString((name + version).c_str());
+  CompressedBlob blob;
+  if (!blob.load(folder + "/" + name, key, size) || blob.size != size) return false;
+  std::memcpy(destination, blob.data, size);
+  return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// All file input: a name is looked up in the loaded WAD archives' directory or on disk, and the
+// caller gets a DataSource it reads and then deletes. Also the WAD creation mode (records every
+// file opened from disk, writes the archives on destruction) and the signed compressed container
+// on disk.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/WadEntry.h"
+
+class DataSource;
+class DiskFile;
+class RuntimeClass;
+
+class FileManager {
+public:
+  enum { WAD_VERSION = 2 };
+
+  // Creation mode and its compression are fixed at construction (a packing tool sets them);
+  // creation mode excludes reading from archives.
+  explicit FileManager(bool createWad = false, bool compressWad = false);
+  virtual RuntimeClass* getClass();
+  virtual ~FileManager();  // in creation mode writes the collected archives
+  FileManager(const FileManager&) = delete;
+  FileManager& operator=(const FileManager&) = delete;
+
+  // From the archive when bUseWad is set and bForceDisk is not, else from disk. Missing: fatal.
+  DataSource* open(const std::string& name, uint32_t* size = nullptr);
+  bool exists(const std::string& name) const;
+  void verifyFile(const std::string& name) const;
+
+  bool diskFileExists(const std::string& name) const;
+  bool existsInWad(const std::string& name) const;
+  const WadEntry* findEntry(const std::string& name) const;
+  void verifyFileDisk(const std::string& name) const;
+  void verifyFileWad(const std::string& name) const;
+
+  DiskFile* openDisk(const std::string& name, uint32_t* size = nullptr);
+  // A stored entry: the archive's DiskFile positioned at the entry; a compressed one: a
+  // MemorySource holding the inflated bytes.
+  DataSource* openWad(const std::string& name, uint32_t* size = nullptr);
+
+  // Loads an archive's directory once; later entries of a known name are ignored. A damaged
+  // archive is fatal with a message naming it.
+  void useWad(const std::string& archiveName);
+  // Creation mode: write one archive from the directory, then drop its entries.
+  void saveSubWad(const std::string& archiveName);
+  void flushCreatedWads();
+
+  // Signed compressed container at folder + "/" + name, keyed by hashString(name + version).
+  // Saving writes a temporary file and renames it; false when anything failed.
+  bool savePackedFile(const void* data, uint32_t size, const std::string& folder,
+                      const std::string& name, const std::string& version);
+  // False when missing, damaged, signed for another name/version, or of another size (also 0).
+  bool loadPackedFile(void* destination, uint32_t size, const std::string& folder,
+                      const std::string& name, const std::string& version);
+
+  bool bForceDisk = false;
+  bool bCreateWad = false;
+  std::unordered_map<std::string, size_t> directory;  // name -> index into entries
+  std::vector<WadEntry> entries;                       // directory in insertion order
+  std::string wadFileName;
+  bool bUseWad = true;
+  bool bCompressWad = false;
+
+private:
+  void addEntry(const WadEntry& entry);
+  bool useArchiveSource() const { return bUseWad && !bForceDisk; }
+};

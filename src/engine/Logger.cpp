@@ -1,0 +1,86 @@
+#include "engine/Logger.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <ctime>
+
+#include "engine/DiskFile.h"
+#include "engine/Qov.h"
+#include "engine/RuntimeClass.h"
+#include "engine/StringHelpers.h"
+#include "platform/win32/Win32Time.h"
+
+namespace {
+
+std::string computerName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "Unknown";
+  return name;
+}
+
+std::string userName() {
+  if (const struct passwd* entry = getpwuid(geteuid())) return entry->pw_name;
+  const char* name = getenv("USER");
+  return name ? name : "Unknown";
+}
+
+}  // namespace
+
+Logger::Logger() : fileName(makeLogFileName()) {
+  std::string computer = computerName();
+  std::string user = userName();
+  file = new DiskFile(fileName, DiskFile::MODE_WRITE);
+  if (!file->bOk) {
+    delete file;
+    file = nullptr;
+    return;
+  }
+  log("Application: %s version %s", getGameShortName().c_str(), kGameVersionText);
+  log("Executing %s->%s->%s", computer.c_str(), user.c_str(), getExecutablePath().c_str());
+  log("Current directory: %s", getCurrentDirectory().c_str());
+  for (const std::string& argument : keptCommandLineArguments())
+    log("Command-line parameter: [%s]", argument.c_str());
+  log("Log file: %s", fileName.c_str());
+  log("Log date: %s UTC", formatTimestamp(static_cast<int64_t>(time(nullptr))).c_str());
+}
+
+Logger::~Logger() { delete file; }
+
+QOV_IMPLEMENT_GETCLASS(Logger, void, "Logger");
+
+void Logger::log(const char* format, ...) {
+  if (!file) return;
+  va_list args;
+  va_start(args, format);
+  std::string message = stringFormatV(format, args);
+  va_end(args);
+  uint32_t now = clock ? clock() : timeGetTime();
+  if (lastLineTime != 0 && now != lastLineTime)
+    file->writeLine(stringFormat("+%lu\t%s", static_cast<unsigned long>(now - lastLineTime), message.c_str()));
+  else
+    file->writeLine("\t" + message);
+  file->flush();
+  lastLineTime = now;
+}
+
+void Logger::copyToCrashLog() {
+  if (!file) return;
+  delete file;
+  file = nullptr;
+  copyFile(fileName, getCrashLogPath());
+}
+
+std::string Logger::makeLogFileName() {
+  return getAppDataPathNoCreate() + getGameShortName() + ".log";
+}
+
+void qovLog(const char* method, const char* format, ...) {
+  if (!qov || !qov->logger) return;
+  va_list args;
+  va_start(args, format);
+  std::string message = stringFormatV(format, args);
+  va_end(args);
+  qov->logger->log("%s(): %s", method, message.c_str());
+}

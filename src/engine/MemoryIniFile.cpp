@@ -1,0 +1,98 @@
+#include "engine/MemoryIniFile.h"
+
+#include "engine/DiskFile.h"
+#include "engine/ErrorManager.h"
+#include "engine/FileManager.h"
+#include "engine/MemoryFile.h"
+#include "engine/Qov.h"
+#include "engine/StringHelpers.h"
+
+MemoryIniFile::MemoryIniFile(const std::string& name) : fileName(name) {
+  bool present = (qov && qov->fileManager) ? qov->fileManager->exists(name) : fileExists(name);
+  if (!present) return;
+  MemoryFile file(name);
+  parse(reinterpret_cast<const char*>(file.pData), file.size);
+}
+
+MemoryIniFile::~MemoryIniFile() = default;
+
+void MemoryIniFile::parse(const char* data, size_t size) {
+  Section* current = &sections[""];
+  size_t position = 0;
+  while (position < size) {
+    size_t end = position;
+    while (end < size && data[end] != '\n') ++end;
+    std::string line(data + position, end - position);
+    position = end < size ? end + 1 : end;
+    int last = findLastNonWhitespace(line);
+    if (last < 0) continue;
+    line.resize(static_cast<size_t>(last) + 1);
+    line.erase(0, line.find_first_not_of(" \t\r\n"));
+    size_t equals = line.find('=');
+    if (equals == std::string::npos)
+      current = &sections[line.size() > 1 ? line.substr(1, line.size() - 2) : std::string()];
+    else
+      current->emplace(line.substr(0, equals), line.substr(equals + 1));
+  }
+}
+
+std::string MemoryIniFile::toText() const {
+  std::string text;
+  for (const auto& [name, section] : sections) {
+    text += "[" + name + "]\r\n";
+    for (const auto& [key, value] : section) text += key + "=" + value + "\r\n";
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool MemoryIniFile::save() {
+  std::string text = toText();
+  return DiskFile::replaceFile(fileName, text.data(), text.size());
+}
+
+bool MemoryIniFile::hasKey(const std::string& section, const std::string& key) {
+  const Section& entries = sections[section];
+  return entries.find(key) != entries.end();
+}
+
+std::string MemoryIniFile::getString(const std::string& section, const std::string& key) {
+  const Section& entries = sections[section];
+  auto found = entries.find(key);
+  if (found == entries.end()) {
+    std::string message =
+        stringFormat("Key '%s' could not be found in section '%s'.", key.c_str(), section.c_str());
+    QOV_ERROR(message.c_str());
+  }
+  return found->second;
+}
+
+int32_t MemoryIniFile::getInt(const std::string& section, const std::string& key) {
+  return stringToInt(getString(section, key));
+}
+
+double MemoryIniFile::getDouble(const std::string& section, const std::string& key) {
+  return stringToDouble(getString(section, key));
+}
+
+bool MemoryIniFile::getBool(const std::string& section, const std::string& key) {
+  std::string value = getString(section, key);
+  return !value.empty() && value[0] == 'Y';
+}
+
+void MemoryIniFile::setString(const std::string& section, const std::string& key,
+                              const std::string& value) {
+  sections[section][key] = value;
+}
+
+void MemoryIniFile::setInt(const std::string& section, const std::string& key, int32_t value) {
+  setString(section, key, stringFormat("%d", value));
+}
+
+void MemoryIniFile::setDouble(const std::string& section, const std::string& key, double value) {
+  setString(section, key, stringFormat("%.8lf", value));
+}
+
+void MemoryIniFile::setBool(const std::string& section, const std::string& key, bool value) {
+  setString(section, key, value ? "Yes" : "No");
+}

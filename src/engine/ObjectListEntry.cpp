@@ -1,0 +1,7 @@
+#include "engine/ObjectListEntry.h"
+
+ObjectListEntry::~ObjectListEntry() {
+  firstChild = nullptr;
+  lastChild = nullptr;
+  parent = nullptr;
+}

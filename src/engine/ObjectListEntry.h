@@ -1,0 +1,14 @@
+#pragma once
+// A QovBase's entry in the engine's list of live objects (Qov::objectList).
+#include "engine/BasicLink.h"
+
+class QovBase;
+
+class ObjectListEntry : public BasicLink {
+public:
+  explicit ObjectListEntry(QovBase* owner) : owner(owner) {}
+  // The owner has already taken the entry out of the list: forget the links, unlink nothing.
+  ~ObjectListEntry() override;
+
+  QovBase* const owner;
+};

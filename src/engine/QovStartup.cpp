@@ -1,0 +1,178 @@
+// Start-up and shutdown of the full engine: every service in its order.
+#include "engine/Qov.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "audio/QovAudio.h"
+#include "engine/BasicLinkIterator.h"
+#include "engine/Console.h"
+#include "engine/Context.h"
+#include "engine/ErrorManager.h"
+#include "engine/FileManager.h"
+#include "engine/Logger.h"
+#include "engine/MemoryIniFile.h"
+#include "engine/ObjectListEntry.h"
+#include "engine/QovBase.h"
+#include "engine/RuntimeClass.h"
+#include "engine/StringHelpers.h"
+#include "engine/TimeKeeper.h"
+#include "graphics/FontGDI.h"
+#include "graphics/QovGraphics.h"
+#include "graphics/ResourceManager.h"
+#include "input/PointerDispatcher.h"
+#include "input/QovInput.h"
+#include "language/Language.h"
+#include "net/QovNetwork.h"
+#include "platform/audiolib/AudioLibrary.h"
+#include "platform/win32/CRandom.h"
+#include "platform/win32/Win32Event.h"
+#include "platform/win32/Win32Time.h"
+
+namespace {
+const char* const kSection = "Qov";
+constexpr int kUnlockCode = 31847;
+
+template <class T>
+void deleteAndClear(T*& service) {
+  delete service;
+  service = nullptr;
+}
+
+// The user configuration's rule: write the default when the key is missing, then read it.
+int32_t configInt(MemoryIniFile& ini, const char* key, int32_t value) {
+  if (!ini.hasKey(kSection, key)) ini.setInt(kSection, key, value);
+  return ini.getInt(kSection, key);
+}
+double configDouble(MemoryIniFile& ini, const char* key, double value) {
+  if (!ini.hasKey(kSection, key)) ini.setDouble(kSection, key, value);
+  return ini.getDouble(kSection, key);
+}
+bool configBool(MemoryIniFile& ini, const char* key, bool value) {
+  if (!ini.hasKey(kSection, key)) ini.setBool(kSection, key, value);
+  return ini.getBool(kSection, key);
+}
+std::string configString(MemoryIniFile& ini, const char* key, const char* value) {
+  if (!ini.hasKey(kSection, key)) ini.setString(kSection, key, value);
+  return ini.getString(kSection, key);
+}
+
+}  // namespace
+
+Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWindowHandle(windowHandle) {
+  shutdownServices = &Qov::shutdownAllServices;
+  timer.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  qov = this;
+  crtSrand(timeGetTime());
+  logger = new Logger;
+  logger->log("%s", "Ostrel engine -- 2D arcade engine core");
+  logger->log("Version: QovXX build %s %s", __TIME__, __DATE__);
+  dumpSystemInfo();
+  errorManager = new ErrorManager;
+  timeKeeper = new TimeKeeper;
+  fileManager = new FileManager;
+  fileManager->bForceDisk = true;
+  config = new MemoryIniFile(getUserConfigFilePath());
+  fileManager->bForceDisk = false;
+  readUserConfiguration();
+  resourceManager = new ResourceManager;
+  pointerDispatcher = new PointerDispatcher;
+  input = new QovInput;
+  pQovGraphics = new QovGraphics;
+  input->resetMouse();
+  audio = new QovAudio;
+  debugFont = new FontGDI;
+  console = new Console;
+  network = new QovNetwork;
+  language = new Language;
+  timer.last = timer.prev = timeKeeper->getTime();
+  timer.period = 0.001;
+  readStaticConfiguration();
+  qovLog("Qov::Qov", "Started.");
+}
+
+void Qov::readUserConfiguration() {
+  MemoryIniFile& ini = *config;
+  configString(ini, "warning", "Do NOT modify this file unless you are explicitly instructed to do so!");
+  debugLevel = configInt(ini, "debugLevel", 0);
+  bDebugLocked = configInt(ini, "debugCode", 1) != kUnlockCode;
+  if (bDebugLocked) debugLevel = 0;
+  maxFrameDuration = configDouble(ini, "maxFrameDuration", 0.5);
+  if (!(maxFrameDuration > 0.0) || !std::isfinite(maxFrameDuration)) {
+    qovLog("Qov::Qov", "WARNING: maxFrameDuration %lf is unusable, using 0.5.", maxFrameDuration);
+    maxFrameDuration = 0.5;
+  }
+  defaultLanguage = configInt(ini, "defaultLanguage", -1);
+  bTickWhilePaused = configBool(ini, "bTickWhilePaused", false);
+}
+
+void Qov::readStaticConfiguration() {
+  fileManager->bForceDisk = true;
+  fileManager->verifyFile(getStaticConfigFileName());
+  {
+    MemoryIniFile staticConfig(getStaticConfigFileName());
+    bMultilanguage = staticConfig.getBool("Language", "bMultilanguage");
+    singleLanguage = staticConfig.getInt("Language", "singleLanguage");
+    bHoliday = staticConfig.getBool("Edition", "bHoliday");
+    ditherDepth = staticConfig.getInt("Graphics", "ditherDepth");
+    hardwareMouseScaling = staticConfig.getDouble("Input", "hardwareMouseScaling");
+  }
+  if (singleLanguage < 0 || singleLanguage > 7) singleLanguage = 0;
+  fileManager->bForceDisk = false;
+}
+
+// Shutdown steps 1 to 14; the logger goes last. The full constructor installs it, so a bare
+// engine neither runs nor links the services' teardown.
+void Qov::shutdownAllServices(Qov& engine) {
+  engine.shutdown();
+}
+
+void Qov::shutdown() {
+  const char* method = "Qov::~Qov";
+  qovLog(method, "Initiating shutdown...");
+  bShutdown = true;
+  if (frameNumber > 0)
+    qovLog(method, "Rendered %d frames, avg=%.1lfms.", frameNumber,
+           double(float(1000.0 * busyTimeTotal / frameNumber)));
+  qovLog(method, "1...");
+  deleteAndClear(language);
+  qovLog(method, "2...");
+  deleteAndClear(network);
+  qovLog(method, "3...");
+  deleteAndClear(console);
+  qovLog(method, "4...");
+  deleteAndClear(debugFont);
+  qovLog(method, "5...");
+  deleteAndClear(audio);
+  qovLog(method, "6...");
+  deleteAndClear(pQovGraphics);
+  qovLog(method, "7...");
+  deleteAndClear(input);
+  qovLog(method, "8...");
+  deleteAndClear(pointerDispatcher);
+  qovLog(method, "9...");
+  deleteAndClear(resourceManager);
+  qovLog(method, "10...");
+  config->setInt(kSection, "defaultLanguage", defaultLanguage);
+  config->save();
+  deleteAndClear(config);
+  qovLog(method, "11...");
+  deleteAndClear(fileManager);
+  qovLog(method, "12...");
+  deleteAndClear(timeKeeper);
+  qovLog(method, "13...");
+  deleteAndClear(errorManager);
+  qovLog(method, "14...");
+  if (!bDebugLocked) logLeakedObjects();
+  qovLog(method, "Done. Clean exit.");
+  deleteAndClear(logger);
+}
+
+void Qov::logLeakedObjects() {
+  qovLog("Qov::~Qov", "Objects still allocated (memory leaks?):");
+  for (BasicLink* node = objectList.firstChild; node; node = node->next) {
+    RuntimeClass* runtimeClass = static_cast<ObjectListEntry*>(node)->owner->getClass();
+    qovLog("Qov::~Qov", "%s", runtimeClass ? runtimeClass->name.c_str() : "?");
+  }
+}
+

@@ -1,0 +1,140 @@
+#include "platform/d3d8/D3D8Display.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::optional<std::vector<D3DDISPLAYMODE>> scriptedModes;
+std::optional<D3DDISPLAYMODE> scriptedDesktop;
+std::optional<RECT> scriptedWorkArea;
+D3D8Display::WindowResolver resolver = nullptr;
+std::vector<SDL_Window*> testWindows;
+
+D3DFORMAT formatOf(uint32_t sdlFormat) {
+  switch (sdlFormat) {
+    case SDL_PIXELFORMAT_RGB565: return D3DFMT_R5G6B5;
+    case SDL_PIXELFORMAT_RGB555: return D3DFMT_X1R5G5B5;
+    case SDL_PIXELFORMAT_ARGB8888: return D3DFMT_A8R8G8B8;
+    default: return SDL_BITSPERPIXEL(sdlFormat) >= 24 ? D3DFMT_X8R8G8B8 : D3DFMT_UNKNOWN;
+  }
+}
+
+D3DDISPLAYMODE toMode(const SDL_DisplayMode& mode) {
+  return {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
+          static_cast<UINT>(mode.refresh_rate), formatOf(mode.format)};
+}
+
+std::vector<D3DDISPLAYMODE> headlessModes() {
+  static const UINT sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+  std::vector<D3DDISPLAYMODE> modes;
+  for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8})
+    for (auto& size : sizes) modes.push_back({size[0], size[1], 60, format});
+  return modes;
+}
+
+}  // namespace
+
+namespace D3D8Display {
+
+bool initVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool isHeadless() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+std::vector<D3DDISPLAYMODE> adapterModes() {
+  if (scriptedModes) return *scriptedModes;
+  if (!initVideo()) return {};
+  if (isHeadless()) return headlessModes();
+  std::vector<D3DDISPLAYMODE> modes;
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; i++) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.push_back(toMode(mode));
+  }
+  return modes;
+}
+
+D3DDISPLAYMODE desktopMode() {
+  if (scriptedDesktop) return *scriptedDesktop;
+  SDL_DisplayMode mode;
+  if (!initVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {1024, 768, 60, D3DFMT_X8R8G8B8};
+  D3DDISPLAYMODE result = toMode(mode);
+  if (result.Format == D3DFMT_UNKNOWN || isHeadless()) result.Format = D3DFMT_X8R8G8B8;
+  if (result.RefreshRate == 0) result.RefreshRate = 60;
+  return result;
+}
+
+bool workArea(RECT* area) {
+  if (scriptedWorkArea) {
+    *area = *scriptedWorkArea;
+    return true;
+  }
+  SDL_Rect bounds;
+  if (!initVideo() || SDL_GetDisplayUsableBounds(0, &bounds) != 0) return false;
+  *area = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  return true;
+}
+
+void setWindowResolver(WindowResolver newResolver) { resolver = newResolver; }
+
+void* sdlWindow(HWND window) {
+  if (!window) return nullptr;
+  for (SDL_Window* test : testWindows)
+    if (reinterpret_cast<HWND>(test) == window) return test;
+  return resolver ? resolver(window) : static_cast<void*>(window);
+}
+
+void placeWindow(HWND window, bool bFullScreen, const RECT& client) {
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow(window));
+  if (!sdl) return;
+  int width = client.right - client.left, height = client.bottom - client.top;
+  if (bFullScreen) {
+    SDL_DisplayMode mode = {SDL_PIXELFORMAT_UNKNOWN, width, height, 0, nullptr};
+    SDL_SetWindowDisplayMode(sdl, &mode);
+    SDL_SetWindowSize(sdl, width, height);
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
+  } else {
+    SDL_SetWindowFullscreen(sdl, 0);
+    SDL_SetWindowBordered(sdl, SDL_TRUE);
+    SDL_SetWindowSize(sdl, width, height);
+    SDL_SetWindowPosition(sdl, client.left, client.top);
+  }
+  SDL_ShowWindow(sdl);
+}
+
+HWND createTestWindow(int width, int height) {
+  if (!initVideo()) return nullptr;
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) return nullptr;
+  testWindows.push_back(window);
+  return reinterpret_cast<HWND>(window);
+}
+
+void destroyTestWindow(HWND window) {
+  for (size_t i = 0; i < testWindows.size(); i++) {
+    if (reinterpret_cast<HWND>(testWindows[i]) != window) continue;
+    SDL_DestroyWindow(testWindows[i]);
+    testWindows.erase(testWindows.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+void setModesForTests(const std::vector<D3DDISPLAYMODE>* modes, const D3DDISPLAYMODE* desktop) {
+  scriptedModes = modes ? std::optional(*modes) : std::nullopt;
+  scriptedDesktop = desktop ? std::optional(*desktop) : std::nullopt;
+}
+
+void setWorkAreaForTests(const RECT* area) {
+  scriptedWorkArea = area ? std::optional(*area) : std::nullopt;
+}
+
+}  // namespace D3D8Display

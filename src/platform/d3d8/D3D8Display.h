@@ -1,0 +1,39 @@
+#pragma once
+// Display services beneath the device: the adapter's modes, the desktop mode, the work area,
+// the SDL window behind a window handle, and window placement.
+// Under the offscreen video driver the mode list is fixed (it includes 800 x 600 and 1024 x 768).
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace D3D8Display {
+
+// Brings up SDL video once (safe to call repeatedly). False when no video driver works.
+bool initVideo();
+
+// True under a video driver without a window manager (offscreen, dummy).
+bool isHeadless();
+
+std::vector<D3DDISPLAYMODE> adapterModes();
+D3DDISPLAYMODE desktopMode();
+bool workArea(RECT* area);
+
+// The SDL window (SDL_Window*) behind a window handle. The window layer installs a resolver;
+// without one the handle is taken to be the SDL window itself.
+using WindowResolver = void* (*)(HWND window);
+void setWindowResolver(WindowResolver resolver);
+void* sdlWindow(HWND window);
+
+// Client size, position (left, top of the client area) and full-screen state of a window.
+void placeWindow(HWND window, bool bFullScreen, const RECT& client);
+
+// A hidden GL-capable SDL window of the given client size, for tests and tools that run the
+// device without the program's window; its handle works everywhere a window handle does.
+HWND createTestWindow(int width, int height);
+void destroyTestWindow(HWND window);
+
+// Test hooks: a scripted adapter (modes and desktop mode); null restores the real one.
+void setModesForTests(const std::vector<D3DDISPLAYMODE>* modes, const D3DDISPLAYMODE* desktop);
+void setWorkAreaForTests(const RECT* area);
+
+}  // namespace D3D8Display

@@ -1,0 +1,17 @@
+#pragma once
+// Opening a document or URL with the desktop's default handler (detached `xdg-open`).
+#include <functional>
+#include <string>
+
+#include "platform/win32/Win32Types.h"
+
+constexpr int SE_ERR_NOASSOC = 31;
+
+// Returns a value greater than 32 when the opener was started, as the shell call does.
+// Verb, parameters and directory are ignored: the file or URL is opened with its default handler.
+intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
+                       const char* directory, int showCommand);
+
+// Tests: while set, ShellExecuteA hands the command line (program and argument) to the hook
+// instead of starting it. Pass an empty function to restore normal behaviour.
+void setShellExecuteHookForTests(std::function<void(const std::string& program, const std::string& argument)> hook);

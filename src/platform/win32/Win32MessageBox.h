@@ -1,0 +1,13 @@
+#pragma once
+// Modal message box. Shown only where a user can answer it (hasInteractiveDisplay);
+// headless it returns IDOK at once without blocking.
+#include "platform/win32/Win32Types.h"
+
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_ICONERROR = 0x00000010;
+constexpr UINT MB_ICONWARNING = 0x00000030;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_TOPMOST = 0x00040000;
+constexpr int IDOK = 1;
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);

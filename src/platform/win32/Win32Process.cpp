@@ -1,0 +1,106 @@
+#include "platform/win32/Win32Process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+struct ProcessInfo {
+  DWORD pid = 0;
+  DWORD parentPid = 0;
+  DWORD threads = 0;
+  std::string exeName;
+};
+
+struct Snapshot : Win32Handle {
+  std::vector<ProcessInfo> processes;
+  size_t next = 0;
+};
+
+// Executable file name: the target of /proc/<pid>/exe, else the short name from stat.
+std::string executableName(const std::filesystem::path& dir, const std::string& statName) {
+  std::error_code error;
+  std::string target = std::filesystem::read_symlink(dir / "exe", error).string();
+  if (error || target.empty()) return statName;
+  const std::string deleted = " (deleted)";
+  if (target.size() > deleted.size() && target.ends_with(deleted))
+    target.resize(target.size() - deleted.size());
+  return std::filesystem::path(target).filename().string();
+}
+
+// /proc/<pid>/stat: "pid (comm) state ppid ... num_threads(20th field) ..."; comm may hold spaces.
+bool readStat(const std::filesystem::path& dir, ProcessInfo& info, std::string& statName) {
+  std::ifstream in(dir / "stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  statName = line.substr(open + 1, close - open - 1);
+  std::vector<std::string> fields;
+  size_t pos = close + 2;
+  while (pos < line.size()) {
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos) end = line.size();
+    fields.push_back(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (fields.size() < 18) return false;
+  info.parentPid = DWORD(std::strtoul(fields[1].c_str(), nullptr, 10));
+  info.threads = DWORD(std::strtoul(fields[17].c_str(), nullptr, 10));
+  return true;
+}
+
+void fillEntry(const ProcessInfo& info, PROCESSENTRY32* entry) {
+  DWORD size = entry->dwSize;
+  std::memset(entry, 0, sizeof(*entry));
+  entry->dwSize = size;
+  entry->th32ProcessID = info.pid;
+  entry->th32ParentProcessID = info.parentPid;
+  entry->cntThreads = info.threads;
+  std::strncpy(entry->szExeFile, info.exeName.c_str(), sizeof(entry->szExeFile) - 1);
+}
+
+BOOL nextEntry(HANDLE handle, PROCESSENTRY32* entry) {
+  auto* snapshot = dynamic_cast<Snapshot*>(handle);
+  if (!snapshot || !entry || snapshot->next >= snapshot->processes.size()) return FALSE;
+  fillEntry(snapshot->processes[snapshot->next++], entry);
+  return TRUE;
+}
+}  // namespace
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
+  if (!(flags & TH32CS_SNAPPROCESS)) return INVALID_HANDLE_VALUE;
+  std::error_code error;
+  std::filesystem::directory_iterator it("/proc", error);
+  if (error) return INVALID_HANDLE_VALUE;
+  auto* snapshot = new Snapshot;
+  for (const auto& dirEntry : it) {
+    const std::string name = dirEntry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    ProcessInfo info;
+    info.pid = DWORD(std::strtoul(name.c_str(), nullptr, 10));
+    std::string statName;
+    if (!readStat(dirEntry.path(), info, statName)) continue;  // the process ended meanwhile
+    info.exeName = executableName(dirEntry.path(), statName);
+    snapshot->processes.push_back(std::move(info));
+  }
+  return snapshot;
+}
+
+BOOL Process32First(HANDLE handle, PROCESSENTRY32* entry) {
+  if (auto* snapshot = dynamic_cast<Snapshot*>(handle)) snapshot->next = 0;
+  return nextEntry(handle, entry);
+}
+
+BOOL Process32Next(HANDLE handle, PROCESSENTRY32* entry) { return nextEntry(handle, entry); }
+
+DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+
+BOOL requestProcessClose(DWORD processId) {
+  return processId != 0 && kill(pid_t(processId), SIGTERM) == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Multimedia timer: capabilities, period requests and one-shot timers that set an event.
+#include "platform/win32/Win32Types.h"
+
+using MMRESULT = UINT;
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT TIMERR_NOCANDO = 97;
+constexpr UINT TIME_ONESHOT = 0x0000;
+constexpr UINT TIME_PERIODIC = 0x0001;
+constexpr UINT TIME_CALLBACK_EVENT_SET = 0x0010;
+
+struct TIMECAPS {
+  UINT wPeriodMin;
+  UINT wPeriodMax;
+};
+
+MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
+// Requests are counted only: the timer thread always sleeps to the millisecond.
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);
+int timePeriodRequestsForTests();
+
+// One-shot timers that set the event passed as `user` after `delay` ms (TIME_ONESHOT |
+// TIME_CALLBACK_EVENT_SET only: callbacks and periodic timers are refused with 0).
+// Returns the timer id, 0 on failure. The event must stay open until the timer has fired.
+MMRESULT timeSetEvent(UINT delay, UINT resolution, HANDLE event, uintptr_t user, UINT flags);

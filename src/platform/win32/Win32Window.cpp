@@ -1,0 +1,302 @@
+#include "platform/win32/Win32Window.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/D3D8Display.h"
+#include "platform/win32/Win32Process.h"
+#include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32WindowSDL.h"
+
+struct Win32Window {
+  std::string className;
+  std::string title;
+  WNDPROC proc = nullptr;
+  SDL_Window* sdl = nullptr;
+  DWORD remoteProcessId = 0;  // non-zero: the main window of another running copy
+};
+
+namespace {
+std::map<std::string, WNDCLASSEXA> registeredClasses;
+std::vector<Win32Window*> windows;             // local windows, in creation order
+std::vector<std::unique_ptr<Win32Window>> remoteWindows;
+std::mutex queueMutex;
+std::deque<MSG> messageQueue;
+std::map<int, std::function<void(const SDL_Event&)>> sdlObservers;
+int lastObserverId = 0;
+volatile sig_atomic_t closeSignalled = 0;
+
+void onCloseSignal(int) { closeSignalled = 1; }
+
+void installCloseSignals() {
+  struct sigaction action {};
+  action.sa_handler = onCloseSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool isLocal(HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); }
+
+HWND windowOfSdlId(Uint32 id) {
+  for (Win32Window* w : windows)
+    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+  return nullptr;
+}
+
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard lock(queueMutex);
+  messageQueue.push_back(MSG{window, message, wParam, lParam, timeGetTime()});
+}
+
+void translateWindowEvent(const SDL_WindowEvent& event) {
+  HWND window = windowOfSdlId(event.windowID);
+  if (!window) return;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: post(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: post(window, WM_ACTIVATE, WA_INACTIVE, 0); break;
+    case SDL_WINDOWEVENT_CLOSE: post(window, WM_CLOSE, 0, 0); break;
+    default: break;
+  }
+}
+
+void translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: translateWindowEvent(event.window); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT)
+        if (HWND window = windowOfSdlId(event.button.windowID))
+          post(window, WM_LBUTTONDOWN, 1,
+               LPARAM((uint32_t(event.button.x) & 0xFFFF) | ((uint32_t(event.button.y) & 0xFFFF) << 16)));
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode key = event.key.keysym.sym;
+      if (!event.key.repeat && (key == SDLK_LALT || key == SDLK_RALT || key == SDLK_F10))
+        if (HWND window = windowOfSdlId(event.key.windowID)) post(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      break;
+    }
+    default: break;
+  }
+}
+
+void pumpEvents() {
+  if (closeSignalled && !windows.empty()) {
+    closeSignalled = 0;
+    post(windows.front(), WM_CLOSE, 0, 0);
+  }
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    for (auto& [id, observer] : sdlObservers) observer(event);
+    translate(event);
+  }
+}
+
+bool matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
+  if (window && msg.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+bool takeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  std::lock_guard lock(queueMutex);
+  auto it = std::find_if(messageQueue.begin(), messageQueue.end(),
+                         [&](const MSG& m) { return matches(m, window, filterMin, filterMax); });
+  if (it == messageQueue.end()) return false;
+  if (msg) *msg = *it;
+  if (remove) messageQueue.erase(it);
+  return true;
+}
+
+// _NET_SUPPORTING_WM_CHECK on the root window names a running EWMH window manager.
+bool x11HasWindowManager(SDL_Window* sdlWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return true;
+  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(library, "XInternAtom"));
+  auto defaultRoot = reinterpret_cast<Window (*)(Display*)>(dlsym(library, "XDefaultRootWindow"));
+  auto getProperty = reinterpret_cast<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                              unsigned long*, unsigned long*, unsigned char**)>(
+      dlsym(library, "XGetWindowProperty"));
+  auto xFree = reinterpret_cast<int (*)(void*)>(dlsym(library, "XFree"));
+  bool found = true;
+  if (internAtom && defaultRoot && getProperty && xFree) {
+    Display* display = info.info.x11.display;
+    Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    found = check != 0 && getProperty(display, defaultRoot(display), check, 0, 1, False, AnyPropertyType,
+                                      &type, &format, &count, &after, &data) == 0 && count > 0;
+    if (data) xFree(data);
+  }
+  dlclose(library);
+  return found;
+}
+
+bool hasWindowManager() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (!strcasecmp(driver, "x11")) return x11HasWindowManager(windows.empty() ? nullptr : windows.front()->sdl);
+  return !strcasecmp(driver, "wayland") || !strcasecmp(driver, "windows") || !strcasecmp(driver, "cocoa");
+}
+
+DWORD findRunningCopy() {
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return 0;
+  self[length] = 0;
+  const char* selfName = std::strrchr(self, '/') ? std::strrchr(self, '/') + 1 : self;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  DWORD found = 0;
+  for (BOOL ok = Process32First(snapshot, &entry); ok && !found; ok = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID != GetCurrentProcessId() && !strcasecmp(entry.szExeFile, selfName))
+      found = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  return found;
+}
+
+SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+  return window ? window : SDL_CreateWindow(title, x, y, width, height, flags);
+}
+}  // namespace
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+  if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+  registeredClasses[windowClass->lpszClassName] = *windowClass;
+  return ATOM(registeredClasses.size());
+}
+
+HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int x, int y, int width,
+                     int height, HWND, void*, HINSTANCE, void*) {
+  auto found = className ? registeredClasses.find(className) : registeredClasses.end();
+  if (found == registeredClasses.end()) return nullptr;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
+  if (!sdl) return nullptr;
+  installCloseSignals();
+  D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
+  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl, 0};
+  windows.push_back(window);
+  return window;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+  if (!isLocal(window)) return FALSE;
+  SDL_ShowWindow(window->sdl);
+  if (command == SW_SHOWMINIMIZED) SDL_MinimizeWindow(window->sdl);
+  return TRUE;
+}
+
+BOOL DestroyWindow(HWND window) {
+  if (!isLocal(window)) return FALSE;
+  window->proc(window, WM_DESTROY, 0, 0);
+  windows.erase(std::find(windows.begin(), windows.end(), window));
+  {
+    std::lock_guard lock(queueMutex);
+    std::erase_if(messageQueue, [window](const MSG& m) { return m.hwnd == window; });
+  }
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+  return TRUE;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) DestroyWindow(window);
+  return 0;
+}
+
+HWND FindWindowA(const char* className, const char* title) {
+  for (Win32Window* w : windows)
+    if ((!className || w->className == className) && (!title || w->title == title)) return w;
+  DWORD copy = findRunningCopy();
+  if (!copy) return nullptr;
+  remoteWindows.push_back(std::make_unique<Win32Window>());
+  remoteWindows.back()->remoteProcessId = copy;
+  return remoteWindows.back().get();
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (auto& remote : remoteWindows)
+    if (remote.get() == window) return message == WM_CLOSE ? requestProcessClose(window->remoteProcessId) : FALSE;
+  if (window && !isLocal(window)) return FALSE;
+  post(window, message, wParam, lParam);
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) { post(nullptr, WM_QUIT, WPARAM(exitCode), 0); }
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  pumpEvents();
+  return takeMessage(msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+  for (;;) {
+    pumpEvents();
+    if (takeMessage(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+      SDL_WaitEventTimeout(nullptr, 10);
+    else
+      Sleep(1);
+  }
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg || !isLocal(msg->hwnd)) return 0;
+  return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+HWND GetForegroundWindow() {
+  for (Win32Window* w : windows)
+    if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) return w;
+  if (hasWindowManager()) return nullptr;
+  for (Win32Window* w : windows)
+    if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) return w;
+  return nullptr;
+}
+
+bool hasInteractiveDisplay() { return hasWindowManager(); }
+
+void simulateFocusChangeForTests(HWND window, bool gained) {
+  if (!isLocal(window)) return;
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(window->sdl);
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
+}
+
+SDL_Window* sdlWindowOf(HWND window) { return isLocal(window) ? window->sdl : nullptr; }
+
+int addSdlEventObserver(std::function<void(const SDL_Event&)> observer) {
+  sdlObservers[++lastObserverId] = std::move(observer);
+  return lastObserverId;
+}
+
+void removeSdlEventObserver(int id) { sdlObservers.erase(id); }

@@ -1,0 +1,84 @@
+#pragma once
+// Windows, window classes and the message queue, over SDL2 video and events.
+// Messages come from PostMessageA and from SDL events translated on every peek or get:
+// focus changes (WM_ACTIVATE), close requests and SIGTERM/SIGINT (WM_CLOSE), left clicks
+// (WM_LBUTTONDOWN), Alt or F10 pressed (WM_SYSCOMMAND with SC_KEYMENU).
+#include "platform/win32/Win32Types.h"
+
+using ATOM = uint16_t;
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_USER = 0x0400;
+constexpr WPARAM SC_KEYMENU = 0xF100;
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+constexpr WPARAM WA_CLICKACTIVE = 2;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOW = 5;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr int COLOR_WINDOW = 5;
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+};
+
+// Icon, cursor and brush are accepted and ignored (SDL windows keep their defaults).
+struct WNDCLASSEXA {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  void* hIcon;
+  void* hCursor;
+  void* hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
+  void* hIconSm;
+};
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+// Creates a hidden SDL window (OpenGL capable where GL exists); null on failure.
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
+                     int y, int width, int height, HWND parent, void* menu, HINSTANCE instance,
+                     void* param);
+BOOL ShowWindow(HWND window, int command);
+BOOL DestroyWindow(HWND window);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Finds a window of this process by class and/or title; failing that, a running copy of this
+// program (same executable name, any letter case) stands for its main window.
+HWND FindWindowA(const char* className, const char* title);
+// Remote windows take WM_CLOSE only (sent as the close signal).
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+
+// The window with input focus; without a window manager (offscreen, bare X server) the first
+// shown window of this process counts as the foreground window.
+HWND GetForegroundWindow();
+// True where a user can see and answer the screen: a window system with a window manager.
+bool hasInteractiveDisplay();
+
+// Tests: delivers a focus change through the SDL event queue, as the window system would.
+void simulateFocusChangeForTests(HWND window, bool gained);

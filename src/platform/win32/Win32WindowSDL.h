@@ -1,0 +1,13 @@
+#pragma once
+// For other parts of the platform layer only: the SDL side of a window and of the event pump.
+#include <SDL.h>
+
+#include <functional>
+
+#include "platform/win32/Win32Window.h"
+
+SDL_Window* sdlWindowOf(HWND window);
+// Every SDL event the message pump takes from SDL is shown to the observers first (input
+// devices read key and text events here). Returns an id for removeSdlEventObserver.
+int addSdlEventObserver(std::function<void(const SDL_Event&)> observer);
+void removeSdlEventObserver(int id);

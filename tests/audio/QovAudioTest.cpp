@@ -1,0 +1,134 @@
+#include "audio/QovAudio.h"
+
+#include <gtest/gtest.h>
+
+#include "audio/AudioTestEngine.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(QovAudioTest, ConfigurationGainsItsDefaultsAndSavesOnlyTheFrequency) {
+  AudioTestEngine t;
+  MemoryIniFile& config = *t.engine->config;
+  EXPECT_EQ(config.getString("QovAudio", "bMute"), "No");
+  EXPECT_EQ(config.getString("QovAudio", "frequency"), "22050");
+  EXPECT_EQ(config.getString("QovAudio", "channels"), "32");
+  EXPECT_EQ(t.engine->audio->frequency, 22050);
+  EXPECT_FALSE(t.engine->audio->bMute);
+  config.setString("QovAudio", "channels", "7");
+  t.engine->audio->frequency = 44100;
+  delete t.engine->audio;
+  t.engine->audio = nullptr;
+  EXPECT_EQ(config.getInt("QovAudio", "frequency"), 44100);
+  EXPECT_EQ(config.getString("QovAudio", "channels"), "7");
+  EXPECT_EQ(audioLibMixer(), nullptr);
+}
+
+TEST(QovAudioTest, OpensTheDefaultDeviceAndLogsTheDevices) {
+  AudioTestEngine t;
+  std::string log = t.logText();
+  for (const char* line :
+       {"QovAudio::QovAudio(): Starting...", "QovAudio::QovAudio(): Using BASS version 02040000",
+        "QovAudio::QovAudio(): Available audio devices: ", "QovAudio::QovAudio(): -1.  (default device)",
+        "QovAudio::QovAudio(): 0.  No sound (driver=none) flags=ENABLED  ",
+        "QovAudio::QovAudio(): Creating audio: 22050 Hz.",
+        "QovAudio::QovAudio(): Attempting to initialize device -1...", "QovAudio::QovAudio(): ...success!",
+        "\tinfo.flags: DSCAPS_CONTINUOUSRATE DSCAPS_SECONDARYMONO DSCAPS_SECONDARYSTEREO DSCAPS_SECONDARY16BIT",
+        "\t(unsupported)  DSCAPS_EMULDRIVER DSCAPS_CERTIFIED DSCAPS_SECONDARY8BIT", "\tinfo.minrate: 100",
+        "\tinfo.eax: false", "\tinfo.speakers: 2", "QovAudio::QovAudio(): Started."})
+    EXPECT_TRUE(contains(log, line)) << line;
+  EXPECT_FALSE(contains(log, "(mute)"));
+  EXPECT_LT(log.find("Starting..."), log.find("...success!"));
+  EXPECT_LT(log.find("...success!"), log.find("info.flags"));
+}
+
+TEST(QovAudioTest, MutedConfigurationOpensOnlyTheSilentDevice) {
+  AudioTestEngine t(true);
+  std::string log = t.logText();
+  EXPECT_TRUE(t.engine->audio->bMute);
+  EXPECT_TRUE(contains(log, "Available audio devices: "));
+  EXPECT_TRUE(contains(log, "Sound has been muted."));
+  EXPECT_TRUE(contains(log, "Attempting to initialize device 0 (mute)..."));
+  EXPECT_FALSE(contains(log, "Creating audio"));
+  BASS_DEVICEINFO info;
+  ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
+  EXPECT_EQ(info.flags & BASS_DEVICE_INIT, BASS_DEVICE_INIT);
+  // bMute is not saved.
+  delete t.engine->audio;
+  t.engine->audio = nullptr;
+  EXPECT_EQ(t.engine->config->getString("QovAudio", "bMute"), "Yes");
+}
+
+TEST(QovAudioTest, EveryDeviceFailingEndsInTheSilentDeviceAndThenFatally) {
+  TestEngine t;
+  ASSERT_TRUE(BASS_Init(0, 22050, 0, nullptr, nullptr));  // leaves every later start "already"
+  try {
+    QovAudio audio;
+    ADD_FAILURE() << "no fatal error";
+  } catch (const FatalError& error) {
+    std::string message = error.what();
+    EXPECT_TRUE(contains(message, "Error: BASS_ERROR_ALREADY")) << message;
+    EXPECT_TRUE(contains(message, "Statement: BASS_Init(0,frequency,BASS_DEVICE_3D,qov->hWindowHandle,NULL)"));
+    EXPECT_TRUE(contains(message, "Function: QovAudio::QovAudio()"));
+  }
+  BASS_Free();
+  std::string log = t.logText();
+  EXPECT_TRUE(contains(log, "Attempting to initialize device -1..."));
+  EXPECT_TRUE(contains(log, "... failed with 'BASS_ERROR_ALREADY'"));
+  EXPECT_TRUE(contains(log, "Attempting to initialize device 0 (mute)..."));
+  EXPECT_FALSE(contains(log, "Attempting to initialize device 0..."));
+}
+
+TEST(QovAudioTest, ErrorNamesAndUnknownCodes) {
+  TestEngine t;
+  struct Case {
+    int code;
+    const char* name;
+  } cases[] = {{0, "BASS_OK"}, {-1, "BASS_ERROR_UNKNOWN"}, {5, "BASS_ERROR_HANDLE"}, {14, "BASS_ERROR_ALREADY"},
+               {41, "BASS_ERROR_FILEFORM"}, {45, "BASS_ERROR_ENDED"}};
+  for (const Case& c : cases) EXPECT_EQ(QovAudio::getBASSErrorString(c.code), c.name);
+  for (int code : {10, 13, 15, 26, 46, -2}) {
+    try {
+      QovAudio::getBASSErrorString(code);
+      ADD_FAILURE() << code;
+    } catch (const FatalError& error) {
+      EXPECT_TRUE(contains(error.what(), stringFormat("Unknown BASS error: %08x", code))) << error.what();
+      EXPECT_TRUE(contains(error.what(), "Function: QovAudio::getBASSErrorString()"));
+    }
+  }
+  try {
+    QovAudio::getBASSErrorString(10);
+  } catch (const FatalError& error) {
+    EXPECT_TRUE(contains(error.what(), "0000000a"));
+  }
+}
+
+TEST(QovAudioTest, ModeStepsPauseAndResumeOnce) {
+  AudioTestEngine t;
+  QovAudio& audio = *t.engine->audio;
+  Mixer* mixer = audioLibMixer();
+  audio.onQOVmodeChange(3, 2);
+  EXPECT_EQ(mixer->getOutputState(), Mixer::PAUSED);
+  audio.onQOVmodeChange(2, 1);
+  audio.onQOVmodeChange(1, 2);
+  EXPECT_EQ(mixer->getOutputState(), Mixer::PAUSED);
+  audio.onQOVmodeChange(2, 3);
+  EXPECT_EQ(mixer->getOutputState(), Mixer::RUNNING);
+}
+
+TEST(QovAudioTest, MasterVolumeSetsMusicAndStreamVolumes) {
+  AudioTestEngine t;
+  Mixer* mixer = audioLibMixer();
+  struct Case {
+    float volume, expected;
+  } cases[] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {2.0f, 0.25f}};  // above 1: refused
+  for (const Case& c : cases) {
+    t.engine->audio->setMasterVolume(c.volume);
+    EXPECT_FLOAT_EQ(mixer->getGlobalVolume(BASS_CONFIG_GVOL_MUSIC), c.expected);
+    EXPECT_FLOAT_EQ(mixer->getGlobalVolume(BASS_CONFIG_GVOL_STREAM), c.expected);
+    EXPECT_FLOAT_EQ(mixer->getGlobalVolume(BASS_CONFIG_GVOL_SAMPLE), 1.0f);
+  }
+}
+
+}  // namespace

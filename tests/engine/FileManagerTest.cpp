@@ -1,0 +1,258 @@
+#include "engine/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "engine/DiskFile.h"
+#include "engine/MemorySource.h"
+#include "engine/WadWriter.h"
+#include "platform/win32/CRandom.h"
+#include "support/ByteFiles.h"
+#include "support/FatalMessage.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+std::vector<uint8_t> patternBytes(size_t n, uint32_t seed) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; i++) bytes[i] = uint8_t((i * 7 + seed) % 13);  // compresses well
+  return bytes;
+}
+
+std::vector<uint8_t> noiseBytes(size_t n, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::vector<uint8_t> bytes(n);
+  for (uint8_t& b : bytes) b = uint8_t(generator());
+  return bytes;
+}
+
+std::vector<uint8_t> readAll(DataSource& source, uint32_t size) {
+  std::vector<uint8_t> bytes(size);
+  EXPECT_EQ(source.read(bytes.data(), int32_t(size)), int32_t(size));
+  return bytes;
+}
+
+// A hand-made archive: plain or scrambled names, free offsets and sizes.
+struct RawRecord {
+  std::string name;
+  uint32_t offset, originalSize, storedSize;
+  bool scrambled = false;
+};
+
+std::vector<uint8_t> rawArchive(const std::vector<RawRecord>& records,
+                                const std::vector<uint8_t>& data, uint32_t version = 2) {
+  std::vector<uint8_t> bytes(8 + 92 * records.size(), 0);
+  putLE32(bytes, 0, version);
+  putLE32(bytes, 4, uint32_t(records.size()));
+  for (size_t i = 0; i < records.size(); i++) {
+    uint8_t* record = &bytes[8 + 92 * i];
+    if (records[i].scrambled)
+      WadWriter::scrambleName(records[i].name, record);
+    else
+      std::memcpy(record, records[i].name.data(), std::min<size_t>(records[i].name.size(), 80));
+    putLE32(bytes, 8 + 92 * i + 80, records[i].offset);
+    putLE32(bytes, 8 + 92 * i + 84, records[i].originalSize);
+    putLE32(bytes, 8 + 92 * i + 88, records[i].storedSize);
+  }
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+std::vector<uint8_t> cutShort(std::vector<uint8_t> bytes, size_t n) {
+  bytes.resize(bytes.size() - n);
+  return bytes;
+}
+
+class FileManagerTest : public ::testing::Test {
+protected:
+  TestEngine engine;
+  FileManager files;
+
+  void writeArchive(const std::string& name,
+                    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& content) {
+    crtSrand(1);
+    WadWriter writer(true);
+    for (const auto& [entry, bytes] : content) writer.addFile(entry, bytes);
+    ASSERT_TRUE(writer.write(name));
+  }
+};
+
+TEST_F(FileManagerTest, ReadsStoredEntriesAsStreamsAndInflatesCompressedOnes) {
+  std::vector<uint8_t> smooth = patternBytes(5000, 3), noise = noiseBytes(3000, 4);
+  writeArchive("test.dat", {{"gfx/a.tga", smooth}, {"snd/b.ogg", noise}, {"empty.txt", {}}});
+  files.useWad("test.dat");
+
+  ASSERT_TRUE(files.findEntry("gfx/a.tga"));
+  EXPECT_TRUE(files.findEntry("gfx/a.tga")->isCompressed());
+  EXPECT_FALSE(files.findEntry("snd/b.ogg")->isCompressed());
+
+  uint32_t size = 0;
+  std::unique_ptr<DataSource> compressed(files.open("gfx/a.tga", &size));
+  EXPECT_NE(dynamic_cast<MemorySource*>(compressed.get()), nullptr);
+  EXPECT_EQ(size, 5000u);
+  EXPECT_EQ(readAll(*compressed, size), smooth);
+
+  std::unique_ptr<DataSource> stored(files.open("snd/b.ogg", &size));
+  EXPECT_NE(dynamic_cast<DiskFile*>(stored.get()), nullptr);  // the archive, at the entry
+  EXPECT_EQ(size, 3000u);
+  EXPECT_EQ(readAll(*stored, size), noise);
+
+  std::unique_ptr<DataSource> empty(files.open("empty.txt", &size));
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(files.exists("test.dat"));
+  EXPECT_FALSE(files.exists("gfx/A.tga"));  // exact names
+}
+
+TEST_F(FileManagerTest, PlainNamesAreReadAndTheFirstEntryOfANameWins) {
+  std::vector<uint8_t> data = {'o', 'n', 'e', 't', 'w', 'o'};
+  uint32_t base = 8 + 92 * 3;
+  writeBytes("raw.dat", rawArchive({{"a.txt", base, 3, 3, false},
+                                     {"a.txt", base + 3, 3, 3, true},
+                                     {"b.txt", base + 3, 3, 3, true}},
+                                    data));
+  files.useWad("raw.dat");
+  uint32_t size = 0;
+  std::unique_ptr<DataSource> a(files.open("a.txt", &size));
+  EXPECT_EQ(readAll(*a, size), (std::vector<uint8_t>{'o', 'n', 'e'}));
+  std::unique_ptr<DataSource> b(files.open("b.txt", &size));
+  EXPECT_EQ(readAll(*b, size), (std::vector<uint8_t>{'t', 'w', 'o'}));
+}
+
+TEST_F(FileManagerTest, AnArchiveLoadsOnce) {
+  writeArchive("once.dat", {{"x", patternBytes(10, 1)}});
+  files.useWad("once.dat");
+  writeBytes("once.dat", {9, 9, 9});  // would be fatal if read again
+  files.useWad("once.dat");
+  EXPECT_EQ(files.wadFileName, "once.dat");
+  EXPECT_TRUE(files.exists("x"));
+}
+
+TEST_F(FileManagerTest, ForceDiskBypassesTheArchive) {
+  writeArchive("test.dat", {{"inside.txt", patternBytes(10, 1)}});
+  writeBytes("outside.txt", {1, 2, 3});
+  files.useWad("test.dat");
+  EXPECT_FALSE(files.exists("outside.txt"));
+
+  files.bForceDisk = true;
+  EXPECT_FALSE(files.exists("inside.txt"));
+  EXPECT_NE(fatalMessage([&] { delete files.open("inside.txt"); })
+                .find("File 'inside.txt' does not exist."),
+            std::string::npos);
+  uint32_t size = 0;
+  std::unique_ptr<DataSource> outside(files.open("outside.txt", &size));
+  EXPECT_EQ(readAll(*outside, size), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(FileManagerTest, WrongVersionIsFatal) {
+  writeBytes("v3.dat", rawArchive({}, {}, 3));
+  EXPECT_NE(fatalMessage([&] { files.useWad("v3.dat"); }).find("wadVersion==WAD_VERSION"),
+            std::string::npos);
+}
+
+TEST_F(FileManagerTest, DamagedArchivesFailWithAMessageNamingThem) {
+  const uint32_t base = 8 + 92;
+  std::vector<uint8_t> unterminated = rawArchive({{"n", base, 1, 1}}, {7});
+  std::memset(&unterminated[8], 'n', 80);
+  std::vector<uint8_t> manyEntries = rawArchive({}, {});
+  putLE32(manyEntries, 4, 0x7FFFFFFF);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"short header", {2, 0, 0, 0, 1}},
+      {"count past the end", manyEntries},
+      {"short directory", cutShort(rawArchive({{"a", base, 1, 1}}, {}), 10)},
+      {"offset past the end", rawArchive({{"a", 0xFFFFFF00u, 4, 4}}, {1, 2, 3, 4})},
+      {"size past the end", rawArchive({{"a", base, 0xFFFFFFF0u, 0xFFFFFFF0u}}, {1, 2})},
+      {"absurd inflated size", rawArchive({{"a", base, 0xFFFFFFF0u, 2}}, {1, 2})},
+      {"unterminated name", unterminated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileManager fresh;
+    writeBytes("bad.dat", c.bytes);
+    std::string message = fatalMessage([&] { fresh.useWad("bad.dat"); });
+    EXPECT_NE(message.find("'bad.dat'"), std::string::npos) << message;
+  }
+}
+
+TEST_F(FileManagerTest, CorruptCompressedDataIsFatal) {
+  const uint32_t base = 8 + 92;
+  writeBytes("bad.dat", rawArchive({{"a", base, 100, 4}}, {1, 2, 3, 4}));
+  files.useWad("bad.dat");
+  EXPECT_NE(fatalMessage([&] { delete files.open("a"); }).find("uncompress(uncompressedData"),
+            std::string::npos);
+}
+
+TEST_F(FileManagerTest, CreationModeWritesArchivesTheReaderReadsBack) {
+  std::vector<uint8_t> smooth = patternBytes(20000, 5), noise = noiseBytes(777, 6);
+  writeBytes("smooth.bin", smooth);
+  writeBytes("noise.bin", noise);
+  crtSrand(7);
+  {
+    FileManager creator(true, true);
+    EXPECT_FALSE(creator.bUseWad);
+    creator.useWad("made.dat");
+    delete creator.open("smooth.bin");
+    delete creator.open("noise.bin");
+    delete creator.open("smooth.bin");  // recorded once
+    creator.bForceDisk = true;
+    writeBytes("config.txt", {1});
+    delete creator.open("config.txt");  // not recorded
+    creator.bForceDisk = false;
+    EXPECT_EQ(creator.entries.size(), 2u);
+  }
+  EXPECT_NE(engine.logText().find("Skipping already existing file 'smooth.bin' in wad creation."),
+            std::string::npos);
+  EXPECT_NE(engine.logText().find("Writing: WAD made.dat (2 entries)."), std::string::npos);
+
+  files.useWad("made.dat");
+  EXPECT_FALSE(files.exists("config.txt"));
+  for (const auto& [name, bytes] : {std::pair{"smooth.bin", smooth}, std::pair{"noise.bin", noise}}) {
+    uint32_t size = 0;
+    std::unique_ptr<DataSource> source(files.open(name, &size));
+    EXPECT_EQ(readAll(*source, size), bytes) << name;
+  }
+  EXPECT_TRUE(files.findEntry("smooth.bin")->isCompressed());
+  EXPECT_FALSE(files.findEntry("noise.bin")->isCompressed());
+}
+
+TEST_F(FileManagerTest, PackedFilesRoundTripAndRefuseMismatches) {
+  std::string folder = engine.folder();
+  std::vector<uint8_t> record = patternBytes(300, 9), loaded(300);
+  ASSERT_TRUE(files.savePackedFile(record.data(), 300, folder, "QZ5.hst", "3.72"));
+  EXPECT_FALSE(fileExists(folder + "/QZ5.hst.tmp"));
+  ASSERT_TRUE(files.loadPackedFile(loaded.data(), 300, folder, "QZ5.hst", "3.72"));
+  EXPECT_EQ(loaded, record);
+
+  EXPECT_FALSE(files.loadPackedFile(loaded.data(), 0, folder, "QZ5.hst", "3.72"));
+  EXPECT_FALSE(files.loadPackedFile(loaded.data(), 299, folder, "QZ5.hst", "3.72"));
+  EXPECT_FALSE(files.loadPackedFile(loaded.data(), 300, folder, "QZ5.hst", "3.73"));
+  writeBytes(folder + "/QZ5.pro", readBytes(folder + "/QZ5.hst"));
+  EXPECT_FALSE(files.loadPackedFile(loaded.data(), 300, folder, "QZ5.pro", "3.72"));
+  EXPECT_FALSE(files.loadPackedFile(loaded.data(), 300, folder, "missing", "3.72"));
+  EXPECT_FALSE(files.savePackedFile(record.data(), 0, folder, "zero", "3.72"));
+  EXPECT_FALSE(files.savePackedFile(record.data(), 300, folder + "/no/such/folder", "x", "3.72"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemorySourceTest, ReadsUpToItsEndAndThenNothing) {
+  MemorySource source(3);
+  std::memcpy(source.data, "abc", 3);
+  char buffer[8] = {};
+  EXPECT_EQ(source.read(buffer, 2), 2);
+  EXPECT_EQ(source.read(buffer + 2, 5), 1);
+  EXPECT_EQ(std::string(buffer), "abc");
+  buffer[0] = 'x';
+  EXPECT_EQ(source.read(buffer, 4), 0);
+  EXPECT_EQ(source.read(buffer, -1), 0);
+  EXPECT_EQ(buffer[0], 'x');
+}
+
+}  // namespace

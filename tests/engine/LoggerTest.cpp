@@ -1,0 +1,178 @@
+#include "engine/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/DiskFile.h"
+#include "engine/RuntimeClass.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+uint32_t fakeNow = 0;
+uint32_t fakeClock() { return fakeNow; }
+
+// The log's lines without their CR LF; fails the test when a line lacks the CR.
+std::vector<std::string> logLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+    EXPECT_TRUE(lf > start && text[lf - 1] == '\r') << "line without CR LF at byte " << lf;
+    lines.push_back(text.substr(start, lf > start ? lf - start - 1 : 0));
+    start = lf + 1;
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+// The message of a line: what follows the time prefix ("+N\t" or "\t").
+std::string messageOf(const std::string& line) {
+  static const std::regex prefix(R"(^(\+[0-9]+)?\t)");
+  std::smatch match;
+  return std::regex_search(line, match, prefix) ? match.suffix().str() : "<no prefix>" + line;
+}
+
+class KeptArguments {
+public:
+  explicit KeptArguments(std::vector<std::string> arguments) : saved_(keptCommandLineArguments()) {
+    keptCommandLineArguments() = std::move(arguments);
+  }
+  ~KeptArguments() { keptCommandLineArguments() = saved_; }
+
+private:
+  std::vector<std::string> saved_;
+};
+
+}  // namespace
+
+TEST(LoggerTest, BannerLinesInOrder) {
+  KeptArguments arguments({"-windowed", "two words"});
+  TestEngine test;
+  std::vector<std::string> lines = logLines(test.logText());
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "\tApplication: QZ5 version 3.72");
+  EXPECT_TRUE(std::regex_match(messageOf(lines[1]), std::regex("Executing .+->.+->.+")))
+      << lines[1];
+  EXPECT_NE(messageOf(lines[1]).find("->" + getExecutablePath()), std::string::npos) << lines[1];
+  EXPECT_EQ(messageOf(lines[2]), "Current directory: " + getCurrentDirectory());
+  EXPECT_EQ(messageOf(lines[3]), "Command-line parameter: [-windowed]");
+  EXPECT_EQ(messageOf(lines[4]), "Command-line parameter: [two words]");
+  EXPECT_EQ(messageOf(lines[5]), "Log file: ./QZ5.log");
+  EXPECT_TRUE(std::regex_match(messageOf(lines[6]),
+                               std::regex(R"(Log date: \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d UTC)")))
+      << lines[6];
+  EXPECT_EQ(messageOf(lines[7]), "ErrorManager::ErrorManager(): Starting...");
+}
+
+TEST(LoggerTest, RegisteredUnderItsPlainName) {
+  TestEngine test;
+  ASSERT_NE(test.engine->logger->getClass(), nullptr);
+  EXPECT_EQ(test.engine->logger->getClass()->getName(), "Logger");
+  EXPECT_EQ(test.engine->logger->getClass()->parentClass, nullptr);
+  EXPECT_EQ(test.engine->errorManager->getClass()->getName(), "ErrorManager");
+}
+
+TEST(LoggerTest, NoArgumentsNoParameterLine) {
+  KeptArguments arguments({});
+  TestEngine test;
+  std::vector<std::string> lines = logLines(test.logText());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(messageOf(lines[3]).rfind("Log file: ", 0), 0u);
+  EXPECT_EQ(test.logText().find("Command-line parameter"), std::string::npos);
+}
+
+TEST(LoggerTest, TimePrefixes) {
+  TestEngine test;
+  Logger& logger = *test.engine->logger;
+  logger.clock = fakeClock;
+  struct Step {
+    uint32_t now;
+    const char* message;
+    const char* line;
+  };
+  logger.lastLineTime = 0;
+  fakeNow = 1000;
+  const Step steps[] = {
+      {1000, "first", "\tfirst"},            // after lastLineTime 0: a bare tab
+      {1000, "same ms", "\tsame ms"},        // no time passed
+      {2234, "later", "+1234\tlater"},
+      {2235, "next", "+1\tnext"},
+  };
+  std::string expected = test.logText();
+  for (const Step& step : steps) {
+    fakeNow = step.now;
+    logger.log("%s", step.message);
+    expected += std::string(step.line) + "\r\n";
+  }
+  // The difference is taken modulo 2^32 across the clock's wrap.
+  logger.lastLineTime = 0xFFFFFFF0u;
+  fakeNow = 0x10;
+  logger.log("wrapped");
+  expected += "+32\twrapped\r\n";
+  EXPECT_EQ(test.logText(), expected);
+  EXPECT_EQ(logger.lastLineTime, 0x10u);
+}
+
+TEST(LoggerTest, EveryLineIsOnDiskAtOnce) {
+  TestEngine test;
+  qovLog("Packet::doInt", "value %d", 5);
+  std::vector<std::string> lines = logLines(test.logText());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(messageOf(lines.back()), "Packet::doInt(): value 5");
+}
+
+TEST(LoggerTest, LongMessageIsWrittenWhole) {
+  TestEngine test;
+  std::string big(100000, 'q');
+  qovLog("Big::line", "%s", big.c_str());
+  EXPECT_EQ(messageOf(logLines(test.logText()).back()), "Big::line(): " + big);
+}
+
+TEST(LoggerTest, QovLogWithoutEngineOrLoggerDoesNothing) {
+  ASSERT_EQ(qov, nullptr);
+  qovLog("Nobody::home", "%s", "no engine");
+  Qov engine{Qov::Bare{}};
+  qovLog("Nobody::home", "%s", "no logger");
+}
+
+TEST(LoggerTest, CopyToCrashLog) {
+  TestEngine test;
+  Logger& logger = *test.engine->logger;
+  qovLog("Test::run", "before the copy");
+  std::string before = test.logText();
+  logger.copyToCrashLog();
+  EXPECT_EQ(logger.file, nullptr);
+  std::string crash = readWholeFile(test.dataFolder() + "crash.QZ5.log");
+  EXPECT_EQ(crash, before);
+  qovLog("Test::run", "after the copy");
+  EXPECT_EQ(test.logText(), before);
+  logger.copyToCrashLog();  // a second call copies nothing and does not fail
+  EXPECT_EQ(readWholeFile(test.dataFolder() + "crash.QZ5.log"), before);
+}
+
+TEST(LoggerTest, UnwritableLogMeansNoLogAndNoCrashCopy) {
+  TempFolder temp;
+  ScopedEnvironment dataPath("U3_APP_DATA_PATH", temp.path());
+  ScopedCurrentDirectory here(temp.path());
+  std::filesystem::create_directory("QZ5.log");  // the log's name is taken by a folder
+  Logger logger;
+  EXPECT_EQ(logger.file, nullptr);
+  logger.log("%s", "dropped");
+  logger.copyToCrashLog();
+  EXPECT_FALSE(std::filesystem::exists(temp / "3.72/crash.QZ5.log"));
+}
+
+TEST(LoggerTest, LogFileNameFollowsDataFolder) {
+  TempFolder temp;
+  {
+    ScopedEnvironment dataPath("U3_APP_DATA_PATH", temp.path());
+    EXPECT_EQ(Logger::makeLogFileName(), "./QZ5.log");
+  }
+  ScopedEnvironment dataPath("U3_APP_DATA_PATH", std::nullopt);
+  ScopedEnvironment dataHome("XDG_DATA_HOME", temp.path());
+  EXPECT_EQ(Logger::makeLogFileName(), temp.path() + "/Vantreel/QZ5/3.72/QZ5.log");
+}

@@ -1,0 +1,208 @@
+#include "engine/MemoryIniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "engine/FileManager.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+MemoryIniFile parsed(const std::string& text) {
+  MemoryIniFile ini("");
+  ini.parse(text.data(), text.size());
+  return ini;
+}
+
+}  // namespace
+
+TEST(MemoryIniFileTest, EntriesKeepTheirBlanks) {
+  MemoryIniFile ini = parsed("[Qov]\r\ndebugLevel=3\r\na = b\r\n");
+  ASSERT_EQ(ini.sections.count("Qov"), 1u);
+  const MemoryIniFile::Section& qovSection = ini.sections.at("Qov");
+  EXPECT_EQ(qovSection.size(), 2u);
+  EXPECT_EQ(qovSection.at("debugLevel"), "3");
+  EXPECT_EQ(qovSection.at("a "), " b");
+}
+
+TEST(MemoryIniFileTest, LineShapes) {
+  MemoryIniFile ini = parsed(
+      "top=level\n"
+      "[S]\n"
+      "x=\n"
+      "=y\n"
+      "k=v=w\n"
+      "k=second\n"
+      "  \t padded=1 \t\r\n"
+      "\n"
+      "   \r\n"
+      ";comment\n"
+      "inside=comment\n"
+      "[S]\n"
+      "again=yes\n"
+      "Z\n"
+      "last=no final LF");
+  EXPECT_EQ(ini.sections.at("").at("top"), "level");
+  const MemoryIniFile::Section& s = ini.sections.at("S");
+  EXPECT_EQ(s.at("x"), "");
+  EXPECT_EQ(s.at(""), "y");
+  EXPECT_EQ(s.at("k"), "v=w");  // the first value of a repeated key stays
+  EXPECT_EQ(s.at("padded"), "1");
+  EXPECT_EQ(s.at("again"), "yes");  // a repeated header continues its section
+  EXPECT_EQ(ini.sections.at("commen").at("inside"), "comment");
+  EXPECT_EQ(ini.sections.at("").at("last"), "no final LF");  // a one-byte header names ""
+}
+
+TEST(MemoryIniFileTest, CrLfAndLfReadTheSame) {
+  MemoryIniFile lf = parsed("[A]\nk=1\nj=2\n");
+  MemoryIniFile crlf = parsed("[A]\r\nk=1\r\nj=2\r\n");
+  EXPECT_EQ(lf.sections, crlf.sections);
+  EXPECT_EQ(lf.sections.at("A").at("j"), "2");
+}
+
+TEST(MemoryIniFileTest, TypedGetters) {
+  MemoryIniFile ini = parsed(
+      "[T]\nint=12abc\nbad=abc\nneg=-40\ndouble=2.5e1\nY=Yes\ny=yes\none=1\nempty=\nYup=Yup\n");
+  EXPECT_EQ(ini.getInt("T", "int"), 12);
+  EXPECT_EQ(ini.getInt("T", "bad"), 0);
+  EXPECT_EQ(ini.getInt("T", "neg"), -40);
+  EXPECT_DOUBLE_EQ(ini.getDouble("T", "double"), 25.0);
+  EXPECT_DOUBLE_EQ(ini.getDouble("T", "bad"), 0.0);
+  EXPECT_TRUE(ini.getBool("T", "Y"));
+  EXPECT_TRUE(ini.getBool("T", "Yup"));
+  EXPECT_FALSE(ini.getBool("T", "y"));
+  EXPECT_FALSE(ini.getBool("T", "one"));
+  EXPECT_FALSE(ini.getBool("T", "empty"));
+}
+
+TEST(MemoryIniFileTest, TypedSetters) {
+  MemoryIniFile ini("");
+  ini.setDouble("S", "half", 0.5);
+  ini.setInt("S", "int", -5);
+  ini.setBool("S", "on", true);
+  ini.setBool("S", "off", false);
+  ini.setString("S", "text", "first");
+  ini.setString("S", "text", "replaced");
+  const MemoryIniFile::Section& s = ini.sections.at("S");
+  EXPECT_EQ(s.at("half"), "0.50000000");
+  EXPECT_DOUBLE_EQ(ini.getDouble("S", "half"), 0.5);
+  EXPECT_EQ(s.at("int"), "-5");
+  EXPECT_EQ(s.at("on"), "Yes");
+  EXPECT_EQ(s.at("off"), "No");
+  EXPECT_TRUE(ini.getBool("S", "on"));
+  EXPECT_FALSE(ini.getBool("S", "off"));
+  EXPECT_EQ(ini.getString("S", "text"), "replaced");
+}
+
+TEST(MemoryIniFileTest, AskingCreatesAnEmptySection) {
+  MemoryIniFile ini("");
+  EXPECT_FALSE(ini.hasKey("Fresh", "key"));
+  EXPECT_EQ(ini.toText(), "[Fresh]\r\n\r\n");
+  ini.setString("Fresh", "key", "value");
+  EXPECT_TRUE(ini.hasKey("Fresh", "key"));
+  EXPECT_FALSE(ini.hasKey("Fresh", "Key"));  // keys are case-sensitive
+  EXPECT_EQ(ini.toText(), "[Fresh]\r\nkey=value\r\n\r\n");
+}
+
+TEST(MemoryIniFileTest, MissingKeyIsFatal) {
+  TestEngine test;
+  MemoryIniFile ini("");
+  try {
+    ini.getInt("Qov", "absent");
+    FAIL() << "no FatalError";
+  } catch (const FatalError& error) {
+    std::string message = error.what();
+    EXPECT_EQ(message.rfind("Error: Key 'absent' could not be found in section 'Qov'.\n"
+                            " Function: MemoryIniFile::getString()\n File: MemoryIniFile.cpp\n Line: ",
+                            0),
+              0u)
+        << message;
+  }
+}
+
+TEST(MemoryIniFileTest, SaveAndLoadRoundTrip) {
+  TestEngine test;
+  MemoryIniFile ini("settings.cfg");
+  EXPECT_TRUE(ini.sections.empty());
+  ini.setString("Qov", "warning", "Do NOT modify this file unless you are explicitly instructed to do so!");
+  ini.setDouble("QovGraphics", "gamma", 1.25);
+  ini.setBool("QovAudio", "music", true);
+  ini.setString("", "early", "a = b");
+  ini.hasKey("Empty", "nothing");
+  ASSERT_TRUE(ini.save());
+  EXPECT_FALSE(std::filesystem::exists("settings.cfg.tmp"));
+  std::string text = readWholeFile("settings.cfg");
+  EXPECT_NE(text.find("[QovAudio]\r\nmusic=Yes\r\n\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Empty]\r\n\r\n"), std::string::npos) << text;
+
+  MemoryIniFile loaded("settings.cfg");
+  EXPECT_EQ(loaded.sections, ini.sections);
+  EXPECT_DOUBLE_EQ(loaded.getDouble("QovGraphics", "gamma"), 1.25);
+
+  // Saving again replaces the file; a backslash name means the same file.
+  loaded.setInt("Qov", "debugLevel", 2);
+  loaded.fileName = ".\\settings.cfg";
+  ASSERT_TRUE(loaded.save());
+  EXPECT_EQ(MemoryIniFile("settings.cfg").getInt("Qov", "debugLevel"), 2);
+}
+
+TEST(MemoryIniFileTest, FailedSaveKeepsTheOldFile) {
+  TestEngine test;
+  { std::ofstream("kept.cfg", std::ios::binary) << "[A]\r\nk=old\r\n"; }
+  std::filesystem::create_directory("kept.cfg.tmp");  // the temporary name is taken
+  MemoryIniFile ini("kept.cfg");
+  ini.setString("A", "k", "new");
+  EXPECT_FALSE(ini.save());
+  EXPECT_EQ(readWholeFile("kept.cfg"), "[A]\r\nk=old\r\n");
+  EXPECT_NE(test.logText().find("WARNING: "), std::string::npos);
+
+  MemoryIniFile nowhere("missing/folder/x.cfg");
+  nowhere.setInt("A", "k", 1);
+  EXPECT_FALSE(nowhere.save());
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
+TEST(MemoryIniFileTest, MissingFileIsEmpty) {
+  TestEngine test;
+  MemoryIniFile ini("no-such-file.cfg");
+  EXPECT_TRUE(ini.sections.empty());
+  EXPECT_EQ(ini.fileName, "no-such-file.cfg");
+}
+
+TEST(MemoryIniFileTest, HostileFilesNeverCrash) {
+  TestEngine test;
+  std::string hostile(3 << 20, 'k');  // one 3 MB line
+  hostile += "=v\n[";
+  hostile += std::string("\0\xFF\x80=\r\n]\n\r\r=", 12);
+  { std::ofstream("hostile.cfg", std::ios::binary) << hostile; }
+  MemoryIniFile ini("hostile.cfg");
+  EXPECT_EQ(ini.sections.at("").at(std::string(3 << 20, 'k')), "v");
+
+  std::mt19937 generator(1234);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 200; ++round) {
+    std::string noise(static_cast<size_t>(byte(generator)) * 4, '\0');
+    for (char& c : noise) c = static_cast<char>(byte(generator) % 5 == 0 ? "=[]\n\r"[byte(generator) % 5] : byte(generator));
+    MemoryIniFile fuzzed("");
+    fuzzed.parse(noise.data(), noise.size());
+    MemoryIniFile again("");
+    std::string text = fuzzed.toText();
+    again.parse(text.data(), text.size());
+  }
+}
+
+TEST(MemoryIniFileTest, ReadsWhatTheFileManagerHas) {
+  TestEngine test;
+  { std::ofstream("user.cfg", std::ios::binary) << "[Qov]\r\ndebugLevel=1\r\n"; }
+  FileManager* files = new FileManager();
+  test.engine->fileManager = files;
+  // No archive loaded and the disk not forced: the file is not there for the reader.
+  EXPECT_TRUE(MemoryIniFile("user.cfg").sections.empty());
+  files->bForceDisk = true;
+  EXPECT_EQ(MemoryIniFile("user.cfg").getInt("Qov", "debugLevel"), 1);
+  test.engine->fileManager = nullptr;
+  delete files;
+}
