@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "engine/ErrorManager.h"
+#include "engine/Qov.h"
+#include "input/QovInput.h"
 #include "language/TextKeys.h"
 
 static_assert(TEXT_LANGUAGES == Language::LANGUAGE_MAX && TEXT_IDS == Language::STRING_MAX,
@@ -63,7 +65,7 @@ void Language::setCurrentLanguage(int language) {
   currentLanguage = language;
   QOV_ASSERT(currentLanguage>=0);
   QOV_ASSERT(currentLanguage<LANGUAGE_MAX);
-  // The input's key names follow the language (fillKeyNames); QovInput takes them from here.
+  if (qov && qov->input) fillKeyNames(currentLanguage, qov->input->keyNames);
 }
 
 const char* Language::getChecked(int id) const {

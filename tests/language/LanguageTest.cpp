@@ -78,7 +78,9 @@ TEST_F(LanguageTest, FixedTextsSitWhereTheyBelong) {
   const char* decimals[] = {".", ",", ".", ",", ",", ".", ".", ","};
   for (int l = 0; l < Language::LANGUAGE_MAX; ++l) {
     SCOPED_TRACE(l);
-    if (names[l]) EXPECT_STREQ(language.get(l, TextId::LANGUAGENAME), names[l]);
+    if (names[l]) {
+      EXPECT_STREQ(language.get(l, TextId::LANGUAGENAME), names[l]);
+    }
     EXPECT_STRNE(language.get(l, TextId::LANGUAGENAME), "");
     EXPECT_STREQ(language.get(l, TextId::LANGUAGECODEPAGE), codePages[l]);
     EXPECT_STREQ(language.get(l, TextId::THOUSANDSEPARATOR), thousands[l]);
@@ -93,7 +95,9 @@ TEST_F(LanguageTest, FixedTextsSitWhereTheyBelong) {
     EXPECT_EQ(std::strncmp(language.get(l, TextId::BACK), "\x09  ", 3), 0);
     EXPECT_EQ(std::strncmp(language.get(l, TextId::HELP), "\x0D  ", 3), 0);
     EXPECT_EQ(std::strncmp(language.get(l, TextId::QUIT), "\x02  ", 3), 0);
-    if (l != Language::JAPANESE) EXPECT_EQ(std::strncmp(language.get(l, TextId::CANCEL), "\x02  ", 3), 0);
+    if (l != Language::JAPANESE) {
+      EXPECT_EQ(std::strncmp(language.get(l, TextId::CANCEL), "\x02  ", 3), 0);
+    }
     std::string next = language.get(l, TextId::NEXT);
     EXPECT_EQ(next.substr(next.size() - 3), "  \x0A");
   }

@@ -58,7 +58,9 @@ TEST(SocketTest, DatagramsTravelOverLoopback) {
   for (int attempt = 0; attempt < 100000 && received == SOCKET_ERROR; ++attempt) {
     fromSize = NetAddress::SOCKADDR_SIZE;
     received = recvfrom(b.s, buffer, sizeof(buffer), 0, from.getSockAddr(), &fromSize);
-    if (received == SOCKET_ERROR) ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    if (received == SOCKET_ERROR) {
+      ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
   }
   ASSERT_EQ(received, 8);
   EXPECT_EQ(std::string(buffer, 8), "datagram");
