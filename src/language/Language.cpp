@@ -7,7 +7,7 @@
 #include "input/QovInput.h"
 #include "language/TextKeys.h"
 
-static_assert(TEXT_LANGUAGES == Language::LANGUAGE_MAX && TEXT_IDS == Language::STRING_MAX,
+static_assert(int(TEXT_LANGUAGES) == int(Language::LANGUAGE_MAX) && int(TEXT_IDS) == int(Language::STRING_MAX),
               "generated text table does not match Language");
 
 namespace {
