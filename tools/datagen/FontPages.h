@@ -1,0 +1,16 @@
+#pragma once
+// Glyph pages of a bitmap font: one frame per symbol code, in code order, rendered with FreeType.
+#include <string>
+#include <vector>
+
+#include "Manifest.h"
+#include "Sheet.h"
+
+constexpr int FONT_PAGE_SIZE = 256;
+
+// The Unicode character drawn for a byte of a code page (1252 or 1250), with the game's symbol
+// glyphs below 0x20 and the dotless i at 0x7F; 0 when the cell stays empty. Bytes a 1250 page
+// leaves undefined fall back to their 1252 character, so Western texts still find glyphs.
+char32_t fontCharacter(int codePage, int code);
+// Pages for a fontset row ("face", "px", "first", "spacing", "outline", "single").
+std::vector<Sheet> buildFontPages(const ManifestRow& row, int codePage);

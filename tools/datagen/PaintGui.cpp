@@ -1,0 +1,404 @@
+// Interface pieces, signs, logos and backdrops.
+#include <algorithm>
+#include <cmath>
+
+#include "Paint.h"
+
+namespace {
+
+const Rgb WHITE{1, 1, 1};
+const Rgb BLACK{0, 0, 0};
+
+void bevelPanel(cairo_t* cr, double x, double y, double w, double h, const Rgb& fill, const Rgb& edge, double radius) {
+  roundRect(cr, x + 1, y + 1, w - 2, h - 2, radius);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
+  Rgb top = fill.mix(WHITE, 0.25);
+  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, 0.95);
+  cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0.9);
+  cairo_set_source(cr, p);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(p);
+  setColor(cr, edge);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+// Frame 0: the trough; frame 1: the fill.
+void bar(cairo_t* cr, const PaintCell& c) {
+  Rgb col = cellColor(c);
+  if (c.index == 0) {
+    bevelPanel(cr, 0, 0, c.w, c.h, {0.08, 0.08, 0.12}, {0.5, 0.5, 0.6}, c.h * 0.3);
+    return;
+  }
+  roundRect(cr, 2, 3, c.w - 4, c.h - 6, (c.h - 6) * 0.4);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, c.h);
+  cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
+  cairo_pattern_add_color_stop_rgb(p, 0.4, col.r, col.g, col.b);
+  cairo_pattern_add_color_stop_rgb(p, 1, col.r * 0.5, col.g * 0.5, col.b * 0.5);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+// Arrow pointer with its tip at the top-left corner.
+void pointer(cairo_t* cr, const PaintCell& c) {
+  double s = c.w / 32;
+  cairo_move_to(cr, 1, 1);
+  cairo_line_to(cr, 1, 24 * s);
+  cairo_line_to(cr, 7 * s, 18 * s);
+  cairo_line_to(cr, 12 * s, 28 * s);
+  cairo_line_to(cr, 16 * s, 26 * s);
+  cairo_line_to(cr, 11 * s, 17 * s);
+  cairo_line_to(cr, 19 * s, 17 * s);
+  cairo_close_path(cr);
+  setColor(cr, WHITE);
+  cairo_fill_preserve(cr);
+  setColor(cr, BLACK);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+}
+
+// The studio emblem: a stylised tree in a circle.
+void emblem(cairo_t* cr, const PaintCell& c) {
+  Rgb col = cellColor(c);
+  cairo_arc(cr, c.cx(), c.cy(), c.h * 0.45, 0, 2 * PI);
+  fillOutlined(cr, {0.1, 0.15, 0.1}, 3);
+  setColor(cr, {0.5, 0.3, 0.15});
+  cairo_rectangle(cr, c.cx() - 5, c.cy(), 10, c.h * 0.3);
+  cairo_fill(cr);
+  for (int i = 0; i < 3; i++) {
+    cairo_move_to(cr, c.cx(), c.h * (0.1 + i * 0.13));
+    cairo_line_to(cr, c.cx() + c.h * (0.15 + i * 0.07), c.h * (0.3 + i * 0.13));
+    cairo_line_to(cr, c.cx() - c.h * (0.15 + i * 0.07), c.h * (0.3 + i * 0.13));
+    cairo_close_path(cr);
+    fillOutlined(cr, col.mix(WHITE, 0.1 * i), 1);
+  }
+}
+
+void stripes(cairo_t* cr, const PaintCell& c, const Rgb* colors, int n, bool vertical) {
+  for (int i = 0; i < n; i++) {
+    setColor(cr, colors[i]);
+    if (vertical) cairo_rectangle(cr, c.w * i / n, 0, c.w / n + 0.5, c.h);
+    else cairo_rectangle(cr, 0, c.h * i / n, c.w, c.h / n + 0.5);
+    cairo_fill(cr);
+  }
+}
+
+// Flags: English, French, German, Italian, Spanish, Japanese, Korean, Polish.
+void flags(cairo_t* cr, const PaintCell& c) {
+  static const Rgb fr[3] = {{0, 0.2, 0.6}, {1, 1, 1}, {0.9, 0.1, 0.2}};
+  static const Rgb de[3] = {{0, 0, 0}, {0.85, 0, 0}, {1, 0.8, 0}};
+  static const Rgb it[3] = {{0, 0.55, 0.3}, {1, 1, 1}, {0.8, 0.1, 0.2}};
+  static const Rgb es[4] = {{0.75, 0.05, 0.1}, {1, 0.77, 0}, {1, 0.77, 0}, {0.75, 0.05, 0.1}};
+  static const Rgb pl[2] = {{1, 1, 1}, {0.86, 0.08, 0.24}};
+  switch (c.index) {
+    case 0: {
+      setColor(cr, {0, 0.14, 0.4});
+      cairo_paint(cr);
+      cairo_set_line_width(cr, c.h * 0.12);
+      setColor(cr, WHITE);
+      cairo_move_to(cr, 0, 0); cairo_line_to(cr, c.w, c.h);
+      cairo_move_to(cr, c.w, 0); cairo_line_to(cr, 0, c.h);
+      cairo_stroke(cr);
+      cairo_set_line_width(cr, c.h * 0.3);
+      cairo_move_to(cr, c.cx(), 0); cairo_line_to(cr, c.cx(), c.h);
+      cairo_move_to(cr, 0, c.cy()); cairo_line_to(cr, c.w, c.cy());
+      cairo_stroke(cr);
+      setColor(cr, {0.8, 0.05, 0.15});
+      cairo_set_line_width(cr, c.h * 0.16);
+      cairo_move_to(cr, c.cx(), 0); cairo_line_to(cr, c.cx(), c.h);
+      cairo_move_to(cr, 0, c.cy()); cairo_line_to(cr, c.w, c.cy());
+      cairo_stroke(cr);
+      break;
+    }
+    case 1: stripes(cr, c, fr, 3, true); break;
+    case 2: stripes(cr, c, de, 3, false); break;
+    case 3: stripes(cr, c, it, 3, true); break;
+    case 4: stripes(cr, c, es, 4, false); break;
+    case 5:
+    case 6:
+      setColor(cr, WHITE);
+      cairo_paint(cr);
+      setColor(cr, c.index == 5 ? Rgb{0.75, 0, 0.15} : Rgb{0.8, 0.1, 0.2});
+      cairo_arc(cr, c.cx(), c.cy(), c.h * 0.3, c.index == 5 ? 0 : PI, c.index == 5 ? 2 * PI : 2 * PI);
+      cairo_fill(cr);
+      if (c.index == 6) {
+        setColor(cr, {0, 0.2, 0.55});
+        cairo_arc(cr, c.cx(), c.cy(), c.h * 0.3, 0, PI);
+        cairo_fill(cr);
+      }
+      break;
+    default: stripes(cr, c, pl, 2, false); break;
+  }
+  setColor(cr, BLACK, 0.6);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, 0.5, 0.5, c.w - 1, c.h - 1);
+  cairo_stroke(cr);
+}
+
+// Display test pieces: 0 a dot centred on pixel (3, 3), 1 a white quad, 2 unused, 3 a faint quad.
+void testQuads(cairo_t* cr, const PaintCell& c) {
+  if (c.index == 0) {
+    setColor(cr, WHITE);
+    cairo_arc(cr, 3.5, 3.5, 3, 0, 2 * PI);
+    cairo_fill(cr);
+    return;
+  }
+  setColor(cr, WHITE, c.index == 3 ? 0.3 : c.index == 2 ? 0.0 : 1.0);
+  cairo_paint(cr);
+}
+
+void crosshair(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, {0.3, 1, 0.3});
+  cairo_set_line_width(cr, 2);
+  cairo_arc(cr, c.cx(), c.cy(), c.r() * 0.6, 0, 2 * PI);
+  cairo_move_to(cr, c.cx(), 0); cairo_line_to(cr, c.cx(), c.h * 0.35);
+  cairo_move_to(cr, c.cx(), c.h * 0.65); cairo_line_to(cr, c.cx(), c.h);
+  cairo_move_to(cr, 0, c.cy()); cairo_line_to(cr, c.w * 0.35, c.cy());
+  cairo_move_to(cr, c.w * 0.65, c.cy()); cairo_line_to(cr, c.w, c.cy());
+  cairo_stroke(cr);
+}
+
+// Equirectangular world: ocean with rough continent blobs at their longitudes and latitudes.
+void worldmap(cairo_t* cr, const PaintCell& c) {
+  struct Blob { double lon, lat, rx, ry; };
+  static const Blob land[] = {{-100, 45, 35, 20}, {-60, -15, 18, 25}, {-75, 5, 8, 10}, {20, 5, 22, 30},
+                              {15, 50, 20, 10}, {90, 45, 50, 20}, {135, -25, 18, 12}, {-40, 72, 15, 8},
+                              {80, 20, 12, 10}, {110, 0, 15, 6}, {0, -80, 180, 8}};
+  cairo_pattern_t* sea = cairo_pattern_create_linear(0, 0, 0, c.h);
+  cairo_pattern_add_color_stop_rgb(sea, 0, 0.1, 0.25, 0.5);
+  cairo_pattern_add_color_stop_rgb(sea, 0.5, 0.05, 0.3, 0.6);
+  cairo_pattern_add_color_stop_rgb(sea, 1, 0.1, 0.25, 0.5);
+  cairo_set_source(cr, sea);
+  cairo_paint(cr);
+  cairo_pattern_destroy(sea);
+  for (const Blob& b : land) {
+    ellipse(cr, (b.lon + 180) / 360 * c.w, (90 - b.lat) / 180 * c.h, b.rx / 360 * c.w, b.ry / 180 * c.h);
+    fillOutlined(cr, b.lat < -70 ? Rgb{0.95, 0.95, 0.98} : Rgb{0.25, 0.55, 0.25}, 2);
+  }
+  setColor(cr, WHITE, 0.15);
+  cairo_set_line_width(cr, 1);
+  for (int i = 1; i < 12; i++) { cairo_move_to(cr, c.w * i / 12, 0); cairo_line_to(cr, c.w * i / 12, c.h); }
+  for (int i = 1; i < 6; i++) { cairo_move_to(cr, 0, c.h * i / 6); cairo_line_to(cr, c.w, c.h * i / 6); }
+  cairo_stroke(cr);
+}
+
+void pushpin(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, {0.6, 0.6, 0.6});
+  cairo_set_line_width(cr, 2);
+  cairo_move_to(cr, c.cx(), c.cy());
+  cairo_line_to(cr, c.cx(), c.h);
+  cairo_stroke(cr);
+  shadedDisc(cr, c.cx(), c.h * 0.35, c.r() * 0.6, {0.9, 0.1, 0.1});
+}
+
+void marker(cairo_t* cr, const PaintCell& c) {
+  cairo_move_to(cr, c.cx(), c.h * 0.95);
+  cairo_curve_to(cr, c.w * 0.1, c.h * 0.5, c.w * 0.1, c.h * 0.05, c.cx(), c.h * 0.05);
+  cairo_curve_to(cr, c.w * 0.9, c.h * 0.05, c.w * 0.9, c.h * 0.5, c.cx(), c.h * 0.95);
+  fillOutlined(cr, {1, 0.8, 0.1}, 1.5);
+  setColor(cr, WHITE);
+  cairo_arc(cr, c.cx(), c.h * 0.35, c.r() * 0.25, 0, 2 * PI);
+  cairo_fill(cr);
+}
+
+void frameBox(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, cellColor(c));
+  cairo_set_line_width(cr, 2);
+  double dash[] = {6, 4};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_rectangle(cr, 2, 2, c.w - 4, c.h - 4);
+  cairo_stroke(cr);
+}
+
+// Title and subtitle, each with a blurred glow frame.
+void logo(cairo_t* cr, const PaintCell& c) {
+  bool title = c.index < 2, glowing = c.index % 2 == 0;
+  std::string text = title ? "QZ5" : "SPACE_SHOOTER";
+  double size = title ? c.h * 0.8 : c.h * 0.4;
+  Rgb col = title ? Rgb{1, 0.85, 0.2} : Rgb{0.6, 0.85, 1};
+  if (glowing) {
+    for (int i = 6; i >= 1; i--) {
+      cairo_push_group(cr);
+      centredText(cr, text, c.cx() + (i % 3 - 1) * i * 0.6, c.cy() + (i % 2 ? 1 : -1) * i * 0.4, size, col);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, 0.15);
+    }
+    return;
+  }
+  centredText(cr, text, c.cx(), c.cy(), size, col);
+}
+
+void starDots(cairo_t* cr, const PaintCell& c, int count) {
+  std::mt19937 rng = cellRandom(c);
+  for (int i = 0; i < count; i++) {
+    double x = uniform(rng, 0, c.w), y = uniform(rng, 0, c.h), b = uniform(rng, 0.3, 1);
+    double size = b > 0.95 ? 1.6 : 0.8;
+    setColor(cr, Rgb{b, b, b}.mix({0.7, 0.8, 1}, uniform(rng, 0, 0.5)));
+    cairo_arc(cr, x, y, size, 0, 2 * PI);
+    cairo_fill(cr);
+  }
+}
+
+void stars(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, {0.01, 0.01, 0.04});
+  cairo_paint(cr);
+  starDots(cr, c, 500);
+}
+
+// Hyperspace: stars stretched into streaks.
+void hyperspace(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, {0.02, 0.0, 0.08});
+  cairo_paint(cr);
+  std::mt19937 rng = cellRandom(c);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int i = 0; i < 300; i++) {
+    double x = uniform(rng, 0, c.w), y = uniform(rng, 0, c.h), l = uniform(rng, 10, 60);
+    setColor(cr, Rgb{0.6, 0.7, 1}.mix(WHITE, uniform(rng, 0, 1)), uniform(rng, 0.3, 1));
+    cairo_set_line_width(cr, uniform(rng, 0.8, 2));
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x, y + l);
+    cairo_stroke(cr);
+  }
+}
+
+void galaxy(cairo_t* cr, const PaintCell& c) {
+  setColor(cr, {0.01, 0.01, 0.03});
+  cairo_paint(cr);
+  starDots(cr, c, 200);
+  std::mt19937 rng(17);
+  for (int i = 0; i < 1500; i++) {
+    double t = uniform(rng, 0, 1), arm = double(i % 2) * PI;
+    double a = arm + t * 3 * PI + uniform(rng, -0.3, 0.3), d = t * c.r() * 0.9;
+    double x = c.cx() + d * std::cos(a), y = c.cy() + d * std::sin(a) * 0.6;
+    setColor(cr, Rgb{1, 0.9, 0.7}.mix({0.5, 0.6, 1}, t), 0.5 * (1 - t) + 0.1);
+    cairo_arc(cr, x, y, uniform(rng, 0.8, 2.5), 0, 2 * PI);
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, c.cx(), c.cy());
+  cairo_scale(cr, 1, 0.6);
+  glowDisc(cr, 0, 0, c.r() * 0.3, {1, 0.85, 0.6});
+  cairo_restore(cr);
+}
+
+// 9-patch panels: frame 0 normal, later frames highlighted.
+void panel(cairo_t* cr, const PaintCell& c) {
+  Rgb fill = cellColor(c), light = hexColor(c.row.arg("light", "80c0ff"));
+  bool highlight = c.index > 0;
+  bevelPanel(cr, 0, 0, c.w, c.h, highlight ? fill.mix(light, 0.35 * c.index) : fill,
+             highlight ? WHITE : light, std::min(c.h * 0.4, 20.0));
+}
+
+// Speech bubble: frame 0 white, frame 1 a thought-style yellow.
+void bubble(cairo_t* cr, const PaintCell& c) {
+  Rgb fill = c.index == 0 ? Rgb{1, 1, 1} : Rgb{1, 1, 0.75};
+  roundRect(cr, 2, 2, c.w - 4, c.h - 4, 14);
+  setColor(cr, fill, 0.95);
+  cairo_fill_preserve(cr);
+  setColor(cr, BLACK);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+// HUD: 0 score panel, 1-2 bottom panels (player 1, 2), 3 heat gauge fill, 4 bonus banner.
+void hud(cairo_t* cr, const PaintCell& c) {
+  static const Rgb tints[5] = {{0.1, 0.2, 0.4}, {0.1, 0.25, 0.45}, {0.4, 0.15, 0.15}, {1, 0.5, 0.1}, {0.5, 0.3, 0.05}};
+  if (c.index == 3) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0, 1, 0.9, 0.2);
+    cairo_pattern_add_color_stop_rgb(p, 1, 1, 0.1, 0.05);
+    cairo_set_source(cr, p);
+    roundRect(cr, 0, 0, c.w, c.h, c.h / 2);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    return;
+  }
+  bevelPanel(cr, 0, 0, c.w, c.h, tints[c.index], tints[c.index].mix(WHITE, 0.5), 12);
+}
+
+// Medals: a coloured disc with a star and a ribbon, one colour per medal.
+void medal(cairo_t* cr, const PaintCell& c) {
+  Rgb col{0.0, 0.0, 0.0};
+  double h = c.phase();
+  col = {0.5 + 0.5 * std::cos(2 * PI * h), 0.5 + 0.5 * std::cos(2 * PI * (h - 0.33)), 0.5 + 0.5 * std::cos(2 * PI * (h - 0.66))};
+  setColor(cr, col.scaled(0.7));
+  cairo_move_to(cr, c.w * 0.3, 0); cairo_line_to(cr, c.w * 0.45, c.h * 0.45);
+  cairo_line_to(cr, c.w * 0.55, c.h * 0.45); cairo_line_to(cr, c.w * 0.7, 0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  shadedDisc(cr, c.cx(), c.h * 0.62, c.r() * 0.55, {1, 0.8, 0.25});
+  cairo_new_path(cr);
+  for (int i = 0; i < 10; i++) {
+    double a = -PI / 2 + PI * i / 5, d = c.r() * (i % 2 ? 0.16 : 0.38);
+    cairo_line_to(cr, c.cx() + d * std::cos(a), c.h * 0.62 + d * std::sin(a));
+  }
+  cairo_close_path(cr);
+  fillOutlined(cr, col, 1);
+}
+
+// Signs: a board with lettering; shape rect, banner, board (with posts) or arrows.
+void sign(cairo_t* cr, const PaintCell& c) {
+  Rgb col = cellColor(c);
+  std::string shape = c.row.arg("shape", "rect");
+  double top = 0.08, bottom = shape == "board" ? 0.72 : 0.92;
+  if (shape == "board") {
+    setColor(cr, {0.4, 0.25, 0.1});
+    cairo_rectangle(cr, c.w * 0.2, c.h * 0.7, 6, c.h * 0.3);
+    cairo_rectangle(cr, c.w * 0.8 - 6, c.h * 0.7, 6, c.h * 0.3);
+    cairo_fill(cr);
+  }
+  if (shape == "arrows") {
+    for (int i = 0; i < 3; i++) {
+      cairo_save(cr);
+      cairo_translate(cr, c.cx(), c.cy());
+      cairo_rotate(cr, i * 2.1);
+      cairo_move_to(cr, 0, -4); cairo_line_to(cr, c.w * 0.3, -4); cairo_line_to(cr, c.w * 0.3, -12);
+      cairo_line_to(cr, c.w * 0.45, 0); cairo_line_to(cr, c.w * 0.3, 12); cairo_line_to(cr, c.w * 0.3, 4);
+      cairo_line_to(cr, 0, 4);
+      cairo_close_path(cr);
+      cairo_restore(cr);
+      fillOutlined(cr, {0.2, 0.5, 0.9}, 1.5);
+    }
+    centredText(cr, c.row.arg("text"), c.cx(), c.cy(), c.h * 0.25, col);
+    return;
+  }
+  roundRect(cr, c.w * 0.04, c.h * top, c.w * 0.92, c.h * (bottom - top), 8);
+  fillOutlined(cr, col, 3);
+  if (c.row.arg("icon") == "fork") {  // knife and fork over the lettering
+    setColor(cr, WHITE);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, c.w * 0.4, c.h * 0.15); cairo_line_to(cr, c.w * 0.4, c.h * 0.5);
+    cairo_move_to(cr, c.w * 0.6, c.h * 0.15); cairo_line_to(cr, c.w * 0.6, c.h * 0.5);
+    cairo_stroke(cr);
+    centredText(cr, c.row.arg("text"), c.cx(), c.h * 0.72, c.h * 0.18, WHITE);
+    return;
+  }
+  int lines = 1;
+  for (char ch : c.row.arg("text")) lines += ch == '/';
+  centredText(cr, c.row.arg("text"), c.cx(), c.h * (top + bottom) / 2, c.h * 0.55 / (lines + 0.6), WHITE);
+}
+
+}  // namespace
+
+void addGuiPainters(PainterTable& t) {
+  t["bar"] = bar;
+  t["pointer"] = pointer;
+  t["emblem"] = emblem;
+  t["flags"] = flags;
+  t["testQuads"] = testQuads;
+  t["crosshair"] = crosshair;
+  t["worldmap"] = worldmap;
+  t["pushpin"] = pushpin;
+  t["marker"] = marker;
+  t["frameBox"] = frameBox;
+  t["logo"] = logo;
+  t["stars"] = stars;
+  t["hyperspace"] = hyperspace;
+  t["galaxy"] = galaxy;
+  t["panel"] = panel;
+  t["bubble"] = bubble;
+  t["hud"] = hud;
+  t["medal"] = medal;
+  t["sign"] = sign;
+}
