@@ -1,8 +1,11 @@
-# The audio tests encode their Ogg Vorbis fixtures with libvorbisenc; the test target exists only later.
+# The audio tests encode their Ogg Vorbis fixtures with libvorbisenc, and so does the mixer
+# benchmark for its music stream; the targets exist only later.
 pkg_check_modules(QZ5_VORBISENC IMPORTED_TARGET vorbisenc)
-function(qz5_audio_link_tests)
-  if(TARGET test_audio AND QZ5_VORBISENC_FOUND)
-    target_link_libraries(test_audio PRIVATE PkgConfig::QZ5_VORBISENC)
-  endif()
+function(qz5_audio_link_vorbisenc)
+  foreach(target test_audio bench_mixer)
+    if(TARGET ${target} AND QZ5_VORBISENC_FOUND)
+      target_link_libraries(${target} PRIVATE PkgConfig::QZ5_VORBISENC)
+    endif()
+  endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz5_audio_link_tests)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz5_audio_link_vorbisenc)

@@ -159,25 +159,18 @@ void QovAudio::restart() {
   BASS_Stop();
   BASS_Start();
   pCurrentMusic = nullptr;
-  pFadingMusic = nullptr;
 }
 
-// A stream made current again while it still fades out is brought back to full volume.
+// A stream made current again while it still fades out keeps fading and stops at the end.
 void QovAudio::playMusic(SoundStream* stream) {
   if (stream == pCurrentMusic) return;
   if (pCurrentMusic) BASS_ChannelStop(pCurrentMusic->pStream);
   pCurrentMusic = stream;
-  if (!stream) return;
-  stream->play();
-  if (stream == pFadingMusic) stream->setVolume(1.0f, 0.0);
-  pFadingMusic = nullptr;
+  if (stream) stream->play();
 }
 
 void QovAudio::fadeMusic(float volume, double time) {
   if (!pCurrentMusic) return;
   pCurrentMusic->setVolume(volume, time);
-  if (volume == 0.0f) {
-    pFadingMusic = pCurrentMusic;
-    pCurrentMusic = nullptr;
-  }
+  if (volume == 0.0f) pCurrentMusic = nullptr;
 }

@@ -28,7 +28,4 @@ public:
   int frequency = 0;
   bool bMute = false;
   SoundStream* pCurrentMusic = nullptr;
-
-private:
-  SoundStream* pFadingMusic = nullptr;  // the music last faded out to 0; compared, never used
 };

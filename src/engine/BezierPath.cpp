@@ -4,7 +4,10 @@
 
 #include "engine/BasicLinkIterator.h"
 #include "engine/ErrorManager.h"
+#include "engine/Qov.h"
 #include "net/Packet.h"
+
+void drawBezierMarker(const Vec3& from, float angle, uint32_t nearColor, uint32_t farColor);
 
 BezierPath::BezierPath() = default;
 
@@ -102,4 +105,13 @@ void BezierPath::netReplicate(Packet& packet) {
     previous = new BezierSegment(p0, c0, p1, c1);
     segments.appendChild(previous);
   }
+}
+
+void BezierPath::render() {
+  segments.render();
+  if (!segments.firstChild) return;
+  Vec3 at;
+  float angle = 0.0f;
+  evaluate(at, static_cast<float>(qov->getTime() * 64.0), &angle);
+  drawBezierMarker(at, angle, 0xFF004040, 0xFF00FFFF);
 }

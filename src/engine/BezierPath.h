@@ -12,6 +12,9 @@ public:
   BezierPath();
   ~BezierPath() override;
 
+  // Debug drawing: every segment, then a marker travelling at 64 units per second.
+  void render() override;
+
   // The first point waits for the second; each later point appends a segment.
   void addPoint(const Vec3& point, const Vec3& tangent);
   // The segment at path parameter s (clamped, or wrapped with bLoop) and the fraction of its

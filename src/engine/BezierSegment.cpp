@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/Easing.h"
+#include "engine/Qov.h"
+#include "graphics/QovGraphics.h"
+#include "graphics/VertexBuffer.h"
 
 namespace {
 constexpr float DIRECTION_PROBE = 0.0078125f;  // 1/128
@@ -49,4 +52,43 @@ float BezierSegment::directionAt(float u) const {
   if (i >= n - 1) return directions.back();
   float f = std::fmod(scaled, 1.0f);
   return lerpAngle(directions[size_t(i)], directions[size_t(i) + 1], f);
+}
+
+namespace {
+
+// A line from `from` along angle over `length` units, coloured from `near` to `far`.
+void drawMarker(const Vec3& from, float angle, uint32_t nearColor, uint32_t farColor) {
+  VertexBuffer line(2);
+  line.pVertexArray[0] = Vertex{from.x, from.y, from.z, nearColor, 0, 0};
+  line.pVertexArray[1] = Vertex{from.x + std::cos(angle) * 64, from.y + std::sin(angle) * 64, from.z, farColor, 0, 0};
+  line.update();
+  line.draw(nullptr, VertexBuffer::LINELIST, 0, -1);
+}
+
+}  // namespace
+
+void drawBezierMarker(const Vec3& from, float angle, uint32_t nearColor, uint32_t farColor) {
+  drawMarker(from, angle, nearColor, farColor);
+}
+
+void BezierSegment::render() {
+  qov->pQovGraphics->resetWorldTransform();
+  VertexBuffer curve(32);
+  for (int i = 0; i < 32; i++) {
+    Vec3 p;
+    Vec3::cubicBezier(p, p0, c0, p1, c1, i / 31.0f);
+    curve.pVertexArray[i] = Vertex{p.x, p.y, p.z, 0xFFFF0000, 0, 0};
+  }
+  curve.update();
+  curve.draw(nullptr, VertexBuffer::LINESTRIP, 0, -1);
+  VertexBuffer tangents(4);
+  const Vec3 ends[4] = {p0, p0 + c0, p1, p1 + c1};
+  for (int i = 0; i < 4; i++)
+    tangents.pVertexArray[i] = Vertex{ends[i].x, ends[i].y, ends[i].z, i % 2 ? 0xFF00FF00u : 0xFF004000u, 0, 0};
+  tangents.update();
+  tangents.draw(nullptr, VertexBuffer::LINELIST, 0, -1);
+  float u = static_cast<float>(std::fmod(qov->getTime(), 1.0));
+  Vec3 at;
+  Vec3::cubicBezier(at, p0, c0, p1, c1, u);
+  drawMarker(at, directionAt(u), 0xFF004000, 0xFF00FF00);
 }

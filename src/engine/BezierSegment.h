@@ -12,6 +12,9 @@ public:
   BezierSegment(const Vec3& p0, const Vec3& c0, const Vec3& p1, const Vec3& c1);
   ~BezierSegment() override;
 
+  // Debug drawing: the curve, both tangents and a direction marker.
+  void render() override;
+
   // Direction angle at local parameter u (clamped to [0, 1]), between the two nearest samples.
   float directionAt(float u) const;
 

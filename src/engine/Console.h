@@ -1,6 +1,6 @@
 #pragma once
-// The developers' on-screen console: printed lines and a command line.
-// Stand-in: keeps and logs printed lines; it is never drawn and takes no keys or commands yet.
+// The developers' on-screen console: a scrolling list of printed lines and a command line,
+// opened with Left Shift + the grave-accent key when the engine was not debug-locked at start.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,8 @@
 class Console : public QovBase {
   QOV_DECLARE_CLASS(Console)
 public:
+  enum { KEY_GRAVE = 0x29, KEY_LSHIFT = 0x2A, KEY_PAGEUP = 0xC9, KEY_PAGEDOWN = 0xD1 };
+
   Console();
   ~Console() override;
 
@@ -23,4 +25,8 @@ public:
   bool bOpen = false;
   int32_t visibleLines = 40;
   bool bEnabled = false;
+
+private:
+  void typeKey();
+  void scroll();
 };

@@ -2,12 +2,13 @@
 
 #include "engine/Qov.h"
 #include "graphics/QovGraphics.h"
+#include "input/QovInput.h"
 
 QOV_IMPLEMENT_CREATABLE_CLASS(Context, QovBase, "Context");
 
-Context::Context() = default;
+Context::Context() : camera(new Camera) {}
 
-Context::~Context() = default;
+Context::~Context() { delete camera; }
 
 void Context::advanceClock() {
   double step = qov->getFrameDelta();
@@ -22,7 +23,12 @@ void Context::tick(double, double) {
   Context* previous = qov->currentContext;
   qov->currentContext = this;
   advanceClock();
+  if (camera) {
+    camera->tick(time, dt);
+    updatePointer();
+  }
   tickContents(time, dt);
+  if (camera) camera->update(time, dt);
   qov->currentContext = previous;
   if (foreground) foreground->tick(time, dt);
 }
@@ -33,7 +39,11 @@ void Context::render() {
   qov->currentContext = this;
   IDirect3DDevice8* device = qov->pQovGraphics ? qov->pQovGraphics->dxDevice : nullptr;
   if (clearColor != 0 && device) device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColor, 1.0f, 0);
+  D3DMATRIX view = {};
+  if (device) device->GetTransform(D3DTS_VIEW, &view);
+  if (camera) camera->render();
   renderContents();
+  if (device) device->SetTransform(D3DTS_VIEW, &view);
   qov->currentContext = previous;
   if (foreground) foreground->render();
 }
@@ -49,3 +59,10 @@ void Context::onExit(bool) {}
 void Context::tickContents(double time, double dt) { QovBase::tick(time, dt); }
 
 void Context::renderContents() { QovBase::render(); }
+
+void Context::updatePointer() {
+  prevPointer = pointer;
+  Vec3 screen = qov->input ? qov->input->pointer : Vec3();
+  camera->screenToWorld(pointer, screen.x, screen.y, 0.0f);
+  pointerDelta = pointer - prevPointer;
+}

@@ -1,13 +1,12 @@
 #pragma once
 // Base of every screen, scene and overlay: a QovBase with its own clamped clock, optional
-// duration, background and foreground objects, and (later) a camera and pointer.
-// Not done yet: Camera (the camera stays null, so the camera and pointer steps are skipped).
+// duration, background and foreground objects, its own camera and a pointer position in its
+// world. While ticked or rendered it is qov->currentContext.
 #include <cstdint>
 
 #include "engine/QovBase.h"
+#include "engine/Camera.h"
 #include "engine/Vec3.h"
-
-class Camera;
 
 class Context : public QovBase {
   QOV_DECLARE_CLASS(Context)
@@ -24,6 +23,8 @@ public:
   virtual void onExit(bool bDone);
   virtual void tickContents(double time, double dt);
   virtual void renderContents();
+  // pointer from the input service's pointer on the plane z = 0.
+  void updatePointer();
 
   uint8_t bDone = 0;
   uint8_t bDeleteWhenDone = 0;

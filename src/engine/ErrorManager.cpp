@@ -73,8 +73,6 @@ const char* errorName(uint32_t code) {
   return "Unknown";
 }
 
-constexpr UINT kMessageBoxSetForeground = 0x00010000;  // MB_SETFOREGROUND
-
 // Saves the crash screenshot, gets the display back to the desktop and releases the device.
 void releaseDisplay() {
   if (!qov || !qov->pQovGraphics) return;
@@ -93,7 +91,7 @@ void releaseDisplay() {
 // The message box never blocks a headless run; the standard error stream keeps the text there.
 void showMessageBox(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  MessageBoxA(GetForegroundWindow(), message.c_str(), "Error", MB_ICONERROR | kMessageBoxSetForeground);
+  MessageBoxA(GetForegroundWindow(), message.c_str(), "Error", MB_ICONHAND | MB_SETFOREGROUND);
 }
 
 }  // namespace

@@ -3,14 +3,90 @@
 // Grammar: lines split at LF and trimmed (blank, tab, CR, LF); a line with "=" is key=value (split
 // at the first "=", blanks kept); any other line names a section by dropping its first and last
 // character; entries before any header belong to the section "". A repeated key keeps its first
-// value. No comments.
+// value. No comments. Sections and keys are kept, and written, in the order they were added.
 #include <cstdint>
+#include <list>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
+
+// A string-keyed map that iterates in insertion order; lookups go through a hash index.
+template <class V>
+class InsertionOrderedMap {
+public:
+  using value_type = std::pair<const std::string, V>;
+  using iterator = typename std::list<value_type>::iterator;
+  using const_iterator = typename std::list<value_type>::const_iterator;
+
+  InsertionOrderedMap() = default;
+  InsertionOrderedMap(const InsertionOrderedMap& other) : entries(other.entries) { reindex(); }
+  InsertionOrderedMap(InsertionOrderedMap&&) noexcept = default;
+  InsertionOrderedMap& operator=(const InsertionOrderedMap& other) {
+    if (this != &other) {
+      entries = other.entries;
+      reindex();
+    }
+    return *this;
+  }
+  InsertionOrderedMap& operator=(InsertionOrderedMap&&) noexcept = default;
+
+  iterator begin() { return entries.begin(); }
+  iterator end() { return entries.end(); }
+  const_iterator begin() const { return entries.begin(); }
+  const_iterator end() const { return entries.end(); }
+  size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+  size_t count(const std::string& key) const { return index.count(key); }
+
+  iterator find(const std::string& key) {
+    auto found = index.find(key);
+    return found == index.end() ? entries.end() : found->second;
+  }
+  const_iterator find(const std::string& key) const {
+    auto found = index.find(key);
+    return found == index.end() ? entries.end() : const_iterator(found->second);
+  }
+  V& at(const std::string& key) { return const_cast<V&>(static_cast<const InsertionOrderedMap*>(this)->at(key)); }
+  const V& at(const std::string& key) const {
+    auto found = index.find(key);
+    if (found == index.end()) throw std::out_of_range("InsertionOrderedMap::at");
+    return found->second->second;
+  }
+  // Adds the pair unless the key is there; the entry and whether it was added.
+  std::pair<iterator, bool> emplace(const std::string& key, V value) {
+    auto found = index.find(key);
+    if (found != index.end()) return {found->second, false};
+    entries.emplace_back(key, std::move(value));
+    iterator added = std::prev(entries.end());
+    index.emplace(key, added);
+    return {added, true};
+  }
+  V& operator[](const std::string& key) { return emplace(key, V()).first->second; }
+
+  // Equal when both hold the same pairs, in whatever order.
+  bool operator==(const InsertionOrderedMap& other) const {
+    if (size() != other.size()) return false;
+    for (const value_type& entry : entries) {
+      auto found = other.find(entry.first);
+      if (found == other.end() || !(found->second == entry.second)) return false;
+    }
+    return true;
+  }
+
+private:
+  void reindex() {
+    index.clear();
+    for (iterator it = entries.begin(); it != entries.end(); ++it) index.emplace(it->first, it);
+  }
+
+  std::list<value_type> entries;
+  std::unordered_map<std::string, iterator> index;
+};
 
 class MemoryIniFile {
 public:
-  using Section = std::unordered_map<std::string, std::string>;
+  using Section = InsertionOrderedMap<std::string>;
 
   // Reads the file when the file manager (or, without one, the disk) has it; a missing file
   // gives an empty configuration.
@@ -19,7 +95,8 @@ public:
 
   // Parses ini text, adding to what is held.
   void parse(const char* data, size_t size);
-  // The written form: "[name]" CR LF, "key=value" CR LF per key, an empty line per section.
+  // The written form, in insertion order: "[name]" CR LF, "key=value" CR LF per key, an empty
+  // line per section.
   std::string toText() const;
   // Writes through a temporary file renamed over fileName; false (and a WARNING) on failure.
   bool save();
@@ -36,5 +113,5 @@ public:
   void setBool(const std::string& section, const std::string& key, bool value);  // "Yes"/"No"
 
   std::string fileName;
-  std::unordered_map<std::string, Section> sections;
+  InsertionOrderedMap<Section> sections;
 };

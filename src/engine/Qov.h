@@ -2,6 +2,7 @@
 // The engine object: one instance, reached through the global pointer `qov`.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/BasicLink.h"
 #include "engine/QovTimer.h"
@@ -50,6 +51,13 @@ public:
   bool frame(Context* root);
   void changeQOVmode(int newMode);
   void dumpSystemInfo();
+
+  // The statistics overlay's lines that `debugLevel` asks for, with their y positions (x is 0).
+  struct OverlayLine {
+    int y;
+    std::string text;
+  };
+  std::vector<OverlayLine> statisticsOverlay() const;
 
   void* hAppInstance = nullptr;
   void* hWindowHandle = nullptr;

@@ -116,7 +116,10 @@ void QovBase::destroyChildren() {
   }
 }
 
-void QovBase::addChild(QovBase* object) { appendChild(object); }
+void QovBase::addChild(QovBase* object) {
+  if (object->parent) object->parent->removeChild(object);  // taken from its previous parent
+  appendChild(object);
+}
 
 void QovBase::removeChild(QovBase* object) { BasicLink::removeChild(object); }
 

@@ -52,6 +52,20 @@ public:
   virtual void removeChild(QovBase* object);
   using BasicLink::removeChild;
 
+  // Replicated forms: the server and every client run them; a client may not originate them
+  // (net/QovBaseRPC.cpp).
+  void rpc_destroyChildren();
+  void rpc_addChild(QovBase* child);
+  void rpc_removeChild(QovBase* child);
+  void rpc_netPostReplicate();
+  void rpc_netPostSpawn();
+  // Stores the state value alone (no timeInState reset, no onStateChanged).
+  void rpc_setState(int32_t s);
+  void rpc_setStateDelayed(int32_t s, double delay);
+  // Unregisters the object (and its registered descendants) and deletes it on every peer; the
+  // call's target is the role's root.
+  static void rpc_netDelete(QovBase* root, QovBase* object);
+
   // objectUID, then a "StateBase" container (QovBaseNet.cpp).
   void addPropertiesTo(PropertyContainer* container) override;
   // A container named "<class name> (%08lx)" filled by addPropertiesTo; the caller deletes it

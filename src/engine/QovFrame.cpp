@@ -1,5 +1,6 @@
 // The frame driver and the engine modes of Qov.
 #include <ctime>
+#include <vector>
 
 #include "audio/QovAudio.h"
 #include "engine/BasicLinkIterator.h"
@@ -47,6 +48,12 @@ bool Qov::frame(Context* root) {
       break;
   }
   frameBody(root, qovMode == MODE_OK || (bTickWhilePaused && qovMode == MODE_PAUSED));
+  if (bPresentationChanged) {
+    // Here, and written without blanks, for the fatal message's function and statement.
+    QOV_ASSERT(qovMode==MODE_OK);
+    changeQOVmode(MODE_FROZEN);
+    bPresentationChanged = false;
+  }
   return true;
 }
 
@@ -107,11 +114,6 @@ void Qov::frameBody(Context* root, bool bTicks) {
     timer.wait();
     frameTimes.waitEnd = timeKeeper->getTime();
   }
-  if (bPresentationChanged) {
-    QOV_ASSERT(qovMode == MODE_OK);
-    changeQOVmode(MODE_FROZEN);
-    bPresentationChanged = false;
-  }
 }
 
 void Qov::tickFrame(Context* root) {
@@ -137,29 +139,38 @@ void Qov::takeScreenshot(Context* root) {
   pQovGraphics->saveScreenshot(name, root);
 }
 
+std::vector<Qov::OverlayLine> Qov::statisticsOverlay() const {
+  std::vector<OverlayLine> lines;
+  if (debugLevel & 1)
+    lines.push_back({0, stringFormat("frame: fps=%.1lf(forced=%.1lf), avg=%.1lfms, accuracy=%.1lfms, audio=%.2lf%%",
+                                     fps, forcedFps, 1000.0 * busyTimeTotal / frameNumber, 1000.0 * timer.accuracy,
+                                     double(BASS_GetCPU()))});
+  if (!(debugLevel & 2)) return lines;
+  const FrameTimes& t = frameTimes;
+  lines.push_back({10, stringFormat("global clock: %.3lf , delta %.3lf", timer.last, getFrameDelta())});
+  lines.push_back(
+      {20, stringFormat("tick(%2dms), console(%2dms), render(%2dms), hud(%2dms), present(%2dms), timerwait(%2dms), "
+                        "misc(%2dms)",
+                        wholeMilliseconds(t.tickEnd - t.tickStart), wholeMilliseconds(t.consoleEnd - t.tickEnd),
+                        wholeMilliseconds(t.renderEnd - t.consoleEnd), wholeMilliseconds(t.hud),
+                        wholeMilliseconds(t.presentEnd - t.presentStart), wholeMilliseconds(t.waitEnd - t.presentEnd),
+                        wholeMilliseconds(t.frameStart - t.waitEnd))});
+  lines.push_back(
+      {30, stringFormat("%d/%d renderables, %d vertices, %d vbuffer writes, %d update visuals, %d invXforms, "
+                        "%d collisions",
+                        frameStats[STAT_RENDERABLES_DRAWN], frameStats[STAT_RENDERABLES_CONSIDERED],
+                        frameStats[STAT_VERTICES], frameStats[STAT_VB_WRITES], frameStats[STAT_VISUAL_UPDATES],
+                        frameStats[STAT_INVERSE_TRANSFORMS], frameStats[STAT_COLLISION_TESTS])});
+  lines.push_back({40, stringFormat("%d textures used (%dKpixels) ", frameStats[STAT_TEXTURES_USED],
+                                    frameStats[STAT_TEXTURE_PIXELS] / 1024)});
+  Vec3 mouse = input ? input->pointer : Vec3();
+  lines.push_back({50, stringFormat("mouse: %lf,%lf,%lf", double(mouse.x), double(mouse.y), double(mouse.z))});
+  return lines;
+}
+
 void Qov::drawStatistics() {
   if (!debugFont) return;
-  const FrameTimes& t = frameTimes;
-  if (debugLevel & 1)
-    debugFont->drawText(0, 0, "frame: fps=%.1lf(forced=%.1lf), avg=%.1lfms, accuracy=%.1lfms, audio=%.2lf%%", fps,
-                        forcedFps, 1000.0 * busyTimeTotal / frameNumber, 1000.0 * timer.accuracy,
-                        double(BASS_GetCPU()));
-  if (!(debugLevel & 2)) return;
-  debugFont->drawText(0, 10, "global clock: %.3lf , delta %.3lf", timer.last, getFrameDelta());
-  debugFont->drawText(
-      0, 20, "tick(%2dms), console(%2dms), render(%2dms), hud(%2dms), present(%2dms), timerwait(%2dms), misc(%2dms)",
-      wholeMilliseconds(t.tickEnd - t.tickStart), wholeMilliseconds(t.consoleEnd - t.tickEnd),
-      wholeMilliseconds(t.renderEnd - t.consoleEnd), wholeMilliseconds(t.hud),
-      wholeMilliseconds(t.presentEnd - t.presentStart), wholeMilliseconds(t.waitEnd - t.presentEnd),
-      wholeMilliseconds(t.frameStart - t.waitEnd));
-  debugFont->drawText(0, 30, "%d/%d renderables, %d vertices, %d vbuffer writes, %d update visuals, %d invXforms, %d collisions",
-                      frameStats[STAT_RENDERABLES_DRAWN], frameStats[STAT_RENDERABLES_CONSIDERED],
-                      frameStats[STAT_VERTICES], frameStats[STAT_VB_WRITES], frameStats[STAT_VISUAL_UPDATES],
-                      frameStats[STAT_INVERSE_TRANSFORMS], frameStats[STAT_COLLISION_TESTS]);
-  debugFont->drawText(0, 40, "%d textures used (%dKpixels) ", frameStats[STAT_TEXTURES_USED],
-                      frameStats[STAT_TEXTURE_PIXELS] / 1024);
-  debugFont->drawText(0, 50, "mouse: %lf,%lf,%lf", double(input->mouse.x), double(input->mouse.y),
-                      double(input->mouse.z));
+  for (const OverlayLine& line : statisticsOverlay()) debugFont->drawText(0, line.y, "%s", line.text.c_str());
 }
 
 void Qov::changeQOVmode(int newMode) {

@@ -1,24 +1,30 @@
 #pragma once
-// Sends pointer and key events to the objects under the pointer.
-// Stand-in: keeps the links but finds and sends nothing yet; the real dispatcher replaces it.
+// Turns each frame's input into events on engine objects: finds the object under the pointer,
+// keeps the hovered object (changed by presses of mouse button 0) and sends it hover, click,
+// move, drag and key events through the event slots of QovBase. Not part of the object tree.
 #include "engine/ObjectLink.h"
 #include "engine/QovBase.h"
 #include "engine/Vec3.h"
 
-class Context;
-
 class PointerDispatcher : public QovBase {
-  QOV_DECLARE_CLASS(PointerDispatcher)
 public:
   PointerDispatcher();
   ~PointerDispatcher() override;
 
-  // Once per ticked frame, after the root context's tick.
+  // Once per ticked frame, after the root's frame tick; ends with no active network role.
   using QovBase::tick;
-  void tick(Context* root);
+  void tick(QovBase* root);
+  // Changes the hovered object with a leave event to the old one and an enter event to the new.
+  void setHover(QovBase* object);
+  // Sends one event to the target (or, with none, to the dispatcher itself).
+  void deliver(int code, QovBase* target);
 
-  ObjectLink target{this};
+  Vec3 pressPosition;
   ObjectLink hovered{this};
   ObjectLink underPointer{this};
-  Vec3 pressPosition;
+
+private:
+  // The parent's dispatchEventDown, the target's onEvent, the parent's dispatchEventUp.
+  void send(ObjectEvent& event);
+  static bool hasEventsOff(QovBase* object);
 };

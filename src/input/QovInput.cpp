@@ -1,37 +1,325 @@
 #include "input/QovInput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "engine/ErrorManager.h"
+#include "engine/Logger.h"
+#include "engine/MemoryIniFile.h"
 #include "engine/Qov.h"
 #include "graphics/QovGraphics.h"
+#include "platform/dinput8/WinUserInput.h"
 
-QovInput::QovInput() = default;
-QovInput::~QovInput() = default;
+QOV_IMPLEMENT_CLASS(QovInput, void, "QovInput");
+
+namespace {
+
+const char* const kSection = "QovInput";
+const char* const kConstructor = "QovInput::QovInput";
+constexpr uint8_t kDown = 0x80;
+
+// A failed device call at start-up is fatal, reported with the call's text.
+void checkResult(HRESULT result, const char* statement, const char* function, int line) {
+  if (FAILED(result))
+    ErrorManager::error("Error: %s\n Statement: %s\n Function: %s()\n File: %s\n Line: %d",
+                        ErrorManager::getDXErrorString(result).c_str(), statement, function,
+                        extractFileName(__FILE__).c_str(), line);
+}
+#define QOV_DI_CHECK(function, statement) checkResult((statement), #statement, function, __LINE__)
+
+// A missing key is written with its default, then read back.
+bool configBool(const char* key, bool value) {
+  MemoryIniFile* config = qov->config;
+  if (!config) return value;
+  if (!config->hasKey(kSection, key)) config->setBool(kSection, key, value);
+  return config->getBool(kSection, key);
+}
+
+double configDouble(const char* key, double value) {
+  MemoryIniFile* config = qov->config;
+  if (!config) return value;
+  if (!config->hasKey(kSection, key)) config->setDouble(kSection, key, value);
+  return config->getDouble(kSection, key);
+}
+
+// Logical screen and display sizes of the graphics object (800 x 600 before it exists).
+struct ScreenSizes {
+  float width = 800.0f, height = 600.0f, screenWidth = 800.0f, screenHeight = 600.0f;
+};
+
+ScreenSizes screenSizes() {
+  ScreenSizes sizes;
+  if (const QovGraphics* graphics = qov->pQovGraphics) {
+    sizes.width = float(graphics->viewWidth);
+    sizes.height = float(graphics->viewHeight);
+    sizes.screenWidth = float(std::max(1, graphics->screenWidth));
+    sizes.screenHeight = float(std::max(1, graphics->screenHeight));
+  }
+  return sizes;
+}
+
+bool isDown(uint8_t state) { return (state & kDown) != 0; }
+
+DWORD absoluteMouseCoordinate(float position, int screenSize) {
+  return DWORD(std::clamp(std::trunc(position * 65535.0f / float(std::max(1, screenSize))), 0.0f, 65535.0f));
+}
+
+}  // namespace
+
+QovInput::QovInput() {
+  qovLog(kConstructor, "Starting...");
+  double joystickDeadZone = 0.2;
+  readConfiguration(joystickDeadZone);
+  QOV_DI_CHECK(kConstructor, DirectInput8Create(qov->hAppInstance, DIRECTINPUT_VERSION, IID_IDirectInput8, (LPVOID*)&dxInput, NULL));
+  if (bTrackKeyboard) openKeyboard();
+  if (bTrackMouse) openMouse();
+  if (bTrackJoystick) openJoystick(joystickDeadZone);
+  qovLog(kConstructor, "Started.");
+}
+
+QovInput::~QovInput() {
+  if (!dxInput) return;
+  for (IDirectInputDevice8** device : {&keyboardDevice, &mouseDevice, &joystickDevice}) {
+    if (!*device) continue;
+    (*device)->Unacquire();
+    (*device)->Release();
+    *device = nullptr;
+  }
+  dxInput->Release();
+  dxInput = nullptr;
+}
+
+void QovInput::readConfiguration(double& joystickDeadZone) {
+  bTrackKeyboard = configBool("bTrackKeyboard", true);
+  bTrackMouse = configBool("bTrackMouse", true);
+  bTrackJoystick = configBool("bTrackJoystick", true);
+  bSwapMouseButtons = configBool("bSwapMouseButtons", false);
+  joystickDeadZone = configDouble("joystickDeadZone", 0.2);
+  repeatRate = configDouble("repeatRate", 0.1);
+  repeatDelay = configDouble("repeatDelay", 0.25);
+}
+
+void QovInput::openKeyboard() {
+  qovLog(kConstructor, "Grabbing keyboard.");
+  QOV_DI_CHECK(kConstructor, dxInput->CreateDevice(GUID_SysKeyboard, &keyboardDevice, NULL));
+  QOV_DI_CHECK(kConstructor, keyboardDevice->SetCooperativeLevel(qov->hWindowHandle, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE));
+  QOV_DI_CHECK(kConstructor, keyboardDevice->SetDataFormat(&c_dfDIKeyboard));
+}
+
+void QovInput::openMouse() {
+  qovLog(kConstructor, "Grabbing mouse.");
+  QOV_DI_CHECK(kConstructor, dxInput->CreateDevice(GUID_SysMouse, &mouseDevice, NULL));
+  QOV_DI_CHECK(kConstructor, mouseDevice->SetCooperativeLevel(qov->hWindowHandle, DISCL_FOREGROUND | DISCL_EXCLUSIVE ));
+  QOV_DI_CHECK(kConstructor, mouseDevice->SetDataFormat(&c_dfDIMouse));
+}
+
+void QovInput::openJoystick(double joystickDeadZone) {
+  QOV_DI_CHECK(kConstructor, dxInput->EnumDevices(DI8DEVCLASS_GAMECTRL, QovInput::enumerateCallback, this, DIEDFL_ATTACHEDONLY));
+  if (!joystickDevice) {
+    qovLog(kConstructor, "Did not find any joysticks.");
+    return;
+  }
+  qovLog(kConstructor, "Grabbing joystick.");
+  QOV_DI_CHECK(kConstructor, joystickDevice->SetCooperativeLevel(qov->hWindowHandle, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE));
+  QOV_DI_CHECK(kConstructor, joystickDevice->SetDataFormat(&c_dfDIJoystick));
+  if (setJoystickProperties(joystickDeadZone)) return;
+  qovLog(kConstructor, "Joystick initialization failed. Removing joystick...");
+  joystickDevice->Release();
+  joystickDevice = nullptr;
+}
+
+// Range -1000..1000 and the dead zone on both axes; all four are tried.
+bool QovInput::setJoystickProperties(double joystickDeadZone) {
+  DIPROPRANGE range{{sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), 0, DIPH_BYOFFSET}, -1000, 1000};
+  DIPROPDWORD deadZone{{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_BYOFFSET},
+                       DWORD(std::clamp(joystickDeadZone, 0.0, 1.0) * 10000)};
+  struct Step {
+    DIPROPID property;
+    DIPROPHEADER* header;
+    DWORD offset;
+    const char* failure;
+  };
+  const Step steps[] = {{DIPROP_RANGE, &range.diph, DIJOFS_X, "Error: Can't set range X."},
+                        {DIPROP_RANGE, &range.diph, DIJOFS_Y, "Error: Can't set range Y."},
+                        {DIPROP_DEADZONE, &deadZone.diph, DIJOFS_X, "Error: Can't set deadzone X."},
+                        {DIPROP_DEADZONE, &deadZone.diph, DIJOFS_Y, "Error: Can't set deadzone Y."}};
+  bool ok = true;
+  for (const Step& step : steps) {
+    step.header->dwObj = step.offset;
+    if (SUCCEEDED(joystickDevice->SetProperty(step.property, step.header))) continue;
+    qovLog(kConstructor, "%s", step.failure);
+    ok = false;
+  }
+  return ok;
+}
+
+// The first attached controller is taken. One that cannot be opened (unplugged meanwhile) is
+// skipped with a warning instead of ending the program.
+BOOL QovInput::enumerateCallback(const DIDEVICEINSTANCEA* devInstance, void* context) {
+  auto* u = static_cast<QovInput*>(context);
+  HRESULT result = u->dxInput->CreateDevice( devInstance->guidInstance, &u->joystickDevice, NULL );
+  if (FAILED(result)) {
+    qovLog("QovInput::enumerateCallback", "WARNING: Can't open joystick %s: %s", devInstance->tszInstanceName,
+           ErrorManager::getDXErrorString(result).c_str());
+    u->joystickDevice = nullptr;
+    return DIENUM_CONTINUE;
+  }
+  qovLog("QovInput::enumerateCallback", "Using joystick: %s (%s)", devInstance->tszInstanceName,
+         devInstance->tszProductName);
+  return DIENUM_STOP;
+}
 
 void QovInput::resetMouse() {
-  float width = qov && qov->pQovGraphics ? float(qov->pQovGraphics->viewWidth) : 800.0f;
-  float height = qov && qov->pQovGraphics ? float(qov->pQovGraphics->viewHeight) : 600.0f;
-  mouse = Vec3(width / 2, height / 2, 0.0f);
-  mouseMinX = mouseMinY = 0.0f;
-  mouseMaxX = width;
-  mouseMaxY = height;
+  ScreenSizes sizes = screenSizes();
+  int width = int(sizes.width), height = int(sizes.height);
+  pointer = Vec3(float(width / 2), float(height / 2), 0.0f);
+  pointerMin[0] = pointerMin[1] = 0.0f;
+  pointerMax[0] = float(width);
+  pointerMax[1] = float(height);
 }
 
-void QovInput::update() { std::memcpy(prevKeys, keys, sizeof(keys)); }
-
-void QovInput::setMouseAcquired(bool acquire, float x, float y, float) {
-  if (acquire == bMouseAcquired) return;
-  bMouseAcquired = acquire;
-  if (!acquire || !qov || !qov->pQovGraphics) return;
-  const QovGraphics& g = *qov->pQovGraphics;
-  float scaleX = g.screenWidth > 0 ? float(g.viewWidth) / float(g.screenWidth) : 1.0f;
-  float scaleY = g.screenHeight > 0 ? float(g.viewHeight) / float(g.screenHeight) : 1.0f;
-  mouse = Vec3(x * scaleX, float(g.viewHeight) - y * scaleY, 0.0f);
+// The whole key table becomes the previous one every frame, whatever is tracked, so that
+// joystick edges are found without the keyboard too.
+void QovInput::update() {
+  updateRepeatTimer();
+  std::memcpy(prevKeys, keys, sizeof(keys));
+  if (bTrackKeyboard) readKeyboard();
+  if (bTrackMouse && bMouseAcquired) readMouse();
+  if (bTrackJoystick && joystickDevice) readJoystick();
 }
 
-bool QovInput::isKeyHit(int key, const QovInput* input) {
-  if (!input || key < 0 || key >= KEY_COUNT) return false;
-  return (input->keys[key] & 0x80) && !(input->prevKeys[key] & 0x80);
+void QovInput::updateRepeatTimer() {
+  if (repeatTimer <= 0) repeatTimer = repeatRate;
+  double dt = qov->timer.last - qov->timer.prev;
+  if (!qov->bDebugLocked) {
+    if (isKeyDown(KEY_F11))
+      dt *= 5;
+    else if (isKeyDown(KEY_F10))
+      dt /= 10;
+  }
+  repeatTimer -= dt;
 }
 
-int QovInput::key2ascii(int) { return 0; }
+void QovInput::readKeyboard() {
+  if (FAILED(keyboardDevice->GetDeviceState(256, keys))) keyboardDevice->Acquire();
+  computeModifiers();
+}
+
+void QovInput::computeModifiers() {
+  bool shift = isKeyDown(KEY_LSHIFT) || isKeyDown(KEY_RSHIFT);
+  bool ctrl = isKeyDown(KEY_LCONTROL) || isKeyDown(KEY_RCONTROL);
+  bool alt = isKeyDown(KEY_LALT) || isKeyDown(KEY_RALT);
+  if (ctrl && alt)
+    modifiers = MOD_CTRL_ALT;
+  else if (ctrl && shift)
+    modifiers = MOD_CTRL_SHIFT;
+  else if (alt && shift)
+    modifiers = MOD_ALT_SHIFT;
+  else
+    modifiers = shift ? MOD_SHIFT : ctrl ? MOD_CTRL : alt ? MOD_ALT : MOD_NONE;
+}
+
+// A failed read keeps the buttons but gives no movement (the last movement is not repeated).
+void QovInput::readMouse() {
+  prevMouseState = mouseState;
+  if (SUCCEEDED(mouseDevice->GetDeviceState(sizeof(DIMOUSESTATE), &mouseState))) {
+    if (bSwapMouseButtons) std::swap(mouseState.rgbButtons[0], mouseState.rgbButtons[1]);
+  } else {
+    mouseDevice->Acquire();
+    mouseState.lX = mouseState.lY = mouseState.lZ = 0;
+  }
+  movePointer();
+}
+
+void QovInput::movePointer() {
+  float speed = float(mouseSpeed);
+  float scaling = float(qov->hardwareMouseScaling);
+  pointerDelta = Vec3(float(mouseState.lX) * speed * scaling, -float(mouseState.lY) * speed * scaling,
+                      float(mouseState.lZ) * speed * scaling);
+  pointer = pointer + pointerDelta;
+  bool bWindowed = !qov->pQovGraphics || !qov->pQovGraphics->bFullScreen;
+  bool bOutside = pointer.x < pointerMin[0] || pointer.x > pointerMax[0] || pointer.y < pointerMin[1] ||
+                  pointer.y > pointerMax[1];
+  if (bWindowed && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
+  pointer.x = std::clamp(pointer.x, pointerMin[0], pointerMax[0]);
+  pointer.y = std::clamp(pointer.y, pointerMin[1], pointerMax[1]);
+}
+
+// An unplugged joystick reads as centred with no button down, so no key stays held.
+void QovInput::readJoystick() {
+  prevJoyState = joyState;
+  joystickDevice->Poll();
+  HRESULT result = joystickDevice->GetDeviceState(sizeof(DIJOYSTATE), &joyState);
+  if (FAILED(result)) {
+    joystickDevice->Acquire();
+    if (result == DIERR_UNPLUGGED) joyState = DIJOYSTATE{};
+  }
+  keys[KEY_JOY_UP] = joyState.lY < 0 ? kDown : 0;
+  keys[KEY_JOY_DOWN] = joyState.lY > 0 ? kDown : 0;
+  keys[KEY_JOY_LEFT] = joyState.lX < 0 ? kDown : 0;
+  keys[KEY_JOY_RIGHT] = joyState.lX > 0 ? kDown : 0;
+  std::memcpy(keys + KEY_JOY_BUTTON0, joyState.rgbButtons, sizeof(joyState.rgbButtons));
+}
+
+bool QovInput::isKeyHit(int k) const { return isDown(keys[k]) && !isDown(prevKeys[k]); }
+
+int QovInput::getKeyHit() const {
+  for (int k = 0; k < KEY_COUNT; ++k)
+    if (isKeyHit(k)) return k;
+  return 0;
+}
+
+int QovInput::getKeyHitRepeat() {
+  if (int k = getKeyHit()) {
+    repeatKey = k;
+    repeatTimer = repeatDelay;
+    return k;
+  }
+  return isKeyDown(repeatKey) && repeatTimer <= 0 ? repeatKey : 0;
+}
+
+bool QovInput::isMouseButtonHit() const {
+  for (int i = 0; i < 4; ++i)
+    if (isDown(mouseState.rgbButtons[i]) && !isDown(prevMouseState.rgbButtons[i])) return true;
+  return false;
+}
+
+char QovInput::key2ascii(int k) const {
+  if (k <= 0 || k >= 256) return 0;
+  UINT virtualKey = MapVirtualKeyA(UINT(k), MAPVK_VSC_TO_VK);
+  BYTE state[256] = {};
+  if (isKeyDown(KEY_LSHIFT) || isKeyDown(KEY_RSHIFT)) state[VK_SHIFT] = 0xFF;
+  WORD character = 0;
+  return ToAscii(virtualKey, 0, state, &character, 0) > 0 ? char(character & 0xFF) : 0;
+}
+
+void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
+  if (!mouseDevice) return;
+  if (acquire && !bMouseAcquired) {
+    mouseDevice->Acquire();
+    bMouseAcquired = true;
+    pointerDelta = Vec3();
+    if (x == 0.0f && y == 0.0f && z == 0.0f) return;
+    ScreenSizes sizes = screenSizes();
+    float scaleX = sizes.width / sizes.screenWidth, scaleY = sizes.height / sizes.screenHeight;
+    pointer = Vec3(std::trunc(x * scaleX), std::trunc((sizes.screenHeight - y) * scaleY), 0.0f);
+  } else if (!acquire && bMouseAcquired) {
+    mouseDevice->Unacquire();
+    bMouseAcquired = false;
+    pointerDelta = Vec3();
+    placeCursorAtPointer();
+  }
+}
+
+// The system cursor goes to the pointer's place in the window (absolute 0..65535 coordinates).
+void QovInput::placeCursorAtPointer() {
+  RECT rect{};
+  GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect);
+  ScreenSizes sizes = screenSizes();
+  float x = float(rect.left + GetSystemMetrics(SM_CXFIXEDFRAME)) + pointer.x * (sizes.screenWidth / sizes.width);
+  float y = float(rect.bottom + GetSystemMetrics(SM_CYFIXEDFRAME)) - pointer.y * (sizes.screenHeight / sizes.height);
+  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, absoluteMouseCoordinate(x, GetSystemMetrics(SM_CXSCREEN)),
+              absoluteMouseCoordinate(y, GetSystemMetrics(SM_CYSCREEN)), 0, 0);
+}

@@ -1,7 +1,6 @@
 #include "net/Packet.h"
 
 #include <bit>
-#include <cmath>
 
 #include "engine/ErrorManager.h"
 #include "engine/Logger.h"
@@ -17,31 +16,6 @@ static_assert(std::endian::native == std::endian::little, "the wire format is li
 
 namespace {
 
-constexpr float HALF_MIN = 3.1e-5f;
-constexpr float HALF_MAX = 130000.0f;
-
-uint16_t encodeHalf(float v) {
-  if (v == 0.0f) return 0;
-  float magnitude = std::fabs(v);
-  if (magnitude < HALF_MIN)
-    magnitude = HALF_MIN;
-  else if (magnitude > HALF_MAX)
-    magnitude = HALF_MAX;
-  const uint32_t bits = std::bit_cast<uint32_t>(magnitude);
-  const uint32_t sign = std::signbit(v) ? 1u : 0u;
-  const uint32_t exponent = (((bits >> 23) & 0xFFu) - 112u) & 31u;
-  const uint32_t mantissa = (bits >> 13) & 0x3FFu;
-  return static_cast<uint16_t>((sign << 15) | (exponent << 10) | mantissa);
-}
-
-float decodeHalf(uint16_t h) {
-  if (h == 0) return 0.0f;
-  const uint32_t sign = (h >> 15) & 1u;
-  const uint32_t exponent = ((h >> 10) & 31u) + 112u;
-  const uint32_t mantissa = h & 0x3FFu;
-  return std::bit_cast<float>((sign << 31) | (exponent << 23) | (mantissa << 13));
-}
-
 ResourceManager* resourceManager() { return qov ? qov->resourceManager : nullptr; }
 
 }  // namespace
@@ -55,10 +29,9 @@ Packet::Packet(uint32_t flags_, int capacity_) : flags(flags_) {
 
 Packet::~Packet() { delete[] buffer; }
 
-bool Packet::reserveFailed(int n) {
+void Packet::reserveFailed() {
   QOV_ASSERT_MSG(!bWriting, "Packet overflow.");
   fail("read past the end");
-  return false;
 }
 
 void Packet::fail(const char* reason) {
@@ -73,32 +46,24 @@ void Packet::fail(const char* reason) {
   clearFlagState();
 }
 
-void Packet::writeVarint(uint32_t value, uint32_t firstFlags, int firstBits) {
-  uint8_t bytes[5];
-  int n = 0;
-  bytes[0] = static_cast<uint8_t>((value & ((1u << firstBits) - 1)) | firstFlags);
-  value >>= firstBits;
-  while (value != 0) {
-    bytes[n++] |= 0x80;
-    bytes[n] = static_cast<uint8_t>(value & 0x7F);
-    value >>= 7;
-  }
-  doBytes(bytes, n + 1);
-}
-
 // Reads the groups of a varint whose first byte carries firstBits bits; the value must fit in
 // 31 bits and take at most 5 bytes.
-bool Packet::readVarint(uint32_t& value, int firstBits) {
+bool Packet::readVarintSlow(uint32_t& value, int firstBits) {
   value = 0;
+  const int available = static_cast<int>(buffer + length - cursor);
   uint64_t accumulated = 0;
   int shift = 0;
   for (int i = 0; i < 5; ++i) {
-    if (!reserve(1)) return false;
-    const uint8_t b = *cursor++;
+    if (i >= available) {
+      reserveFailed();
+      return false;
+    }
+    const uint8_t b = cursor[i];
     const int bits = i == 0 ? firstBits : 7;
     accumulated |= static_cast<uint64_t>(b & ((1u << bits) - 1)) << shift;
     shift += bits;
     if ((b & 0x80) == 0) {
+      cursor += i + 1;
       if (accumulated > 0x7FFFFFFFu) {
         fail("varint out of range");
         return false;
@@ -107,99 +72,9 @@ bool Packet::readVarint(uint32_t& value, int firstBits) {
       return true;
     }
   }
+  cursor += 5;
   fail("overlong varint");
   return false;
-}
-
-void Packet::doUInt(uint32_t& v) {
-  if (bWriting) {
-    writeVarint(v, 0, 7);
-    return;
-  }
-  readVarint(v, 7);
-}
-
-void Packet::doUInt(int32_t& v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  doUInt(u);
-  if (!bWriting) v = static_cast<int32_t>(u);
-}
-
-void Packet::doInt(int32_t& v) {
-  if (bWriting) {
-    const bool negative = v < 0;
-    const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    writeVarint(magnitude, negative ? 0x40u : 0u, 6);
-    return;
-  }
-  const bool negative = reserve(1) && (*cursor & 0x40) != 0;
-  uint32_t magnitude = 0;
-  readVarint(magnitude, 6);
-  v = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
-}
-
-void Packet::doFloat(float& v) {
-  uint16_t half = bWriting ? encodeHalf(v) : 0;
-  doBytes(&half, 2);
-  if (!bWriting) v = decodeHalf(half);
-}
-
-void Packet::doVector3(Vec3& v) {
-  doFloat(v.x);
-  doFloat(v.y);
-  doFloat(v.z);
-}
-
-void Packet::doVector2(Vec3& v) {
-  doFloat(v.x);
-  doFloat(v.y);
-  v.z = 0.0f;
-}
-
-void Packet::doDouble32(double& v) {
-  float single = static_cast<float>(v);
-  if (bWriting) v = single;
-  doBytes(&single, 4);
-  if (!bWriting) v = single;
-}
-
-void Packet::doDouble16(double& v) {
-  float single = static_cast<float>(v);
-  if (bWriting) v = single;
-  doFloat(single);
-  if (!bWriting) v = single;
-}
-
-void Packet::doBit(uint8_t& byte, int bit) {
-  const uint8_t callerBit = static_cast<uint8_t>(1u << (bit & 7));
-  if (!bWriting && bError) {
-    byte &= static_cast<uint8_t>(~callerBit);
-    return;
-  }
-  bitMask = static_cast<uint8_t>(bitMask << 1);
-  bitIndex++;
-  if (bitMask == 0) {
-    if (!reserve(1)) {
-      byte &= static_cast<uint8_t>(~callerBit);
-      return;
-    }
-    flagByte = cursor++;
-    if (bWriting) *flagByte = 0;
-    bitMask = 1;
-    bitIndex = 0;
-  }
-  if (bWriting) {
-    if (byte & callerBit) *flagByte |= bitMask;
-  } else {
-    byte &= static_cast<uint8_t>(~callerBit);
-    if (*flagByte & bitMask) byte |= callerBit;
-  }
-}
-
-void Packet::doBool(bool& b) {
-  uint8_t byte = bWriting && b ? 1 : 0;
-  doBit(byte, 0);
-  if (!bWriting) b = (byte & 1) != 0;
 }
 
 void Packet::doUString(std::string& s, int maxLength) {
@@ -208,7 +83,9 @@ void Packet::doUString(std::string& s, int maxLength) {
     QOV_ASSERT(length<BUFFERSIZE);
     doUInt(length);
     if (!reserve(length)) return;
-    for (int32_t i = 0; i < length; ++i) cursor[i] = static_cast<uint8_t>(s[i]) ^ STRING_KEY;
+    const char* in = s.data();
+    uint8_t* out = cursor;
+    for (int32_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(in[i]) ^ STRING_KEY;
     cursor += length;
     return;
   }
@@ -218,10 +95,13 @@ void Packet::doUString(std::string& s, int maxLength) {
   if (length >= BUFFERSIZE) return fail("string too long");
   if (maxLength >= 0 && length > maxLength) return fail("string longer than allowed");
   if (!reserve(length)) return;
+  // The text ends at the first zero byte; the whole stored length is consumed.
+  const uint8_t* in = cursor;
   int32_t kept = 0;
-  while (kept < length && (cursor[kept] ^ STRING_KEY) != 0) kept++;
+  while (kept < length && in[kept] != STRING_KEY) kept++;
   s.resize(static_cast<size_t>(kept));
-  for (int32_t i = 0; i < kept; ++i) s[i] = static_cast<char>(cursor[i] ^ STRING_KEY);
+  char* out = s.data();
+  for (int32_t i = 0; i < kept; ++i) out[i] = static_cast<char>(in[i] ^ STRING_KEY);
   cursor += length;
 }
 
@@ -267,18 +147,26 @@ void Packet::doResourcePointer2(QovBase*& r) {
 }
 
 void Packet::doClassID(RuntimeClass*& c) {
-  RuntimeClassManager* manager = RuntimeClassManager::getInstance();
   RuntimeClass** _class = &c;
-  if (bWriting) QOV_ASSERT_MSG(*_class!=NULL, "Assertion failed.");
+  if (bWriting) {
+    QOV_ASSERT_MSG(*_class!=NULL, "Assertion failed.");
+    if (flags & MODE_DEBUG) {
+      uint32_t hash = c->hash;
+      doRawDWORD(hash);
+    } else {
+      int32_t id = c->classID;
+      doUInt(id);
+    }
+    return;
+  }
+  const RuntimeClassManager* manager = RuntimeClassManager::getInstance();
   if (flags & MODE_DEBUG) {
-    uint32_t hash = bWriting ? c->hash : 0;
+    uint32_t hash = 0;
     doRawDWORD(hash);
-    if (bWriting) return;
     c = manager->findByHash(hash);
   } else {
-    int32_t id = bWriting ? c->classID : 0;
+    int32_t id = 0;
     doUInt(id);
-    if (bWriting) return;
     c = bError ? nullptr : manager->findByID(id);
   }
   if (!c && !bError) fail("unknown class");

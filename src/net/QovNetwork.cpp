@@ -1,10 +1,16 @@
 #include "net/QovNetwork.h"
 
+#include <cstring>
+#include <memory>
+
 #include "engine/ErrorManager.h"
 #include "engine/Logger.h"
 #include "engine/MemoryIniFile.h"
 #include "engine/Qov.h"
+#include "engine/BasicLinkIterator.h"
 #include "engine/QovBase.h"
+#include "engine/TimeKeeper.h"
+#include "net/EmulatedPacket.h"
 #include "platform/socket/WinSock.h"
 
 QOV_IMPLEMENT_CLASS(QovNetwork, void, "QovNetwork");
@@ -85,6 +91,56 @@ QovNetwork::~QovNetwork() {
   WSACleanup();
   qovLog("QovNetwork::~QovNetwork", "Done.");
   if (QovBase::netHooks.hasActiveRole == &hasActiveRole) QovBase::netHooks.hasActiveRole = nullptr;
+  EmulatedPacketQueue.deleteChildren();
+}
+
+double QovNetwork::getEngineTime() {
+  return qov && qov->timeKeeper ? qov->timeKeeper->getTime() : 0.0;
+}
+
+void QovNetwork::sendEmulatedPacket(const uint8_t* data, uint32_t length, NetAddress source,
+                                    NetAddress destination) {
+  EmulatedPacketQueue.appendChild(
+      new EmulatedPacket(data, length, source, destination, getEngineTime()));
+}
+
+void QovNetwork::expireEmulatedPackets() {
+  for (BasicLinkIterator it(&EmulatedPacketQueue, BasicLinkIterator::ITER_DESTROY_DEAD); !it.bEnd;
+       it.next()) {
+    auto* packet = static_cast<EmulatedPacket*>(it.current);
+    if (packet->queuedAt + EMULATED_EXPIRY < getEngineTime()) packet->bDead = 1;
+  }
+}
+
+bool QovNetwork::receiveEmulatedPacket(NetAddress local, NetAddress& source, uint8_t* buffer,
+                                       uint32_t capacity, uint32_t& length) {
+  expireEmulatedPackets();
+  for (BasicLinkIterator it(&EmulatedPacketQueue); !it.bEnd; it.next()) {
+    auto* packet = static_cast<EmulatedPacket*>(it.current);
+    if (packet->destination != local) continue;
+    EmulatedPacketQueue.removeChild(packet);
+    std::unique_ptr<EmulatedPacket> taken(packet);
+    if (packet->length > capacity) {
+      qovLog("QovNetwork::receiveEmulatedPacket",
+             "WARNING: dropped a datagram of %u bytes from %s (buffer holds %u).", packet->length,
+             packet->source.toString().c_str(), capacity);
+      continue;
+    }
+    source = packet->source;
+    length = packet->length;
+    if (length > 0) std::memcpy(buffer, packet->data.get(), length);
+    return true;
+  }
+  return false;
+}
+
+void QovNetwork::flushEmulatedPackets(NetAddress address) {
+  for (BasicLinkIterator it(&EmulatedPacketQueue); !it.bEnd; it.next()) {
+    auto* packet = static_cast<EmulatedPacket*>(it.current);
+    if (packet->destination == address) delete packet;
+  }
+  qovLog("QovNetwork::flushEmulatedPackets", "Flushed packets for %s, queue length is now %d.",
+         address.toString().c_str(), static_cast<int>(EmulatedPacketQueue.countChildren()));
 }
 
 std::string QovNetwork::getWSAErrorString(int code) {

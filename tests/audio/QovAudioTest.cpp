@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "audio/AudioTestEngine.h"
 
 namespace {
@@ -129,6 +133,100 @@ TEST(QovAudioTest, MasterVolumeSetsMusicAndStreamVolumes) {
     EXPECT_FLOAT_EQ(mixer->getGlobalVolume(BASS_CONFIG_GVOL_STREAM), c.expected);
     EXPECT_FLOAT_EQ(mixer->getGlobalVolume(BASS_CONFIG_GVOL_SAMPLE), 1.0f);
   }
+}
+
+// The log's messages (without the time prefix) from the line `first` on.
+std::vector<std::string> messagesFrom(const std::string& log, const std::string& first) {
+  std::vector<std::string> messages;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t tab = line.find('\t');
+    std::string message = tab == std::string::npos ? line : line.substr(tab + 1);
+    if (messages.empty() && message != first) continue;
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+// The device list as the constructor logs it, read while no device is open.
+std::vector<std::string> deviceLines() {
+  std::vector<std::string> lines = {"QovAudio::QovAudio(): Using BASS version 02040000",
+                                    "QovAudio::QovAudio(): Available audio devices: ",
+                                    "QovAudio::QovAudio(): -1.  (default device)"};
+  BASS_DEVICEINFO info;
+  for (int i = 0; BASS_GetDeviceInfo(i, &info); ++i)
+    lines.push_back(stringFormat("QovAudio::QovAudio(): %d.  %s (driver=%s) flags=%s %s %s", i, info.name,
+                                 info.driver ? info.driver : "none", info.flags & BASS_DEVICE_ENABLED ? "ENABLED" : "",
+                                 info.flags & BASS_DEVICE_DEFAULT ? "DEFAULT" : "", info.flags & BASS_DEVICE_INIT ? "INIT" : ""));
+  return lines;
+}
+
+// The capability lines of the open output, ending with "Started.".
+std::vector<std::string> capabilityLines() {
+  BASS_INFO info{};
+  EXPECT_TRUE(BASS_GetInfo(&info));
+  return {"\tinfo.flags: DSCAPS_CONTINUOUSRATE DSCAPS_SECONDARYMONO DSCAPS_SECONDARYSTEREO DSCAPS_SECONDARY16BIT",
+          "\t(unsupported)  DSCAPS_EMULDRIVER DSCAPS_CERTIFIED DSCAPS_SECONDARY8BIT",
+          "\tinfo.hwsize: 0", "\tinfo.hwfree: 0", "\tinfo.freesam: 0", "\tinfo.free3d: 0",
+          "\tinfo.minrate: 100", "\tinfo.maxrate: 100000", "\tinfo.eax: false",
+          stringFormat("\tinfo.minbuf: %u", info.minbuf), "\tinfo.dsver: 0",
+          stringFormat("\tinfo.latency: %u", info.latency), "\tinfo.initflags: 4", "\tinfo.speakers: 2",
+          "QovAudio::QovAudio(): Started."};
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+TEST(QovAudioTest, ConfigurationLinesAreWrittenInTableOrder) {
+  AudioTestEngine t;
+  ASSERT_TRUE(t.engine->config->save());
+  std::string text = readWholeFile(t.engine->config->fileName);
+  EXPECT_NE(text.find("[QovAudio]\r\nbMute=No\r\nfrequency=22050\r\nchannels=32\r\n\r\n"), std::string::npos)
+      << text;
+}
+
+TEST(QovAudioTest, StartUpLogsExactlyThisSequence) {
+  TestEngine t;
+  std::vector<std::string> expected = {"QovAudio::QovAudio(): Starting..."};
+  append(expected, deviceLines());
+  append(expected, {"QovAudio::QovAudio(): Creating audio: 22050 Hz.",
+                    "QovAudio::QovAudio(): Attempting to initialize device -1...", "QovAudio::QovAudio(): ...success!"});
+  t.engine->audio = new QovAudio();
+  append(expected, capabilityLines());
+  EXPECT_EQ(messagesFrom(t.logText(), expected[0]), expected);
+  delete t.engine->audio;
+  t.engine->audio = nullptr;
+}
+
+// Every device failing to open: each attempt is logged with its error, then the silent device 0
+// opens and sound is off for this run only (bMute is not saved).
+TEST(QovAudioTest, NoDeviceOpeningFallsBackToTheSilentDevice) {
+  TestEngine t;
+  std::vector<std::string> expected = {"QovAudio::QovAudio(): Starting..."};
+  std::vector<std::string> devices = deviceLines();
+  append(expected, devices);
+  expected.push_back("QovAudio::QovAudio(): Creating audio: 22050 Hz.");
+  int deviceCount = static_cast<int>(devices.size()) - 3;
+  for (int d = -1; d == -1 || d < deviceCount; d = d == -1 ? 1 : d + 1)
+    append(expected, {stringFormat("QovAudio::QovAudio(): Attempting to initialize device %d...", d),
+                      "QovAudio::QovAudio(): ... failed with 'BASS_ERROR_DRIVER'"});
+  expected.push_back("QovAudio::QovAudio(): Attempting to initialize device 0 (mute)...");
+
+  audioLibFailDevicesForTests(true);
+  t.engine->audio = new QovAudio();
+  audioLibFailDevicesForTests(false);
+  append(expected, capabilityLines());
+  EXPECT_EQ(messagesFrom(t.logText(), expected[0]), expected);
+  EXPECT_TRUE(t.engine->audio->bMute);
+  BASS_DEVICEINFO info;
+  ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
+  EXPECT_EQ(info.flags & BASS_DEVICE_INIT, BASS_DEVICE_INIT);
+  delete t.engine->audio;
+  t.engine->audio = nullptr;
+  EXPECT_EQ(t.engine->config->getString("QovAudio", "bMute"), "No");
 }
 
 }  // namespace

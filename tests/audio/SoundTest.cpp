@@ -156,6 +156,31 @@ TEST_F(SoundTest, PlayKeepsAtMostMaxPlaybacksAtTheSoundsOwnRate) {
   EXPECT_EQ(audioLibMixer()->countPlaying(sound->pSample), 1);  // half rate: still playing
 }
 
+// A time other than 0 slides the attribute over that many seconds (in the library's mixing).
+TEST_F(SoundTest, AttributeSlidesTakeTheirTimeInSeconds) {
+  std::unique_ptr<Sound> sound(load("sfx/engine.wav", 22050, true));
+  struct Case {
+    void (SoundChannel::*set)(float, double);
+    DWORD attrib;
+    float from, to;            // setter arguments
+    float fromValue, toValue;  // library attribute values
+  } cases[] = {{&SoundChannel::setFrequency, BASS_ATTRIB_FREQ, 1.0f, 2.0f, 22050.0f, 44100.0f},
+               {&SoundChannel::setVolume, BASS_ATTRIB_VOL, 0.2f, 0.6f, 0.2f, 0.6f},
+               {&SoundChannel::setPan, BASS_ATTRIB_PAN, -0.5f, 0.5f, -0.5f, 0.5f}};
+  for (const Case& c : cases) {
+    SoundChannel channel(sound.get());
+    (channel.*c.set)(c.from, 0.0);
+    channel.play();
+    (channel.*c.set)(c.to, 0.5);
+    EXPECT_FLOAT_EQ(attribute(channel, c.attrib), c.fromValue) << c.attrib;
+    t.render(0.25);
+    EXPECT_NEAR(attribute(channel, c.attrib), (c.fromValue + c.toValue) / 2, std::abs(c.toValue) * 0.01f) << c.attrib;
+    t.render(0.26);
+    EXPECT_FLOAT_EQ(attribute(channel, c.attrib), c.toValue) << c.attrib;
+    channel.stop();
+  }
+}
+
 class MutedSoundTest : public SoundTest {
 protected:
   MutedSoundTest() : SoundTest(true) {}

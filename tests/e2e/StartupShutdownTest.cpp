@@ -9,22 +9,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/TestEngine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 const fs::path kBinary = fs::path(QZ5_BINARY_DIR) / "bin" / "qz5";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A copy of the game in its own folder (the program folder holds the log and the static file).
 class GameFolder {
@@ -75,8 +69,8 @@ public:
     return false;
   }
 
-  std::string log() const { return readFile(root / "QZ5.log"); }
-  std::string userConfig() const { return readFile(root / "data" / "3.72" / "QZ5.cfg"); }
+  std::string log() const { return readWholeFile((root / "QZ5.log").string()); }
+  std::string userConfig() const { return readWholeFile((root / "data" / "3.72" / "QZ5.cfg").string()); }
 
   fs::path root;
 };

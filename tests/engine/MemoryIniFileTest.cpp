@@ -206,3 +206,20 @@ TEST(MemoryIniFileTest, ReadsWhatTheFileManagerHas) {
   test.engine->fileManager = nullptr;
   delete files;
 }
+
+TEST(MemoryIniFileTest, WritesSectionsAndKeysInTheOrderTheyWereAdded) {
+  MemoryIniFile ini = parsed("[Zeta]\r\nz=1\r\na=2\r\n[Alpha]\r\nm=3\r\n");
+  ini.setString("Alpha", "b", "4");
+  ini.setString("Zeta", "a", "changed");  // a new value keeps the key's place
+  ini.setString("Middle", "y", "5");
+  ini.setString("Middle", "x", "6");
+  const std::string expected =
+      "[]\r\n\r\n[Zeta]\r\nz=1\r\na=changed\r\n\r\n[Alpha]\r\nm=3\r\nb=4\r\n\r\n"
+      "[Middle]\r\ny=5\r\nx=6\r\n\r\n";
+  EXPECT_EQ(ini.toText(), expected);
+  MemoryIniFile copy = ini;  // a copy keeps the order and owns its entries
+  copy.setString("Zeta", "z", "copied");
+  EXPECT_EQ(ini.toText(), expected);
+  EXPECT_EQ(copy.getString("Zeta", "z"), "copied");
+  EXPECT_NE(copy.toText().find("[Zeta]\r\nz=copied\r\na=changed\r\n"), std::string::npos);
+}

@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "engine/Context.h"
 #include "graphics/MemoryImageFile.h"
 #include "platform/d3d8/D3D8Display.h"
+#include "support/D3DTestDevice.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -235,6 +237,77 @@ TEST_F(QovGraphicsTest, AdapterAndCapabilityReportLogTheirLines) {
   ASSERT_NE(std::string::npos, alpha);
   size_t nextLine = log.find('\n', alpha) + 1;
   EXPECT_EQ(std::string::npos, log.substr(nextLine, log.find('\n', nextLine) - nextLine).find("(unsupported)"));
+}
+
+// A root that draws, untextured, a half-transparent quad over the left half of the screen and an
+// opaque one over the top right quarter (identity view: z = 400 shows the 800 x 600 logical area).
+class TwoQuadRoot : public Context {
+public:
+  void frameRender() override {
+    IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
+    device->SetTexture(0, nullptr);
+    quad(device, -400, 300, 0, -300, 0x80FF8040);
+    quad(device, 0, 300, 400, 0, 0xFFFF0000);
+    renders++;
+  }
+  static void quad(IDirect3DDevice8* device, float left, float top, float right, float bottom, uint32_t color) {
+    TestVertex v[4] = {{left, top, 400, color, 0, 0}, {right, top, 400, color, 1, 0},
+                       {left, bottom, 400, color, 0, 1}, {right, bottom, 400, color, 1, 1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TestVertex));
+  }
+  int renders = 0;
+};
+
+// Coverage as alpha: a coverage of 128 scales each colour byte by 255/128 with a clamp at 255;
+// full coverage and none leave the colour as it is.
+TEST_F(QovGraphicsTest, TgaScreenshotTakesCoverageFromTheRootsSecondPass) {
+  configure(320, 240, false);
+  create();
+  TwoQuadRoot root;
+  graphics->clear(0xFF404040);
+  graphics->dxDevice->BeginScene();
+  root.frameRender();
+  graphics->dxDevice->EndScene();
+  std::unique_ptr<MemoryImageFile> scene(graphics->grabBackBuffer(nullptr));
+  EXPECT_TRUE(colorNear(scene->pixel(80, 120).argb, 0xFFA06040));  // 0.5 x FF8040 + 0.5 x 404040
+
+  std::string tga = t.folder() + "/coverage.tga";
+  graphics->saveScreenshot(tga, &root);
+  EXPECT_EQ(2, root.renders);
+  MemoryImageFile shot(tga);
+  struct Case {
+    int x, y;
+    uint32_t expected;
+  } cases[] = {{80, 120, 0x80FFBF7F},   // A0 x 1.99 clamps, 60 -> BF, 40 -> 7F
+               {240, 60, 0xFFFF0000},   // opaque: kept
+               {240, 180, 0x00404040}};  // not covered: alpha 0, colour kept
+  for (const Case& c : cases)
+    EXPECT_TRUE(colorNear(shot.pixel(c.x, c.y).argb, c.expected, 3)) << c.x << "," << c.y;
+  EXPECT_FALSE(graphics->bAlphaCapture);
+  DWORD colorOp = 0;
+  graphics->dxDevice->GetTextureStageState(0, D3DTSS_COLOROP, &colorOp);
+  EXPECT_EQ(static_cast<DWORD>(D3DTOP_MODULATE), colorOp) << "the baseline is back after the coverage pass";
+
+  // A ".bmp" shot draws no coverage pass.
+  graphics->saveScreenshot(t.folder() + "/plain.bmp", &root);
+  EXPECT_EQ(2, root.renders);
+}
+
+// A back buffer that cannot be copied (its size differs from the image asked for) still gives an
+// image of the asked size, opaque black, and pOk false.
+TEST_F(QovGraphicsTest, FailedGrabGivesOpaqueBlack) {
+  configure(320, 240, false);
+  create();
+  graphics->clear(0xFF102030);
+  graphics->screenWidth = 330;
+  bool bOk = true;
+  std::unique_ptr<MemoryImageFile> image(graphics->grabBackBuffer(&bOk));
+  graphics->screenWidth = 320;
+  EXPECT_FALSE(bOk);
+  ASSERT_EQ(330, image->width);
+  ASSERT_EQ(240, image->height);
+  for (int y = 0; y < image->height; y += 7)
+    for (int x = 0; x < image->width; x += 7) ASSERT_EQ(0xFF000000u, image->pixel(x, y).argb) << x << "," << y;
 }
 
 }  // namespace

@@ -104,20 +104,38 @@ TEST_F(D3DDevice8Test, AlphaBlendsOverTheTargetAndAlphaZeroIsDiscarded) {
 }
 
 // A texture drawn 1:1 at integer coordinates with the default alignment (0.5, -0.5) lands
-// texel for texel on the pixels, with bilinear filtering too.
+// texel for texel on the pixels, with point and with bilinear filtering.
 TEST_F(D3DDevice8Test, PixelCentresFollowDirect3D) {
   std::vector<uint32_t> texels(16);
   for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | (i * 16u) << 16 | (255u - i * 16u);
   IDirect3DTexture8* texture = makeTexture(4, 4, texels);
   t.device->SetTexture(0, texture);
-  t.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  t.device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  t.drawQuad(0, 0, 4, -4, 0xFFFFFFFF);
+  for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+    t.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    t.device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+    t.device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+    t.drawQuad(0, 0, 4, -4, 0xFFFFFFFF);
+    std::vector<uint32_t> p = t.grab();
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++)
+        EXPECT_EQ(texels[y * 4 + x], at(p, 32 + x, 24 + y)) << "filter " << filter << " at " << x << "," << y;
+    for (int x = 31; x <= 36; x += 5) EXPECT_EQ(0xFF000000u, at(p, x, 25)) << "filter " << filter;
+    for (int y = 23; y <= 28; y += 5) EXPECT_EQ(0xFF000000u, at(p, 33, y)) << "filter " << filter;
+  }
+  texture->Release();
+}
+
+// Texels of alpha 0 fail the baseline's alpha test (GREATER 0) and leave the target as it was,
+// with blending off too; other texels are written.
+TEST_F(D3DDevice8Test, AlphaZeroTexelsAreDiscarded) {
+  IDirect3DTexture8* texture = makeTexture(2, 1, {0x00FF0000, 0x01FF0000});
+  t.device->SetTexture(0, texture);
+  t.device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  t.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  t.drawQuad(0, 0, 2, -1, 0xFFFFFFFF);
   std::vector<uint32_t> p = t.grab();
-  for (int y = 0; y < 4; y++)
-    for (int x = 0; x < 4; x++) EXPECT_EQ(texels[y * 4 + x], at(p, 32 + x, 24 + y)) << x << "," << y;
-  for (int x = 31; x <= 36; x += 5) EXPECT_EQ(0xFF000000u, at(p, x, 25));
-  for (int y = 23; y <= 28; y += 5) EXPECT_EQ(0xFF000000u, at(p, 33, y));
+  EXPECT_EQ(0xFF0000FFu, at(p, 32, 24));
+  EXPECT_EQ(0xFFFF0000u, at(p, 33, 24));
   texture->Release();
 }
 

@@ -32,6 +32,7 @@ struct Library {
   int openDevice = 0;  // number of the open device while a mixer exists (-1 default, 0 silent)
   SDL_AudioDeviceID sdlDevice = 0;
   bool bSdlAudio = false;
+  bool bFailDevices = false;
   int lastError = BASS_OK;
   std::atomic<bool> bManualClock{false};
   Clock::time_point lastPump;
@@ -192,6 +193,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
   if (device < -1 || device >= static_cast<int>(lib.deviceNames.size())) return fail(BASS_ERROR_DEVICE);
   int rate = static_cast<int>(std::clamp<DWORD>(freq, MIN_FREQ, MAX_FREQ));
   if (device != 0) {
+    if (lib.bFailDevices) return fail(BASS_ERROR_DRIVER);
     int error = openSdlDevice(device, rate);
     if (error != BASS_OK) return fail(error);
   }
@@ -367,3 +369,5 @@ void audioLibRender(float* out, int frames) {
   DeviceLock lock;
   lib.mixer->render(out, frames);
 }
+
+void audioLibFailDevicesForTests(bool fail) { lib.bFailDevices = fail; }

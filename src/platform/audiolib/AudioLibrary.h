@@ -79,3 +79,5 @@ class Mixer;
 Mixer* audioLibMixer();                       // null while the library is not initialised
 void audioLibSetManualClock(bool manual);
 void audioLibRender(float* out, int frames);  // mixes frames of the open output (stereo floats)
+// While set, BASS_Init of every device but the silent device 0 fails with BASS_ERROR_DRIVER.
+void audioLibFailDevicesForTests(bool fail);

@@ -1,0 +1,69 @@
+#pragma once
+// One connected peer of a NetHost, in both directions: numbers the fragments sent to the peer
+// and keeps them until acknowledged (smoothing the round-trip time), orders the fragments that
+// arrive, chooses which missing one to ask for, and joins fragments into whole messages.
+//
+// Peers are untrusted: parts beyond SEQUENCE_WINDOW above sequenceIn are dropped, and a peer
+// that makes the node buffer more than MAX_BUFFERED_BYTES is marked bBroken (the host drops it).
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "engine/QovBase.h"
+#include "net/NetAddress.h"
+#include "net/Packet.h"
+
+class NetHost;
+class NetStatistics;
+
+class Node : public QovBase {
+public:
+  using PacketQueue = std::deque<std::unique_ptr<Packet>>;
+  static constexpr int32_t SEQUENCE_WINDOW = 8192;
+  static constexpr int64_t MAX_BUFFERED_BYTES = 4 * 1024 * 1024;
+
+  // `host` receives the reassembled messages and counts the statistics (may be null in tests:
+  // messages then stay in `ready`).
+  explicit Node(NetHost* host = nullptr);
+  ~Node() override;
+
+  // Takes ownership of a part whose sequence is above sequenceIn: sorted insert, in-order
+  // delivery, reassembly. A part outside the window or over the byte budget is dropped.
+  void newIncoming(Packet* part);
+  // Frees what ackIn covers and updates ping.
+  void processAck();
+  // The sequence to ask the peer to resend, or 0.
+  int32_t getResendRequest();
+  // The stored datagram with that sequence, or null.
+  Packet* findUnacked(int32_t sequence);
+
+  void insertSorted(Packet* part);
+  void deliverInOrder();
+  void reassemble();
+
+  // A fresh id: four 8-bit draws, first most significant, never the control magic.
+  static uint32_t drawNodeUID();
+
+  uint32_t nodeUID;
+  NetAddress address;
+  int32_t ackIn = 0;
+  int32_t sequenceIn = 0;
+  double ping = 0.25;
+  double lastHeard;
+  std::string name;
+  PacketQueue inQarrived;     // beyond a gap, ascending sequence, no duplicates
+  PacketQueue inQcontiguous;  // in order, not yet a whole message
+  PacketQueue outQunacked;    // sent, waiting for acknowledgement
+  int32_t sequenceOut = 0;
+  int32_t lastResendRequest = 0;
+
+  NetHost* host;
+  PacketQueue ready;  // whole messages when there is no host
+  int64_t bufferedBytes = 0;
+  bool bBroken = false;
+
+private:
+  NetStatistics* statistics();
+  void deliver(std::unique_ptr<Packet> message);
+};

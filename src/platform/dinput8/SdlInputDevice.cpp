@@ -1,0 +1,199 @@
+#include "platform/dinput8/SdlInputDevice.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/dinput8/DikScancodes.h"
+#include "platform/win32/Win32WindowSDL.h"
+
+bool SdlInputDevice::bFailJoystickProperties = false;
+
+namespace {
+constexpr LONG kWheelDelta = 120;  // one wheel notch, as the mouse reports it
+constexpr BYTE kDown = 0x80;
+}  // namespace
+
+SdlInputDevice::SdlInputDevice(Kind kind, SDL_Joystick* joystick) : kind(kind), joystick(joystick) {
+  observerId = addSdlEventObserver([this](const SDL_Event& event) { onEvent(event); });
+}
+
+SdlInputDevice::~SdlInputDevice() {
+  removeSdlEventObserver(observerId);
+  if (bAcquired) Unacquire();
+  if (joystick) SDL_JoystickClose(joystick);
+}
+
+ULONG SdlInputDevice::Release() {
+  delete this;
+  return 0;
+}
+
+HRESULT SdlInputDevice::SetCooperativeLevel(void* newWindow, DWORD flags) {
+  window = static_cast<HWND>(newWindow);
+  cooperation = flags;
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::SetDataFormat(const DIDATAFORMAT* newFormat) {
+  const DIDATAFORMAT* expected = kind == KEYBOARD ? &c_dfDIKeyboard : kind == MOUSE ? &c_dfDIMouse : &c_dfDIJoystick;
+  if (newFormat != expected) return DIERR_INVALIDPARAM;
+  format = newFormat;
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::SetProperty(DIPROPID property, const DIPROPHEADER* header) {
+  if (kind != JOYSTICK || !header || header->dwHow != DIPH_BYOFFSET) return DIERR_UNSUPPORTED;
+  if (bFailJoystickProperties) return DIERR_UNSUPPORTED;
+  if (header->dwObj != DIJOFS_X && header->dwObj != DIJOFS_Y) return DIERR_INVALIDPARAM;
+  Axis& axis = axes[header->dwObj == DIJOFS_X ? 0 : 1];
+  if (property == DIPROP_RANGE) {
+    auto* range = reinterpret_cast<const DIPROPRANGE*>(header);
+    if (range->lMin >= range->lMax) return DIERR_INVALIDPARAM;
+    axis.min = range->lMin;
+    axis.max = range->lMax;
+    return DI_OK;
+  }
+  if (property == DIPROP_DEADZONE) {
+    DWORD value = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
+    if (value > 10000) return DIERR_INVALIDPARAM;
+    axis.deadZone = value;
+    return DI_OK;
+  }
+  return DIERR_UNSUPPORTED;
+}
+
+HRESULT SdlInputDevice::Acquire() {
+  if (!format) return DIERR_INVALIDPARAM;
+  if ((cooperation & DISCL_FOREGROUND) && !bFocused) return DIERR_OTHERAPPHASPRIO;
+  if (joystick && !SDL_JoystickGetAttached(joystick)) return DIERR_UNPLUGGED;
+  if (!bAcquired) setRelativeMode(true);
+  bAcquired = true;
+  bLostByFocus = false;
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::Unacquire() {
+  if (bAcquired) setRelativeMode(false);
+  bAcquired = false;
+  std::memset(motion, 0, sizeof(motion));
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::Poll() {
+  if (joystick) SDL_JoystickUpdate();
+  return bAcquired ? DI_OK : DIERR_NOTACQUIRED;
+}
+
+HRESULT SdlInputDevice::GetDeviceState(DWORD size, void* data) {
+  if (!format || !data || size != format->dwDataSize) return DIERR_INVALIDPARAM;
+  if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
+  if (joystick && !SDL_JoystickGetAttached(joystick)) return DIERR_UNPLUGGED;
+  switch (kind) {
+    case KEYBOARD: readKeyboard(data); break;
+    case MOUSE: readMouse(data); break;
+    case JOYSTICK: readJoystick(data); break;
+  }
+  return DI_OK;
+}
+
+void SdlInputDevice::onEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (kind == KEYBOARD && bFocused)
+        if (uint8_t dik = dikFromScancode(event.key.keysym.scancode))
+          keys[dik] = event.type == SDL_KEYDOWN ? kDown : 0;
+      break;
+    case SDL_MOUSEMOTION:
+      if (kind == MOUSE && bAcquired) {
+        motion[0] += event.motion.xrel;
+        motion[1] += event.motion.yrel;
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (kind == MOUSE && bAcquired)
+        motion[2] += event.wheel.y * kWheelDelta * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+      break;
+    case SDL_MOUSEBUTTONDOWN: onMouseButton(event.button, true); break;
+    case SDL_MOUSEBUTTONUP: onMouseButton(event.button, false); break;
+    default: break;
+  }
+}
+
+void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
+  if (!isOwnWindow(event.windowID)) return;
+  if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) bFocused = true;
+  if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+  bFocused = false;
+  forgetState();
+  if ((cooperation & DISCL_FOREGROUND) && bAcquired) {
+    Unacquire();
+    bLostByFocus = true;
+  }
+}
+
+void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
+  if (kind != MOUSE || !bFocused) return;
+  int index = event.button == SDL_BUTTON_LEFT     ? 0
+              : event.button == SDL_BUTTON_RIGHT  ? 1
+              : event.button == SDL_BUTTON_MIDDLE ? 2
+              : event.button == SDL_BUTTON_X1     ? 3
+                                                  : -1;
+  if (index >= 0) buttons[index] = down ? kDown : 0;
+}
+
+// Without a window of its own (or one SDL does not know) every window's focus counts.
+bool SdlInputDevice::isOwnWindow(Uint32 windowId) const {
+  SDL_Window* own = window ? sdlWindowOf(window) : nullptr;
+  return !own || SDL_GetWindowID(own) == windowId;
+}
+
+// Keys and buttons released while another window has focus are never seen: start afresh.
+void SdlInputDevice::forgetState() {
+  std::memset(keys, 0, sizeof(keys));
+  std::memset(buttons, 0, sizeof(buttons));
+  std::memset(motion, 0, sizeof(motion));
+}
+
+void SdlInputDevice::setRelativeMode(bool on) const {
+  if (kind == MOUSE && (cooperation & DISCL_EXCLUSIVE) && SDL_WasInit(SDL_INIT_VIDEO))
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlInputDevice::readKeyboard(void* data) const { std::memcpy(data, keys, sizeof(keys)); }
+
+// Movement accumulates between reads, as the device reports it in immediate mode.
+void SdlInputDevice::readMouse(void* data) {
+  DIMOUSESTATE state{};
+  state.lX = motion[0];
+  state.lY = motion[1];
+  state.lZ = motion[2];
+  std::memcpy(state.rgbButtons, buttons, sizeof(buttons));
+  std::memset(motion, 0, sizeof(motion));
+  std::memcpy(data, &state, sizeof(state));
+}
+
+void SdlInputDevice::readJoystick(void* data) const {
+  DIJOYSTATE state{};
+  state.lX = scaleAxis(axes[0], 0);
+  state.lY = scaleAxis(axes[1], 1);
+  for (DWORD& pov : state.rgdwPOV) pov = 0xFFFFFFFFu;
+  int buttonCount = SDL_JoystickNumButtons(joystick);
+  for (int i = 0; i < 32 && i < buttonCount; ++i) state.rgbButtons[i] = SDL_JoystickGetButton(joystick, i) ? kDown : 0;
+  std::memcpy(data, &state, sizeof(state));
+}
+
+// The axis in the device's range; inside the dead zone it reads the centre, beyond it the rest
+// of the travel spreads over the half range (never rounding back to the centre).
+LONG SdlInputDevice::scaleAxis(const Axis& axis, int sdlAxis) const {
+  double centre = (double(axis.min) + double(axis.max)) / 2.0;
+  if (sdlAxis >= SDL_JoystickNumAxes(joystick)) return LONG(std::floor(centre));
+  double value = std::fmax(-1.0, SDL_JoystickGetAxis(joystick, sdlAxis) / 32767.0);
+  double deadZone = axis.deadZone / 10000.0;
+  double magnitude = std::fabs(value);
+  if (magnitude <= deadZone) return LONG(std::floor(centre));
+  double travel = deadZone < 1.0 ? (magnitude - deadZone) / (1.0 - deadZone) : 1.0;
+  double offset = std::fmax(1.0, std::round(travel * (double(axis.max) - double(axis.min)) / 2.0));
+  return LONG(std::floor(centre) + (value < 0 ? -offset : offset));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One DirectInput device over SDL2: the system keyboard, the system mouse or one joystick.
+#include <SDL.h>
+
+#include "platform/dinput8/dinput.h"
+
+class SdlInputDevice : public IDirectInputDevice8 {
+public:
+  enum Kind { KEYBOARD, MOUSE, JOYSTICK };
+  // A joystick device takes an opened SDL joystick and closes it on release.
+  SdlInputDevice(Kind kind, SDL_Joystick* joystick);
+
+  HRESULT SetCooperativeLevel(void* window, DWORD flags) override;
+  HRESULT SetDataFormat(const DIDATAFORMAT* format) override;
+  HRESULT SetProperty(DIPROPID property, const DIPROPHEADER* header) override;
+  HRESULT Acquire() override;
+  HRESULT Unacquire() override;
+  HRESULT Poll() override;
+  HRESULT GetDeviceState(DWORD size, void* data) override;
+  ULONG Release() override;
+
+  static bool bFailJoystickProperties;
+
+private:
+  ~SdlInputDevice() override;
+  struct Axis {
+    LONG min = 0, max = 65535;
+    DWORD deadZone = 0;  // 0..10000 of the half range
+  };
+
+  void onEvent(const SDL_Event& event);
+  void onWindowEvent(const SDL_WindowEvent& event);
+  void onMouseButton(const SDL_MouseButtonEvent& event, bool down);
+  bool isOwnWindow(Uint32 windowId) const;
+  void forgetState();
+  void setRelativeMode(bool on) const;
+  void readKeyboard(void* data) const;
+  void readMouse(void* data);
+  void readJoystick(void* data) const;
+  LONG scaleAxis(const Axis& axis, int sdlAxis) const;
+
+  const Kind kind;
+  SDL_Joystick* const joystick;
+  int observerId = 0;
+  HWND window = nullptr;
+  DWORD cooperation = 0;
+  const DIDATAFORMAT* format = nullptr;
+  bool bAcquired = false;
+  bool bFocused = true;
+  bool bLostByFocus = false;
+  BYTE keys[256] = {};
+  LONG motion[3] = {};
+  BYTE buttons[4] = {};
+  Axis axes[2];
+};

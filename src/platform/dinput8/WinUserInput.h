@@ -1,0 +1,29 @@
+#pragma once
+// The Win32 user functions the input code calls: the character of a key under the US layout
+// (MapVirtualKeyA, ToAscii), the window rectangle, screen metrics and placing the cursor.
+// The window rectangle is the client area on the desktop, so the fixed-frame metrics are 0.
+#include "platform/dinput8/dinput.h"
+#include "platform/win32/Win32Window.h"
+
+constexpr UINT MAPVK_VSC_TO_VK = 1;
+constexpr int VK_SHIFT = 0x10;
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXFIXEDFRAME = 7;
+constexpr int SM_CYFIXEDFRAME = 8;
+
+constexpr DWORD MOUSEEVENTF_MOVE = 0x0001;
+constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
+
+// Scan code (0..0x7F, no extended prefix) to virtual key; 0 when the code has none.
+UINT MapVirtualKeyA(UINT code, UINT mapType);
+// The character of a virtual key with the given 256-byte key state (only VK_SHIFT is looked at):
+// 1 and the character in *out, or 0 when the key types nothing.
+int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UINT flags);
+BOOL GetWindowRect(HWND window, RECT* rect);
+int GetSystemMetrics(int index);
+// Absolute moves take 0..65535 over the screen; the cursor goes there.
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, uintptr_t extraInfo);
+// Where the cursor was last placed (or the system's cursor when never placed).
+BOOL GetCursorPos(POINT* point);

@@ -1,0 +1,424 @@
+#include "input/QovInput.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/MemoryIniFile.h"
+#include "language/Language.h"
+#include "platform/dinput8/WinUserInput.h"
+#include "support/InputFixture.h"
+
+namespace {
+
+// Positions of the lines in the log, in the order given; npos for a missing line.
+std::vector<size_t> positionsOf(const std::string& log, const std::vector<std::string>& lines) {
+  std::vector<size_t> positions;
+  for (const std::string& line : lines) positions.push_back(log.find("QovInput::" + line));
+  return positions;
+}
+
+void expectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  std::vector<size_t> positions = positionsOf(log, lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_NE(positions[i], std::string::npos) << lines[i] << "\n" << log;
+    if (i > 0) EXPECT_LT(positions[i - 1], positions[i]) << lines[i];
+  }
+}
+
+// A virtual joystick with two axes and four buttons, attached for the life of the object.
+class VirtualJoystick {
+public:
+  VirtualJoystick() {
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    if (index >= 0) joystick = SDL_JoystickOpen(index);
+  }
+  ~VirtualJoystick() {
+    if (joystick) SDL_JoystickClose(joystick);
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
+  std::string name() const { return SDL_JoystickNameForIndex(index); }
+  void axis(int which, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, which, value); }
+  void button(int which, bool down) { SDL_JoystickSetVirtualButton(joystick, which, down ? 1 : 0); }
+  void detach() {
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    index = -1;
+  }
+
+  int index = -1;
+  SDL_Joystick* joystick = nullptr;
+};
+
+bool down(const QovInput& input, int k) { return input.isKeyDown(k); }
+
+}  // namespace
+
+TEST(QovInputTest, StartupWritesMissingKeysInOrderAndKeepsGivenOnes) {
+  InputFixture fixture;
+  MemoryIniFile& config = *qov->config;
+  config.setBool("QovInput", "bSwapMouseButtons", true);
+  config.setDouble("QovInput", "repeatRate", 0.5);
+  QovInput* input = fixture.start();
+  EXPECT_TRUE(input->bSwapMouseButtons);
+  EXPECT_DOUBLE_EQ(input->repeatRate, 0.5);
+  EXPECT_DOUBLE_EQ(input->repeatDelay, 0.25);
+  EXPECT_TRUE(input->bTrackKeyboard && input->bTrackMouse && input->bTrackJoystick);
+  // The same keys written in the same order into a fresh file give the same text.
+  MemoryIniFile expected("expected.cfg");
+  expected.setBool("QovInput", "bSwapMouseButtons", true);
+  expected.setDouble("QovInput", "repeatRate", 0.5);
+  expected.setBool("QovInput", "bTrackKeyboard", true);
+  expected.setBool("QovInput", "bTrackMouse", true);
+  expected.setBool("QovInput", "bTrackJoystick", true);
+  expected.setDouble("QovInput", "joystickDeadZone", 0.2);
+  expected.setDouble("QovInput", "repeatDelay", 0.25);
+  std::string text = config.toText();
+  EXPECT_EQ(text, expected.toText());
+  EXPECT_NE(text.find("bSwapMouseButtons=Yes"), std::string::npos);
+  ASSERT_NE(input->keyboardDevice, nullptr);
+  ASSERT_NE(input->mouseDevice, nullptr);
+}
+
+TEST(QovInputTest, StartupLogsEachDeviceAndOpensOnlyTrackedOnes) {
+  InputFixture fixture;
+  qov->config->setBool("QovInput", "bTrackMouse", false);
+  qov->config->setBool("QovInput", "bTrackJoystick", false);
+  QovInput* input = fixture.start();
+  EXPECT_EQ(input->mouseDevice, nullptr);
+  EXPECT_EQ(input->joystickDevice, nullptr);
+  std::string log = fixture.engine.logText();
+  expectInOrder(log, {"QovInput(): Starting...", "QovInput(): Grabbing keyboard.", "QovInput(): Started."});
+  EXPECT_EQ(log.find("Grabbing mouse."), std::string::npos);
+  // Without a mouse the pointer stays at the centre and the mouse cannot be given back.
+  fixture.motion(50, 50);
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 400.0f);
+  input->setMouseAcquired(false, 0, 0, 0);
+  EXPECT_TRUE(input->bMouseAcquired);
+}
+
+TEST(QovInputTest, JoystickIsFoundAndReadWithDeadZone) {
+  VirtualJoystick joystick;
+  if (joystick.index < 0) GTEST_SKIP() << "no virtual joystick support: " << SDL_GetError();
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  ASSERT_NE(input->joystickDevice, nullptr);
+  std::string name = joystick.name();
+  expectInOrder(fixture.engine.logText(),
+                {"QovInput(): Starting...", "QovInput(): Grabbing keyboard.", "QovInput(): Grabbing mouse.",
+                 "enumerateCallback(): Using joystick: " + name + " (" + name + ")", "QovInput(): Grabbing joystick.",
+                 "QovInput(): Started."});
+
+  struct Case {
+    Sint16 x, y;
+    bool up, downKey, left, right;
+  };
+  const Case cases[] = {
+      {6000, -6000, false, false, false, false},  // inside the 20 % dead zone
+      {0, -20000, true, false, false, false},
+      {-20000, 20000, false, true, true, false},  // a diagonal presses two keys
+      {32767, 0, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    joystick.axis(0, c.x);
+    joystick.axis(1, c.y);
+    fixture.frame();
+    EXPECT_EQ(down(*input, 256), c.up) << c.x << "," << c.y;
+    EXPECT_EQ(down(*input, 257), c.downKey) << c.x << "," << c.y;
+    EXPECT_EQ(down(*input, 258), c.left) << c.x << "," << c.y;
+    EXPECT_EQ(down(*input, 259), c.right) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(input->joyState.lX, 1000);
+
+  joystick.button(2, true);
+  fixture.frame();
+  EXPECT_TRUE(input->isKeyHit(274));
+  EXPECT_EQ(input->getKeyHit(), 274);
+  // Unplugged while held: every joystick key goes up.
+  joystick.detach();
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 274));
+  EXPECT_FALSE(down(*input, 259));
+}
+
+TEST(QovInputTest, JoystickEdgesAreFoundWithoutKeyboard) {
+  VirtualJoystick joystick;
+  if (joystick.index < 0) GTEST_SKIP() << "no virtual joystick support";
+  InputFixture fixture;
+  qov->config->setBool("QovInput", "bTrackKeyboard", false);
+  QovInput* input = fixture.start();
+  joystick.button(0, true);
+  fixture.frame();
+  EXPECT_TRUE(input->isKeyHit(272));
+  fixture.frame();
+  EXPECT_FALSE(input->isKeyHit(272));
+  EXPECT_TRUE(down(*input, 272));
+}
+
+TEST(QovInputTest, JoystickWithoutPropertiesIsRemoved) {
+  VirtualJoystick joystick;
+  if (joystick.index < 0) GTEST_SKIP() << "no virtual joystick support";
+  InputFixture fixture;
+  failJoystickPropertiesForTests(true);
+  QovInput* input = fixture.start();
+  failJoystickPropertiesForTests(false);
+  EXPECT_EQ(input->joystickDevice, nullptr);
+  expectInOrder(fixture.engine.logText(),
+                {"QovInput(): Grabbing joystick.", "QovInput(): Error: Can't set range X.",
+                 "QovInput(): Error: Can't set range Y.", "QovInput(): Error: Can't set deadzone X.",
+                 "QovInput(): Error: Can't set deadzone Y.",
+                 "QovInput(): Joystick initialization failed. Removing joystick...", "QovInput(): Started."});
+  joystick.button(0, true);
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 272));
+}
+
+TEST(QovInputTest, KeysAreHitOnTheirFirstFrameOnly) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  fixture.key(SDL_SCANCODE_S, true);
+  fixture.key(SDL_SCANCODE_A, true);
+  fixture.frame();
+  EXPECT_TRUE(input->isKeyHit(0x1E));
+  EXPECT_TRUE(QovInput::isKeyHit(0x1F, input));
+  EXPECT_EQ(input->getKeyHit(), 0x1E);
+  EXPECT_EQ(input->getKeyHit(), 0x1E);
+  fixture.frame();
+  EXPECT_EQ(input->getKeyHit(), 0);
+  EXPECT_TRUE(down(*input, 0x1E));
+  fixture.key(SDL_SCANCODE_A, false);
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 0x1E));
+  EXPECT_TRUE(down(*input, 0x1F));
+}
+
+TEST(QovInputTest, ExtendedKeysUseTheirKeyboardCodes) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  const std::pair<SDL_Scancode, int> keys[] = {{SDL_SCANCODE_UP, 200},     {SDL_SCANCODE_RCTRL, 157},
+                                               {SDL_SCANCODE_RALT, 184},   {SDL_SCANCODE_KP_ENTER, 0x9C},
+                                               {SDL_SCANCODE_PAGEUP, 0xC9}, {SDL_SCANCODE_GRAVE, 0x29},
+                                               {SDL_SCANCODE_F11, 87},     {SDL_SCANCODE_ESCAPE, 1}};
+  for (auto [scancode, code] : keys) {
+    fixture.key(scancode, true);
+    fixture.frame();
+    EXPECT_TRUE(input->isKeyHit(code)) << code;
+    fixture.key(scancode, false);
+    fixture.frame();
+    EXPECT_FALSE(down(*input, code)) << code;
+  }
+}
+
+TEST(QovInputTest, ModifiersFollowShiftCtrlAndAlt) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  struct Case {
+    std::vector<SDL_Scancode> held;
+    int modifiers;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{SDL_SCANCODE_LSHIFT}, 1},
+      {{SDL_SCANCODE_RSHIFT}, 1},
+      {{SDL_SCANCODE_RCTRL}, 2},
+      {{SDL_SCANCODE_LALT}, 3},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RALT}, 4},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_LSHIFT}, 4},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RSHIFT}, 5},
+      {{SDL_SCANCODE_RALT, SDL_SCANCODE_LSHIFT}, 6},
+  };
+  for (const Case& c : cases) {
+    for (SDL_Scancode scancode : c.held) fixture.key(scancode, true);
+    fixture.frame();
+    EXPECT_EQ(input->modifiers, c.modifiers) << c.held.size();
+    for (SDL_Scancode scancode : c.held) fixture.key(scancode, false);
+    fixture.frame();
+  }
+}
+
+TEST(QovInputTest, HeldKeyRepeatsAfterDelayThenAtRate) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  fixture.key(SDL_SCANCODE_A, true);
+  std::vector<int> repeatFrames;
+  for (int frame = 0; frame < 40; ++frame) {
+    fixture.frame();
+    int k = input->getKeyHitRepeat();
+    EXPECT_EQ(input->getKeyHitRepeat(), k) << "same answer all through a frame";
+    if (k) {
+      EXPECT_EQ(k, 0x1E);
+      repeatFrames.push_back(frame);
+    }
+  }
+  // 60 frames per second: the press, about 0.25 s later, then about every 0.1 s.
+  ASSERT_GE(repeatFrames.size(), 4u);
+  EXPECT_EQ(repeatFrames[0], 0);
+  EXPECT_NEAR(repeatFrames[1], 15, 1);
+  EXPECT_NEAR(repeatFrames[2] - repeatFrames[1], 6, 1);
+  EXPECT_NEAR(repeatFrames[3] - repeatFrames[2], 6, 1);
+
+  // A second key takes over the repeat; releasing it ends the repeats at once.
+  fixture.key(SDL_SCANCODE_B, true);
+  fixture.frame();
+  EXPECT_EQ(input->getKeyHitRepeat(), 0x30);
+  fixture.key(SDL_SCANCODE_B, false);
+  for (int frame = 0; frame < 30; ++frame) {
+    fixture.frame();
+    EXPECT_EQ(input->getKeyHitRepeat(), 0) << frame;
+  }
+}
+
+TEST(QovInputTest, DebugSpeedKeysScaleTheRepeatTimer) {
+  InputFixture fixture;
+  fixture.engine.engine->bDebugLocked = false;
+  QovInput* input = fixture.start();
+  fixture.key(SDL_SCANCODE_F11, true);
+  fixture.frame();
+  ASSERT_EQ(input->getKeyHitRepeat(), 87);
+  int frames = 0;
+  do {
+    fixture.frame();
+    ++frames;
+  } while (!input->getKeyHitRepeat() && frames < 60);
+  EXPECT_NEAR(frames, 3, 1);  // 0.25 s at five times the frame time
+}
+
+TEST(QovInputTest, MouseMovesPointerUpwardWithinTheScreen) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  EXPECT_EQ(input->pointer.x, 400.0f);
+  EXPECT_EQ(input->pointer.y, 300.0f);
+  fixture.motion(10, 20);
+  fixture.motion(5, 0);
+  fixture.wheel(1);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 415.0f);
+  EXPECT_FLOAT_EQ(input->pointer.y, 280.0f);
+  EXPECT_FLOAT_EQ(input->pointer.z, 120.0f);
+  EXPECT_FLOAT_EQ(input->pointerDelta.y, -20.0f);
+
+  input->mouseSpeed = 2.0;
+  fixture.engine.engine->hardwareMouseScaling = 1.5;
+  fixture.motion(-1, 0);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointerDelta.x, -3.0f);
+
+  fixture.motion(5000, 5000);
+  fixture.wheel(-3);
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 800.0f);
+  EXPECT_EQ(input->pointer.y, 0.0f);
+  EXPECT_FLOAT_EQ(input->pointer.z, 120.0f - 3 * 120 * 2.0f * 1.5f);
+  EXPECT_TRUE(input->bMouseAcquired) << "no release unless the screen asks for it";
+}
+
+TEST(QovInputTest, SwappedButtonsReadTheLeftButtonAsButtonOne) {
+  for (bool swap : {false, true}) {
+    InputFixture fixture;
+    qov->config->setBool("QovInput", "bSwapMouseButtons", swap);
+    QovInput* input = fixture.start();
+    fixture.button(SDL_BUTTON_LEFT, true, 10, 10);
+    fixture.frame();
+    EXPECT_TRUE(input->isMouseButtonHit());
+    EXPECT_EQ(input->mouseState.rgbButtons[swap ? 1 : 0], 0x80) << swap;
+    EXPECT_EQ(input->mouseState.rgbButtons[swap ? 0 : 1], 0x00) << swap;
+    fixture.frame();
+    EXPECT_FALSE(input->isMouseButtonHit());
+  }
+}
+
+TEST(QovInputTest, MouseIsGivenBackAtTheEdgeAndTakenBackByAClick) {
+  InputFixture fixture;
+  SDL_SetWindowPosition(sdlWindowOf(fixture.window), 100, 100);
+  QovInput* input = fixture.start();
+  input->bReleaseMouseAtEdge = true;
+  fixture.motion(-350, 0);
+  fixture.frame();
+  EXPECT_TRUE(input->bMouseAcquired);
+  fixture.motion(-60, 0);  // x = -10: outside
+  fixture.frame();
+  EXPECT_FALSE(input->bMouseAcquired);
+  EXPECT_EQ(input->pointer.x, 0.0f);
+  EXPECT_EQ(input->pointerDelta.x, 0.0f);
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(fixture.window, &rect));
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  EXPECT_NEAR(cursor.x, rect.left - 10, 1);  // placed before the pointer was clamped
+  EXPECT_NEAR(cursor.y, rect.bottom - 300, 1);
+
+  // While given back the pointer stands still and the mouse is not read.
+  fixture.motion(100, 100);
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 0.0f);
+  EXPECT_EQ(input->pointer.y, 300.0f);
+
+  fixture.button(SDL_BUTTON_LEFT, true, 120, 50);
+  fixture.frame();
+  EXPECT_TRUE(input->bMouseAcquired);
+  EXPECT_EQ(input->pointer.x, 120.0f);
+  EXPECT_EQ(input->pointer.y, 550.0f);
+  EXPECT_EQ(input->pointer.z, 0.0f);
+  fixture.motion(3, 0);
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 123.0f);
+}
+
+TEST(QovInputTest, FocusLossBehavesLikeFailedReads) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  fixture.key(SDL_SCANCODE_A, true);
+  fixture.frame();
+  simulateFocusChangeForTests(fixture.window, false);
+  fixture.key(SDL_SCANCODE_A, false);  // released elsewhere: not seen
+  fixture.motion(30, 0);
+  fixture.frame();
+  EXPECT_TRUE(down(*input, 0x1E)) << "a failed read keeps the last keys";
+  EXPECT_EQ(input->pointer.x, 400.0f) << "a failed read moves nothing";
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 400.0f);
+
+  simulateFocusChangeForTests(fixture.window, true);
+  fixture.frame();
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 0x1E));
+  fixture.motion(7, 0);
+  fixture.frame();
+  EXPECT_EQ(input->pointer.x, 407.0f);
+}
+
+TEST(QovInputTest, Key2AsciiGivesTheUsLayoutCharacter) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  struct Case {
+    int key;
+    char plain, shifted;
+  };
+  const Case cases[] = {{30, 'a', 'A'},   {2, '1', '!'},   {28, 13, 13},  {14, 8, 8},   {57, ' ', ' '},
+                        {0x0C, '-', '_'}, {0x35, '/', '?'}, {0x3B, 0, 0},  {200, 0, 0}, {0x9C, 0, 0},
+                        {0x47, 0, 0},     {0, 0, 0},       {256, 0, 0},   {311, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(input->key2ascii(c.key), c.plain) << c.key;
+  fixture.key(SDL_SCANCODE_RSHIFT, true);
+  fixture.frame();
+  for (const Case& c : cases) EXPECT_EQ(input->key2ascii(c.key), c.shifted) << c.key;
+}
+
+TEST(QovInputTest, KeyNamesFollowTheCurrentLanguage) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  EXPECT_EQ(input->keyNames[1], "");
+  Language language;
+  language.setCurrentLanguage(0);
+  std::string expected[QovInput::KEY_COUNT];
+  language.fillKeyNames(0, expected);
+  for (int k = 0; k < QovInput::KEY_COUNT; ++k) EXPECT_EQ(input->keyNames[k], expected[k]) << k;
+  EXPECT_EQ(input->keyNames[0], "");
+  EXPECT_EQ(input->keyNames[260], "UNKNOWN-260");
+  EXPECT_NE(input->keyNames[1], "UNKNOWN-1");
+}

@@ -1,0 +1,353 @@
+// UDP host: control and normal datagrams byte for byte, the handshake with every refusal,
+// fragments, resends on request, old sequences, time-outs and disconnect notices.
+#include <gtest/gtest.h>
+
+#include "engine/Crc32.h"
+#include "support/HostPair.h"
+
+namespace {
+
+// A normal datagram as a conforming peer writes it (resend 0 = no request).
+Bytes normalDatagram(uint32_t id, int32_t sequence, bool continued, int32_t ack, int32_t resend,
+                     const Bytes& fragment, bool badCrc = false) {
+  Packet p(Packet::MODE_SKIP1, 1024);
+  p.doRawDWORD(id);
+  p.sequence = sequence;
+  p.continued = continued;
+  p.doHeader();
+  p.doUInt(ack);
+  if (resend > 0) {
+    uint8_t zero = 0;
+    p.doBit(zero, 0);
+    p.doUInt(resend);
+  }
+  uint8_t one = 1;
+  p.doBit(one, 0);
+  int32_t length = static_cast<int32_t>(fragment.size());
+  p.doUInt(length);
+  uint32_t crc = crc32(fragment.data(), length) ^ (badCrc ? 1u : 0u);
+  p.doRawDWORD(crc);
+  if (length) p.doBytes(const_cast<uint8_t*>(fragment.data()), length);
+  return contentOf(p);
+}
+
+class NetHostTest : public HostPairFixture {
+protected:
+  // Hands a datagram to a host as if received from `from`.
+  static void inject(NetHost& host, const Bytes& b, NetAddress from) {
+    std::unique_ptr<Packet> p(readerOf(b));
+    p->address = from;
+    host.serviceInPacket(p.get());
+  }
+  std::vector<Bytes> queuedBytes() {
+    std::vector<Bytes> all;
+    for (EmulatedPacket* p : queued()) all.push_back(bytesOf(p));
+    return all;
+  }
+  // The fragment length of a queued normal datagram.
+  static int fragmentLength(const Bytes& d, bool* continued = nullptr, int32_t* seq = nullptr) {
+    std::unique_ptr<Packet> p(readerOf(d));
+    uint32_t id;
+    p->doRawDWORD(id);
+    p->doHeader();
+    int32_t ack;
+    p->doUInt(ack);
+    uint8_t bit = 0;
+    p->doBit(bit, 0);
+    int32_t length = -1;
+    p->doUInt(length);
+    if (continued) *continued = p->continued;
+    if (seq) *seq = p->sequence;
+    return length;
+  }
+};
+
+TEST_F(NetHostTest, ControlDatagramsAreByteExact) {
+  NetHost host("QZ5", 3.72, "pilot", 0, false);
+  host.connection = client->connection;
+  host.hostUID = 0x11223344;
+  Node* node = new Node(&host);
+  node->address = NetAddress(0x7F000001, 50);
+  host.connections.appendChild(node);
+  host.sendConnectRequest(NetAddress(0x7F000001, 50));
+  host.sendDisconnect(node);
+  host.connection = nullptr;
+  ASSERT_EQ(queued().size(), 2u);
+  const Bytes request{0xFB, 0xFC, 0xFD, 0xFE, 0, 0, 0, 0, 3, 'Q' ^ 0x2E, 'Z' ^ 0x2E, '5' ^ 0x2E,
+                      0x7B, 0x14, 0x6E, 0x40, 5, 'p' ^ 0x2E, 'i' ^ 0x2E, 'l' ^ 0x2E,
+                      'o' ^ 0x2E, 't' ^ 0x2E};
+  EXPECT_EQ(bytesOf(queued()[0]), request);
+  EXPECT_EQ(bytesOf(queued()[1]),
+            (Bytes{0xFB, 0xFC, 0xFD, 0xFE, 0x03, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
+}
+
+TEST_F(NetHostTest, NormalDatagramIsByteExactWithAndWithoutResendRequest) {
+  server->hostUID = 0x11223344;
+  Node* node = new Node(server.get());
+  node->address = client->connection->address;
+  server->connections.appendChild(node);
+  node->sequenceOut = 4;
+  node->sequenceIn = 3;
+  Packet abc(Packet::MODE_SKIP1, 16);
+  writeBytes(abc, {'a', 'b', 'c'});
+  server->sendReliable(abc, node);
+  EXPECT_EQ(bytesOf(queued().back()), (Bytes{0x44, 0x33, 0x22, 0x11, 0x05, 0x02, 0x03, 0x03, 0xC2,
+                                             0x41, 0x24, 0x35, 0x61, 0x62, 0x63}));
+  node->sequenceOut = 4;
+  auto* waiting = readerOf({1});
+  waiting->sequence = 8;
+  node->inQarrived.emplace_back(waiting);
+  node->lastResendRequest = 6;
+  server->sendReliable(abc, node);
+  EXPECT_EQ(bytesOf(queued().back()),
+            (Bytes{0x44, 0x33, 0x22, 0x11, 0x05, 0x04, 0x03, 0x07, 0x03, 0xC2, 0x41, 0x24, 0x35,
+                   0x61, 0x62, 0x63}));
+  EXPECT_EQ(node->outQunacked.size(), 2u);
+}
+
+TEST_F(NetHostTest, MessagesAreCutIntoFragmentsOfAtMost512Bytes) {
+  ASSERT_TRUE(connect());
+  const std::vector<std::pair<int, std::vector<int>>> cases = {
+      {0, {0}}, {511, {511}}, {512, {257, 255}}, {1024, {342, 342, 340}},
+      {2000, {501, 501, 501, 497}}};
+  for (const auto& [size, pieces] : cases) {
+    client->messages.clear();
+    const Bytes message = patternBytes(size, size);
+    sendMessage(*server, message);
+    std::vector<int> lengths;
+    int32_t firstSequence = 0;
+    for (size_t i = 0; i < queued().size(); ++i) {
+      bool continued = false;
+      int32_t seq = 0;
+      lengths.push_back(fragmentLength(bytesOf(queued()[i]), &continued, &seq));
+      if (i == 0) firstSequence = seq;
+      EXPECT_EQ(seq, firstSequence + static_cast<int32_t>(i));
+      EXPECT_EQ(continued, i + 1 < queued().size());
+      EXPECT_LE(queued()[i]->length, 541u);
+    }
+    EXPECT_EQ(lengths, pieces) << size;
+    step();
+    ASSERT_EQ(client->messages.size(), 1u) << size;
+    EXPECT_EQ(client->messages[0], message);
+  }
+}
+
+TEST_F(NetHostTest, HandshakeListsEachSideAtTheOther) {
+  ASSERT_TRUE(connect());
+  EXPECT_EQ(serverNode()->name, "pilot");
+  EXPECT_EQ(clientNode()->name, "ServerPlayer");
+  EXPECT_EQ(client->hostUID, serverNode()->nodeUID);
+  EXPECT_EQ(clientNode()->nodeUID, server->hostUID);
+  EXPECT_EQ(server->connects.size(), 1u);
+  EXPECT_EQ(client->connects.size(), 1u);
+  const std::string log = engine.logText();
+  EXPECT_NE(log.find("NetHost::serviceInPacketSpecial(): New Connect attempt from 127.0.0.1:2"),
+            std::string::npos);
+  EXPECT_NE(log.find("Accepting connection..."), std::string::npos);
+  EXPECT_NE(log.find("Connection acccepted by 127.0.0.1:1"), std::string::npos);
+}
+
+TEST_F(NetHostTest, ServerChecksRefuseWithTheirTexts) {
+  struct Case {
+    std::string game;
+    double version;
+    bool full;
+    std::string failure;  // "" = accepted
+  };
+  const Case cases[] = {
+      {"QZ5", 3.72, false, ""},
+      {"QZ5 demo", 3.6f, false, ""},  // the single-precision 3.60 is accepted
+      {"XYZ", 3.72, true, "Server is full."},
+      {"XYZ", 3.72, false, "Incompatible game."},
+      {"QZ5", 3.59, false, "You need at least version 3.60 of the game (you have 3.59)."},
+  };
+  for (const Case& c : cases) {
+    server->disconnectAll();
+    server->maxConnections = c.full ? 0 : 4;
+    auto peer = makeHost(false, "peer", c.version, c.game);
+    peer->maxConnections = 1;
+    peer->sendConnectRequest(server->connection->address);
+    server->service();
+    peer->service();
+    if (c.failure.empty()) {
+      EXPECT_EQ(server->connections.countChildren(), 1u) << c.game << c.version;
+      EXPECT_TRUE(peer->failures.empty());
+    } else {
+      EXPECT_EQ(server->connections.countChildren(), 0u) << c.failure;
+      EXPECT_EQ(peer->failures, std::vector<std::string>{c.failure});
+    }
+  }
+}
+
+TEST_F(NetHostTest, ClientRejectsATooOldServerWithoutAnswering) {
+  server->version = 3.5;
+  client->sendConnectRequest(server->connection->address);
+  server->service();
+  client->service();
+  EXPECT_EQ(client->failures,
+            std::vector<std::string>{"Server must be at least version 3.60 of the game (it's 3.50)."});
+  EXPECT_EQ(client->connections.countChildren(), 0u);
+  EXPECT_TRUE(queued().empty()) << "nothing sent back";
+}
+
+TEST_F(NetHostTest, RepeatedRequestFromAListedAddressGetsNoAnswer) {
+  client->sendConnectRequest(server->connection->address);
+  client->sendConnectRequest(server->connection->address);
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+  EXPECT_EQ(queued().size(), 1u) << "one accept";
+  EXPECT_NE(engine.logText().find("127.0.0.1:2 already exists"), std::string::npos);
+}
+
+TEST_F(NetHostTest, PeersWithoutNamesGetNumberedAnonymousNames) {
+  std::vector<std::unique_ptr<RecordingHost>> peers;
+  for (int i = 0; i < 4; ++i) {
+    peers.push_back(makeHost(false, ""));
+    peers.back()->sendConnectRequest(server->connection->address);
+  }
+  server->service();
+  std::vector<std::string> names;
+  for (BasicLink* l = server->connections.firstChild; l; l = l->next)
+    names.push_back(static_cast<Node*>(l)->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Anonymous", "Anonymous-1", "Anonymous-2",
+                                             "Anonymous-3"}));
+  server->disconnectAll();
+}
+
+TEST_F(NetHostTest, MalformedControlDatagramsChangeNothing) {
+  ASSERT_TRUE(connect());
+  const NetAddress from = client->connection->address;
+  inject(*server, {0xFB, 0xFC, 0xFD, 0xFE, 7, 0, 0, 0}, from);
+  inject(*server, {0xFB, 0xFC}, from);
+  inject(*server, {0xFB, 0xFC, 0xFD, 0xFE, 3, 0}, from);  // notice without the id
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+  EXPECT_TRUE(server->disconnects.empty());
+}
+
+TEST_F(NetHostTest, DisconnectNoticeMustComeFromThePeersAddress) {
+  ASSERT_TRUE(connect());
+  const uint32_t id = serverNode()->nodeUID;
+  const Bytes notice{0xFB, 0xFC, 0xFD, 0xFE, 3, 0, 0, 0, uint8_t(id), uint8_t(id >> 8),
+                     uint8_t(id >> 16), uint8_t(id >> 24)};
+  inject(*server, notice, NetAddress(0x0A000001, client->connection->address.getPort()));
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+  inject(*server, notice, NetAddress(0x7F000001, 999));
+  EXPECT_EQ(server->connections.countChildren(), 0u);
+  EXPECT_EQ(server->disconnects, std::vector<std::string>{"pilot"});
+  EXPECT_NE(engine.logText().find("SERVER: New DISCONNECT notify from 127.0.0.1:999"),
+            std::string::npos);
+}
+
+TEST_F(NetHostTest, NormalDatagramFromANewPortMovesThePeer) {
+  ASSERT_TRUE(connect());
+  inject(*server, normalDatagram(serverNode()->nodeUID, 1, false, 0, 0, {'h', 'i'}),
+         NetAddress(0x7F000001, 4444));
+  EXPECT_EQ(serverNode()->address.getPort(), 4444);
+  server->service();
+  EXPECT_EQ(server->messages, std::vector<Bytes>{Bytes({'h', 'i'})});
+  inject(*server, normalDatagram(0x12345678, 2, false, 0, 0, {'x'}), NetAddress(0x7F000001, 4444));
+  inject(*server, normalDatagram(serverNode()->nodeUID, 2, false, 0, 0, {'x'}),
+         NetAddress(0x0A000001, 4444));
+  server->service();
+  EXPECT_EQ(server->messages.size(), 1u) << "unknown id or other IPv4: ignored";
+}
+
+TEST_F(NetHostTest, OldSequencesAreIgnoredWhole) {
+  ASSERT_TRUE(connect());
+  const Bytes first = normalDatagram(serverNode()->nodeUID, 1, false, 0, 0, {'a'});
+  const NetAddress from = client->connection->address;
+  inject(*server, first, from);
+  inject(*server, first, from);
+  inject(*server, normalDatagram(serverNode()->nodeUID, 1, false, 5, 0, {'b'}), from);
+  server->service();
+  EXPECT_EQ(server->messages.size(), 1u);
+  EXPECT_EQ(serverNode()->ackIn, 0) << "the copy's acknowledgement is not read";
+}
+
+TEST_F(NetHostTest, CorruptFragmentIsLoggedAndRepairedThroughAResendRequest) {
+  ASSERT_TRUE(connect());
+  sendMessage(*server, {1, 1, 1});
+  queued().back()->data[queued().back()->length - 1] ^= 0xFF;
+  sendMessage(*server, {2, 2});
+  step();
+  const std::string warning = "WARNING: received corrupt packet contents (from=127.0.0.1:1, sequence=1)";
+  EXPECT_NE(engine.logText().find(warning), std::string::npos);
+  EXPECT_TRUE(client->messages.empty());
+  for (int i = 0; i < 40 && client->messages.size() < 2; ++i) {
+    sendMessage(*client, {});
+    sendMessage(*server, {});
+    step();
+  }
+  ASSERT_GE(client->messages.size(), 2u);
+  EXPECT_EQ(client->messages[0], (Bytes{1, 1, 1}));
+  EXPECT_EQ(client->messages[1], (Bytes{2, 2}));
+  const std::string log = engine.logText();
+  EXPECT_EQ(log.find(warning), log.rfind(warning)) << "logged once";
+  EXPECT_GE(server->connection->totals.resends + server->connection->getCurrentStatistics()->resends, 1u);
+}
+
+TEST_F(NetHostTest, ResendAnsweredOnlyAfterOnePointOnePings) {
+  ASSERT_TRUE(connect());
+  sendMessage(*server, {9});
+  const Bytes original = bytesOf(queued().back());
+  const int32_t seq = serverNode()->sequenceOut;
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  const double ping = serverNode()->ping;
+  const NetAddress from = client->connection->address;
+  advance(0.5 * ping);
+  inject(*server, normalDatagram(serverNode()->nodeUID, 1, false, 0, seq, {}), from);
+  EXPECT_TRUE(queued().empty());
+  advance(1.5 * ping);
+  inject(*server, normalDatagram(serverNode()->nodeUID, 2, false, 0, seq, {}), from);
+  ASSERT_EQ(queued().size(), 1u);
+  EXPECT_EQ(bytesOf(queued()[0]), original);
+  NetStatistics* s = server->connection->getCurrentStatistics();
+  EXPECT_EQ(s->resendRequests, 2u);
+  EXPECT_EQ(s->resends, 1u);
+}
+
+TEST_F(NetHostTest, SilentPeerIsDroppedAfterFiveSeconds) {
+  ASSERT_TRUE(connect());
+  const double heard = serverNode()->lastHeard;
+  advance(heard + 5.0 - now());
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+  advance(0.01);
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 0u);
+  EXPECT_EQ(server->disconnects, std::vector<std::string>{"pilot"});
+}
+
+TEST_F(NetHostTest, DisconnectAllNotifiesEveryPeer) {
+  std::vector<std::unique_ptr<RecordingHost>> peers;
+  for (int i = 0; i < 3; ++i) {
+    peers.push_back(makeHost(false, "p"));
+    peers.back()->maxConnections = 1;
+    peers.back()->sendConnectRequest(server->connection->address);
+  }
+  server->service();
+  for (auto& p : peers) p->service();
+  ASSERT_EQ(server->connections.countChildren(), 3u);
+  server->disconnectAll();
+  EXPECT_EQ(server->disconnects.size(), 3u);
+  for (auto& p : peers) {
+    p->service();
+    EXPECT_EQ(p->connections.countChildren(), 0u);
+    EXPECT_EQ(p->disconnects, std::vector<std::string>{"ServerPlayer"});
+  }
+  peers[0]->sendConnectRequest(server->connection->address);
+  server->service();
+  peers[0]->service();
+  server.reset();  // destruction notifies too
+  peers[0]->service();
+  EXPECT_EQ(peers[0]->disconnects.size(), 2u);
+}
+
+TEST_F(NetHostTest, PlaybackCountsOneConnection) {
+  NetHost host("QZ5", 3.72, "me", NetHost::GAME_TYPE_PLAYBACK, false);
+  host.maxConnections = 1;
+  EXPECT_EQ(host.getConnectionCount(), 1);
+  EXPECT_TRUE(host.isFull());
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// A bare engine with a hidden window and a real QovInput over it. Input arrives as SDL events
+// pushed into SDL's queue; each frame pumps the window layer (so the devices see the events
+// and the window procedure gets WM_LBUTTONDOWN) and then runs QovInput::update.
+#include <SDL.h>
+
+#include <string>
+
+#include "input/QovInput.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowSDL.h"
+#include "support/TestEngine.h"
+
+class InputFixture {
+public:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  InputFixture() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &InputFixture::windowProc;
+    windowClass.lpszClassName = "InputTest.WindowClass";
+    RegisterClassExA(&windowClass);
+    window = CreateWindowExA(0, "InputTest.WindowClass", "Input Test", 0, 0, 0, 800, 600, nullptr, nullptr,
+                             nullptr, nullptr);
+    engine.engine->hWindowHandle = window;
+    engine.engine->timer.last = engine.engine->timer.prev = 100.0;
+  }
+  ~InputFixture() {
+    stop();
+    DestroyWindow(window);
+    pump();
+  }
+  InputFixture(const InputFixture&) = delete;
+  InputFixture& operator=(const InputFixture&) = delete;
+
+  // Creates the input as the engine does and runs one frame, which acquires the devices.
+  QovInput* start() {
+    pump();
+    input = new QovInput;
+    engine.engine->input = input;
+    input->resetMouse();
+    frame();
+    return input;
+  }
+  void stop() {
+    engine.engine->input = nullptr;
+    delete input;
+    input = nullptr;
+  }
+
+  // Pumps the window layer and dispatches every message (the window procedure below).
+  void pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  void frame(double dt = kFrame) {
+    engine.engine->timer.prev = engine.engine->timer.last;
+    engine.engine->timer.last += dt;
+    pump();
+    input->update();
+  }
+
+  Uint32 windowId() const { return SDL_GetWindowID(sdlWindowOf(window)); }
+  void key(SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = windowId();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+  }
+  void motion(int dx, int dy) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowId();
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    SDL_PushEvent(&event);
+  }
+  void wheel(int notches) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowId();
+    event.wheel.y = notches;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+  }
+  void button(Uint8 sdlButton, bool down, int x = 0, int y = 0) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowId();
+    event.button.button = sdlButton;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+
+  // The game's window procedure takes the mouse back on a left click in the window.
+  static LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN && qov && qov->input)
+      qov->input->setMouseAcquired(true, float(uint32_t(lParam) & 0xFFFF), float((uint32_t(lParam) >> 16) & 0xFFFF),
+                                   0.0f);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  TestEngine engine;
+  HWND window = nullptr;
+  QovInput* input = nullptr;
+};
