@@ -28,8 +28,6 @@ void multiplyInPlace(D3DXMATRIX* m, const D3DXMATRIX& by) {
   *m = product;
 }
 
-D3DXVECTOR3 toD3DX(const Vec3& v) { return D3DXVECTOR3(v.x, v.y, v.z); }
-
 void addVectorProperty(PropertyContainer* container, const char* name, Vec3& v) {
   auto* group = new PropertyContainer(name, 0);
   group->add(new PropertyFloat("x", 0, &v.x));

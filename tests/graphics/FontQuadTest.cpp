@@ -159,7 +159,9 @@ TEST_F(FontQuadTest, WideTextsAreSplitNeverInsideAnEscape) {
     ++pieces;
     joined += piece;
     for (size_t i = 0; i < piece.size(); i++)
-      if (piece[i] == '\x1f') EXPECT_LT(i + 2, piece.size()) << "cut inside an escape";
+      if (piece[i] == '\x1f') {
+        EXPECT_LT(i + 2, piece.size()) << "cut inside an escape";
+      }
     EXPECT_NE('\x80', piece[0]) << "cut inside an escape";
     EXPECT_LT(font->measureText(piece, nullptr).width, 256);
   }

@@ -79,7 +79,9 @@ TEST_F(QuadTest, StripQuadsOfFewSegmentsAreSafe) {
     strip.buildTaper(100, 10, 20);
     strip.buildBulge(100, 10, 20);
     EXPECT_EQ(2 * n, strip.vertexBuffer.vertices);
-    if (n == 1) EXPECT_FLOAT_EQ(50.0f, strip.vertexBuffer.pVertexArray[0].x);
+    if (n == 1) {
+      EXPECT_FLOAT_EQ(50.0f, strip.vertexBuffer.pVertexArray[0].x);
+    }
   }
   StripQuad strip(3);
   strip.setSource(src);

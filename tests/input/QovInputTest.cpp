@@ -24,7 +24,9 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& lines
   std::vector<size_t> positions = positionsOf(log, lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     ASSERT_NE(positions[i], std::string::npos) << lines[i] << "\n" << log;
-    if (i > 0) EXPECT_LT(positions[i - 1], positions[i]) << lines[i];
+    if (i > 0) {
+      EXPECT_LT(positions[i - 1], positions[i]) << lines[i];
+    }
   }
 }
 
