@@ -166,7 +166,13 @@ void QovAudio::playMusic(SoundStream* stream) {
   if (stream == pCurrentMusic) return;
   if (pCurrentMusic) BASS_ChannelStop(pCurrentMusic->pStream);
   pCurrentMusic = stream;
-  if (stream) stream->play();
+  if (!stream) return;
+  // A stream that plays without being current is fading out: taking it back cancels the fade
+  // and restores its volume, so it does not fall silent under its new owner.
+  if (BASS_ChannelIsActive(stream->pStream) == BASS_ACTIVE_PLAYING)
+    stream->setVolume(1.0f, 0.0);
+  else
+    stream->play();
 }
 
 void QovAudio::fadeMusic(float volume, double time) {

@@ -78,23 +78,22 @@ TEST_F(SoundStreamTest, FadeMusicSlidesAndForgetsAtZero) {
   EXPECT_FALSE(isPlaying(*a));
 }
 
-// The stream still plays while it fades, so playMusic makes it current without a restart; the
-// fade goes on and stops it, and it stays current.
-TEST_F(SoundStreamTest, PlayingAFadingStreamAgainKeepsItFading) {
+// Taking back the stream that is fading out cancels the fade: it plays on from where it is, at
+// full volume, and does not stop when the fade would have ended.
+TEST_F(SoundStreamTest, PlayingAFadingStreamAgainCancelsTheFade) {
   createStreams();
   audio.playMusic(a.get());
   t.render(0.5);
   audio.fadeMusic(0.0f, 1.0);
   t.render(0.5);
+  EXPECT_NEAR(volume(*a), 0.5f, 1e-2f);
   audio.playMusic(a.get());
   EXPECT_EQ(audio.pCurrentMusic, a.get());
   EXPECT_NEAR(position(*a), 22050.0, 1.0);  // not restarted
-  EXPECT_NEAR(volume(*a), 0.5f, 1e-2f);     // still fading
+  EXPECT_NEAR(volume(*a), 1.0f, 1e-6f);
   t.render(0.6);
-  EXPECT_FALSE(isPlaying(*a));
-  EXPECT_EQ(audio.pCurrentMusic, a.get());
-  audio.playMusic(a.get());  // the current music: nothing, silence
-  EXPECT_FALSE(isPlaying(*a));
+  EXPECT_TRUE(isPlaying(*a));
+  EXPECT_NEAR(volume(*a), 1.0f, 1e-6f);
 }
 
 TEST_F(SoundStreamTest, AStreamThatEndedStaysCurrentUntilSwitchedOrRestarted) {
