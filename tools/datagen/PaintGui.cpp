@@ -136,15 +136,20 @@ void flags(cairo_t* cr, const PaintCell& c) {
   cairo_stroke(cr);
 }
 
-// Display test pieces: 0 a dot centred on pixel (3, 3), 1 a white quad, 2 unused, 3 a faint quad.
+// Display test pieces. Frame 0, the alignment dot: one opaque white texel at (3, 3), transparent
+// around it. The game sets this frame's origin to its top-left corner, so the pixel three to the
+// right of and below each dot's position shows that texel; filtering reads texels 1 to 4 only,
+// all inside the frame. Frame 1 an opaque white quad, frame 2 unused (empty), frame 3 a faint
+// white quad.
 void testQuads(cairo_t* cr, const PaintCell& c) {
   if (c.index == 0) {
     setColor(cr, WHITE);
-    cairo_arc(cr, 3.5, 3.5, 3, 0, 2 * PI);
+    cairo_rectangle(cr, 3, 3, 1, 1);
     cairo_fill(cr);
     return;
   }
-  setColor(cr, WHITE, c.index == 3 ? 0.3 : c.index == 2 ? 0.0 : 1.0);
+  if (c.index == 2) return;
+  setColor(cr, WHITE, c.index == 3 ? 0.3 : 1.0);
   cairo_paint(cr);
 }
 
