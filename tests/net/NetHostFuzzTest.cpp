@@ -68,19 +68,26 @@ TEST_F(NetHostFuzzTest, EachHostileDatagramIsDroppedWithOneWarning) {
   Bytes overlongVarint = head(1);
   overlongVarint.insert(overlongVarint.end(), {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01});
   const Bytes fullHead = head(1);
+  // A connect request is read only from an address that the server does not list yet: from a
+  // listed peer it is ignored ("already exists") before its game name is read.
   const NetAddress stranger(0x7F000001, 4000);
-  const std::vector<std::tuple<const char*, Bytes, NetAddress>> hostile = {
-      {"truncated id", {0x01, 0x02}, from},
-      {"negative length", negativeLength, from},
-      {"huge sequence gap", hugeGap, from},
-      {"overlong varint", overlongVarint, from},
-      {"truncated head", Bytes(fullHead.begin(), fullHead.begin() + 5), from},
-      {"long game name", {0xFB, 0xFC, 0xFD, 0xFE, 0, 0, 0, 0, 0xC8, 0x01, 'Q', 'Z', '5'}, stranger},
+  ASSERT_EQ(server->findConnection(stranger), nullptr);
+  const Bytes longGameName = {0xFB, 0xFC, 0xFD, 0xFE, 0, 0, 0, 0, 0xC8, 0x01, 'Q', 'Z', '5'};
+  const std::vector<std::tuple<const char*, Bytes, NetAddress, size_t, bool>> hostile = {
+      {"truncated id", {0x01, 0x02}, from, 1, false},
+      {"negative length", negativeLength, from, 1, false},
+      {"huge sequence gap", hugeGap, from, 1, false},
+      {"overlong varint", overlongVarint, from, 1, false},
+      {"truncated head", Bytes(fullHead.begin(), fullHead.begin() + 5), from, 1, false},
+      {"long game name", longGameName, stranger, 1, false},
+      {"long game name from a listed peer", longGameName, from, 0, true},
   };
-  for (const auto& [what, bytes, source] : hostile) {
+  for (const auto& [what, bytes, source, expectedWarnings, ignoredAsListed] : hostile) {
     const size_t warnings = countOf(engine.logText(), "WARNING");
+    const size_t listed = countOf(engine.logText(), "already exists");
     inject(*server, bytes, source);
-    EXPECT_EQ(countOf(engine.logText(), "WARNING"), warnings + 1) << what;
+    EXPECT_EQ(countOf(engine.logText(), "WARNING"), warnings + expectedWarnings) << what;
+    EXPECT_EQ(countOf(engine.logText(), "already exists"), listed + (ignoredAsListed ? 1 : 0)) << what;
   }
   EXPECT_EQ(server->connections.countChildren(), 1u);
   expectWorkingConnection();

@@ -1,7 +1,8 @@
-// Recordings of network games: the header restores the role's host UID, step period and shared
-// generator; records are handed out one per network step on their recorded spacing (F11 skips
-// ahead); files that are empty, cut short or corrupt end the playback with at most one WARNING;
-// NetRecorder writes what NetPlayback plays.
+// Recordings of network games, played through a role's own ticks: the header restores the
+// role's host UID, step period and shared generator; records are executed one per network step
+// on their recorded spacing (F11 skips ahead); files that are empty, cut short or corrupt end
+// the playback with at most one WARNING; NetRecorder writes what a playback client replays, up
+// to a whole recorded game between a server and a client.
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,48 @@ NetRandom fileRandom() {
   return r;
 }
 
+// A command stream that creates a Gadget under the given UID.
+Bytes spawnGadget(int32_t uid) {
+  Packet p;
+  uint8_t code = NetRole::SPAWNNAMED;
+  p.doBit(code, 0);
+  p.doBit(code, 1);
+  RuntimeClass* c = &Gadget::classRecord;
+  p.doClassID(c);
+  p.doUInt(uid);
+  return contentOf(p);
+}
+
+// A playback client that keeps the contents of every packet its ticks hand to processPacket.
+class ViewerClient : public Client {
+public:
+  ViewerClient() : Client("QZ5", 3.72, "viewer", NetHost::GAME_TYPE_PLAYBACK, 0.05) {}
+  void processPacket(Packet* p) override {
+    executed.emplace_back(p->getBuffer(), p->getBuffer() + p->getSize());
+    Client::processPacket(p);
+  }
+  std::vector<Bytes> executed;
+};
+
+// A game client that starts recording once the server has accepted it (its host UID is known
+// then, and no packet has been processed yet).
+class RecordingClient : public Client {
+public:
+  explicit RecordingClient(const std::string& file)
+      : Client("QZ5", 3.72, "pilot", 0, 0.05), file(file) {}
+  void onConnect(Node* node) override {
+    Client::onConnect(node);
+    recorder = new NetRecorder(file);
+    recorder->writeHeader(hostUID, stepPeriod, netRandom);
+  }
+  void processPacket(Packet* p) override {
+    processed++;
+    Client::processPacket(p);
+  }
+  std::string file;
+  int processed = 0;
+};
+
 int countOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
@@ -104,14 +147,9 @@ protected:
     qov->timeKeeper = new TimeKeeper(clock);
     qov->input = input.start();
     callLog().clear();
-    client = new Client("QZ5", 3.72, "viewer", NetHost::GAME_TYPE_PLAYBACK, 0.05);
-    client->hostUID = 0x11111111;
-    client->netRandom.seed(5);
-    ownRandom = client->netRandom;
-    THEROLE = nullptr;
+    newClient();
   }
   void TearDown() override {
-    playback.reset();
     delete client;
     delete qov->timeKeeper;
     qov->timeKeeper = nullptr;
@@ -119,6 +157,15 @@ protected:
     qov->network = nullptr;
   }
 
+  // A fresh playback client with fields of its own (a role plays one recording only).
+  void newClient() {
+    delete client;
+    client = new ViewerClient();
+    client->hostUID = 0x11111111;
+    client->netRandom.seed(5);
+    ownRandom = client->netRandom;
+    THEROLE = nullptr;
+  }
   std::string path(const std::string& name = "crash.QZ5.net") { return input.engine.folder() + "/" + name; }
   // A new time keeper at engine time 0 (the time keeper never goes back).
   void restartClock() {
@@ -130,23 +177,15 @@ protected:
     clock.counts = qov->timeKeeper->counterStart + int64_t(std::llround(t * BinaryClock::HZ));
   }
   double now() { return qov->timeKeeper->getTime(); }
-
-  // What the role does at the start of a playback.
-  void start(const std::string& file) {
-    playback = std::make_unique<NetPlayback>(file);
-    playback->playbackHeader(client->hostUID, client->stepPeriod, client->netRandom);
-  }
-  // One network step of a role with a playback: at most one due record is executed, and a
-  // finished playback sets quit reason 4. Returns the contents executed (empty when none).
-  std::optional<Bytes> networkStep() {
-    std::unique_ptr<Packet> p(playback->feed());
-    std::optional<Bytes> executed;
-    if (p) {
-      executed = Bytes(p->getBuffer(), p->getBuffer() + p->getSize());
-      asRole(client, [&] { client->processPacket(p.get()); });
-    }
-    if (playback->bFinished) client->quitReason = NetRole::QUIT_PLAYBACK_FINISHED;
-    return executed;
+  // One frame of the given length ending at engine time t: the playback client ticks. True when
+  // its tick executed a record.
+  bool frameAt(double t, double dt = STEP) {
+    setTime(t);
+    qov->timer.prev = qov->timer.last;
+    qov->timer.last += dt;
+    size_t before = client->executed.size();
+    client->tick(qov->timer.last, dt);
+    return client->executed.size() > before;
   }
   bool keepsOwnFields() {
     return client->hostUID == 0x11111111 && client->stepPeriod == 0.05 &&
@@ -155,57 +194,61 @@ protected:
 
   InputFixture input;
   BinaryClock clock;
-  Client* client = nullptr;
+  ViewerClient* client = nullptr;
   NetRandom ownRandom;
-  std::unique_ptr<NetPlayback> playback;
 };
 
 TEST_F(NetPlaybackTest, HeaderOnlyRecordingRestoresTheRoleAndFinishesAtTheFirstStep) {
   NetRandom random = fileRandom();
   RecordingBytes(random).write(path());
-  start(path());
+  client->startPlayback(path());
 
   EXPECT_EQ(client->hostUID, FILE_HOST_UID);
   EXPECT_EQ(client->stepPeriod, FILE_PERIOD);
   EXPECT_EQ(std::memcmp(&client->netRandom, &random, sizeof(NetRandom)), 0);
   EXPECT_EQ(client->netRandom.next(), random.next());
-  EXPECT_FALSE(networkStep());
+  EXPECT_EQ(client->quitReason, NetRole::QUIT_NONE);  // until the first network step
+  EXPECT_FALSE(frameAt(STEP));
   EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
   EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
 }
 
+// Frames of 1/16 s and the recorded step period of 1/8 s: the client's network steps fall in
+// frames 0, 1, 3, 5, 7 ..., so a record due in an even frame runs in the next one.
 TEST_F(NetPlaybackTest, RecordsFallDueOnTheirRecordedSpacingAndF11SkipsAhead) {
   struct Case {
     bool f11HeldAtFirstFeed;
-    std::vector<int> expectedSteps;  // the step (of 1/16 s from 7.0) that executes each record
+    std::vector<int> expectedFrames;  // the frame (of 1/16 s from 7.0) that executes each record
   };
-  const Case cases[] = {{false, {0, 8, 16}}, {true, {0, 1, 8}}};
+  const Case cases[] = {{false, {0, 9, 17}}, {true, {0, 1, 9}}};
+  const std::vector<Bytes> records = {spawnGadget(10), spawnGadget(11), spawnGadget(12)};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f11HeldAtFirstFeed);
-    RecordingBytes(fileRandom()).record(100.0, {1}).record(100.5, {2}).record(101.0, {3}).write(path());
-    client->quitReason = NetRole::QUIT_NONE;
+    RecordingBytes(fileRandom()).record(100.0, records[0]).record(100.5, records[1]).record(101.0, records[2]).write(path());
+    newClient();
     restartClock();
     setTime(7.0);
-    start(path());
-    std::vector<int> steps;
-    for (int step = 0; step < 40 && client->quitReason == NetRole::QUIT_NONE; step++) {
-      setTime(7.0 + step * STEP);
-      qov->input->keys[QovInput::KEY_F11] = c.f11HeldAtFirstFeed && step == 0 ? 0x80 : 0;
-      if (networkStep()) steps.push_back(step);
+    client->startPlayback(path());
+    std::vector<int> frames;
+    for (int frame = 0; frame < 40 && client->quitReason == NetRole::QUIT_NONE; frame++) {
+      qov->input->keys[QovInput::KEY_F11] = c.f11HeldAtFirstFeed && frame == 0 ? 0x80 : 0;
+      if (frameAt(7.0 + frame * STEP)) frames.push_back(frame);
     }
-    EXPECT_EQ(steps, c.expectedSteps);
+    EXPECT_EQ(frames, c.expectedFrames);
+    EXPECT_EQ(client->executed, records);
+    for (int32_t uid : {10, 11, 12}) EXPECT_NE(client->findObject(uid), nullptr) << uid;
     EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
   }
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
 }
 
 TEST_F(NetPlaybackTest, OneRecordRunsAtTheFirstStepWhichAlsoFinishes) {
   RecordingBytes(fileRandom()).record(3.0, {}).write(path());
   setTime(1.0);
-  start(path());
-  setTime(1.0 + STEP);
-  std::optional<Bytes> executed = networkStep();
-  ASSERT_TRUE(executed);
-  EXPECT_TRUE(executed->empty());  // a record of length 0 is an empty packet
+  client->startPlayback(path());
+  ASSERT_TRUE(frameAt(1.0 + STEP));
+  EXPECT_EQ(client->executed, std::vector<Bytes>{Bytes{}});  // a record of length 0 is an empty packet
+  EXPECT_FALSE(client->bNeedPostSpawn);                      // the client took it as its first message
   EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
   EXPECT_TRUE(client->objectMap.empty());
 }
@@ -273,20 +316,13 @@ TEST_F(NetPlaybackTest, DamagedRecordingsEndThePlaybackWithOneWarning) {
     SCOPED_TRACE(c.what);
     std::remove(path().c_str());
     if (c.file) writeBytes(path(), *c.file);
-    client->hostUID = 0x11111111;
-    client->stepPeriod = 0.05;
-    client->netRandom = ownRandom;
-    client->quitReason = NetRole::QUIT_NONE;
+    newClient();
     restartClock();
     setTime(2.0);
-    start(path());
+    client->startPlayback(path());
     EXPECT_EQ(keepsOwnFields(), !c.headerAccepted);
-    int executed = 0;
-    for (int step = 0; step < 40 && client->quitReason == NetRole::QUIT_NONE; step++) {
-      setTime(2.0 + step * STEP);
-      if (networkStep()) executed++;
-    }
-    EXPECT_EQ(executed, c.recordsExecuted);
+    for (int frame = 0; frame < 40 && client->quitReason == NetRole::QUIT_NONE; frame++) frameAt(2.0 + frame * STEP);
+    EXPECT_EQ(int(client->executed.size()), c.recordsExecuted);
     EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
     std::string log = input.engine.logText();
     int warnings = countOf(log, "WARNING");
@@ -328,18 +364,98 @@ TEST_F(NetPlaybackTest, RecorderWritesWhatAPlaybackClientReplays) {
   EXPECT_FALSE(std::ifstream(path() + ".tmp").good());
 
   setTime(3.0);
-  start(path());
+  client->startPlayback(path());
   EXPECT_EQ(client->hostUID, server->hostUID);
   EXPECT_EQ(client->stepPeriod, FILE_PERIOD);
   EXPECT_EQ(std::memcmp(&client->netRandom, &server->netRandom, sizeof(NetRandom)), 0);
-  std::vector<int> steps;
-  for (int step = 0; step < 20 && client->quitReason == NetRole::QUIT_NONE; step++) {
-    setTime(3.0 + step * STEP);
-    if (networkStep()) steps.push_back(step);
-  }
-  EXPECT_EQ(steps, (std::vector<int>{0, 4}));
+  std::vector<int> frames;
+  for (int frame = 0; frame < 20 && client->quitReason == NetRole::QUIT_NONE; frame++)
+    if (frameAt(3.0 + frame * STEP)) frames.push_back(frame);
+  // The second record is due in frame 4, which has no network step (period 1/8 s).
+  EXPECT_EQ(frames, (std::vector<int>{0, 5}));
+  EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
   EXPECT_EQ(describeObjects(client), describeObjects(server));
   EXPECT_EQ(describeObjects(client).size(), 2u);
+  delete server;
+}
+
+// A game between a server and a client over the emulated network, recorded by the client from
+// its acceptance on, then replayed through startPlayback and the ticks of a playback client: the
+// viewer executes every recorded packet and ends with the client's objects, host UID and shared
+// random sequence, and with quit reason 4.
+TEST_F(NetPlaybackTest, RecordedGameReplaysToTheSameObjectsAndRandomSequence) {
+  qov->network->bEmulateLocalhost = true;
+  auto endpoint = [] { return new NetConnection(NetAddress(NetConnection::LOOPBACK_IP, 0)); };
+  TestServer* server = new TestServer(4, 0.05);
+  server->connection = endpoint();
+  server->bOwnsConnection = true;
+  server->start();
+  RecordingClient* player = new RecordingClient(path());
+  player->connection = endpoint();
+  player->bOwnsConnection = true;
+  player->start(server->connection->address);
+
+  constexpr double FRAME = 1.0 / 64.0;
+  double t = 10.0;
+  auto gameFrames = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      t += FRAME;
+      setTime(t);
+      qov->timer.prev = qov->timer.last;
+      qov->timer.last += FRAME;
+      server->tick(qov->timer.last, FRAME);
+      player->tick(qov->timer.last, FRAME);
+    }
+  };
+  for (int i = 0; i < 100 && player->bNeedPostSpawn; i++) gameFrames(1);
+  ASSERT_FALSE(player->bNeedPostSpawn) << "the client never received the server's state";
+  ASSERT_NE(player->recorder, nullptr);
+
+  // Events in separate network steps: a new replicated object, its values, and children whose
+  // values are drawn from the shared generator on each side.
+  Gadget* gadget = nullptr;
+  asRole(server, [&] {
+    gadget = new Gadget();
+    server->registerObject(gadget, 0);
+    server->root->rpc_addChild(gadget);
+    gadget->rpc_setValue(42);
+  });
+  gameFrames(10);
+  asRole(server, [&] { gadget->rpc_spawnChild(); });
+  gameFrames(10);
+  asRole(server, [&] {
+    gadget->rpc_spawnChild();
+    gadget->rpc_setValue(7);
+  });
+  gameFrames(20);
+
+  const std::vector<std::string> played = describeObjects(player);
+  ASSERT_EQ(played, describeObjects(server));
+  ASSERT_EQ(played.size(), 4u);  // root, gadget and its two children
+  const uint32_t playerUID = player->hostUID;
+  const int recordCount = player->processed;
+  NetRandom playerRandom = player->netRandom;
+  delete player;  // the role's end finishes the recording
+  ASSERT_TRUE(std::ifstream(path()).good());
+
+  client->startPlayback(path());
+  EXPECT_EQ(client->hostUID, playerUID);
+  for (int i = 0; i < 1000 && client->quitReason == NetRole::QUIT_NONE; i++) {
+    t += FRAME;
+    frameAt(t, FRAME);
+  }
+  EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
+  EXPECT_EQ(int(client->executed.size()), recordCount);
+  EXPECT_EQ(describeObjects(client), played);
+  std::vector<uint32_t> expected, replayed, served;
+  for (int i = 0; i < 8; i++) {
+    expected.push_back(playerRandom.next());
+    replayed.push_back(client->netRandom.next());
+    served.push_back(server->netRandom.next());
+  }
+  EXPECT_EQ(replayed, expected);
+  EXPECT_EQ(served, expected);
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
   delete server;
 }
 
@@ -356,8 +472,8 @@ TEST_F(NetPlaybackTest, RecorderThatCannotWriteReportsFailureAndKeepsTheOldRecor
   EXPECT_EQ(countOf(input.engine.logText(), "WARNING: Could not create the recording"), 1);
 }
 
-// Seeded mutations of a valid recording: every playback ends (F11 held makes each record due
-// at the next step) without reading outside its data.
+// Seeded mutations of a valid recording, read by the player alone: every playback ends (F11
+// held makes each record due at the next step) without reading outside its data.
 TEST_F(NetPlaybackTest, FuzzedRecordingsAlwaysEnd) {
   RecordingBytes base(fileRandom());
   for (int i = 0; i < 6; i++) base.record(10.0 + i, Bytes(size_t(i * 7), uint8_t(i)));
@@ -378,7 +494,7 @@ TEST_F(NetPlaybackTest, FuzzedRecordingsAlwaysEnd) {
     }
     writeBytes(path(), file);
     setTime(1.0);
-    playback = std::make_unique<NetPlayback>(path());
+    auto playback = std::make_unique<NetPlayback>(path());
     uint32_t uid = 0;
     double period = 0.0;
     NetRandom r;
