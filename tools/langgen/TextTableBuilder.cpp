@@ -154,7 +154,14 @@ bool decodeUtf8(const std::string& text, std::vector<uint32_t>& codePoints) {
 void TextTableBuilder::fail(const std::string& message) { errorList.push_back(message); }
 
 std::string TextTableBuilder::where(int language, int id) const {
-  return std::string(languageInfos()[language].file) + ": " + (keys[id].empty() ? "#" + std::to_string(id) : keys[id]);
+  std::string text = std::string(languageInfos()[language].file) + ": ";
+  if (keys[id].empty()) {
+    text += '#';
+    text += std::to_string(id);
+  } else {
+    text += keys[id];
+  }
+  return text;
 }
 
 int TextTableBuilder::keyCount() const { return static_cast<int>(idOfKey.size()); }
@@ -307,7 +314,7 @@ void TextTableBuilder::checkSymbolBytes(int language) {
     for (const SymbolText& symbol : SYMBOL_TEXTS) {
       if (keys[id] == symbol.key) allowed = std::string(symbol.prefix) + symbol.suffix;
     }
-    if (keys[id] == "DIK_NUMLOCK") allowed = "\x09";
+    if (keys[id] == "DIK_NUMLOCK") allowed.assign(1, '\x09');
     for (unsigned char c : *texts[language][id]) {
       if (c < 0x20 && allowed.find(static_cast<char>(c)) == std::string::npos) {
         fail(where(language, id) + ": control byte " + printable(std::string(1, static_cast<char>(c))) +
