@@ -6,7 +6,8 @@
 // its pointer, the string as its length and characters) into the buffer and back into the same
 // destination objects. That is the serialiser with the encoding taken out. A single memcpy of
 // the encoded packet would not be the same work: it would skip the per-field visit that any
-// serialiser, encoded or not, has to do, and compare a field walk with a block copy.
+// serialiser, encoded or not, has to do, and compare a field walk with a block copy. That block
+// copy is timed too and printed, as an information line, beside the result lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -149,7 +150,8 @@ int main() {
   std::vector<Spawn> decoded(OBJECTS, blank), rawDecoded(OBJECTS, blank);
   Packet packet(1, 1 << 16);
   std::vector<uint8_t> rawBuffer(OBJECTS * 128);
-  std::vector<double> encodeRatios, decodeRatios;
+  std::vector<double> encodeRatios, decodeRatios, blockEncodeRatios, blockDecodeRatios;
+  std::vector<uint8_t> blockCopy(1 << 16);
 
   packet.clear();
   for (Spawn& s : objects) serialize(packet, s);
@@ -158,7 +160,7 @@ int main() {
   for (int rep = 0; rep < REPETITIONS; ++rep) {
     // On a shared machine a timing can be preempted; the four workloads take turns and each
     // keeps its fastest batch, so an interruption does not land on one side only.
-    double encode = 1e9, rawEncode = 1e9, decode = 1e9, rawDecode = 1e9;
+    double encode = 1e9, rawEncode = 1e9, decode = 1e9, rawDecode = 1e9, block = 1e9;
     for (int batch = 0; batch < BATCHES; ++batch) {
       encode = std::min(encode, seconds([&] {
         for (int r = 0; r < ROUNDS; ++r) {
@@ -189,7 +191,16 @@ int main() {
           sink = static_cast<uint32_t>(rawDecoded[r % OBJECTS].uid);
         }
       }));
+      // For comparison only: one memcpy of the encoded packet, without the per-field walk.
+      block = std::min(block, seconds([&] {
+        for (int r = 0; r < ROUNDS; ++r) {
+          std::memcpy(blockCopy.data(), packet.getBuffer(), static_cast<size_t>(size));
+          sink = blockCopy[static_cast<size_t>(r % size)];
+        }
+      }));
     }
+    blockEncodeRatios.push_back(encode / block);
+    blockDecodeRatios.push_back(decode / block);
     encodeRatios.push_back(encode / rawEncode);
     decodeRatios.push_back(decode / rawDecode);
     std::printf("rep %d: encode %.3f ms (raw %.3f), decode %.3f ms (raw %.3f), %d bytes vs %zu\n",
@@ -205,6 +216,8 @@ int main() {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
+  std::printf("against one block memcpy of the %d encoded bytes: encode %.2f, decode %.2f\n", size,
+              median(blockEncodeRatios), median(blockDecodeRatios));
   std::printf("result: packet.encode.ratio = %.2f\n", median(encodeRatios));
   std::printf("result: packet.decode.ratio = %.2f\n", median(decodeRatios));
   return 0;

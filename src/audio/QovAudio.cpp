@@ -161,7 +161,7 @@ void QovAudio::restart() {
   pCurrentMusic = nullptr;
 }
 
-// A stream made current again while it still fades out keeps fading and stops at the end.
+// The current stream plays on untouched; switching stops the previous one at once.
 void QovAudio::playMusic(SoundStream* stream) {
   if (stream == pCurrentMusic) return;
   if (pCurrentMusic) BASS_ChannelStop(pCurrentMusic->pStream);

@@ -294,7 +294,18 @@ void FontQuad::drawSplit(Renderable* temporary, float x, float y, float z, const
     if (c == kEscape || c < 128) break;
     --p;
   }
-  if (p <= 0) p = length / 2;
+  if (p <= 0) {
+    // No plain byte before the middle: cut at the first symbol start from the middle on instead.
+    size_t i = 0;
+    while (i < static_cast<size_t>(length / 2) && nextSymbol(text, i) >= 0) {
+    }
+    p = static_cast<int32_t>(i);
+  }
+  if (p <= 0 || p >= length) {  // one symbol spans the middle: nothing to cut
+    drawAccents(temporary, text);
+    drawGlyphs(temporary, x, y, z, text);
+    return;
+  }
   std::string left = text.substr(0, p), right = text.substr(p);
   drawText(temporary, 2, left);
   temporary->position = Vec3(x + static_cast<float>(measureText(left, nullptr).width), y, z);

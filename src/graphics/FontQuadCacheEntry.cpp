@@ -1,5 +1,7 @@
 #include "graphics/FontQuadCacheEntry.h"
 
+#include <algorithm>
+
 #include "engine/ErrorManager.h"
 #include "engine/Qov.h"
 #include "graphics/FontQuad.h"
@@ -16,6 +18,17 @@ namespace {
                       ErrorManager::getDXErrorString(result).c_str(), statement, "FontQuadCacheEntry::fillCache",
                       "FontQuadCacheEntry", line);
 }
+
+// Cuts a glyph copy to the columns 0 .. width of the cache row: with negative spacing the last
+// glyph may reach past a text narrower than the row. False when nothing is left.
+bool clipToRow(RECT& source, POINT& dest, int32_t width) {
+  if (dest.x < 0) {
+    source.left -= dest.x;
+    dest.x = 0;
+  }
+  if (dest.x + (source.right - source.left) > width) source.right = source.left + (width - dest.x);
+  return source.right > source.left;
+}
 }  // namespace
 
 FontQuadCacheEntry::FontQuadCacheEntry(FontQuad* font, Texture* texture, int32_t left, int32_t top, int32_t bottom,
@@ -28,7 +41,8 @@ FontQuadCacheEntry::~FontQuadCacheEntry() { delete pQuad; }
 
 void FontQuadCacheEntry::fillCache(const std::string& newText) {
   PixelRect area = pQuad->pixelRect;
-  pQuad->texture->clear(&area, font->bClearCacheToWhite);
+  // The previous box is empty after a text without glyph pixels (spaces only): nothing to clear.
+  if (area.width() > 0 && area.height() > 0) pQuad->texture->clear(&area, font->bClearCacheToWhite);
   text = newText;
   IDirect3DSurface8* destSurface = nullptr;
   HRESULT result = pQuad->texture->dxTexture->GetSurfaceLevel(0, &destSurface);
@@ -36,6 +50,7 @@ void FontQuadCacheEntry::fillCache(const std::string& newText) {
   IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
   IDirect3DSurface8* srcSurface = nullptr;
   Texture* srcTexture = nullptr;
+  const int32_t cacheWidth = pQuad->texture->realWidth;
   int32_t x = area.left, bottom = area.top, right = area.left;
   size_t i = 0;
   for (int32_t code; (code = FontQuad::nextSymbol(text, i)) >= 0;) {
@@ -55,10 +70,11 @@ void FontQuadCacheEntry::fillCache(const std::string& newText) {
       const PixelRect& g = glyph->pixelRect;
       RECT source = {g.left, g.top, g.right, g.bottom};
       POINT dest = {x, area.top};
-      device->CopyRects(srcSurface, &source, 1, destSurface, &dest);
+      if (clipToRow(source, dest, cacheWidth)) device->CopyRects(srcSurface, &source, 1, destSurface, &dest);
     }
     x += font->advanceOf(code);
   }
+  right = std::clamp(right, area.left, cacheWidth);
   if (srcSurface) srcSurface->Release();
   destSurface->Release();
   pQuad->setTextureRect(area.left, area.top, bottom, right);

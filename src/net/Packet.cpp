@@ -163,7 +163,7 @@ void Packet::doClassID(RuntimeClass*& c) {
   if (flags & MODE_DEBUG) {
     uint32_t hash = 0;
     doRawDWORD(hash);
-    c = manager->findByHash(hash);
+    c = bError ? nullptr : manager->findByHash(hash);
   } else {
     int32_t id = 0;
     doUInt(id);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "audio/AudioFixtures.h"
 
@@ -351,6 +352,38 @@ TEST_F(MixerTest, HostileDataFailsWithANamedCode) {
   EXPECT_EQ(mixer.createStream(ogg.data(), 40, 0, handle), BASS_ERROR_FILEFORM);
   EXPECT_EQ(mixer.createStream(wav.data(), wav.size(), 0, handle), BASS_ERROR_FILEFORM);
   EXPECT_EQ(handle, 0u);
+}
+
+// Randomly damaged WAV and Ogg files: each load either works and plays or fails with one of the
+// codes a loader reports; nothing reads outside the data (the sanitizers watch).
+TEST_F(MixerTest, DamagedFilesLoadOrFailCleanly) {
+  const Bytes originals[] = {makeWav(sineFrames(3000, 40), 1, RATE), makeOgg(sineFrames(6000, 50), 1, RATE),
+                             makeOgg(std::vector<float>(4000, 0.2f), 2, 44100)};
+  const int named[] = {BASS_OK, BASS_ERROR_MEM, BASS_ERROR_FILEFORM, BASS_ERROR_FORMAT, BASS_ERROR_EMPTY};
+  auto isNamed = [&](int error) { return std::find(std::begin(named), std::end(named), error) != std::end(named); };
+  std::mt19937 random(7);
+  for (int round = 0; round < 240; ++round) {
+    const Bytes& original = originals[round % 3];
+    Bytes data = original;
+    std::uniform_int_distribution<size_t> at(0, data.size() - 1);
+    for (int flips = 1 + static_cast<int>(random() % 12); flips > 0; --flips) data[at(random)] = static_cast<uint8_t>(random());
+    if (random() % 4 == 0) data.resize(at(random));
+    SCOPED_TRACE(round);
+    const DWORD flags = round % 2 ? DWORD(BASS_SAMPLE_LOOP) : 0u;
+    DWORD sample = 0;
+    int error = mixer.loadSample(data.data(), data.size(), 2, flags, sample);
+    ASSERT_TRUE(isNamed(error)) << error;
+    ASSERT_EQ(error == BASS_OK, sample != 0u);
+    if (sample) mixer.play(channelOf(sample), false);
+    DWORD handle = 0;
+    error = mixer.createStream(streamData.emplace_back(std::make_unique<Bytes>(data))->data(), data.size(),
+                               flags, handle);
+    ASSERT_TRUE(isNamed(error)) << error;
+    if (handle) mixer.play(handle, true);
+    render(4096);
+    for (float v : out) ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
+    if (handle) mixer.freeStream(handle);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ TEST(QovAudioTest, MutedConfigurationOpensOnlyTheSilentDevice) {
   EXPECT_TRUE(contains(log, "Sound has been muted."));
   EXPECT_TRUE(contains(log, "Attempting to initialize device 0 (mute)..."));
   EXPECT_FALSE(contains(log, "Creating audio"));
+  EXPECT_FALSE(contains(log, "Attempting to initialize device -1"));
+  EXPECT_LT(log.find("-1.  (default device)"), log.find("Sound has been muted."));
+  EXPECT_LT(log.find("Sound has been muted."), log.find("Attempting to initialize device 0 (mute)..."));
+  EXPECT_LT(log.find("(mute)..."), log.find("\tinfo.flags:"));
+  EXPECT_LT(log.find("\tinfo.speakers:"), log.find("QovAudio::QovAudio(): Started."));
   BASS_DEVICEINFO info;
   ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
   EXPECT_EQ(info.flags & BASS_DEVICE_INIT, BASS_DEVICE_INIT);

@@ -6,6 +6,7 @@
 
 #include "audio/AudioTestEngine.h"
 #include "audio/SoundChannel.h"
+#include "platform/win32/CRandom.h"
 
 namespace {
 
@@ -154,6 +155,31 @@ TEST_F(SoundTest, PlayKeepsAtMostMaxPlaybacksAtTheSoundsOwnRate) {
   sound->playAtFrequency(0.5f);
   t.render(1.0);
   EXPECT_EQ(audioLibMixer()->countPlaying(sound->pSample), 1);  // half rate: still playing
+}
+
+// Sound::play draws one number per call and plays at 1 + the spread's factor: with no spread at
+// the sample's own rate (a one-second sample lasts one second), with a spread of +1 twice as fast.
+TEST_F(SoundTest, PlayDrawsOneNumberAndAppliesTheSpread) {
+  std::unique_ptr<Sound> sound(load("sfx/second.wav", 22050, false, 1));
+  struct Case {
+    float minPitch, maxPitch;
+    double seconds;
+  } cases[] = {{0.0f, 0.0f, 1.0}, {1.0f, 1.0f, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    sound->minPitch = c.minPitch;
+    sound->maxPitch = c.maxPitch;
+    crtSrand(99);
+    crtRand();
+    int afterOneDraw = crtRand();
+    crtSrand(99);
+    sound->play();
+    EXPECT_EQ(crtRand(), afterOneDraw);
+    t.render(c.seconds - 0.01);
+    EXPECT_EQ(audioLibMixer()->countPlaying(sound->pSample), 1);
+    t.render(0.02);
+    EXPECT_EQ(audioLibMixer()->countPlaying(sound->pSample), 0);
+  }
 }
 
 // A time other than 0 slides the attribute over that many seconds (in the library's mixing).

@@ -26,7 +26,8 @@ public:
   GameFolder() {
     root = fs::temp_directory_path() / ("qz5_e2e_" + std::to_string(getpid()));
     fs::remove_all(root);
-    fs::create_directories(root / "data");
+    dataPath = root / "data";
+    fs::create_directories(dataPath);
     fs::copy_file(kBinary, root / "qz5");
     fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
   }
@@ -34,7 +35,7 @@ public:
 
   pid_t start(const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                    "U3_APP_DATA_PATH=" + (root / "data").string(), "ASAN_OPTIONS=detect_leaks=0",
+                                    "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
                                     "HOME=" + root.string()};
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());
@@ -73,6 +74,7 @@ public:
   std::string userConfig() const { return readWholeFile((root / "data" / "3.72" / "QZ5.cfg").string()); }
 
   fs::path root;
+  fs::path dataPath;
 };
 }  // namespace
 
@@ -124,13 +126,29 @@ TEST(StartupShutdownTest, MalformedUserConfigurationFallsBackToDefaults) {
   EXPECT_NE(game.userConfig().find("debugCode=1"), std::string::npos);
 }
 
+// The data folder cannot be made (its parent is a file, which stops root too): the game still
+// runs, and at shutdown reports the configuration it could not write.
+TEST(StartupShutdownTest, UnusableDataFolderNeitherCrashesNorHangs) {
+  GameFolder game;
+  std::ofstream(game.root / "blocker") << "a file, not a folder";
+  game.dataPath = game.root / "blocker" / "data";
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 60)) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  const std::string log = game.log();
+  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "'."),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
+}
+
 TEST(StartupShutdownTest, MissingStaticFileOrKeyIsFatal) {
   {
     GameFolder game;
     fs::remove(game.root / "QZ5.cfg.static");
     EXPECT_EQ(GameFolder::waitExit(game.start(), 60), 255);
     EXPECT_EQ(game.log().find("Qov::Qov(): Started."), std::string::npos);
-    EXPECT_NE(game.log().find("QZ5.cfg.static"), std::string::npos) << game.log();
+    EXPECT_NE(game.log().find("File './QZ5.cfg.static' does not exist."), std::string::npos) << game.log();
   }
   {
     GameFolder game;

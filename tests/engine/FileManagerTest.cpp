@@ -256,3 +256,59 @@ TEST(MemorySourceTest, ReadsUpToItsEndAndThenNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random byte edits of a good archive: every outcome is a loaded directory whose entries read
+// back whole, or one of the reader's fatal messages; never a crash or an out-of-bounds read.
+TEST(FileManagerFuzzTest, EditedArchivesLoadOrFailWithTheirMessage) {
+  TestEngine engine;
+  crtSrand(3);
+  WadWriter writer(true);
+  writer.addFile("gfx/smooth.tga", patternBytes(4000, 1));
+  writer.addFile("snd/noise.ogg", noiseBytes(600, 2));
+  writer.addFile("empty", {});
+  ASSERT_TRUE(writer.write("good.dat"));
+  const std::vector<uint8_t> good = readBytes("good.dat");
+  const char* known[] = {"is damaged", "wadVersion==WAD_VERSION", "uncompress(uncompressedData",
+                         "correctUncompressedSize==uncompressedSize"};
+
+  std::mt19937 generator(12345);
+  int loaded = 0, refused = 0;
+  for (int round = 0; round < 400; round++) {
+    std::vector<uint8_t> bytes = good;
+    int edits = 1 + int(generator() % 4);
+    for (int i = 0; i < edits; i++) {
+      // Mostly the header and directory, sometimes the data.
+      size_t limit = generator() % 4 ? 8 + 92 * 3 : bytes.size();
+      bytes[generator() % limit] = uint8_t(generator());
+    }
+    if (round % 10 == 0) bytes.resize(generator() % bytes.size());
+    writeBytes("edited.dat", bytes);
+
+    FileManager files;
+    std::string message = fatalMessage([&] {
+      files.useWad("edited.dat");
+      for (const WadEntry& entry : std::vector<WadEntry>(files.entries)) {
+        if (entry.name == "edited.dat") continue;
+        uint32_t size = 0;
+        std::unique_ptr<DataSource> source(files.open(entry.name, &size));
+        std::vector<uint8_t> content(size);
+        int32_t got = size ? source->read(content.data(), int32_t(size)) : 0;
+        EXPECT_EQ(got, int32_t(size)) << entry.name;
+      }
+    });
+    if (message == "(no fatal error)") {
+      loaded++;
+      continue;
+    }
+    refused++;
+    bool isKnown = false;
+    for (const char* text : known) isKnown |= message.find(text) != std::string::npos;
+    EXPECT_TRUE(isKnown) << "round " << round << ": " << message;
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace

@@ -21,10 +21,13 @@ namespace {
 constexpr const char* kSection = "ContextAutoConfigure";
 constexpr int kFrameSize = 8;
 constexpr int kFrameStep = 16;  // frames lie 16 texels apart: filtering never reaches a neighbour
+constexpr int kDotTexel = 3;
 
-// The test texture: frame 0 an 8 x 8 dot whose one lit texel (7, 7) lands on the pixel the scan
-// samples exactly when the texels line up with the pixels; frame 1 an opaque white quad; frame 2
-// empty; frame 3 a faint white quad. Everything between the frames is transparent.
+// The test texture as the start-up loads it: frame 0 an 8 x 8 dot with its origin at the top-left
+// corner and one lit texel (3, 3) inside transparent texels, so that the texel lands on the pixel
+// the scan samples (+3, +3 from the drawing position) exactly when texels line up with pixels;
+// frame 1 an opaque white quad; frame 2 empty; frame 3 a faint white quad. Everything between the
+// frames is transparent.
 Texture* makeTestTexture(int frameCount = 4) {
   int width = kFrameStep * frameCount, height = 2 * kFrameSize;
   Texture* texture = new Texture(width, height);
@@ -33,7 +36,7 @@ Texture* makeTestTexture(int frameCount = 4) {
   MemoryImageFile image(width, height);
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) image.pixel(x, y) = 0x00000000u;
-  image.pixel(kFrameSize - 1, kFrameSize - 1) = 0xFFFFFFFFu;
+  image.pixel(kDotTexel, kDotTexel) = 0xFFFFFFFFu;
   for (int frame = 1; frame < frameCount; frame++) {
     uint32_t color = frame == 1 ? 0xFFFFFFFFu : frame == 3 ? 0x4CFFFFFFu : 0x00000000u;
     for (int y = 0; y < kFrameSize; y++)
@@ -44,6 +47,7 @@ Texture* makeTestTexture(int frameCount = 4) {
     quad->setTextureRect(frame * kFrameStep, 0, kFrameSize, frame * kFrameStep + kFrameSize);
     texture->frames.push_back(quad);
   }
+  texture->frames[0]->setOrigin(7);
   texture->copyImageData(&image, nullptr, nullptr);
   return texture;
 }

@@ -187,6 +187,56 @@ LitBox drawnBox(GraphicsTestEngine& g, FontQuad& font, int alignment, const std:
   return findLit(g.grab(), g.width(), 0, 0, g.width(), g.height());
 }
 
+// A row refilled after a blank text (an empty box) or after a text whose last glyph overhangs the
+// row's end (negative spacing at 255 pixels) is cleared and reused without error.
+TEST_F(FontQuadTest, RowsAreReusedAfterBlankTextsAndOverhangingGlyphs) {
+  g.graphics->bEnableFontCache = true;
+  FontQuad tight;
+  tight.defaultSpacing = -3;
+  std::unique_ptr<Texture> cells(makeGlyphTexture(26, 20, 8));
+  tight.addSourceTexture(cells.get(), 'A');
+  struct Case {
+    const char* name;
+    std::string first;
+    int firstRight;
+  } cases[] = {
+      {"spaces only", "    ", 4 + 4 + 4 + 4},
+      {"last glyph past the row", std::string(15, 'A'), 256},  // 14 x 17 + 20 = 258 cut to 256
+  };
+  int frame = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(tight.measureText(c.first, nullptr).width, 256);
+    g.t.engine->frameNumber = frame;
+    tight.print(0, 0, 0, 0xFFFFFFFF, 0, c.first);
+    auto* row = static_cast<FontQuadCacheEntry*>(tight.cacheEntries.firstChild);
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(c.first, row->text);
+    EXPECT_EQ(c.firstRight, row->pQuad->pixelRect.right);
+    g.t.engine->frameNumber = frame + 10;  // the row is free again
+    EXPECT_NO_THROW(tight.print(0, 0, 0, 0xFFFFFFFF, 0, "BCDE"));
+    EXPECT_EQ("BCDE", row->text);
+    EXPECT_EQ(20 + 17 * 3, row->pQuad->pixelRect.right);
+    EXPECT_EQ(8, row->pQuad->pixelRect.height());
+    frame += 100;
+  }
+}
+
+// A wide text whose first plain byte lies past the middle is cut after the escape that spans it.
+TEST_F(FontQuadTest, WideTextStartingWithAnEscapeIsCutAfterIt) {
+  g.graphics->bEnableFontCache = true;
+  FontQuad wide;
+  std::unique_ptr<Texture> accented(makeGlyphTexture(1, 100, 7)), symbol(makeGlyphTexture(1, 200, 7));
+  wide.addSourceTexture(accented.get(), 0xE9);
+  wide.addSourceTexture(symbol.get(), 256);
+  const std::string text = "\x1f\x80\x80\xe9";
+  ASSERT_GE(wide.measureText(text, nullptr).width, 256);
+  LitBox box = drawnBox(g, wide, 0, text);
+  EXPECT_EQ(200 * 7 + 100 * 7, box.count);  // both glyphs, nothing else
+  EXPECT_EQ(g.width() / 2, box.left);
+  EXPECT_EQ(200 + 1 + 100, box.right - box.left + 1);
+}
+
 TEST_F(FontQuadTest, PictureShowsTheGlyphsWhereTheMeasureSaysTheyAre) {
   for (bool bCache : {false, true}) {
     g.graphics->bEnableFontCache = bCache;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
 
 #include "support/ByteFiles.h"
 #include "support/FatalMessage.h"
@@ -181,6 +184,47 @@ TEST_F(MemoryImageFileTest, DitheringKeepsSignificantBitsAndAlpha) {
   for (int i = 0; i < 8; i++) five.pImageData[i] = UColor(0x00FFFFFFu);
   five.ditherTo15Bits();
   for (int i = 0; i < 8; i++) EXPECT_EQ(uint32_t(five.pImageData[i]), 0x00F8F8F8u);
+}
+
+// Random byte edits of good files of each format: the decoder gives an image of the size its
+// header promises or stops with the reader's fatal message; never reads outside the file.
+TEST_F(MemoryImageFileTest, EditedFilesDecodeOrStopCleanly) {
+  std::unique_ptr<MemoryImageFile> image(gradient(9, 7));
+  ASSERT_TRUE(image->saveTGA("good.tga"));
+  ASSERT_TRUE(image->saveBMP("good.bmp"));
+  ASSERT_TRUE(image->saveJPG("good.jpg", 60));
+  std::mt19937 generator(777);
+  for (const char* name : {"good.tga", "good.bmp", "good.jpg"}) {
+    const std::vector<uint8_t> good = readBytes(name);
+    std::string edited = std::string("edited") + std::strchr(name, '.');
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < 150; round++) {
+      std::vector<uint8_t> bytes = good;
+      int edits = 1 + int(generator() % 3);
+      for (int i = 0; i < edits; i++) {
+        size_t limit = generator() % 4 ? std::min<size_t>(bytes.size(), 64) : bytes.size();
+        bytes[generator() % limit] = uint8_t(generator());
+      }
+      if (round % 8 == 0) bytes.resize(generator() % bytes.size());
+      writeBytes(edited, bytes);
+      std::string message = fatalMessage([&] {
+        MemoryImageFile loaded(edited);
+        EXPECT_GT(loaded.width, 0);
+        EXPECT_GT(loaded.height, 0);
+        uint32_t sum = 0;  // touches every decoded pixel
+        for (int i = 0; i < loaded.width * loaded.height; i++) sum += loaded.pImageData[i].argb;
+        (void)sum;
+      });
+      if (message == "(no fatal error)") {
+        decoded++;
+      } else {
+        refused++;
+        EXPECT_NE(message.find("File: MemoryImageFile"), std::string::npos) << message;
+      }
+    }
+    EXPECT_GT(decoded, 0) << name;
+    EXPECT_GT(refused, 0) << name;
+  }
 }
 
 }  // namespace

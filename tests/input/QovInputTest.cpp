@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,22 @@ public:
 
 bool down(const QovInput& input, int k) { return input.isKeyDown(k); }
 
+// The messages of the input's own log lines, in order (time prefix dropped).
+std::vector<std::string> inputMessages(const std::string& log) {
+  std::vector<std::string> messages;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.compare(tab + 1, 10, "QovInput::") == 0) messages.push_back(line.substr(tab + 1));
+    start = end + 1;
+  }
+  return messages;
+}
+
 }  // namespace
 
 TEST(QovInputTest, StartupWritesMissingKeysInOrderAndKeepsGivenOnes) {
@@ -103,6 +121,19 @@ TEST(QovInputTest, StartupLogsEachDeviceAndOpensOnlyTrackedOnes) {
   EXPECT_EQ(input->pointer.x, 400.0f);
   input->setMouseAcquired(false, 0, 0, 0);
   EXPECT_TRUE(input->bMouseAcquired);
+}
+
+TEST(QovInputTest, WithoutAJoystickTheSearchIsLoggedAndItsKeysStayUp) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  if (input->joystickDevice) GTEST_SKIP() << "a joystick is attached to this machine";
+  EXPECT_EQ(inputMessages(fixture.engine.logText()),
+            (std::vector<std::string>{"QovInput::QovInput(): Starting...", "QovInput::QovInput(): Grabbing keyboard.",
+                                      "QovInput::QovInput(): Grabbing mouse.",
+                                      "QovInput::QovInput(): Did not find any joysticks.",
+                                      "QovInput::QovInput(): Started."}));
+  fixture.frame();
+  for (int k = QovInput::KEY_JOY_UP; k < QovInput::KEY_JOY_BUTTON0 + 32; ++k) EXPECT_FALSE(down(*input, k)) << k;
 }
 
 TEST(QovInputTest, JoystickIsFoundAndReadWithDeadZone) {
@@ -291,6 +322,34 @@ TEST(QovInputTest, DebugSpeedKeysScaleTheRepeatTimer) {
   EXPECT_NEAR(frames, 3, 1);  // 0.25 s at five times the frame time
 }
 
+// The repeat timer runs first in a frame, so it sees the speed keys as the previous frame left
+// them: the frame that releases F11 still counts five times; F10 divides by 10; the debug lock
+// turns both off.
+TEST(QovInputTest, RepeatTimerRunsBeforeTheKeyboardIsRead) {
+  const double dt = InputFixture::kFrame;
+  struct Case {
+    SDL_Scancode speedKey;
+    bool bLocked;
+    double factor;
+  } cases[] = {{SDL_SCANCODE_F11, false, 5.0}, {SDL_SCANCODE_F10, false, 0.1}, {SDL_SCANCODE_F11, true, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    InputFixture fixture;
+    fixture.engine.engine->bDebugLocked = c.bLocked;
+    QovInput* input = fixture.start();
+    fixture.key(c.speedKey, true);
+    fixture.frame();
+    EXPECT_NEAR(input->repeatTimer, 0.1 - 2 * dt, 1e-9) << "the press frame counts at normal speed";
+    ASSERT_NE(input->getKeyHitRepeat(), 0);
+    EXPECT_DOUBLE_EQ(input->repeatTimer, 0.25);
+    fixture.key(c.speedKey, false);
+    fixture.frame();
+    EXPECT_NEAR(input->repeatTimer, 0.25 - c.factor * dt, 1e-9) << "the release frame still counts the key";
+    fixture.frame();
+    EXPECT_NEAR(input->repeatTimer, 0.25 - (c.factor + 1) * dt, 1e-9);
+  }
+}
+
 TEST(QovInputTest, MouseMovesPointerUpwardWithinTheScreen) {
   InputFixture fixture;
   QovInput* input = fixture.start();
@@ -423,4 +482,49 @@ TEST(QovInputTest, KeyNamesFollowTheCurrentLanguage) {
   EXPECT_EQ(input->keyNames[0], "");
   EXPECT_EQ(input->keyNames[260], "UNKNOWN-260");
   EXPECT_NE(input->keyNames[1], "UNKNOWN-1");
+}
+
+// Random bursts of events, odd scan codes and buttons, extreme motion and focus changes: nothing
+// breaks the invariants of the key table and the pointer.
+TEST(QovInputTest, RandomEventBurstsKeepTheInvariants) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  std::mt19937 random(20240607);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const int extremes[] = {INT_MIN, -70000, -1, 0, 1, 70000, INT_MAX};
+  bool bFocused = true;
+  for (int frame = 0; frame < 400; ++frame) {
+    input->bReleaseMouseAtEdge = pick(0, 3) == 0;
+    for (int n = pick(0, 8); n > 0; --n) {
+      switch (pick(0, 5)) {
+        case 0: fixture.key(SDL_Scancode(pick(-3, SDL_NUM_SCANCODES + 3)), pick(0, 1) == 1); break;
+        case 1: fixture.button(Uint8(pick(0, 255)), pick(0, 1) == 1, pick(0, 799), pick(0, 599)); break;
+        case 2: fixture.motion(pick(-500, 500), pick(-500, 500)); break;
+        case 3: fixture.motion(extremes[pick(0, 6)], extremes[pick(0, 6)]); break;
+        case 4: fixture.wheel(extremes[pick(0, 6)]); break;
+        default:
+          bFocused = !bFocused;
+          simulateFocusChangeForTests(fixture.window, bFocused);
+          break;
+      }
+    }
+    fixture.frame(pick(0, 100) / 1000.0);
+    for (int k : {0, 260, 271, 304, 311}) ASSERT_FALSE(down(*input, k)) << "frame " << frame << " key " << k;
+    ASSERT_GE(input->pointer.x, 0.0f) << frame;
+    ASSERT_LE(input->pointer.x, 800.0f) << frame;
+    ASSERT_GE(input->pointer.y, 0.0f) << frame;
+    ASSERT_LE(input->pointer.y, 600.0f) << frame;
+    ASSERT_GE(input->modifiers, 0);
+    ASSERT_LE(input->modifiers, 6);
+    int hit = input->getKeyHitRepeat();
+    ASSERT_TRUE(hit >= 0 && hit < QovInput::KEY_COUNT) << hit;
+    if (hit) {
+      ASSERT_TRUE(down(*input, hit));
+    }
+    int k = pick(-2, 400);
+    char typed = input->key2ascii(k);
+    if (k <= 0 || k >= 256) {
+      ASSERT_EQ(typed, 0) << k;
+    }
+  }
 }

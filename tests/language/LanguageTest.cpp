@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,53 @@ TEST_F(LanguageTest, EnglishTextsTheGameReliesOn) {
       {TextId::PLANETNAME5, "Comet Chase"}, {TextId::CUTSCENEINTRO3X3, "The Zidi-Star\x99!"},
   };
   for (const Case& c : cases) EXPECT_STREQ(language.get(Language::ENGLISH, c.id), c.text) << c.id;
+}
+
+// A translated text that still equals a worded English one is an untranslated left-over, unless it
+// is a country or a credited person's name, or a word the language really shares (listed with the
+// languages that share it: F French, D German, I Italian, E Spanish, P Polish).
+TEST_F(LanguageTest, TranslationsAreNotEnglishLeftOvers) {
+  const std::map<std::string, std::string> shared = {
+      {"DIK_KANA", "FDIEP"}, {"DIK_KANJI", "FDIEP"}, {"DIK_CONVERT", "FDIEP"}, {"DIK_NOCONVERT", "FDIEP"},
+      {"DIK_ABNT_C1", "FDIEP"}, {"DIK_ABNT_C2", "FDIEP"}, {"DIK_APOSTROPHE", "F"}, {"DIK_STOP", "FIP"},
+      {"DIK_PAUSE", "FD"}, {"DIK_MINUS", "DP"}, {"DIK_BACKSLASH", "D"}, {"DIK_BACK", "IP"},
+      {"DIK_HOME", "IP"}, {"DIK_INSERT", "EP"}, {"DIK_RETURN", "P"}, {"DIK_DELETE", "P"},
+      {"OPTIONS", "F"}, {"OPTIONSDOTS", "F"}, {"DOCUMENTATION", "F"}, {"SCORE", "F"},
+      {"CONTROLSALTFIRE", "FI"}, {"CONTROLSEMERGENCYCOMBO", "FIEP"}, {"ENUMSENSITIVITY0", "FD"},
+      {"ENUMSENSITIVITY4", "FD"}, {"ENUMNETCONNECTIONTYPE1", "DIP"}, {"ENUMNETCONNECTIONTYPE2", "E"},
+      {"ENUMDIFFICULTY1", "D"}, {"VSYNC", "D"}, {"GLORBIX", "FDIEP"}, {"TAMUVARCAPS", "FDIEP"},
+      {"PING", "FDIEP"}, {"PLANETNAME0", "F"}, {"PLANETNAME9", "FD"}, {"PLANETNAME11", "D"},
+      {"CUTSCENEFOODDETOUR10", "FDIEP"}, {"CUTSCENENAP1", "FDIEP"}, {"CUTSCENENAP4", "DP"},
+      {"BUBBLEDIDOZIDS", "D"}, {"WAVEWARP", "DP"}, {"WAVEPLANET0", "D"}, {"WAVEPLANET1", "F"},
+      {"WAVEPLANET2", "FD"}, {"WAVEPLANET3", "DP"}, {"WAVEPLANET4", "FD"}, {"WAVEPLANET5", "FDP"},
+      {"WAVEPLANET7", "DE"},
+  };
+  const std::pair<int, char> translated[] = {{Language::FRENCH, 'F'}, {Language::GERMAN, 'D'},
+                                             {Language::ITALIAN, 'I'}, {Language::SPANISH, 'E'},
+                                             {Language::POLISH, 'P'}};
+  auto worded = [](const std::string& text) {
+    int run = 0;
+    for (unsigned char c : text) {
+      run = std::isalpha(c) && c < 0x80 ? run + 1 : 0;
+      if (run == 4) return true;
+    }
+    return false;
+  };
+  auto isName = [](const std::string& key) {
+    if (key.rfind("COUNTRY", 0) == 0) return true;
+    const size_t b = key.find_first_not_of("0123456789", 7);
+    return key.rfind("CREDITS", 0) == 0 && b != 7 && b != std::string::npos && key[b] == 'B';
+  };
+  for (const auto& [key, id] : language.keyToId) {
+    const std::string english = language.get(Language::ENGLISH, id);
+    if (!worded(english) || isName(key)) continue;
+    for (const auto& [l, letter] : translated) {
+      if (english != language.get(l, id)) continue;
+      auto it = shared.find(key);
+      EXPECT_TRUE(it != shared.end() && it->second.find(letter) != std::string::npos)
+          << key << " is still English in language " << l << ": " << english;
+    }
+  }
 }
 
 TEST_F(LanguageTest, FamiliesAndFormatsReadAsFirstIdPlusIndex) {

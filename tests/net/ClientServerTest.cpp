@@ -1,9 +1,11 @@
 #include <algorithm>
 
 #include "engine/RuntimeClassManager.h"
+#include "engine/StringHelpers.h"
 #include "input/QovInput.h"
 #include "net/Client.h"
 #include "net/NetConnection.h"
+#include "net/Node.h"
 #include "support/NetPeers.h"
 
 namespace {
@@ -100,6 +102,31 @@ TEST_F(ClientServerTest, ServerGreetsNewcomerAndTellsTheRootAboutComingAndGoing)
   for (int i = 0; i < 20 && client->quitReason == 0; i++) frame(0.02);
   EXPECT_EQ(client->quitReason, NetRole::QUIT_DISCONNECTED);
   EXPECT_NE(engine.logText().find("SERVER stop"), std::string::npos);
+}
+
+// The full state goes to the newcomer only, and the log line gives its exact size.
+TEST_F(ClientServerTest, InitialStateGoesToTheNewcomerAlone) {
+  server = new TestServer(4);
+  server->connection = endpoint();
+  server->bOwnsConnection = true;
+  server->start();
+  Node* present = new Node(server);
+  server->connections.appendChild(present);
+  Node* newcomer = new Node(server);
+  server->connections.appendChild(newcomer);
+  std::unique_ptr<NetConnection> listener(endpoint());
+  present->address = server->connection->address;
+  newcomer->address = listener->address;
+  Packet state(Packet::MODE_SKIP1);
+  asRole(server, [&] { server->writeFullState(&state); });
+  ASSERT_GT(state.getSize(), 0);
+  asRole(server, [&] { server->onConnect(newcomer); });
+  EXPECT_EQ(present->sequenceOut, 0);
+  EXPECT_EQ(newcomer->sequenceOut, state.getSize() / NetHost::MAX_FRAGMENT + 1);
+  EXPECT_EQ(pending(listener.get()), newcomer->sequenceOut);
+  EXPECT_NE(engine.logText().find(stringFormat("Server::onConnect(): Sending initial client state: %d bytes",
+                                               state.getSize())),
+            std::string::npos);
 }
 
 TEST_F(ClientServerTest, CtrlAltXIsTheEmergencyExit) {

@@ -175,14 +175,34 @@ void bossHead(cairo_t* cr, const PaintCell& c) {
   head(cr, c.cx(), c.h * 0.55, c.r() * 0.7, col, c.index > 0);
 }
 
-// A big wing strip (bent along its length).
+// A big wing strip (bent along its length): a rounded top edge and rows of feathers below.
 void bigWing(cairo_t* cr, const PaintCell& c) {
   Rgb col{0.95, 0.93, 0.88};
   cairo_move_to(cr, 0, c.h * 0.3);
   cairo_curve_to(cr, c.w * 0.4, 0, c.w * 0.8, 0, c.w, c.h * 0.3);
-  for (int i = 5; i >= 0; i--) cairo_line_to(cr, c.w * i / 5.0, c.h * (i % 2 ? 0.95 : 0.75));
+  cairo_line_to(cr, c.w, c.h * 0.6);
+  cairo_line_to(cr, 0, c.h * 0.6);
   cairo_close_path(cr);
   fillOutlined(cr, col, 2);
+  // Long flight feathers hanging from the strip, longest in the middle.
+  const int FEATHERS = 7;
+  for (int i = FEATHERS - 1; i >= 0; i--) {
+    double x = c.w * (i + 0.5) / FEATHERS, half = c.w * 0.5 / FEATHERS * 1.25;
+    double length = c.h * (0.72 + 0.22 * std::sin(PI * (i + 0.5) / FEATHERS));
+    cairo_move_to(cr, x - half, c.h * 0.4);
+    cairo_curve_to(cr, x - half, length * 0.8, x - half * 0.4, length, x, std::min(length, c.h - 1.5));
+    cairo_curve_to(cr, x + half * 0.4, length, x + half, length * 0.8, x + half, c.h * 0.4);
+    cairo_close_path(cr);
+    fillOutlined(cr, col.mix({0.8, 0.78, 0.72}, (i % 2) * 0.5), 1.5);
+  }
+  // Covert feathers: a scalloped row along the strip.
+  setColor(cr, col.scaled(0.75));
+  cairo_set_line_width(cr, 1.5);
+  for (int i = 0; i < 10; i++) {
+    cairo_arc(cr, c.w * (i + 0.5) / 10, c.h * 0.38, c.w * 0.05, 0.1, PI - 0.1);
+    cairo_new_sub_path(cr);
+  }
+  cairo_stroke(cr);
 }
 
 // Frame 0: the mother hen; frame 1: a crack overlay.

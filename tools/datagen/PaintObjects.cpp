@@ -418,13 +418,42 @@ void clothes(cairo_t* cr, const PaintCell& c) {
   double w = c.w, h = c.h;
   if (item == "gloves" && c.index == 1) item = "glovePiece";
   if (item == "gloves") {
+    // A pair of cartoon gloves, fingers up, thumbs inwards, with a cuff.
+    const Rgb white{1, 1, 1}, cuff{0.85, 0.85, 0.9};
     for (int side = 0; side < 2; side++) {
-      double x = w * (0.25 + 0.5 * side);
-      roundRect(cr, x - w * 0.15, h * 0.2, w * 0.3, h * 0.6, w * 0.1);
-      fillOutlined(cr, {1, 1, 1}, 1.5);
+      double x = w * (0.25 + 0.5 * side), mirror = side ? -1 : 1, f = w * 0.055;
+      for (int i = 0; i < 4; i++) {
+        double fx = x - w * 0.13 + i * w * 0.07 * 1.05;
+        roundRect(cr, fx - f * 0.5, h * (0.1 + (i == 0 || i == 3 ? 0.08 : 0)), f, h * 0.4, f * 0.5);
+        fillOutlined(cr, white, 1.2);
+      }
+      roundRect(cr, x - w * 0.15, h * 0.35, w * 0.3, h * 0.38, w * 0.06);
+      fillOutlined(cr, white, 1.2);
+      cairo_save(cr);
+      cairo_translate(cr, x + mirror * w * 0.16, h * 0.6);
+      cairo_rotate(cr, mirror * 0.9);
+      roundRect(cr, -f * 0.55, -h * 0.22, f * 1.1, h * 0.3, f * 0.55);
+      fillOutlined(cr, white, 1.2);
+      cairo_restore(cr);
+      roundRect(cr, x - w * 0.13, h * 0.72, w * 0.26, h * 0.18, w * 0.03);
+      fillOutlined(cr, cuff, 1.2);
     }
   } else if (item == "glovePiece") {
+    // A clenched fist: a round glove with finger creases and the thumb across them.
     cairo_arc(cr, w / 2, h / 2, w * 0.35, 0, 2 * PI);
+    fillOutlined(cr, {1, 1, 1}, 1);
+    setColor(cr, {0.55, 0.55, 0.6});
+    cairo_set_line_width(cr, 1);
+    for (int i = 1; i < 4; i++) {
+      cairo_move_to(cr, w * (0.2 + i * 0.15), h * 0.2);
+      cairo_line_to(cr, w * (0.2 + i * 0.15), h * 0.45);
+    }
+    cairo_stroke(cr);
+    cairo_save(cr);  // the thumb folded across the front
+    cairo_translate(cr, w * 0.45, h * 0.6);
+    cairo_rotate(cr, -0.35);
+    ellipse(cr, 0, 0, w * 0.22, h * 0.09);
+    cairo_restore(cr);
     fillOutlined(cr, {1, 1, 1}, 1);
   } else if (item == "scarf") {
     roundRect(cr, w * 0.05, h * 0.3, w * 0.9, h * 0.25, h * 0.1);

@@ -1,7 +1,9 @@
 #include "platform/dinput8/SdlInputDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/dinput8/DikScancodes.h"
 #include "platform/win32/Win32WindowSDL.h"
@@ -11,6 +13,10 @@ bool SdlInputDevice::bFailJoystickProperties = false;
 namespace {
 constexpr LONG kWheelDelta = 120;  // one wheel notch, as the mouse reports it
 constexpr BYTE kDown = 0x80;
+
+LONG clampToLong(int64_t value) {
+  return LONG(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 }  // namespace
 
 SdlInputDevice::SdlInputDevice(Kind kind, SDL_Joystick* joystick) : kind(kind), joystick(joystick) {
@@ -113,7 +119,7 @@ void SdlInputDevice::onEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEWHEEL:
       if (kind == MOUSE && bAcquired)
-        motion[2] += event.wheel.y * kWheelDelta * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+        motion[2] += int64_t(event.wheel.y) * kWheelDelta * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
       break;
     case SDL_MOUSEBUTTONDOWN: onMouseButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: onMouseButton(event.button, false); break;
@@ -166,9 +172,9 @@ void SdlInputDevice::readKeyboard(void* data) const { std::memcpy(data, keys, si
 // Movement accumulates between reads, as the device reports it in immediate mode.
 void SdlInputDevice::readMouse(void* data) {
   DIMOUSESTATE state{};
-  state.lX = motion[0];
-  state.lY = motion[1];
-  state.lZ = motion[2];
+  state.lX = clampToLong(motion[0]);
+  state.lY = clampToLong(motion[1]);
+  state.lZ = clampToLong(motion[2]);
   std::memcpy(state.rgbButtons, buttons, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
   std::memcpy(data, &state, sizeof(state));

@@ -2,6 +2,8 @@
 // One DirectInput device over SDL2: the system keyboard, the system mouse or one joystick.
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "platform/dinput8/dinput.h"
 
 class SdlInputDevice : public IDirectInputDevice8 {
@@ -49,7 +51,7 @@ private:
   bool bFocused = true;
   bool bLostByFocus = false;
   BYTE keys[256] = {};
-  LONG motion[3] = {};
+  int64_t motion[3] = {};  // wide, so no burst of events can overflow it
   BYTE buttons[4] = {};
   Axis axes[2];
 };
