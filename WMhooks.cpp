@@ -26,7 +26,6 @@ HINSTANCE hInstanceGlobal = nullptr;
 HWND mainWindow = nullptr;
 std::string programFileName;
 std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
-GameApplication* application = nullptr;
 }  // namespace
 
 namespace WMhooks {
@@ -156,7 +155,7 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
       qovLog("WMhooks::doFrame", "Entering game loop.");
     }
     qov->frame(application->contextManager);
-    return !application->contextManager->bQuit;
+    return !application->contextManager->quitRequested;
   } catch (const std::exception& e) {
     ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d",
                         stringFormat("Unhandled exception: %s", e.what()).c_str(), "WMhooks::doFrame", "WMhooks",
@@ -176,7 +175,7 @@ void WMhooks::onClose() {
     delete qov;
     qov = nullptr;
   }
-  if (!url.empty()) ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!url.empty()) ShellExecuteA(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }

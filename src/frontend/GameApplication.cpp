@@ -1,10 +1,16 @@
 #include "frontend/GameApplication.h"
 
 #include "frontend/ContextManager.h"
+#include "frontend/GameMainContext.h"
+#include "game/ContextNetManager.h"
 
-GameApplication::GameApplication() = default;
+GameApplication* application = nullptr;
+
+GameApplication::GameApplication() { application = this; }
 
 GameApplication::~GameApplication() {
-  delete contextManager;
-  contextManager = nullptr;
+  delete activeNetManager;
+  activeNetManager = nullptr;
 }
+
+void GameApplication::createMainContext() { contextManager->addContext(new GameMainContext); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/ErrorManager.h"
+#include "engine/ObjectLink.h"
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
 #include "engine/RuntimeClassManager.h"
@@ -48,14 +49,17 @@ NetRole::~NetRole() {
   if (QovNetwork::getActiveRole() == this) setActiveRole(nullptr);
   delete recorder;
   delete netPlayback;
-  std::vector<QovBase*> orphans;
+  // Held through links: deleting one orphan may delete another that it owns.
+  std::vector<std::unique_ptr<ObjectLink>> orphans;
   for (int32_t uid : spawnedUIDs) {
     auto found = objectMap.find(uid);
-    if (found != objectMap.end() && !found->second->parent) orphans.push_back(found->second);
+    if (found == objectMap.end() || found->second->parent) continue;
+    orphans.push_back(std::make_unique<ObjectLink>(nullptr));
+    orphans.back()->set(found->second);
   }
   for (auto& entry : objectMap) entry.second->objectUID = -1;
   objectMap.clear();
-  for (QovBase* o : orphans) delete o;
+  for (auto& orphan : orphans) delete orphan->get();
 }
 
 void NetRole::tick(double, double) {

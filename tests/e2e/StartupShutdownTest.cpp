@@ -1,81 +1,18 @@
 // Runs the real game executable headless and checks its log and files.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "support/TestEngine.h"
+#include "support/GameFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path kBinary = fs::path(QZ5_BINARY_DIR) / "bin" / "qz5";
-
-// A copy of the game in its own folder (the program folder holds the log and the static file).
-class GameFolder {
-public:
-  GameFolder() {
-    root = fs::temp_directory_path() / ("qz5_e2e_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    dataPath = root / "data";
-    fs::create_directories(dataPath);
-    fs::copy_file(kBinary, root / "qz5");
-    fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
-  }
-  ~GameFolder() { fs::remove_all(root); }
-
-  pid_t start(const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                    "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
-                                    "HOME=" + root.string()};
-    std::vector<char*> envp, argv;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (root / "qz5").string();
-    std::vector<std::string> args = arguments;
-    argv.push_back(program.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    return pid;
-  }
-
-  // Exit code, or -1 when the process did not end within the limit (it is then killed).
-  static int waitExit(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-
-  bool waitForLog(const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      if (log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  std::string log() const { return readWholeFile((root / "QZ5.log").string()); }
-  std::string userConfig() const { return readWholeFile((root / "data" / "3.72" / "QZ5.cfg").string()); }
-
-  fs::path root;
-  fs::path dataPath;
-};
+std::string userConfig(const GameFolder& game) {
+  return readWholeFile((game.root / "data" / "3.72" / "QZ5.cfg").string());
+}
 }  // namespace
 
 TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
@@ -107,7 +44,7 @@ TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
   for (size_t line = log.find('\n'); line != std::string::npos && line + 1 < log.size(); line = log.find('\n', line + 1))
     EXPECT_TRUE(log[line + 1] == '\t' || log[line + 1] == '+') << log.substr(line + 1, 40);
 
-  std::string config = game.userConfig();
+  std::string config = userConfig(game);
   for (const char* key : {"[Qov]", "warning=Do NOT modify this file unless you are explicitly instructed to do so!",
                           "debugLevel=0", "debugCode=1", "maxFrameDuration=0.5", "defaultLanguage=-1",
                           "bTickWhilePaused=No"})
@@ -123,7 +60,7 @@ TEST(StartupShutdownTest, MalformedUserConfigurationFallsBackToDefaults) {
   kill(running, SIGTERM);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
   EXPECT_NE(game.log().find("Done. Clean exit."), std::string::npos);
-  EXPECT_NE(game.userConfig().find("debugCode=1"), std::string::npos);
+  EXPECT_NE(userConfig(game).find("debugCode=1"), std::string::npos);
 }
 
 // The data folder cannot be made (its parent is a file, which stops root too): the game still
@@ -159,4 +96,30 @@ TEST(StartupShutdownTest, MissingStaticFileOrKeyIsFatal) {
     EXPECT_NE(game.log().find("Key 'bHoliday' could not be found in section 'Edition'."), std::string::npos)
         << game.log();
   }
+}
+
+// Start-up loads every resource behind the progress bar, then stacks the start-up screens; the
+// settings and the profiles are written at exit.
+TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
+  GameFolder game;
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Global::initPostLoader(): Global initialization complete at t=", 120)) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  const std::string log = game.log();
+  size_t order[] = {log.find("Loader::Loader(): Loading resources..."), log.find("WMhooks::doFrame(): Entering game loop."),
+                    log.find("Creating stream for 'sfx/music/QZ5MainThemeFinal.ogg'."),
+                    log.find("Loading texture 'gfx/system/autoconfigure.tga'..."),
+                    log.find("Loader::loadStuff(): Single language mode (0)."),
+                    log.find("Global::initPostLoader(): Global initialization complete"),
+                    log.find("Qov::~Qov(): Done. Clean exit.")};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_NE(order[i], std::string::npos) << i << "\n" << log;
+    if (i > 0) {
+      EXPECT_LT(order[i - 1], order[i]) << i;
+    }
+  }
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(game.root / "data" / "3.72" / "QZ5.hst"));
+  EXPECT_TRUE(fs::exists(game.root / "data" / "3.72" / "QZ5.pro"));
 }

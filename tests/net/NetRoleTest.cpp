@@ -61,7 +61,7 @@ TEST_F(NetRoleTest, UnregisterRemovesTheObjectAndRejectsUnregistered) {
 
 namespace {
 
-uint8_t idOf(RuntimeClass& c) { return static_cast<uint8_t>(c.classID); }
+Bytes idOf(RuntimeClass& c) { return classIdBytes(static_cast<uint32_t>(c.classID)); }
 
 // Ticks the role through the engine clock, one frame of dt.
 void tickFrame(NetRole* r, double dt) {
@@ -155,7 +155,7 @@ TEST_F(NetRoleTest, SpawnNamedThenCopyCreatesAndFillsTheObject) {
 
 TEST_F(NetRoleTest, SpawnObjTakesTheReadersNextUID) {
   role->nextObjectUID = 40;
-  std::unique_ptr<Packet> r(readerOf({0x00, idOf(Gadget::classRecord)}));
+  std::unique_ptr<Packet> r(readerOf(wire({{0x00}, idOf(Gadget::classRecord)})));
   THEROLE = role;
   role->processPacket(r.get());
   ASSERT_NE(role->findObject(40), nullptr);
@@ -170,7 +170,7 @@ TEST_F(NetRoleTest, ServerAnnouncesRegistrationsUnlessRunningAClientCall) {
   EXPECT_EQ(role->outgoingPacket.getSize(), 0);
   role->bExecutesOnClient = false;
   registered(0);
-  EXPECT_EQ(contentOf(role->outgoingPacket), (Bytes{0x00, idOf(QovBase::classRecord)}));
+  EXPECT_EQ(contentOf(role->outgoingPacket), (wire({{0x00}, idOf(QovBase::classRecord)})));
   role->isServer = false;
 }
 
@@ -180,13 +180,15 @@ TEST_F(NetRoleTest, FullStateListsSpawnsThenCopiesInUIDOrder) {
   registered(4);
   Packet p;
   role->writeFullState(&p);
-  uint8_t q = idOf(QovBase::classRecord);
+  Bytes q = idOf(QovBase::classRecord);
   // Codes 1,1,1 then 2,2,2: bits 10 10 10 01 | 01 01 -> 0x95, 0x05 (first bit lowest).
-  Bytes expected = {0x95, q, 1, q, 4, q, 9, 1, 0x00, 4, 9};
+  Bytes expected = wire({{0x95}, q, {1}, q, {4}, q, {9, 1, 0x00, 4, 9}});
+  const size_t commands = wire({{0x95}, q, {1}, q, {4}, q, {9}}).size();
   Bytes got = contentOf(p);
   // Each COPYOBJ of a childless QovBase is one bool (false) in the packed flag bytes.
   EXPECT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
-  EXPECT_EQ(Bytes(got.begin(), got.begin() + 7), Bytes(expected.begin(), expected.begin() + 7));
+  ASSERT_GE(got.size(), commands);
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + commands), Bytes(expected.begin(), expected.begin() + commands));
 }
 
 TEST_F(NetRoleTest, ReadersRejectClassesOfTheWrongKindAndUIDsInUse) {
@@ -196,12 +198,12 @@ TEST_F(NetRoleTest, ReadersRejectClassesOfTheWrongKindAndUIDsInUse) {
     Bytes bytes;
     const char* reason;
   } cases[] = {
-      {{0x00, idOf(RPC::classRecord)}, "not a creatable object"},
-      {{0x01, idOf(Gadget::classRecord), 7}, "UID in use"},
-      {{0x01, idOf(Gadget::classRecord), 0}, "UID in use"},
-      {{0x03, idOf(Gadget::classRecord), 7}, "not a call"},
-      {{0x03, idOf(CallAddChild::classRecord), 7, 7}, "ancestor"},
-      {{0x03, idOf(CallAddChild::classRecord), 0}, "without a target"},
+      {wire({{0x00}, idOf(RPC::classRecord)}), "not a creatable object"},
+      {wire({{0x01}, idOf(Gadget::classRecord), {7}}), "UID in use"},
+      {wire({{0x01}, idOf(Gadget::classRecord), {0}}), "UID in use"},
+      {wire({{0x03}, idOf(Gadget::classRecord), {7}}), "not a call"},
+      {wire({{0x03}, idOf(CallAddChild::classRecord), {7, 7}}), "ancestor"},
+      {wire({{0x03}, idOf(CallAddChild::classRecord), {0}}), "without a target"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Packet> r(readerOf(c.bytes));
@@ -244,8 +246,8 @@ TEST_F(NetRoleTest, ServerTakesFromClientsOnlyCallsTheyMayMake) {
   } cases[] = {
       {request, &owner, true},
       {request, &stranger, false},                                  // not the owner's object
-      {{0x00, idOf(Gadget::classRecord)}, &owner, false},            // spawns come from servers
-      {{0x03, idOf(CallSetState::classRecord), 30, 0x01}, &owner, false},  // not client-callable
+      {wire({{0x00}, idOf(Gadget::classRecord)}), &owner, false},            // spawns come from servers
+      {wire({{0x03}, idOf(CallSetState::classRecord), {30, 0x01}}), &owner, false},  // not client-callable
   };
   for (const Case& c : cases) {
     g->value = 0;

@@ -168,8 +168,7 @@ TEST_F(RPCTest, ScopeGuardsClearOnlyTheirOwnSidesFlag) {
 TEST_F(RPCTest, AddChildWireFormAndEffectOnBothPeers) {
   asRole(server, [&] { a->rpc_addChild(b); });
   EXPECT_EQ(b->parent, a);
-  Bytes expected = {0x03, static_cast<uint8_t>(classIdOf("rpc_addChild")), 40, 41};
-  ASSERT_LT(classIdOf("rpc_addChild"), 128);
+  Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_addChild")), {40, 41}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
   EXPECT_EQ(cb->parent, ca);
@@ -184,7 +183,7 @@ TEST_F(RPCTest, AddChildWireFormAndEffectOnBothPeers) {
 TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
   a->stateGoto = 5;
   asRole(server, [&] { a->rpc_setState(-3); });
-  Bytes expected = {0x03, static_cast<uint8_t>(classIdOf("rpc_setState")), 40, 0x43};
+  Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_setState")), {40, 0x43}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   EXPECT_EQ(a->state, -3);
   EXPECT_EQ(a->stateGoto, 5);  // the value alone
@@ -192,7 +191,7 @@ TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
   EXPECT_EQ(ca->state, -3);
 
   asRole(server, [&] { a->rpc_setStateDelayed(7, 2.0); });
-  Bytes delayed = {0x03, static_cast<uint8_t>(classIdOf("rpc_setStateDelayed")), 40, 0x07, 0x00, 0x40};
+  Bytes delayed = wire({{0x03}, classIdBytes(classIdOf("rpc_setStateDelayed")), {40, 0x07, 0x00, 0x40}});
   EXPECT_EQ(contentOf(server->outgoingPacket), delayed);
   deliverCommands(server, client);
   EXPECT_DOUBLE_EQ(a->stateLeft, 2.0);
@@ -240,7 +239,7 @@ TEST_F(RPCTest, DestroyOfARegisteredObjectDeletesItsSubtreeOnEveryPeer) {
   });
   deliverCommands(server, client);
   asRole(server, [&] { a->destroy(); });
-  Bytes expected = {0x03, static_cast<uint8_t>(classIdOf("rpc_netDelete")), 1, 40};
+  Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_netDelete")), {1, 40}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
   for (NetRole* role : {server, client}) {
@@ -252,12 +251,12 @@ TEST_F(RPCTest, DestroyOfARegisteredObjectDeletesItsSubtreeOnEveryPeer) {
 }
 
 TEST_F(RPCTest, ReceivedDeleteOfAnUnknownObjectIsIgnoredAndOfTheRootRefused) {
-  uint8_t id = static_cast<uint8_t>(classIdOf("rpc_netDelete"));
-  std::unique_ptr<Packet> unknown(readerOf({0x0F, id, 1, 99, id, 1, 41}));
+  Bytes id = classIdBytes(classIdOf("rpc_netDelete"));
+  std::unique_ptr<Packet> unknown(readerOf(wire({{0x0F}, id, {1, 99}, id, {1, 41}})));
   asRole(client, [&] { client->processPacket(unknown.get()); });
   EXPECT_FALSE(unknown->hasError());
   EXPECT_EQ(client->findObject(41), nullptr);  // the command after it still ran
-  std::unique_ptr<Packet> root(readerOf({0x03, id, 1, 1}));
+  std::unique_ptr<Packet> root(readerOf(wire({{0x03}, id, {1, 1}})));
   asRole(client, [&] { client->processPacket(root.get()); });
   EXPECT_TRUE(root->hasError());
   EXPECT_NE(client->findObject(1), nullptr);
@@ -265,7 +264,7 @@ TEST_F(RPCTest, ReceivedDeleteOfAnUnknownObjectIsIgnoredAndOfTheRootRefused) {
 
 TEST_F(RPCTest, SeedCallGivesEveryPeerTheSameSequence) {
   asRole(server, [&] { static_cast<RootObject*>(server->root)->rpc_seedRandom(0xDEADBEEF); });
-  Bytes expected = {0x03, static_cast<uint8_t>(classIdOf("rpc_seedRandom")), 1, 0xEF, 0xBE, 0xAD, 0xDE};
+  Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_seedRandom")), {1, 0xEF, 0xBE, 0xAD, 0xDE}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
   for (int i = 0; i < 50; i++) EXPECT_EQ(server->netRandom.next(), client->netRandom.next());

@@ -20,6 +20,20 @@ inline Bytes contentOf(const Packet& p) {
   return Bytes(p.getBuffer(), p.getBuffer() + p.getSize());
 }
 
+// The compact wire form of a class ID: an unsigned varint (one byte below 128, then more).
+inline Bytes classIdBytes(uint32_t id) {
+  Packet p;
+  p.doUInt(id);
+  return contentOf(p);
+}
+
+// The concatenation of wire pieces, e.g. wire({{0x03}, classIdBytes(id), {40, 41}}).
+inline Bytes wire(std::initializer_list<Bytes> pieces) {
+  Bytes all;
+  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
 // A packet in reading mode holding the given bytes.
 inline Packet* readerOf(const Bytes& bytes, uint32_t flags = Packet::MODE_SKIP1) {
   Packet* p = new Packet(flags, static_cast<int>(bytes.size()));
@@ -28,13 +42,27 @@ inline Packet* readerOf(const Bytes& bytes, uint32_t flags = Packet::MODE_SKIP1)
   return p;
 }
 
+// Numbered runtime classes, the engine's network service and a resource manager: what every
+// fixture with roles sets up first.
+inline void startNetServices() {
+  if (RuntimeClassManager::getInstance()->classArray.empty())
+    RuntimeClassManager::getInstance()->assignClassIDs();
+  qov->network = new QovNetwork();
+  qov->resourceManager = new ResourceManager();
+}
+
+// Deletes what startNetServices made.
+inline void stopNetServices() {
+  delete qov->resourceManager;
+  qov->resourceManager = nullptr;
+  delete qov->network;
+  qov->network = nullptr;
+}
+
 class NetFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (RuntimeClassManager::getInstance()->classArray.empty())
-      RuntimeClassManager::getInstance()->assignClassIDs();
-    qov->network = new QovNetwork();
-    qov->resourceManager = new ResourceManager();
+    startNetServices();
     role = new NetRole();
   }
   void TearDown() override {
@@ -43,10 +71,7 @@ protected:
       delete o;
     }
     delete role;
-    delete qov->resourceManager;
-    qov->resourceManager = nullptr;
-    delete qov->network;
-    qov->network = nullptr;
+    stopNetServices();
   }
   // A registered object under the given UID, deleted with the fixture.
   QovBase* registered(int uid) {

@@ -157,6 +157,22 @@ TEST_F(ArchiveTest, AnimationFramesDiffer) {
   }
 }
 
+// Pictures a scene draws once, untiled and unscaled, behind everything: the screen outside them
+// is never cleared, so a smaller picture leaves the trails of whatever moves over the bare edge.
+TEST_F(ArchiveTest, ScenePicturesCoverTheWholeScreen) {
+  constexpr int kLargestScreenWidth = 1024, kLargestScreenHeight = 768;
+  open("QZ5.dat");
+  for (const char* name : {"galaxy"}) {
+    const ManifestRow* row = manifest().find(name);
+    ASSERT_NE(row, nullptr) << name;
+    MemoryImageFile image(row->file);
+    std::vector<SheetFrame> frames = readFrames(files, row->file, image.width, image.height);
+    ASSERT_FALSE(frames.empty()) << name;
+    EXPECT_GE(frames[0].width, kLargestScreenWidth) << name;
+    EXPECT_GE(frames[0].height, kLargestScreenHeight) << name;
+  }
+}
+
 size_t readMemory(void* out, size_t size, size_t count, void* source) {
   auto* data = static_cast<std::pair<const std::vector<uint8_t>*, size_t>*>(source);
   size_t n = std::min(size * count, data->first->size() - data->second);

@@ -267,12 +267,14 @@ void hyperspace(cairo_t* cr, const PaintCell& c) {
   }
 }
 
+// The galaxy map fills the whole screen: stars and arm dust keep their density at any size.
 void galaxy(cairo_t* cr, const PaintCell& c) {
   setColor(cr, {0.01, 0.01, 0.03});
   cairo_paint(cr);
-  starDots(cr, c, 200);
+  starDots(cr, c, int(200 * c.w * c.h / (512.0 * 512.0)));
   std::mt19937 rng(17);
-  for (int i = 0; i < 1500; i++) {
+  const int dust = int(1500 * c.r() / 256.0);
+  for (int i = 0; i < dust; i++) {
     double t = uniform(rng, 0, 1), arm = double(i % 2) * PI;
     double a = arm + t * 3 * PI + uniform(rng, -0.3, 0.3), d = t * c.r() * 0.9;
     double x = c.cx() + d * std::cos(a), y = c.cy() + d * std::sin(a) * 0.6;

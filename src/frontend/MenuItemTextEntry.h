@@ -1,0 +1,35 @@
+#pragma once
+// A one-line text entry over a caller's character buffer of maxLength + 1 bytes. The entry under
+// the mouse pointer (or a selected one) takes the keyboard: allowed characters are appended up
+// to maxLength, backspace removes the last one, and the text is copied back every such tick.
+#include <cstdint>
+#include <string>
+
+#include "frontend/MenuItem.h"
+
+class FontQuad;
+
+class MenuItemTextEntry : public MenuItem {
+public:
+  // The text starts as the buffer's contents, at most maxLength characters of them.
+  MenuItemTextEntry(float x, float y, float z, std::string caption, std::string hint, char* buffer,
+                    int32_t maxLength);
+  ~MenuItemTextEntry() override;
+
+  void tick(double t, double dt) override;
+  void renderValue(Vec3 position) override;
+
+  std::string allowedCharacters;
+  std::string text;
+  int32_t maxLength;
+  char* buffer;
+  uint8_t bCaretVisible = 0;
+
+private:
+  void applyKey(char key);
+
+  // The text with the caret and its width, remade only when the text or the font changed.
+  std::string caretText = "_";
+  const FontQuad* caretFont = nullptr;
+  int32_t caretWidth = 0;
+};

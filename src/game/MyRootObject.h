@@ -1,0 +1,89 @@
+#pragma once
+// Root of a running game's replicated tree (UID 1 on every peer): the list of player records,
+// the game controller, the save games a solo game resumes from, the overlay shown over the
+// game (pause menu, cut-scenes) and, on clients of network games, the chat entry. Answers the
+// player lookups, hands out player ids and turns joins and leaves into records and system
+// messages.
+#include <cstdint>
+#include <string>
+
+#include "engine/ObjectLink.h"
+#include "net/RootObject.h"
+
+class Context;
+class GameController;
+class Packet;
+class PlayerInfo;
+
+class MyRootObject : public RootObject {
+  QOV_DECLARE_CLASS(MyRootObject)
+public:
+  static constexpr int MAX_PLAYER_IDS = 16;
+  static constexpr int KEY_ESCAPE = 1;
+  static constexpr int KEY_PAUSE = 197;
+
+  MyRootObject() = default;
+  // Destroys the overlay, deletes the chat entry and both save games.
+  ~MyRootObject() override;
+
+  void tick(double time, double dt) override;
+  void render() override;
+  void netReplicate(Packet& p) override;
+  void addPropertiesTo(PropertyContainer* container) override;
+  void start() override;
+  void server_playerConnected(Node* node) override;
+  void server_playerDisconnected(Node* node) override;
+
+  PlayerInfo* findLocalPlayerInfo();
+  PlayerInfo* findSoloPlayerInfo();
+  PlayerInfo* findRandomPlayerInfo_local();
+  PlayerInfo* findPlayerInfoByHostUID(uint32_t hostUID);
+  int countPlayers();
+  int getAvailablePlayerID();
+
+  // Replicated calls.
+  void setOverlay(Context* overlay);             // flags 3
+  void requestSkipOverlay(int32_t overlayUID);   // flags 5
+  void skipOverlay();                            // flags 3
+  void addSystemMessage(const std::string& text, bool bBeep);  // flags 2
+
+  void local_setOverlay(Context* overlay);
+  void local_requestSkipOverlay(int32_t overlayUID);
+  void local_skipOverlay();
+  void local_addSystemMessage(const std::string& text, bool bBeep);
+
+  // The overlay pieces that come from the effects and front-end code: the pause overlay the
+  // pause keys open, the chat entry of network games and the mouse pointer's fade. Each may
+  // stay unset.
+  struct Hooks {
+    Context* (*createPause)() = nullptr;
+    Context* (*createChatEntry)() = nullptr;
+    void (*hidePointer)() = nullptr;
+    int (*chatKey)() = nullptr;
+    // The current profile's save game of a kind (0 wave progress, 1 planet checkpoint), a new
+    // packet positioned for reading, or null.
+    Packet* (*loadSavegame)(int kind) = nullptr;
+  };
+  static Hooks hooks;
+
+  // "%s %s |   %s" on the console with the role tag of THEROLE.
+  static void consolePrint(const char* function, const std::string& message);
+  // The active role's root as the game's root, or null.
+  static MyRootObject* get();
+
+  QovBase* playerInfoList = nullptr;
+  GameController* gameController = nullptr;
+  Packet* savegames[2] = {nullptr, nullptr};
+  Context* contextOverlay = nullptr;
+  // Follows contextOverlay: the overlay is an orphan of the role, which may delete it first.
+  ObjectLink overlayLink{this};
+  void holdOverlay(Context* overlay);
+  bool onEvent(ObjectEvent* event) override;
+  Context* chatEntry = nullptr;
+
+private:
+  void tickChatEntry(double time, double dt);
+  void openPauseOnKey();
+  void loadSavegames();
+  void createGameController();
+};

@@ -1,0 +1,85 @@
+#include "online/ContextCrashReport.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/Qov.h"
+#include "engine/StringHelpers.h"
+#include "frontend/Global.h"
+#include "frontend/GuiHelpers.h"
+#include "frontend/HstRecord.h"
+#include "frontend/MenuItemButton.h"
+#include "frontend/ScreenHelpers.h"
+#include "language/TextKeys.h"
+#include "online/ContextNetTest.h"
+#include "online/CrashFiles.h"
+#include "online/HttpUpload.h"
+
+namespace {
+struct CrashFile {
+  const char* partName;
+  std::string (*path)();
+};
+// In the order they are sent and deleted.
+const CrashFile kCrashFiles[] = {
+    {"crashLog", getCrashLogPath},
+    {"crashScreenshot", getCrashScreenshotPath},
+    {"crashNetTraffic", getCrashNetTrafficPath},
+};
+}  // namespace
+
+QOV_IMPLEMENT_HASHED_CLASS(ContextCrashReport, ContextUploadScreen);
+
+ContextCrashReport::ContextCrashReport()
+    : ContextUploadScreen(TextId::ERRORREPORTTITLE,
+                          {TextId::ERRORREPORTINTRO1, TextId::ERRORREPORTINTRO2, TextId::ERRORREPORTINTRO3}) {
+  if (isWizardDone()) return;
+  addText(EMPTY_LINE);
+  addText(TextId::ERRORREPORTWIZARD1);
+  addText(TextId::ERRORREPORTWIZARD2);
+  wizardButton = new MenuItemButton(0.0f, float(50 - gui::screenHeight() / 2), 0.0f,
+                                    screens::text(TextId::NETWORKWIZARDDOTS), "");
+  appendChild(wizardButton);
+}
+
+ContextCrashReport::~ContextCrashReport() {
+  uploader.reset();
+  if (!isWizardDone()) return;
+  for (const CrashFile& file : kCrashFiles) std::remove(toDiskPath(file.path()).c_str());
+}
+
+bool ContextCrashReport::isWizardDone() const { return settings().bNetWizardDone != 0; }
+
+void ContextCrashReport::onEnter(bool bFirstTime) {
+  ContextUploadScreen::onEnter(bFirstTime);
+  // Once the report is on its way, Next follows the request instead.
+  if (uploader) return;
+  const bool bWizardDone = isWizardDone();
+  nextButton->bDisabled = bWizardDone ? 0 : 1;
+  if (wizardButton) wizardButton->bDisabled = bWizardDone ? 1 : 0;
+}
+
+void ContextCrashReport::tickButtons() {
+  if (wizardButton && wizardButton->wasClicked()) screens::open(this, new ContextNetTest);
+  tickNextButton();
+}
+
+void ContextCrashReport::startUpload() {
+  nextButton->bDisabled = 1;
+  createUploader("/qz5/crashreport.php");
+  addGameParts();
+  totalBytes = 0;
+  for (const CrashFile& file : kCrashFiles) {
+    const std::string path = file.path();
+    std::vector<uint8_t> bytes;
+    if (!readDiskFile(path, bytes)) continue;
+    uploader->addPart(file.partName, partFileName(path), bytes.data(), uint32_t(bytes.size()));
+    totalBytes += bytes.size();
+  }
+  const int shownTotal = totalBytes > uint64_t(INT_MAX) ? INT_MAX : int(totalBytes);
+  addLine(screens::textWith(TextId::ERRORREPORTUPLOADING, formatThousands(shownTotal)));
+  addText(TextId::ERRORREPORTPLEASEWAIT);
+  uploader->start();
+}

@@ -1,0 +1,23 @@
+// The real game, headless, reaches its main menu once the start-up screens have run their
+// course, and leaves cleanly from there.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/GameFolder.h"
+
+TEST(MainMenuTest, StartupScreensEndInTheMainMenu) {
+  GameFolder game;
+  pid_t running = game.start();
+  // Display check, maker logo and the 90-second intro come first.
+  ASSERT_TRUE(game.waitForLog("ContextMain::onEnter(): Main menu.", 300, running)) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  const std::string log = game.log();
+  const size_t ready = log.find("Global::initPostLoader(): Global initialization complete");
+  const size_t menu = log.find("ContextMain::onEnter(): Main menu.");
+  ASSERT_NE(ready, std::string::npos);
+  EXPECT_LT(ready, menu);
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  EXPECT_NE(log.find("Done. Clean exit.", menu), std::string::npos);
+}

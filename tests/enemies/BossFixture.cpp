@@ -1,0 +1,3 @@
+#include "enemies/BossFixture.h"
+
+QOV_IMPLEMENT_HASHED_CLASS(BossTargetShip, GameObject);

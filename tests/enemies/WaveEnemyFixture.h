@@ -1,0 +1,52 @@
+#pragma once
+// The boss fixture's peers, clock, muted audio and ship stand-ins, plus the sprites and sounds
+// of the wave enemies (balloon didozids, egg ships, saucers, rocks, comets, pans, bugles) and
+// the enemy bolts (those the boss fixture lacks).
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "enemies/BossFixture.h"
+#include "enemies/MotionController.h"
+#include "engine/Context.h"
+#include "support/FatalMessage.h"
+
+class WaveEnemyFixture : public BossFixture {
+public:
+  WaveEnemyFixture() {
+    for (auto [name, frames] : std::vector<std::pair<std::string, int>>{
+             {"didozidBalloon", 6}, {"eggShip", 1}, {"flyingSaucer", 5}, {"asteroid", 9}, {"asteroidLava", 9},
+             {"comet", 1}, {"cometTail", 1}, {"fryingPan", 4}, {"bugle", 1}, {"bulletZigZag", 1},
+             {"bulletPurpleBolt", 1}, {"laserGreen", 1}})
+      if (!qov->resourceManager->find(name, false)) addSheet(name, frames);
+    for (const char* name : {"balloonPop", "balloonDeflate", "chickDie1", "chickDie2", "chickDie3", "chickDie4",
+                             "chickDie5", "chickDie6", "saucerEngine", "zigzagZap", "explosionSmall",
+                             "explosionMedium", "rock1", "rock2", "rock3", "rock4", "bugleBeep", "bugleZap",
+                             "eggBreakSound"})
+      if (!qov->resourceManager->find(name, false)) addResource(name, new Sound(name, false, 4));
+    // A view for the on-screen tests, and a wave long under way (no first-kill bonus).
+    qov->currentContext = &view;
+    view.tick(0.0, 0.0);
+    for (EnemyPeer* peer : {&peers.server, &peers.client}) peer->gc->waveStats.playTime = 60.0;
+  }
+  ~WaveEnemyFixture() override { qov->currentContext = nullptr; }
+
+  // Places an enemy's controller state on both peers (where a wave's movers would put it).
+  void placeAt(Enemy* enemy, float x, float y, float heading = 0.0f) {
+    peers.onServer([&] { enemy->motionController->setState(Vec3(x, y, 0.0f), heading, 0.0f); });
+    peers.deliver();
+  }
+  // The children of a node, in order.
+  static std::vector<QovBase*> childrenOf(QovBase* node) {
+    std::vector<QovBase*> out;
+    for (BasicLinkIterator it(node); !it.bEnd; it.next()) out.push_back(QovBase::fromLink(it.current));
+    return out;
+  }
+  // UIDs of the objects ever seen in a node, kept across calls.
+  static void noteChildren(QovBase* node, std::set<int32_t>& seen) {
+    for (QovBase* child : childrenOf(node)) seen.insert(child->objectUID);
+  }
+
+  Context view;
+};

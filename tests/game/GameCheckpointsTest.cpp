@@ -1,0 +1,165 @@
+// Checkpoints of a solo game: what a finished wave and a finished planet save, how the next
+// game continues from them, what a damaged save game falls back to, and the end-of-game record.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "frontend/HstRecord.h"
+#include "game/GameCheckpoints.h"
+#include "support/SoloSession.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+class GameCheckpointsTest : public SoloSession {
+protected:
+  // The server's controller as the flow leaves it after a wave, then the checkpoint step.
+  void finishWave(int totalWave, int planet, int wave, bool planetStart) {
+    onServer([&] {
+      GameController* gc = serverGc();
+      gc->totalWave = totalWave;
+      gc->planet = planet;
+      gc->wave = wave;
+      GameCheckpoints::saveCheckpoint(gc, planetStart);
+    });
+  }
+};
+
+TEST_F(GameCheckpointsTest, WaveAndPlanetCheckpointsFollowTheFlow) {
+  startGame();
+  struct Case {
+    const char* what;
+    int totalWave, planet, wave;
+    bool planetStart, wave0Saved, planetSaved;
+  } cases[] = {
+      {"prologue ended", 1, 1, 0, true, false, false},
+      {"planet 1 wave 0 cleared", 2, 1, 1, false, true, false},
+      {"planet 3 boss cleared", 31, 4, 0, true, true, true},
+  };
+  for (const Case& k : cases) {
+    profile().savegameExists[0] = profile().savegameExists[1] = 0;
+    finishWave(k.totalWave, k.planet, k.wave, k.planetStart);
+    EXPECT_EQ(profile().savegameExists[0] != 0, k.wave0Saved) << k.what;
+    EXPECT_EQ(profile().savegameExists[1] != 0, k.planetSaved) << k.what;
+  }
+}
+
+TEST_F(GameCheckpointsTest, ANewGameContinuesFromTheWaveCheckpoint) {
+  startGame();
+  asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 12345; });
+  serverGc()->difficulty = 1;
+  serverGc()->gameStats.enemiesKilled = 77;
+  finishWave(31, 4, 0, true);
+  endGame();
+
+  startGame();
+  EXPECT_EQ(serverGc()->planet, 4);
+  EXPECT_EQ(serverGc()->totalWave, 31);
+  EXPECT_EQ(serverGc()->difficulty, 1);
+  EXPECT_EQ(serverGc()->gameStats.enemiesKilled, 77);
+  ASSERT_NE(serverRoot()->savegames[0], nullptr);
+  frames(150);  // the title of the planet after 3 s, once the player has joined
+  EXPECT_EQ(serverGc()->state, 4);
+  asRole(manager->server, [&] { EXPECT_EQ(serverRoot()->findSoloPlayerInfo()->score, 12345); });
+}
+
+TEST_F(GameCheckpointsTest, OutOfRangeSaveGamesFallBackWithAWarning) {
+  startGame();
+  finishWave(31, 4, 0, true);  // both kinds on disk
+  endGame();
+  // A wave checkpoint whose digest is right but whose planet is 13.
+  Packet bad(Packet::MODE_SKIP1);
+  int32_t v[] = {121, 13, 0, 0};
+  for (int32_t& x : v) bad.doInt(x);
+  ASSERT_TRUE(profile().saveSavegamePacket(0, &bad));
+
+  startGame();
+  EXPECT_NE(engine.logText().find("WARNING: Corrupted saved game. Discarding."), std::string::npos);
+  ASSERT_EQ(serverRoot()->savegames[0], nullptr);
+  ASSERT_NE(serverRoot()->savegames[1], nullptr);
+  EXPECT_EQ(serverGc()->planet, 4);
+  EXPECT_EQ(serverGc()->gameStats.enemiesKilled, 0);
+}
+
+TEST_F(GameCheckpointsTest, PlayableSaveGamesAreThoseInRange) {
+  auto bytes = [](int kind, std::vector<int32_t> ints) {
+    Packet p(Packet::MODE_SKIP1);
+    for (size_t i = 0; i < ints.size(); i++) {
+      p.doInt(ints[i]);
+      if (i == 3) {
+        float progress[2] = {0.5f, 0.25f};
+        p.doBytes(progress, 8);
+      }
+      if (i == 4 && kind == 0) {
+        std::vector<uint8_t> stats(2 * CareerStats::STORED_SIZE);
+        p.doBytes(stats.data(), static_cast<int>(stats.size()));
+      }
+    }
+    return std::vector<uint8_t>(p.getBuffer(), p.getBuffer() + p.getSize());
+  };
+  // Controller: totalWave, planet, wave, difficulty, cheats; player (kind 0): score, lives,
+  // food, missiles, next life, step; ship: weapon type, firepower.
+  struct Case {
+    const char* what;
+    int kind;
+    std::vector<int32_t> ints;
+    bool playable;
+  } cases[] = {
+      {"wave checkpoint", 0, {2, 1, 1, 1, 0, 100, 5, 7, 2, 3000000, 3000000, 0, 3}, true},
+      {"planet checkpoint", 1, {31, 4, 0, 2, 1, 6, 20}, true},
+      {"prologue", 1, {0, 0, 0, 0, 0, 0, 0}, true},
+      {"planet 13", 1, {121, 13, 0, 0, 0, 0, 0}, false},
+      {"wave 10", 1, {41, 4, 10, 0, 0, 0, 0}, false},
+      {"wave number disagrees", 1, {30, 4, 0, 0, 0, 0, 0}, false},
+      {"difficulty 3", 1, {31, 4, 0, 3, 0, 0, 0}, false},
+      {"negative cheats", 1, {31, 4, 0, 0, -1, 0, 0}, false},
+      {"weapon type 7", 1, {31, 4, 0, 0, 0, 7, 0}, false},
+      {"firepower 21", 1, {31, 4, 0, 0, 0, 0, 21}, false},
+      {"negative lives", 0, {2, 1, 1, 1, 0, 100, -1, 7, 2, 1, 1, 0, 3}, false},
+      {"100 missiles", 0, {2, 1, 1, 1, 0, 100, 5, 7, 100, 1, 1, 0, 3}, false},
+      {"ship part missing", 1, {31, 4, 0, 0, 0}, false},
+      {"statistics cut short", 0, {2, 1, 1, 1}, false},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> b = bytes(k.kind, k.ints);
+    EXPECT_EQ(GameCheckpoints::isPlayable(k.kind, b.data(), static_cast<int>(b.size())), k.playable) << k.what;
+  }
+  EXPECT_FALSE(GameCheckpoints::isPlayable(0, nullptr, 0));
+}
+
+TEST_F(GameCheckpointsTest, TheEndOfAGameEntersCareerAndHighScores) {
+  struct Case {
+    const char* what;
+    bool completed;
+    int cheats;
+    bool careerAdded, signedRow, planetKept;
+  } cases[] = {
+      {"lost", false, 0, true, true, true},
+      {"won", true, 0, true, true, false},
+      {"lost with cheats", false, 2, false, false, true},
+  };
+  for (const Case& k : cases) {
+    startGame();
+    finishWave(31, 4, 0, true);
+    const CareerStats before = profile().careerStats;
+    asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 50000 + k.cheats; });
+    GameController* gc = serverGc();
+    gc->cheatCounter = k.cheats;
+    gc->waveStats.enemiesKilled = 4;
+    gc->gameStats.enemiesKilled = 10;
+    onServer([&] { GameCheckpoints::recordGameEnd(gc, k.completed); });
+    EXPECT_EQ(gc->gameStats.missionsFlown, 1) << k.what;
+    EXPECT_EQ(gc->gameStats.missionsCompleted, k.completed ? 1 : 0) << k.what;
+    EXPECT_EQ(gc->gameStats.enemiesKilled, 14) << k.what;
+    EXPECT_EQ(profile().careerStats.enemiesKilled - before.enemiesKilled, k.careerAdded ? 14 : 0) << k.what;
+    const int row = app->profileManager->newestHighScoreRow;
+    ASSERT_GE(row, 0) << k.what;
+    EXPECT_EQ(app->hstRecord->highScores[row].score, 50000 + k.cheats) << k.what;
+    EXPECT_EQ(app->hstRecord->highScores[row].isSigned(), k.signedRow) << k.what;
+    EXPECT_EQ(profile().savegameExists[0], 0) << k.what;
+    EXPECT_EQ(profile().savegameExists[1] != 0, k.planetKept) << k.what;
+    endGame();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// The menu-screen fixture with the pictures the option, career and network-wizard pages fetch
+// (language flags, crosshair, percentage bar, explosion particles), keys pressed together in
+// one frame, and the texts and items a page shows, read back from its children.
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/MenuItem.h"
+#include "graphics/TextLabel.h"
+#include "support/MenuScreenFixture.h"
+
+class OptionPageFixture : public MenuScreenFixture {
+protected:
+  OptionPageFixture() {
+    addTexture("languageFlags", makeGlyphTexture(8, 64, 40));
+    addTexture("crosshair", makeGlyphTexture(1, 32, 32));
+    addTexture("percentageBar", makeGlyphTexture(2, 256, 20));
+    addTexture("explosion", makeGlyphTexture(16, 16, 16));
+    makeProfiles({"Ada"});
+    // Leaving a page applies the settings; the fixture's window stays a window.
+    settings().bFullScreen = 0;
+  }
+
+  // Key events that reach the input together in the next frame.
+  void pushKey(SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = windowId();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+  }
+  void pushMouseButton(Uint8 button, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowId();
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  }
+
+  // The children of an object of class T (a plain C++ kind test: widgets are not registered).
+  template <class T>
+  static std::vector<T*> childrenOf(QovBase* parent) {
+    std::vector<T*> found;
+    for (BasicLink* link = parent->firstChild; link; link = link->next)
+      if (auto* child = dynamic_cast<T*>(QovBase::fromLink(link))) found.push_back(child);
+    return found;
+  }
+  // The item whose caption is that text; null when none.
+  template <class T = MenuItem>
+  static T* itemCaptioned(QovBase* parent, const std::string& caption) {
+    for (T* item : childrenOf<T>(parent))
+      if (item->caption == caption) return item;
+    return nullptr;
+  }
+  static std::vector<std::string> labelTexts(QovBase* parent) {
+    std::vector<std::string> texts;
+    for (TextLabel* label : childrenOf<TextLabel>(parent)) texts.push_back(label->text);
+    return texts;
+  }
+  // Marks the period so that a later applySettings shows (it sets 1 / maxFps).
+  void markFramePeriod() { qov->timer.period = kUnappliedPeriod; }
+  bool settingsApplied() const { return qov->timer.period != kUnappliedPeriod; }
+
+  static constexpr double kUnappliedPeriod = 12345.0;
+};

@@ -1,0 +1,192 @@
+#pragma once
+// A serving role and a client role of one game in one process, with the same bare game tree on
+// both (root UID 1, player list, a controller with its eight layers, one player record) and a
+// hidden GL device of 800 x 600 for the enemies' sprites. Wave code runs as the game flow runs
+// it: on the server and then on the client, each with its own role active, so the objects it
+// makes get the same UIDs on both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "enemies/Didozid.h"
+#include "enemies/Enemy.h"
+#include "enemies/MotionController.h"
+#include "enemies/MoverPath.h"
+#include "engine/RuntimeClassManager.h"
+#include "engine/StringHelpers.h"
+#include "game/EnemySpawner.h"
+#include "game/GameController.h"
+#include "game/MyRootObject.h"
+#include "game/PlayerInfo.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/Skin.h"
+#include "graphics/Texture.h"
+#include "language/Language.h"
+#include "net/NetRole.h"
+#include "net/QovNetwork.h"
+#include "support/GraphicsTestEngine.h"
+
+class WaveFixture : public ::testing::Test {
+protected:
+  static constexpr int32_t FIRST_FREE_UID = 100;
+
+  struct Peer {
+    NetRole* role = nullptr;
+    GameController* gc = nullptr;
+  };
+
+  void SetUp() override {
+    graphics = std::make_unique<GraphicsTestEngine>(800, 600);
+    if (RuntimeClassManager::getInstance()->classArray.empty()) RuntimeClassManager::getInstance()->assignClassIDs();
+    qov->network = new QovNetwork();
+    qov->resourceManager = new ResourceManager();
+    language = std::make_unique<Language>();
+    language->setCurrentLanguage(Language::ENGLISH);
+    qov->language = language.get();
+    for (auto [name, frames] : std::vector<std::pair<const char*, int>>{
+             {"didozidBody", 25}, {"didozidWings", 5}, {"didozidBlink", 1}, {"egg", 4}, {"present", 2}, {"rocket", 1}})
+      addTexture(name, frames);
+    client.role = new NetRole(NetRole::GAME_LOCAL, "QZ5", 3.72, "c", 0.05, false);
+    server.role = new NetRole(NetRole::GAME_LOCAL, "QZ5", 3.72, "s", 0.05, true);
+    buildPeer(server);
+    buildPeer(client);
+    THEROLE = server.role;
+    // Kinds of other folders need their own data: the waves get stand-ins on their courses.
+    EnemySpawner::makeKind = [](EnemySpawner& s, const char* name, const Vec3& at, float speed, float heading) {
+      return s.standIn(name, at, speed, heading);
+    };
+  }
+
+  void TearDown() override {
+    EnemySpawner::makeKind = nullptr;
+    THEROLE = client.role;
+    delete client.role;
+    THEROLE = server.role;
+    delete server.role;
+    THEROLE = nullptr;
+    textures.clear();
+    qov->language = nullptr;
+    delete qov->resourceManager;
+    qov->resourceManager = nullptr;
+    delete qov->network;
+    qov->network = nullptr;
+    graphics.reset();
+  }
+
+  void addTexture(const std::string& name, int frames) {
+    auto* texture = new Texture(16, 16);
+    while (static_cast<int>(texture->frames.size()) < frames) texture->frames.push_back(new Skin());
+    qov->resourceManager->addResource(name, texture);
+    textures.emplace_back(texture);
+    for (int i = 0; i < frames; i++)
+      qov->resourceManager->addResource(stringFormat("%s:%d", name.c_str(), i), texture->frames[i]);
+  }
+
+  void buildPeer(Peer& peer) {
+    NetRole* role = peer.role;
+    THEROLE = role;
+    auto* root = new MyRootObject();
+    role->registerObject(root, 1);
+    int32_t uid = 2;
+    root->playerInfoList = new QovBase();
+    role->registerObject(root->playerInfoList, uid++);
+    root->appendChild(root->playerInfoList);
+    peer.gc = new GameController();
+    role->registerObject(peer.gc, uid++);
+    root->gameController = peer.gc;
+    root->appendChild(peer.gc);
+    for (QovBase* GameController::*layer : GameController::drawingOrder) {
+      auto* node = new QovBase();
+      role->registerObject(node, uid++);
+      peer.gc->appendChild(node);
+      peer.gc->*layer = node;
+    }
+    auto* player = new PlayerInfo();
+    role->registerObject(player, uid++);
+    root->playerInfoList->appendChild(player);
+    role->outgoingPacket.clear();
+    role->nextObjectUID = FIRST_FREE_UID;
+  }
+
+  // Sets the game's position on both peers.
+  void setGame(int planet, int wave, int totalWave) {
+    for (Peer* p : {&server, &client}) {
+      p->gc->planet = planet;
+      p->gc->wave = wave;
+      p->gc->totalWave = totalWave;
+    }
+  }
+
+  // Runs fn as the game flow runs wave code: on the server, then on the client, each with its
+  // role active; calls made inside run where their flags allow and are not sent.
+  void shared(const std::function<void(GameController* gc, EnemySpawner& spawner)>& fn) {
+    for (Peer* p : {&server, &client}) onPeer(*p, fn);
+  }
+  void onServer(const std::function<void(GameController* gc, EnemySpawner& spawner)>& fn) { onPeer(server, fn); }
+
+  void onPeer(Peer& p, const std::function<void(GameController* gc, EnemySpawner& spawner)>& fn) {
+    NetRole* previous = THEROLE;
+    THEROLE = p.role;
+    const bool s = p.role->bExecutesOnServer, c = p.role->bExecutesOnClient;
+    p.role->bExecutesOnServer = p.role->bExecutesOnClient = true;
+    EnemySpawner spawner(800.0f, 600.0f);
+    fn(p.gc, spawner);
+    p.role->bExecutesOnServer = s;
+    p.role->bExecutesOnClient = c;
+    p.role->outgoingPacket.clear();
+    THEROLE = previous;
+  }
+
+  // Every enemy the wave code registered on a role, in UID order.
+  static std::vector<Enemy*> enemiesOf(NetRole* role) {
+    std::vector<Enemy*> out;
+    for (int32_t uid = FIRST_FREE_UID; uid < role->nextObjectUID; uid++)
+      if (QovBase* o = role->findObject(uid); o && o->getClass()->isDerivedFrom(&Enemy::classRecord))
+        out.push_back(static_cast<Enemy*>(o));
+    return out;
+  }
+  // Enemies of one class and the classes derived from it.
+  static std::vector<Enemy*> enemiesOf(NetRole* role, const RuntimeClass* kind) {
+    std::vector<Enemy*> out;
+    for (Enemy* e : enemiesOf(role))
+      if (e->getClass()->isDerivedFrom(kind)) out.push_back(e);
+    return out;
+  }
+  // Didozids that wear the skin they were given (one in 200 wears the rare skin for good).
+  static bool hasOrdinarySkin(Enemy* e) { return static_cast<Didozid*>(e)->skin != Didozid::RARE_SKIN; }
+  // The paths on an enemy's controller, in queue order.
+  static std::vector<MoverPath*> pathsOf(Enemy* e) {
+    std::vector<MoverPath*> out;
+    for (BasicLink* l = e->motionController->firstChild; l; l = l->next)
+      if (auto* o = static_cast<QovBase*>(l); o->getClass()->isDerivedFrom(&MoverPath::classRecord))
+        out.push_back(static_cast<MoverPath*>(o));
+    return out;
+  }
+  static Vec3 pathPoint(MoverPath* p, float u) {
+    Vec3 out;
+    p->path.evaluateNormalized(out, u, nullptr);
+    return out;
+  }
+
+  // How far out of the 800 x 600 view a point lies, in half extents (1: on the edge).
+  static float outside(const Vec3& p) { return std::max(std::fabs(p.x) / 400.0f, std::fabs(p.y) / 300.0f); }
+  // The didozids a piece of wave code makes on the server.
+  std::vector<Enemy*> newOnServer(const RuntimeClass* kind,
+                                  const std::function<void(GameController* gc, EnemySpawner& spawner)>& fn) {
+    const size_t before = enemiesOf(server.role, kind).size();
+    onServer(fn);
+    std::vector<Enemy*> all = enemiesOf(server.role, kind);
+    return std::vector<Enemy*>(all.begin() + static_cast<long>(before), all.end());
+  }
+
+  std::unique_ptr<GraphicsTestEngine> graphics;
+  std::unique_ptr<Language> language;
+  std::vector<std::unique_ptr<Texture>> textures;
+  Peer server;
+  Peer client;
+};
