@@ -40,7 +40,9 @@ TEST_F(SkyObjectsTest, BigFlareWantsRateSquaredStreaksUpToFifty) {
     // Spawning comes before the tick's age advance, so the bound uses the age before it.
     double root = 6.0 * t + 1.0;
     EXPECT_LE(flare.countChildren(), std::min(std::trunc(root * root), 50.0)) << t;
-    if (t < 1.0) EXPECT_LE(flare.countChildren(), 48u) << t;
+    if (t < 1.0) {
+      EXPECT_LE(flare.countChildren(), 48u) << t;
+    }
     most = std::max(most, flare.countChildren());
   }
   EXPECT_EQ(50u, most);
