@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libvorbis-dev zlib1g-dev libjpeg62-turbo-dev
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core libmd-dev libcairo2-dev
-  googletest libgtest-dev libgmock-dev xvfb xauth
+  libfontconfig-dev fonts-dejavu-extra libcpp-httplib-dev cmark xdg-utils
+  googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils imagemagick iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
