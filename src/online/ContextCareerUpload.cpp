@@ -76,15 +76,17 @@ void ContextCareerUpload::startUpload() {
   createUploader("/qz5/careerupload.php");
   const std::string path = ProfileData::getProfileFilePath();
   uploader->addPart("PROfile", partFileName(path), record.data(), RECORD_SIZE);
-  profiles.saveFile();
+  // Without the file as just stored there is nothing complete to send (an older file on disk
+  // would not match the record); Cancel is the way out.
+  if (!profiles.saveFile()) return stop("Could not save ");
   std::vector<uint8_t> file;
-  if (!readDiskFile(path, file)) {
-    // Without the file as stored there is nothing complete to send; Cancel is the way out.
-    uploader.reset();
-    addLine("Could not read " + ProfileData::getProfileFileName());
-    addText(TextId::FAILED);
-    return;
-  }
+  if (!readDiskFile(path, file)) return stop("Could not read ");
   uploader->addPart("PROdiskfile", partFileName(path), file.data(), uint32_t(file.size()));
   uploader->start();
+}
+
+void ContextCareerUpload::stop(const char* what) {
+  uploader.reset();
+  addLine(what + ProfileData::getProfileFileName());
+  addText(TextId::FAILED);
 }

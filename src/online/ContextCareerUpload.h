@@ -30,4 +30,8 @@ public:
 
 protected:
   void startUpload() override;
+
+private:
+  // Ends a start that cannot send: nothing is sent, "<what>QZ5.pro" and "Failed." are shown.
+  void stop(const char* what);
 };

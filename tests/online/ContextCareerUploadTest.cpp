@@ -149,7 +149,7 @@ TEST_F(ContextCareerUploadTest, AProfileFileThatCannotBeWrittenStopsTheUploadWit
   clickNext();
   EXPECT_EQ(page->uploader, nullptr) << "nothing is sent";
   EXPECT_EQ(lastLines(page->messageViewer, 2),
-            (std::vector<std::string>{"Could not read QZ5.pro", text(TextId::FAILED)}));
+            (std::vector<std::string>{"Could not save QZ5.pro", text(TextId::FAILED)}));
   EXPECT_TRUE(page->nextButton->bDisabled);
   clickCancel();
   EXPECT_EQ(root->getTopContext(), screen) << "Cancel closes the screen";
