@@ -1,5 +1,7 @@
 #include "frontend/ContextGraphicsOptions.h"
 
+#include <algorithm>
+
 #include "engine/Qov.h"
 #include "frontend/Global.h"
 #include "frontend/GuiHelpers.h"
@@ -16,6 +18,7 @@ using namespace optionPages;
 namespace {
 constexpr float kPanelSize = 384.0f;
 constexpr int kItemWidth = 160;
+constexpr int32_t kHighestMode = 3;  // 1024 x 768
 constexpr int kFpsMin = 25, kFpsMax = 125, kFpsStep = 5;
 
 struct DisplayFlag {
@@ -41,10 +44,12 @@ ContextGraphicsOptions::ContextGraphicsOptions() {
                                     int32_t(TextId::ENUMDETAIL0));
   detail->captionLocation = MenuItem::CAPTION_ABOVE;
   appendChild(new GuiPanel(quarterW, 0.0f, 0.0f, screens::text(TextId::ADVANCEDOPTIONS), kPanelSize, kPanelSize, false));
-  // 320 x 240 only while the debug mode is unlocked.
+  // 320 x 240 only while the debug mode is unlocked; the desktop size (4), which the record
+  // may hold, is not offered: the item shows and keeps a mode it offers.
   const int32_t lowestMode = qov->bDebugLocked ? 1 : 0;
+  record.videoMode = std::clamp(record.videoMode, lowestMode, kHighestMode);
   videoModeItem = addItem<MenuItemTextSelector>(this, quarterW + 80.0f, 110.0f, TextId::VIDEOMODE,
-                                                TextId::VIDEOMODEHINT, &record.videoMode, lowestMode, 3,
+                                                TextId::VIDEOMODEHINT, &record.videoMode, lowestMode, kHighestMode,
                                                 int32_t(TextId::ENUMVIDEOMODES0));
   videoModeItem->setWidth(kItemWidth);
   auto* fps = addItem<MenuItemSpinner>(this, quarterW + 80.0f, 60.0f, TextId::MAXIMUMFPS, TextId::MAXIMUMFPSHINT,
