@@ -6,6 +6,7 @@
 
 #include "engine/StringHelpers.h"
 #include "platform/inet/WinInet.h"
+#include "platform/inet/WorkerPriority.h"
 
 using namespace wininet;
 
@@ -59,7 +60,10 @@ void HttpUpload::start() {
   std::shared_ptr<HttpUpload> self = weak_from_this().lock();
   HttpUpload* upload = this;
   try {
-    std::thread([self, upload] { upload->run(); }).detach();
+    std::thread([self, upload] {
+      wininet::RaiseCallingThreadPriority();  // one step above normal where allowed
+      upload->run();
+    }).detach();
   } catch (const std::system_error& e) {
     statusText = stringFormat("Thread creation failed (error %08x)", unsigned(e.code().value()));
     status.store(STATUS_FAILED, std::memory_order_release);
