@@ -20,7 +20,7 @@ void GalaxyBackdrop::tick(double time, double dt) {
     const float r2 = PropFrames::randomFraction();
     const float x = (1.8f * r2 - 0.9f) * static_cast<float>(gui::screenWidth() / 2);
     const float y = (1.8f * r1 - 0.9f) * static_cast<float>(gui::screenHeight() / 2);
-    appendChild(new SmallFlare(x, y, 0.0f));
+    appendChild(SmallFlare::glint(x, y, 0.0f));
   }
   nextGlintTime = time + 0.1 + 0.9 * PropFrames::randomFraction();
 }
