@@ -11,8 +11,10 @@
 #include "game/GameController.h"
 #include "game/PlayerObject.h"
 #include "graphics/ParticleEmitter.h"
+#include "graphics/QovGraphics.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Skin.h"
+#include "graphics/VertexBuffer.h"
 #include "net/ClientScope.h"
 #include "net/Packet.h"
 #include "platform/win32/CRandom.h"
@@ -26,6 +28,8 @@ namespace {
 float unitRandom() { return static_cast<float>(crtRand() & 0xFFFF) / 32768.0f; }
 
 constexpr float NO_TARGET_DISTANCE = 100000000.0f;
+constexpr int DEBUG_SEARCH_CONE = 0x100;
+constexpr float SEARCH_CONE_LENGTH = 400.0f;
 
 }  // namespace
 
@@ -223,6 +227,28 @@ void BulletChained::layout() {
   Vec3 ship = shipPosition();
   soundLoop.setPosition(ship.x, ship.y, ship.z);
   if (soundLoop.channel && soundLoop.channel->pSound == hitSound) playLoop(missSound);
+}
+
+void BulletChained::render() {
+  GameObject::render();
+  if (!(qov->debugLevel & DEBUG_SEARCH_CONE) || !qov->pQovGraphics) return;
+  ClientScope scope;
+  if (!scope.isServer) drawSearchCone();
+}
+
+void BulletChained::drawSearchCone() {
+  if (!searchCone) searchCone = std::make_unique<VertexBuffer>(3);
+  const Vec3 origin = worldOrigin();
+  Vertex* v = searchCone->pVertexArray;
+  v[0] = Vertex{origin.x, origin.y, origin.z, 0x2000ffff, 0.0f, 0.0f};
+  for (int side = 0; side < 2; side++) {
+    const float angle = aimAngle + (side ? 0.5f : -0.5f) * searchAngle;
+    v[1 + side] = Vertex{origin.x + SEARCH_CONE_LENGTH * std::cos(angle), origin.y + SEARCH_CONE_LENGTH * std::sin(angle),
+                         origin.z, 0x40ffffff, 0.0f, 0.0f};
+  }
+  searchCone->update();
+  qov->pQovGraphics->resetWorldTransform();
+  searchCone->draw(nullptr, VertexBuffer::TRIANGLELIST, 0, -1);
 }
 
 void BulletChained::netReplicate(Packet& packet) {

@@ -4,6 +4,8 @@
 // it and loop a sound; at each weapon shot (serving side) it strikes the nearest enemy circle
 // inside its search cone whose near edge lies below the top of the screen, and holds that
 // circle as its target until a strike finds another or none.
+#include <memory>
+
 #include "effects/SoundLoop.h"
 #include "engine/InterpolatedValue.h"
 #include "engine/ObjectLink.h"
@@ -12,6 +14,7 @@
 class ArcEffect;
 class Renderable;
 class Sound;
+class VertexBuffer;
 
 class BulletChained : public BulletPersistent {
   QOV_DECLARE_CLASS(BulletChained)
@@ -21,6 +24,9 @@ public:
 
   // Every peer ticks the wobble; clients lay out the arc, the flares and the sound.
   void tick(double time, double dt) override;
+  // GameObject's render; with debug level bit 0x100 clients also draw the search cone: one
+  // triangle from the world origin, 400 units long, opening searchAngle round aimAngle.
+  void render() override;
   // GameObject's members, then aimAngle, searchAngle (doFloat), bFiring (doBool), damage
   // (doInt), strength (doFloat).
   void netReplicate(Packet& packet) override;
@@ -63,7 +69,10 @@ protected:
 
 private:
   void layout();
+  void drawSearchCone();
   // Clients: starts `sound` looping at the ship with the pitch offset of the strength.
   void playLoop(Sound* sound);
   Vec3 shipPosition();
+
+  std::unique_ptr<VertexBuffer> searchCone;  // made at the first debug draw
 };
