@@ -97,6 +97,7 @@ QovGraphics::QovGraphics() {
                 __LINE__);
   qovLog("QovGraphics::QovGraphics", "Available texture memory: %lu",
          static_cast<unsigned long>(dxDevice->GetAvailableTextureMem()));
+  qovLog("QovGraphics::QovGraphics", "Texture memory figure from: %s", dxDevice->textureMemorySource);
   resetGammaRamp();
   restorePresentation(false);
   qovLog("QovGraphics::QovGraphics", "Started.");

@@ -12,6 +12,7 @@ std::optional<std::vector<D3DDISPLAYMODE>> scriptedModes;
 std::optional<D3DDISPLAYMODE> scriptedDesktop;
 std::optional<RECT> scriptedWorkArea;
 D3D8Display::WindowResolver resolver = nullptr;
+D3D8Display::GammaRampSetter gammaSetter = nullptr;
 std::vector<SDL_Window*> testWindows;
 
 D3DFORMAT formatOf(uint32_t sdlFormat) {
@@ -111,6 +112,11 @@ void placeWindow(HWND window, bool bFullScreen, const RECT& client) {
   SDL_ShowWindow(sdl);
 }
 
+bool setGammaRamp(void* window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+  if (gammaSetter) return gammaSetter(window, red, green, blue);
+  return window && SDL_SetWindowGammaRamp(static_cast<SDL_Window*>(window), red, green, blue) == 0;
+}
+
 HWND createTestWindow(int width, int height) {
   if (!initVideo()) return nullptr;
   SDL_Window* window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -132,6 +138,8 @@ void setModesForTests(const std::vector<D3DDISPLAYMODE>* modes, const D3DDISPLAY
   scriptedModes = modes ? std::optional(*modes) : std::nullopt;
   scriptedDesktop = desktop ? std::optional(*desktop) : std::nullopt;
 }
+
+void setGammaRampSetterForTests(GammaRampSetter setter) { gammaSetter = setter; }
 
 void setWorkAreaForTests(const RECT* area) {
   scriptedWorkArea = area ? std::optional(*area) : std::nullopt;

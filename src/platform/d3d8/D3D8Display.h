@@ -2,6 +2,7 @@
 // Display services beneath the device: the adapter's modes, the desktop mode, the work area,
 // the SDL window behind a window handle, and window placement.
 // Under the offscreen video driver the mode list is fixed (it includes 800 x 600 and 1024 x 768).
+#include <cstdint>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -32,8 +33,14 @@ void placeWindow(HWND window, bool bFullScreen, const RECT& client);
 HWND createTestWindow(int width, int height);
 void destroyTestWindow(HWND window);
 
-// Test hooks: a scripted adapter (modes and desktop mode); null restores the real one.
+// Sets the gamma ramp of the display that shows the SDL window (256 entries per channel);
+// false where the display does not take one.
+bool setGammaRamp(void* sdlWindow, const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+using GammaRampSetter = bool (*)(void* sdlWindow, const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+
+// Test hooks: a stand-in for the gamma call (null restores SDL's); a scripted adapter (modes and desktop mode); null restores the real one.
 void setModesForTests(const std::vector<D3DDISPLAYMODE>* modes, const D3DDISPLAYMODE* desktop);
 void setWorkAreaForTests(const RECT* area);
+void setGammaRampSetterForTests(GammaRampSetter setter);
 
 }  // namespace D3D8Display

@@ -13,6 +13,7 @@
 
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/D3DDeviceImpl.h"
+#include "platform/d3d8/GLTextureMemory.h"
 
 namespace {
 
@@ -420,7 +421,10 @@ bool IDirect3DDevice8::isReady() const { return impl != nullptr; }
 HRESULT IDirect3DDevice8::TestCooperativeLevel() { return impl->cooperativeLevel(); }
 
 UINT IDirect3DDevice8::GetAvailableTextureMem() {
-  return 256u * 1024u * 1024u;  // GL does not tell; a figure for the log
+  impl->makeCurrent();
+  const GLTextureMemory::Figure figure = GLTextureMemory::query(impl->window);
+  textureMemorySource = figure.source;
+  return figure.bytes;
 }
 
 HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* parameters) {
@@ -439,7 +443,10 @@ HRESULT IDirect3DDevice8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3
   return D3D_OK;
 }
 
-void IDirect3DDevice8::SetGammaRamp(DWORD, const D3DGAMMARAMP*) {}  // the GL desktop keeps its ramp
+// As the original call, it tells nothing: a display that takes no ramp keeps its own.
+void IDirect3DDevice8::SetGammaRamp(DWORD, const D3DGAMMARAMP* ramp) {
+  if (ramp) D3D8Display::setGammaRamp(impl->window, ramp->red, ramp->green, ramp->blue);
+}
 
 HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT, DWORD, D3DFORMAT, D3DPOOL,
                                         IDirect3DTexture8** texture) {

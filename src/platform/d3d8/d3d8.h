@@ -314,6 +314,9 @@ public:
   IDirect3DDevice8(HWND window, const D3DPRESENT_PARAMETERS& parameters);
   ~IDirect3DDevice8() override;
   bool isReady() const;
+  // What the last GetAvailableTextureMem figure came from: the GL extension that reported it,
+  // or "default" when the driver tells nothing (the figure is then 256 MiB).
+  const char* textureMemorySource = "default";
   void readBackBuffer(uint32_t* pixels);  // width x height A8R8G8B8 words, row 0 at the top
   D3DDeviceImpl* impl;
 };
