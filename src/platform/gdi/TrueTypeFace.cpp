@@ -1,22 +1,15 @@
 #include "platform/gdi/TrueTypeFace.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
-const char* const kRegularFaces[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/TTF/DejaVuSansMono.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSansMono.ttf",
-};
-const char* const kBoldFaces[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-    "/usr/share/fonts/TTF/DejaVuSansMono-Bold.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSansMono-Bold.ttf",
-};
-
 // Code points of the bytes 0x80..0x9F in code page 1252 (0 where the page has no character).
 const uint16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -27,6 +20,27 @@ const uint16_t kCp1252High[32] = {
 int roundedPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 32) >> 6); }
 }  // namespace
 
+std::string TrueTypeFace::findFaceFile(const LOGFONTA& logfont, int* index) {
+  // A configuration of its own, read as the system has it now, released when done.
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
+  if (!config || !pattern) return "";
+  const std::string family(logfont.lfFaceName, strnlen(logfont.lfFaceName, LF_FACESIZE));
+  const auto* name = reinterpret_cast<const FcChar8*>(family.empty() ? "monospace" : family.c_str());
+  FcPatternAddString(pattern.get(), FC_FAMILY, name);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, logfont.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(config.get(), pattern.get(), &result),
+                                                                 &FcPatternDestroy);
+  FcChar8* file = nullptr;
+  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return "";
+  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+  return reinterpret_cast<const char*>(file);
+}
+
 TrueTypeFace* TrueTypeFace::open(const LOGFONTA& logfont) {
   TrueTypeFace* result = new TrueTypeFace;
   if (FT_Init_FreeType(&result->library) != 0) {
@@ -34,10 +48,9 @@ TrueTypeFace* TrueTypeFace::open(const LOGFONTA& logfont) {
     delete result;
     return nullptr;
   }
-  const auto& candidates = logfont.lfWeight >= 600 ? kBoldFaces : kRegularFaces;
-  for (const char* path : candidates)
-    if (FT_New_Face(result->library, path, 0, &result->face) == 0) break;
-    else result->face = nullptr;
+  int index = 0;
+  const std::string path = findFaceFile(logfont, &index);
+  if (path.empty() || FT_New_Face(result->library, path.c_str(), index, &result->face) != 0) result->face = nullptr;
   if (!result->face) {
     delete result;
     return nullptr;

@@ -2,6 +2,7 @@
 // A system TrueType face rasterized with FreeType: the GDI font object of the platform layer.
 // Single-byte text is read in the Western code page (1252).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -20,8 +21,12 @@ public:
     std::vector<uint8_t> coverage;
   };
 
-  // Null when no face file can be opened or sized (DejaVu Sans Mono, bold for weights >= 600).
+  // Null when no face file can be found, opened or sized.
   static TrueTypeFace* open(const LOGFONTA& logfont);
+  // The face file fontconfig matches to the description: the named face, else the system's
+  // monospaced face, bold for weights >= 600, scalable; *index is the face within the file.
+  // Empty when the system has no face at all.
+  static std::string findFaceFile(const LOGFONTA& logfont, int* index);
   ~TrueTypeFace();
   TrueTypeFace(const TrueTypeFace&) = delete;
   TrueTypeFace& operator=(const TrueTypeFace&) = delete;
