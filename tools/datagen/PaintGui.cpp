@@ -9,12 +9,14 @@ namespace {
 const Rgb WHITE{1, 1, 1};
 const Rgb BLACK{0, 0, 0};
 
-void bevelPanel(cairo_t* cr, double x, double y, double w, double h, const Rgb& fill, const Rgb& edge, double radius) {
+// A rounded panel with a light top shading; `opacity` 1 hides whatever lies behind it.
+void bevelPanel(cairo_t* cr, double x, double y, double w, double h, const Rgb& fill, const Rgb& edge, double radius,
+                double opacity = 0.92) {
   roundRect(cr, x + 1, y + 1, w - 2, h - 2, radius);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
-  Rgb top = fill.mix(WHITE, 0.25);
-  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, 0.95);
-  cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0.9);
+  Rgb top = fill.mix(WHITE, 0.15);
+  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, std::min(1.0, opacity + 0.03));
+  cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, opacity);
   cairo_set_source(cr, p);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(p);
@@ -289,12 +291,14 @@ void galaxy(cairo_t* cr, const PaintCell& c) {
   cairo_restore(cr);
 }
 
-// 9-patch panels: frame 0 normal, later frames highlighted.
+// 9-patch panels, opaque so that a dialog reads over any screen: frame 0 normal, frame 1 the
+// hover glow, frame 2 a highlighted panel that stays dark enough for light titles.
 void panel(cairo_t* cr, const PaintCell& c) {
   Rgb fill = cellColor(c), light = hexColor(c.row.arg("light", "80c0ff"));
+  static const double lift[] = {0.0, 0.35, 0.15};
   bool highlight = c.index > 0;
-  bevelPanel(cr, 0, 0, c.w, c.h, highlight ? fill.mix(light, 0.35 * c.index) : fill,
-             highlight ? WHITE : light, std::min(c.h * 0.4, 20.0));
+  bevelPanel(cr, 0, 0, c.w, c.h, fill.mix(light, lift[std::min(c.index, 2)]), highlight ? WHITE : light,
+             std::min(c.h * 0.4, 20.0), c.index == 1 ? 0.92 : 1.0);
 }
 
 // Speech bubble: frame 0 white, frame 1 a thought-style yellow.
@@ -308,9 +312,76 @@ void bubble(cairo_t* cr, const PaintCell& c) {
   cairo_stroke(cr);
 }
 
-// HUD: 0 score panel, 1-2 bottom panels (player 1, 2), 3 heat gauge fill, 4 bonus banner.
+// HUD icons, each in a box of `size` whose top-left corner is (x, y).
+void shipIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_move_to(cr, x + size * 0.5, y);
+  cairo_line_to(cr, x + size * 0.62, y + size * 0.45);
+  cairo_line_to(cr, x + size, y + size * 0.8);
+  cairo_line_to(cr, x + size * 0.6, y + size * 0.75);
+  cairo_line_to(cr, x + size * 0.5, y + size);
+  cairo_line_to(cr, x + size * 0.4, y + size * 0.75);
+  cairo_line_to(cr, x, y + size * 0.8);
+  cairo_line_to(cr, x + size * 0.38, y + size * 0.45);
+  cairo_close_path(cr);
+  fillOutlined(cr, {0.85, 0.9, 1}, 1);
+}
+
+void missileIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_save(cr);
+  cairo_translate(cr, x + size / 2, y + size / 2);
+  cairo_rotate(cr, PI / 4);
+  const double l = size * 0.62, r = size * 0.14;
+  cairo_move_to(cr, 0, -l);
+  cairo_line_to(cr, r, -l + r * 2);
+  cairo_line_to(cr, r, l - r * 2);
+  cairo_line_to(cr, r * 2.4, l);
+  cairo_line_to(cr, -r * 2.4, l);
+  cairo_line_to(cr, -r, l - r * 2);
+  cairo_line_to(cr, -r, -l + r * 2);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+  fillOutlined(cr, {1, 0.45, 0.3}, 1);
+}
+
+// A lightning bolt: the weapon's firepower.
+void boltIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_move_to(cr, x + size * 0.62, y);
+  cairo_line_to(cr, x + size * 0.18, y + size * 0.56);
+  cairo_line_to(cr, x + size * 0.48, y + size * 0.56);
+  cairo_line_to(cr, x + size * 0.34, y + size);
+  cairo_line_to(cr, x + size * 0.84, y + size * 0.4);
+  cairo_line_to(cr, x + size * 0.54, y + size * 0.4);
+  cairo_close_path(cr);
+  fillOutlined(cr, {1, 0.9, 0.25}, 1);
+}
+
+// A drumstick: the food collected.
+void drumstickIcon(cairo_t* cr, double x, double y, double size) {
+  setColor(cr, {0.95, 0.93, 0.85});
+  cairo_set_line_width(cr, size * 0.14);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(cr, x + size * 0.45, y + size * 0.55);
+  cairo_line_to(cr, x + size * 0.12, y + size * 0.88);
+  cairo_stroke(cr);
+  cairo_arc(cr, x + size * 0.1, y + size * 0.8, size * 0.09, 0, 2 * PI);
+  cairo_arc(cr, x + size * 0.2, y + size * 0.92, size * 0.09, 0, 2 * PI);
+  cairo_fill(cr);
+  ellipse(cr, x + size * 0.62, y + size * 0.38, size * 0.36, size * 0.3);
+  fillOutlined(cr, {0.75, 0.42, 0.15}, 1);
+}
+
+// The bottom panel's icons stand over its four numbers, whose left ends lie at `xs` in the frame.
+void bottomPanel(cairo_t* cr, const PaintCell& c, const Rgb& tint, const double xs[4], double badgeX) {
+  bevelPanel(cr, 0, 0, c.w, c.h, tint, tint.mix(WHITE, 0.5), 12, 1.0);
+  using Icon = void (*)(cairo_t*, double, double, double);
+  static const Icon icons[4] = {shipIcon, missileIcon, boltIcon, drumstickIcon};
+  for (int i = 0; i < 4; i++) icons[i](cr, xs[i], 4, 19);
+  centredText(cr, c.index == 1 ? "1" : "2", badgeX, c.h * 0.5, 20, tint.mix(WHITE, 0.6));
+}
+
+// HUD: 0 score panel (low, so the bonus notices below it stay in the clear), 1-2 bottom panels
+// (player 1 blue, player 2 red), 3 heat gauge fill, 4 bonus banner (tinted by each notice).
 void hud(cairo_t* cr, const PaintCell& c) {
-  static const Rgb tints[5] = {{0.1, 0.2, 0.4}, {0.1, 0.25, 0.45}, {0.4, 0.15, 0.15}, {1, 0.5, 0.1}, {0.5, 0.3, 0.05}};
   if (c.index == 3) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
     cairo_pattern_add_color_stop_rgb(p, 0, 1, 0.9, 0.2);
@@ -321,7 +392,30 @@ void hud(cairo_t* cr, const PaintCell& c) {
     cairo_pattern_destroy(p);
     return;
   }
-  bevelPanel(cr, 0, 0, c.w, c.h, tints[c.index], tints[c.index].mix(WHITE, 0.5), 12);
+  if (c.index == 1 || c.index == 2) {
+    // Player 1's panel shows from x = 66 (its origin lies off the left edge), player 2's up to
+    // w - 66; the numbers start 96, 136, 176, 216 (player 1) or 51, 91, 131, 171 (player 2) in.
+    static const double left[4] = {96, 136, 176, 216}, right[4] = {51, 91, 131, 171};
+    if (c.index == 1) bottomPanel(cr, c, {0.1, 0.22, 0.45}, left, 80);
+    else bottomPanel(cr, c, {0.42, 0.12, 0.12}, right, c.w - 80);
+    return;
+  }
+  if (c.index == 0) {
+    bevelPanel(cr, 0, 0, c.w, c.h, {0.08, 0.16, 0.34}, {0.5, 0.65, 0.9}, 10, 1.0);
+    return;
+  }
+  // The banner: a light ribbon that takes the notice's tint, fading out towards its right end.
+  roundRect(cr, 0, 1, c.w - 1, c.h - 2, (c.h - 2) / 2);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
+  cairo_pattern_add_color_stop_rgba(p, 0, 0.55, 0.55, 0.55, 1);
+  cairo_pattern_add_color_stop_rgba(p, 0.75, 0.5, 0.5, 0.5, 0.95);
+  cairo_pattern_add_color_stop_rgba(p, 1, 0.45, 0.45, 0.45, 0.6);
+  cairo_set_source(cr, p);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(p);
+  setColor(cr, WHITE, 0.8);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
 }
 
 // Medals: a coloured disc with a star and a ribbon, one colour per medal.
