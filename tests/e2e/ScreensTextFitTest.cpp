@@ -77,18 +77,44 @@ public:
     halfW_ = float(qov->pQovGraphics->screenWidth / 2);
   }
 
+  // Panels first (a panel frames the items that stand on it, siblings or children), then texts.
   void walk(QovBase* node) {
+    collectPanels(node);
+    walkTexts(node);
+  }
+
+private:
+  struct Frame {
+    float left, right, bottom, top;
+  };
+  void collectPanels(QovBase* node) {
+    for (BasicLink* link = node->firstChild; link; link = link->next) {
+      QovBase* child = QovBase::fromLink(link);
+      if (dynamic_cast<GuiPanel*>(child) || dynamic_cast<GuiExpandingPanel*>(child)) {
+        auto* panel = static_cast<Renderable*>(child);
+        const float x = panel->xform._41, y = panel->xform._42, w = panel->pSkin->width, h = panel->pSkin->height;
+        panels_.push_back({x - w / 2, x + w / 2, y - h / 2, y + h / 2});
+      }
+      collectPanels(child);
+    }
+  }
+  // The panel an item stands on, if any.
+  const Frame* panelUnder(float x, float y) const {
+    for (const Frame& f : panels_)
+      if (x > f.left && x < f.right && y > f.bottom && y < f.top) return &f;
+    return nullptr;
+  }
+  void walkTexts(QovBase* node) {
     for (BasicLink* link = node->firstChild; link; link = link->next) {
       QovBase* child = QovBase::fromLink(link);
       if (auto* item = dynamic_cast<MenuItem*>(child)) checkItem(*item);
       if (auto* panel = dynamic_cast<GuiPanel*>(child)) checkPanel(panel->caption, *panel, 20.0f);
       if (auto* panel = dynamic_cast<GuiExpandingPanel*>(child)) checkPanel(panel->caption, *panel, 50.0f);
       if (auto* label = dynamic_cast<TextLabel*>(child)) checkLabel(*label);
-      walk(child);
+      walkTexts(child);
     }
   }
 
-private:
   float widthOf(FontQuad* font, const std::string& text) { return float(font->measureText(text, nullptr).width); }
   void report(const std::string& what, const std::string& text, float width, float room) {
     if (width <= room) return;
@@ -103,8 +129,18 @@ private:
         report("button", item.caption, caption, w - 2 * kFrameMargin);
         report("button on screen", item.caption, std::abs(x) + caption / 2, halfW_);
         break;
-      case MenuItem::CAPTION_LEFT: report("caption left of its item", item.caption, caption - (x - w / 2 - 5 + halfW_), 0); break;
-      case MenuItem::CAPTION_RIGHT: report("caption right of its item", item.caption, x + w / 2 + 5 + caption - halfW_, 0); break;
+      case MenuItem::CAPTION_LEFT: {
+        const Frame* panel = panelUnder(x, item.xform._42);
+        const float edge = panel ? panel->left + kFrameMargin : -halfW_;
+        report("caption left of its item", item.caption, caption, x - w / 2 - 5 - edge);
+        break;
+      }
+      case MenuItem::CAPTION_RIGHT: {
+        const Frame* panel = panelUnder(x, item.xform._42);
+        const float edge = panel ? panel->right - kFrameMargin : halfW_;
+        report("caption right of its item", item.caption, caption, edge - (x + w / 2 + 5));
+        break;
+      }
       default: report("caption above its item", item.caption, std::abs(x) + caption / 2, halfW_); break;
     }
     if (auto* selector = dynamic_cast<MenuItemTextSelector*>(&item))
@@ -123,6 +159,7 @@ private:
     report("label on screen", label.text, std::abs(x) + w / 2, halfW_);
   }
 
+  std::vector<Frame> panels_;
   std::string where_;
   std::ostringstream& out_;
   float halfW_ = 400.0f;
