@@ -11,12 +11,19 @@
 #include "effects/ContextPause.h"
 #include "frontend/ContextCareerPage.h"
 #include "frontend/ContextMain.h"
+#include "frontend/ContextMessageBox.h"
+#include "frontend/GameApplication.h"
+#include "frontend/HstRecord.h"
+#include "language/TextKeys.h"
 #include "frontend/ContextProfileName.h"
 #include "frontend/ContextSoloMenu.h"
 #include "frontend/GuiPanel.h"
 #include "frontend/MenuItemButton.h"
 #include "frontend/ProfileManager.h"
+#include "game/BonusNotice.h"
+#include "game/ContextGameHud.h"
 #include "game/ContextNetManager.h"
+#include "game/GameController.h"
 #include "game/GameClientRole.h"
 #include "game/MyRootObject.h"
 #include "graphics/FontQuad.h"
@@ -133,6 +140,35 @@ TEST_P(ScreensTest, MainMenuAndNameEntry) {
   EXPECT_LT(seeThrough(nullptr, *panel), 0.05) << "the pause panel hides the screen beneath it";
 }
 
+// A modal message box over the menu, with the frame counter on: the box hides the menu, its
+// title reads, and the counter's digits stay digits (not filled boxes).
+TEST_P(ScreensTest, MessageBoxWithTheFrameCounter) {
+  ScreensFixture& s = *screens;
+  s.app->profileManager->createProfile("Ada");
+  s.app->hstRecord->bShowFps = 1;
+  auto* menu = new ContextMain;
+  s.root->addContext(menu);
+  settle();
+  // Escape on the main menu asks whether to quit.
+  s.frame(1.0 / 30.0, {}, KEY_ESCAPE);
+  settle();
+  ASSERT_NE(dynamic_cast<ContextMessageBox*>(s.root->getTopContext()), nullptr) << "the quit question is open";
+  auto image = shoot("message-box");
+  // The counter stands right-aligned in the top-right corner: of its bright pixels' bounding
+  // box, digit strokes fill well under two thirds; a box drawn in place of each glyph fills it.
+  const int w = image->width;
+  int left = w, right = -1, top = 40, bottom = -1, bright = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = w - 80; x < w; ++x)
+      if (image->pixel(x, y).getG() > 200) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ++bright;
+      }
+  ASSERT_GE(right, left) << "the frame counter is drawn";
+  const double filled = double(bright) / ((right - left + 1) * (bottom - top + 1));
+  EXPECT_LT(filled, 0.66) << "frame counter glyphs drawn as boxes";
+}
+
 TEST_P(ScreensTest, MedalsPage) {
   ScreensFixture& s = *screens;
   s.app->profileManager->createProfile("Ada");
@@ -161,8 +197,23 @@ TEST_P(ScreensTest, HudInPlayAndPause) {
     s.frame(1.0 / 30.0, {}, overlay && i % 30 == 0 ? KEY_ESCAPE : 0);
     if (!overlay && i > 600) break;
   }
-  settle(90);
-  shoot("hud");
+  // Two bonus notices in the palest tints the game gives them (white and yellow).
+  GameController* gc = static_cast<MyRootObject*>(manager->client->root)->gameController;
+  ASSERT_NE(gc, nullptr);
+  ASSERT_NE(gc->hud, nullptr);
+  const std::string title = qov->language->get(TextId::BONUSNAME3);
+  for (uint32_t tint : {0x80FFFFFFu, 0x80FFFF00u})
+    static_cast<ContextGameHud*>(gc->hud)->noticeList.appendChild(new BonusNotice(title, "1,600", tint));
+  settle(25);
+  auto hud = shoot("hud");
+  // The notices rest below the score panel, 50 and 80 pixels under the top edge, titles first.
+  FontQuad* small = static_cast<FontQuad*>(qov->resourceManager->find("fontSmall", true));
+  const float titleWidth = float(small->measureText(title, nullptr).width);
+  const int halfW = qov->pQovGraphics->screenWidth / 2, halfH = qov->pQovGraphics->screenHeight / 2;
+  for (float y : {float(halfH - 50), float(halfH - 80)})
+    EXPECT_GE(textContrast(*hud, screens->toPixels(float(-halfW) + 4.0f + titleWidth / 2, y, titleWidth, 14.0f)),
+              kTitleContrast)
+        << "notice title at " << y;
   s.frame(1.0 / 30.0, {}, KEY_ESCAPE);
   settle(20);
   auto* client = static_cast<MyRootObject*>(manager->client->root);

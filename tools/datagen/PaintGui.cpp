@@ -500,12 +500,13 @@ void hud(cairo_t* cr, const PaintCell& c) {
     bevelPanel(cr, 0, 0, c.w, c.h, {0.08, 0.16, 0.34}, {0.5, 0.65, 0.9}, 10, 1.0);
     return;
   }
-  // The banner: a light ribbon that takes the notice's tint, fading out towards its right end.
+  // The banner: a mid-grey ribbon that takes the notice's tint and stays dark enough for the
+  // half-transparent white texts, fading out towards its right end.
   roundRect(cr, 0, 1, c.w - 1, c.h - 2, (c.h - 2) / 2);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
-  cairo_pattern_add_color_stop_rgba(p, 0, 0.55, 0.55, 0.55, 1);
-  cairo_pattern_add_color_stop_rgba(p, 0.75, 0.5, 0.5, 0.5, 0.95);
-  cairo_pattern_add_color_stop_rgba(p, 1, 0.45, 0.45, 0.45, 0.6);
+  cairo_pattern_add_color_stop_rgba(p, 0, 0.4, 0.4, 0.4, 1);
+  cairo_pattern_add_color_stop_rgba(p, 0.75, 0.38, 0.38, 0.38, 0.95);
+  cairo_pattern_add_color_stop_rgba(p, 1, 0.34, 0.34, 0.34, 0.6);
   cairo_set_source(cr, p);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(p);
