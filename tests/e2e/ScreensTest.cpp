@@ -112,6 +112,22 @@ GuiPanel* firstPanel(Context* context) {
   return nullptr;
 }
 
+// The frame counter stands right-aligned in the top-right corner: of its bright pixels' bounding
+// box, digit strokes fill well under two thirds; a box drawn in place of each glyph fills it.
+void expectFrameCounterDigits(MemoryImageFile& image) {
+  const int w = image.width;
+  int left = w, right = -1, top = 40, bottom = -1, bright = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = w - 80; x < w; ++x)
+      if (image.pixel(x, y).getG() > 200) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ++bright;
+      }
+  ASSERT_GE(right, left) << "the frame counter is drawn";
+  const double filled = double(bright) / ((right - left + 1) * (bottom - top + 1));
+  EXPECT_LT(filled, 0.66) << "frame counter glyphs drawn as boxes";
+}
+
 TEST_P(ScreensTest, MainMenuAndNameEntry) {
   ScreensFixture& s = *screens;
   s.app->profileManager->createProfile("Ada");
@@ -154,19 +170,7 @@ TEST_P(ScreensTest, MessageBoxWithTheFrameCounter) {
   settle();
   ASSERT_NE(dynamic_cast<ContextMessageBox*>(s.root->getTopContext()), nullptr) << "the quit question is open";
   auto image = shoot("message-box");
-  // The counter stands right-aligned in the top-right corner: of its bright pixels' bounding
-  // box, digit strokes fill well under two thirds; a box drawn in place of each glyph fills it.
-  const int w = image->width;
-  int left = w, right = -1, top = 40, bottom = -1, bright = 0;
-  for (int y = 0; y < 30; ++y)
-    for (int x = w - 80; x < w; ++x)
-      if (image->pixel(x, y).getG() > 200) {
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-        ++bright;
-      }
-  ASSERT_GE(right, left) << "the frame counter is drawn";
-  const double filled = double(bright) / ((right - left + 1) * (bottom - top + 1));
-  EXPECT_LT(filled, 0.66) << "frame counter glyphs drawn as boxes";
+  expectFrameCounterDigits(*image);
 }
 
 TEST_P(ScreensTest, MedalsPage) {
@@ -181,6 +185,7 @@ TEST_P(ScreensTest, HudInPlayAndPause) {
   ScreensFixture& s = *screens;
   s.app->profileManager->createProfile("Ada");
   s.app->profileManager->currentProfile = 0;
+  s.app->hstRecord->bShowFps = 1;
   auto* menu = new ContextSoloMenu;
   s.root->addContext(menu);
   s.frame(1.0 / 30.0);
@@ -219,6 +224,7 @@ TEST_P(ScreensTest, HudInPlayAndPause) {
   auto* client = static_cast<MyRootObject*>(manager->client->root);
   ASSERT_NE(client->contextOverlay, nullptr) << "Escape pauses the game";
   auto image = shoot("pause");
+  expectFrameCounterDigits(*image);
   GuiPanel* panel = firstPanel(client->contextOverlay);
   ASSERT_NE(panel, nullptr);
   EXPECT_GE(textContrast(*image, captionBox(*panel)), kTitleContrast) << panel->caption;
