@@ -490,10 +490,11 @@ void hud(cairo_t* cr, const PaintCell& c) {
   }
   if (c.index == 1 || c.index == 2) {
     // Player 1's panel shows from x = 66 (its origin lies off the left edge), player 2's up to
-    // w - 66; the numbers start 96, 136, 176, 216 (player 1) or 51, 91, 131, 171 (player 2) in.
+    // w - 66; the numbers start 96, 136, 176, 216 (player 1) or 51, 91, 131, 171 (player 2) in;
+    // the player's number stands before the first icon.
     static const double left[4] = {96, 136, 176, 216}, right[4] = {51, 91, 131, 171};
     if (c.index == 1) bottomPanel(cr, c, {0.1, 0.22, 0.45}, left, 80);
-    else bottomPanel(cr, c, {0.42, 0.12, 0.12}, right, c.w - 80);
+    else bottomPanel(cr, c, {0.42, 0.12, 0.12}, right, 35);
     return;
   }
   if (c.index == 0) {
