@@ -39,6 +39,7 @@ struct LanguageCase {
   int language;
   const char* code;
 };
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.code; }
 
 std::string shotFolder() {
   const std::string path = std::string(QZ5_BINARY_DIR) + "/screens/";
