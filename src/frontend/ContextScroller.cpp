@@ -72,8 +72,8 @@ void ContextScroller::addCredits() {
   addLinePair(blank, blank);
   addLinePair(text(COPYRIGHT), blank);
   addLinePair(blank, blank);
-  addLinePair(text(CREDITS1A1), " ");
-  addLinePair(text(CREDITS1A2), " ");
+  addLinePair(text(CREDITS1A1), text(CREDITS1B));
+  addLinePair(text(CREDITS1A2), text(CREDITS1B));
   const int pairs[][2] = {{CREDITS1A3, CREDITS1B}, {CREDITS2A, CREDITS2B1}, {CREDITS3A, CREDITS3B},
                           {CREDITS4A, CREDITS4B},  {CREDITS5A, CREDITS5B1}, {-1, CREDITS5B2},
                           {-1, CREDITS5B3},        {-1, CREDITS5B4},        {CREDITS6A, CREDITS6B},

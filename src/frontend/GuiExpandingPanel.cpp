@@ -49,10 +49,10 @@ void GuiExpandingPanel::render() {
   Renderable::render();
   FontQuad* medium = gui::font("fontMedium");
   float w = pSkin->width, h = pSkin->height;
-  medium->print(position.x, position.y + h / 2 - 25.0f, position.z, 0xFF406080, 0x14, caption);
+  medium->print(position.x, position.y + h / 2 - 25.0f, position.z, gui::TITLE_COLOUR, 0x14, caption);
   if (!bExpanded) {
     medium->print(position.x + w / 2 - 25.0f, position.y + h / 2 - 25.0f, position.z,
-                  lerpColor(0xFF406080, 0xFF80C0FF, float(highlight)), 0x18, gui::glyph(11));
+                  lerpColor(gui::TITLE_COLOUR, 0xFFFFFFFF, float(highlight)), 0x18, gui::glyph(11));
     return;
   }
   QovBase::render();

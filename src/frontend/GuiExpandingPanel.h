@@ -14,13 +14,12 @@ public:
 
   void tick(double t, double dt) override;
   void render() override;
+  // Opens the panel for good, as the first press on the closed bar does.
+  void expand();
 
   std::string caption;
   double highlight = 0.0;
   uint8_t bHovered = 0;
   uint8_t bExpanded = 0;
   float fullHeight;
-
-private:
-  void expand();
 };

@@ -10,6 +10,9 @@ class QovBase;
 
 namespace gui {
 
+// Panel and dialog titles: light enough to read on the dark panel frames.
+constexpr uint32_t TITLE_COLOUR = 0xFFA0D4FF;
+
 // The application font of that name ("fontTiny", "fontSmall", "fontSmallOutline",
 // "fontMedium", "fontLarge"): the application's own once the Loader has set it, else the
 // resource of that name; fatal when neither exists.

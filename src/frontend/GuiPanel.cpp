@@ -24,5 +24,5 @@ GuiPanel::~GuiPanel() = default;
 void GuiPanel::render() {
   Renderable::render();
   gui::font("fontMedium")
-      ->print(position.x, position.y + pSkin->height / 2 - 30.0f, position.z, 0xFF406080, 20, caption);
+      ->print(position.x, position.y + pSkin->height / 2 - 30.0f, position.z, gui::TITLE_COLOUR, 20, caption);
 }

@@ -70,7 +70,7 @@ void MedalsDisplay::tick(double time, double dt) {
   QovBase::tick(time, dt);
   if (count == 0 && firstChild)
     static_cast<Renderable*>(firstChild)->color =
-        lerpColor(0xFFFFFFFF, 0x80000000, float(std::clamp(time / 0.5, 0.0, 1.0)));
+        lerpColor(0xFFFFFFFF, UNWON_COLOUR, float(std::clamp(time / 0.5, 0.0, 1.0)));
   Context* context = qov->currentContext;
   bool inside = context && isPointInsideSkin(context->pointer.x, context->pointer.y, context->pointer.z);
   highlight = std::clamp(highlight + (inside ? 4.0 : -4.0) * dt, 0.0, 1.0);

@@ -1,7 +1,7 @@
 #pragma once
 // One career medal on the medals page: the medal's picture ("medals" frame medalIndex) stacked
 // up to three times when won more than once, with the count under it from two wins on, a
-// silhouette when never won, growing under the pointer and then showing name and hint.
+// dimmed copy when never won, growing under the pointer and then showing name and hint.
 #include <cstdint>
 #include <string>
 
@@ -10,6 +10,8 @@
 class MedalsDisplay : public Renderable {
 public:
   enum { MEDAL_COUNT = 13 };
+  // A medal never won fades to this: dimmed and see-through, yet visible on the dark page.
+  static constexpr uint32_t UNWON_COLOUR = 0xD0606060;
 
   MedalsDisplay(int32_t medalIndex, float x, float y, float z, int32_t count);
   ~MedalsDisplay() override;

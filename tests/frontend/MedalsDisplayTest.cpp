@@ -45,15 +45,19 @@ TEST_F(MedalsDisplayTest, StacksUpToThreeDarkerSmallerCopiesBehindTheFirst) {
   EXPECT_EQ(copies[2]->position.x, 0.0f);
 }
 
-TEST_F(MedalsDisplayTest, UnwonMedalDarkensToASilhouetteInHalfASecond) {
+TEST_F(MedalsDisplayTest, UnwonMedalDimsInHalfASecondYetStaysVisible) {
   MedalsDisplay* medal = add(new MedalsDisplay(12, 200, 0, 0, 0));
   Renderable* copy = copiesOf(medal)[0];
   frame(0.25);
   uint32_t halfway = copy->color;
   EXPECT_NE(halfway, 0xFFFFFFFFu);
-  EXPECT_NE(halfway, 0x80000000u);
+  EXPECT_NE(halfway, MedalsDisplay::UNWON_COLOUR);
   frames(4, 0.1);
-  EXPECT_EQ(uint32_t(copy->color), 0x80000000u);
+  const uint32_t dimmed = copy->color;
+  EXPECT_EQ(dimmed, MedalsDisplay::UNWON_COLOUR);
+  // Still visible on the black page: some alpha and some light left in every channel.
+  EXPECT_GE(dimmed >> 24, 0x80u);
+  for (int shift : {0, 8, 16}) EXPECT_GE((dimmed >> shift) & 0xFF, 0x40u) << shift;
 }
 
 TEST_F(MedalsDisplayTest, GrowsUnderThePointerAndShrinksAway) {

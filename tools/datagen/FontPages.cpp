@@ -13,6 +13,13 @@ namespace {
 
 const char* const REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The narrower cut of the bold face, for fonts whose texts must fit fixed-width widgets.
+const char* const CONDENSED_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+
+const char* facePath(const std::string& face) {
+  if (face == "regular") return REGULAR_FONT;
+  return face == "condensed-bold" ? CONDENSED_BOLD_FONT : BOLD_FONT;
+}
 
 // Symbols the game draws from codes below 0x20: marker, escape key, arrows, slider arrows,
 // back/next, multiplication sign, help.
@@ -63,7 +70,7 @@ struct FontRenderer {
   int ascender = 0, lineHeight = 0, spacing = 0, border = 0;
 
   explicit FontRenderer(const ManifestRow& row) {
-    const char* path = row.arg("face") == "regular" ? REGULAR_FONT : BOLD_FONT;
+    const char* path = facePath(row.arg("face"));
     if (FT_Init_FreeType(&library) || FT_New_Face(library, path, 0, &face))
       throw std::runtime_error(std::string("cannot load ") + path);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(row.number("px", 12)));

@@ -1,6 +1,8 @@
 // Interface pieces, signs, logos and backdrops.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Paint.h"
 
@@ -9,12 +11,14 @@ namespace {
 const Rgb WHITE{1, 1, 1};
 const Rgb BLACK{0, 0, 0};
 
-void bevelPanel(cairo_t* cr, double x, double y, double w, double h, const Rgb& fill, const Rgb& edge, double radius) {
+// A rounded panel with a light top shading; `opacity` 1 hides whatever lies behind it.
+void bevelPanel(cairo_t* cr, double x, double y, double w, double h, const Rgb& fill, const Rgb& edge, double radius,
+                double opacity = 0.92) {
   roundRect(cr, x + 1, y + 1, w - 2, h - 2, radius);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
-  Rgb top = fill.mix(WHITE, 0.25);
-  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, 0.95);
-  cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0.9);
+  Rgb top = fill.mix(WHITE, 0.15);
+  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, std::min(1.0, opacity + 0.03));
+  cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, opacity);
   cairo_set_source(cr, p);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(p);
@@ -164,27 +168,121 @@ void crosshair(cairo_t* cr, const PaintCell& c) {
   cairo_stroke(cr);
 }
 
-// Equirectangular world: ocean with rough continent blobs at their longitudes and latitudes.
+// Simplified coastlines as (longitude, latitude) outlines in degrees, drawn by hand from
+// general geographic knowledge at the scale of a menu picture.
+struct Outline {
+  bool ice;
+  std::vector<std::pair<double, double>> points;
+};
+
+const std::vector<Outline>& landOutlines() {
+  static const std::vector<Outline> land = {
+      // North and Central America
+      {false, {{-168, 66}, {-162, 70}, {-141, 70}, {-128, 70}, {-115, 68}, {-95, 72}, {-82, 69}, {-80, 63},
+               {-92, 58}, {-86, 55}, {-79, 55}, {-77, 60}, {-70, 61}, {-64, 59}, {-56, 52}, {-60, 46},
+               {-66, 44}, {-70, 41}, {-76, 38}, {-76, 35}, {-81, 31}, {-80, 26}, {-82, 27}, {-84, 30},
+               {-90, 29}, {-97, 27}, {-97, 22}, {-92, 18}, {-88, 21}, {-87, 16}, {-83, 15}, {-83, 10},
+               {-77, 8}, {-80, 7}, {-86, 11}, {-92, 14}, {-98, 16}, {-105, 20}, {-106, 23}, {-112, 29},
+               {-110, 23}, {-115, 30}, {-118, 34}, {-121, 36}, {-124, 40}, {-124, 47}, {-123, 49},
+               {-130, 55}, {-137, 59}, {-147, 61}, {-153, 59}, {-158, 57}, {-163, 55}, {-158, 59},
+               {-162, 60}, {-166, 62}, {-165, 64}}},
+      // Greenland
+      {true, {{-73, 78}, {-60, 82}, {-35, 83}, {-20, 82}, {-18, 76}, {-22, 70}, {-32, 68}, {-41, 63},
+              {-44, 60}, {-50, 62}, {-53, 67}, {-55, 71}, {-60, 76}}},
+      // South America
+      {false, {{-77, 8}, {-72, 12}, {-63, 11}, {-60, 8}, {-52, 5}, {-50, 0}, {-44, -2}, {-35, -5}, {-35, -9},
+               {-39, -13}, {-39, -18}, {-41, -22}, {-48, -26}, {-49, -29}, {-53, -34}, {-58, -35},
+               {-57, -38}, {-62, -39}, {-65, -42}, {-65, -47}, {-69, -51}, {-68, -55}, {-72, -53},
+               {-75, -48}, {-74, -42}, {-73, -37}, {-71, -30}, {-70, -23}, {-70, -18}, {-76, -14},
+               {-80, -6}, {-81, -2}, {-79, 1}, {-78, 7}}},
+      // Europe and Asia
+      {false, {{-10, 36}, {-9, 43}, {-2, 43}, {-1, 46}, {-5, 48}, {2, 51}, {8, 54}, {9, 57}, {11, 55},
+               {13, 54}, {20, 55}, {21, 57}, {24, 60}, {22, 60}, {21, 63}, {25, 66}, {22, 66}, {17, 62},
+               {19, 60}, {17, 57}, {12, 56}, {10, 59}, {5, 59}, {5, 62}, {14, 67}, {20, 70}, {28, 71},
+               {41, 67}, {44, 68}, {54, 68}, {60, 70}, {69, 73}, {80, 73}, {88, 75}, {104, 78}, {113, 74},
+               {130, 72}, {141, 73}, {160, 70}, {172, 70}, {180, 69}, {180, 65}, {177, 62}, {170, 60},
+               {163, 59}, {157, 51}, {156, 57}, {163, 62}, {152, 59}, {141, 59}, {135, 55}, {141, 52},
+               {141, 48}, {135, 43}, {129, 41}, {127, 39}, {129, 35}, {126, 35}, {125, 38}, {121, 40},
+               {119, 38}, {122, 37}, {120, 34}, {122, 30}, {120, 26}, {117, 23}, {111, 21}, {108, 22},
+               {106, 19}, {109, 12}, {105, 9}, {103, 10}, {101, 13}, {100, 8}, {103, 2}, {104, 1},
+               {101, 3}, {98, 8}, {98, 16}, {94, 17}, {92, 22}, {89, 22}, {86, 20}, {80, 15}, {80, 10},
+               {77, 8}, {74, 14}, {73, 20}, {69, 22}, {67, 25}, {62, 25}, {57, 26}, {56, 24}, {60, 22},
+               {52, 16}, {45, 13}, {43, 15}, {39, 22}, {35, 28}, {33, 30}, {35, 33}, {36, 36}, {30, 36},
+               {27, 37}, {26, 40}, {29, 41}, {28, 44}, {30, 46}, {33, 45}, {38, 47}, {39, 44}, {41, 41},
+               {36, 41}, {29, 41}, {26, 40}, {23, 40}, {23, 37}, {21, 38}, {19, 42}, {15, 45}, {12, 45},
+               {14, 42}, {18, 40}, {16, 38}, {13, 41}, {9, 44}, {3, 43}, {0, 39}, {-2, 37}, {-5, 36}}},
+      // Africa
+      {false, {{-17, 21}, {-13, 27}, {-10, 30}, {-6, 35}, {10, 37}, {11, 33}, {20, 31}, {25, 32}, {32, 31},
+               {34, 28}, {38, 22}, {43, 12}, {51, 12}, {49, 6}, {41, -2}, {39, -7}, {40, -15}, {35, -20},
+               {35, -25}, {32, -29}, {27, -34}, {20, -35}, {18, -32}, {14, -23}, {12, -17}, {13, -9},
+               {9, -1}, {9, 4}, {5, 6}, {0, 5}, {-5, 5}, {-8, 4}, {-13, 8}, {-17, 13}}},
+      // Madagascar
+      {false, {{44, -25}, {47, -25}, {50, -15}, {49, -12}, {44, -17}}},
+      // Arabian shore of the Red Sea is part of Asia; Great Britain and Ireland
+      {false, {{-5, 50}, {1, 51}, {2, 53}, {-1, 55}, {-2, 57}, {-4, 59}, {-6, 58}, {-5, 55}, {-3, 54}, {-5, 52}}},
+      {false, {{-10, 52}, {-6, 52}, {-6, 55}, {-8, 55}, {-10, 54}}},
+      // Iceland
+      {false, {{-24, 65}, {-20, 66}, {-14, 66}, {-14, 64}, {-19, 63}, {-22, 64}}},
+      // Japan
+      {false, {{130, 31}, {132, 34}, {135, 34}, {140, 35}, {141, 38}, {142, 41}, {140, 41}, {139, 38},
+               {136, 37}, {133, 36}, {130, 34}}},
+      {false, {{140, 42}, {145, 43}, {145, 44}, {142, 45}, {140, 44}}},
+      // Indonesia, the Philippines, New Guinea
+      {false, {{95, 5}, {98, 4}, {106, -3}, {106, -6}, {102, -4}, {97, 2}}},
+      {false, {{105, -6}, {115, -8}, {114, -9}, {105, -7}}},
+      {false, {{109, 1}, {110, -3}, {116, -4}, {119, 1}, {117, 7}, {114, 4}}},
+      {false, {{119, -1}, {121, 1}, {125, 1}, {121, -2}, {123, -5}, {120, -5}}},
+      {false, {{120, 18}, {122, 18}, {124, 13}, {126, 7}, {122, 7}, {121, 14}}},
+      {false, {{131, -1}, {141, -3}, {147, -6}, {150, -10}, {143, -9}, {138, -8}, {134, -4}}},
+      // Australia
+      {false, {{114, -22}, {122, -18}, {126, -14}, {130, -12}, {136, -12}, {136, -15}, {140, -17}, {142, -11},
+               {146, -19}, {153, -25}, {153, -30}, {150, -37}, {146, -39}, {140, -38}, {138, -35}, {135, -35},
+               {131, -31}, {124, -34}, {115, -34}, {115, -30}}},
+      {false, {{145, -41}, {148, -41}, {148, -43}, {146, -43}}},
+      // New Zealand
+      {false, {{172, -34}, {175, -37}, {178, -38}, {175, -41}, {173, -41}}},
+      {false, {{173, -41}, {174, -42}, {171, -45}, {167, -46}, {168, -44}}},
+      // Sri Lanka
+      {false, {{80, 10}, {82, 7}, {81, 6}, {80, 7}}},
+      // Antarctica
+      {true, {{-180, -78}, {-150, -77}, {-120, -74}, {-90, -72}, {-75, -70}, {-60, -64}, {-58, -63}, {-62, -70},
+              {-45, -78}, {-20, -74}, {0, -70}, {30, -69}, {60, -67}, {90, -66}, {120, -66}, {150, -68},
+              {165, -71}, {170, -77}, {180, -78}, {180, -90}, {-180, -90}}},
+  };
+  return land;
+}
+
+// Equirectangular world map: ocean shaded by latitude, continents from the outline table with
+// a lighter shore, ice caps white, a faint graticule every 30 degrees.
 void worldmap(cairo_t* cr, const PaintCell& c) {
-  struct Blob { double lon, lat, rx, ry; };
-  static const Blob land[] = {{-100, 45, 35, 20}, {-60, -15, 18, 25}, {-75, 5, 8, 10}, {20, 5, 22, 30},
-                              {15, 50, 20, 10}, {90, 45, 50, 20}, {135, -25, 18, 12}, {-40, 72, 15, 8},
-                              {80, 20, 12, 10}, {110, 0, 15, 6}, {0, -80, 180, 8}};
   cairo_pattern_t* sea = cairo_pattern_create_linear(0, 0, 0, c.h);
-  cairo_pattern_add_color_stop_rgb(sea, 0, 0.1, 0.25, 0.5);
-  cairo_pattern_add_color_stop_rgb(sea, 0.5, 0.05, 0.3, 0.6);
-  cairo_pattern_add_color_stop_rgb(sea, 1, 0.1, 0.25, 0.5);
+  cairo_pattern_add_color_stop_rgb(sea, 0, 0.05, 0.15, 0.32);
+  cairo_pattern_add_color_stop_rgb(sea, 0.5, 0.06, 0.25, 0.48);
+  cairo_pattern_add_color_stop_rgb(sea, 1, 0.05, 0.15, 0.32);
   cairo_set_source(cr, sea);
   cairo_paint(cr);
   cairo_pattern_destroy(sea);
-  for (const Blob& b : land) {
-    ellipse(cr, (b.lon + 180) / 360 * c.w, (90 - b.lat) / 180 * c.h, b.rx / 360 * c.w, b.ry / 180 * c.h);
-    fillOutlined(cr, b.lat < -70 ? Rgb{0.95, 0.95, 0.98} : Rgb{0.25, 0.55, 0.25}, 2);
+  auto x = [&](double lon) { return (lon + 180) / 360 * c.w; };
+  auto y = [&](double lat) { return (90 - lat) / 180 * c.h; };
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const Outline& outline : landOutlines()) {
+    cairo_new_path(cr);
+    for (const auto& [lon, lat] : outline.points) cairo_line_to(cr, x(lon), y(lat));
+    cairo_close_path(cr);
+    const Rgb ground = outline.ice ? Rgb{0.9, 0.93, 0.97} : Rgb{0.3, 0.55, 0.25};
+    setColor(cr, ground.mix(WHITE, 0.35), 0.6);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    setColor(cr, ground);
+    cairo_fill_preserve(cr);
+    setColor(cr, ground.scaled(0.6));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
   }
-  setColor(cr, WHITE, 0.15);
+  setColor(cr, WHITE, 0.12);
   cairo_set_line_width(cr, 1);
-  for (int i = 1; i < 12; i++) { cairo_move_to(cr, c.w * i / 12, 0); cairo_line_to(cr, c.w * i / 12, c.h); }
-  for (int i = 1; i < 6; i++) { cairo_move_to(cr, 0, c.h * i / 6); cairo_line_to(cr, c.w, c.h * i / 6); }
+  for (int lon = -150; lon < 180; lon += 30) { cairo_move_to(cr, x(lon), 0); cairo_line_to(cr, x(lon), c.h); }
+  for (int lat = -60; lat <= 60; lat += 30) { cairo_move_to(cr, 0, y(lat)); cairo_line_to(cr, c.w, y(lat)); }
   cairo_stroke(cr);
 }
 
@@ -289,12 +387,14 @@ void galaxy(cairo_t* cr, const PaintCell& c) {
   cairo_restore(cr);
 }
 
-// 9-patch panels: frame 0 normal, later frames highlighted.
+// 9-patch panels, opaque so that a dialog reads over any screen: frame 0 normal, frame 1 the
+// hover glow, frame 2 a highlighted panel that stays dark enough for light titles.
 void panel(cairo_t* cr, const PaintCell& c) {
   Rgb fill = cellColor(c), light = hexColor(c.row.arg("light", "80c0ff"));
+  static const double lift[] = {0.0, 0.35, 0.15};
   bool highlight = c.index > 0;
-  bevelPanel(cr, 0, 0, c.w, c.h, highlight ? fill.mix(light, 0.35 * c.index) : fill,
-             highlight ? WHITE : light, std::min(c.h * 0.4, 20.0));
+  bevelPanel(cr, 0, 0, c.w, c.h, fill.mix(light, lift[std::min(c.index, 2)]), highlight ? WHITE : light,
+             std::min(c.h * 0.4, 20.0), c.index == 1 ? 0.92 : 1.0);
 }
 
 // Speech bubble: frame 0 white, frame 1 a thought-style yellow.
@@ -308,9 +408,76 @@ void bubble(cairo_t* cr, const PaintCell& c) {
   cairo_stroke(cr);
 }
 
-// HUD: 0 score panel, 1-2 bottom panels (player 1, 2), 3 heat gauge fill, 4 bonus banner.
+// HUD icons, each in a box of `size` whose top-left corner is (x, y).
+void shipIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_move_to(cr, x + size * 0.5, y);
+  cairo_line_to(cr, x + size * 0.62, y + size * 0.45);
+  cairo_line_to(cr, x + size, y + size * 0.8);
+  cairo_line_to(cr, x + size * 0.6, y + size * 0.75);
+  cairo_line_to(cr, x + size * 0.5, y + size);
+  cairo_line_to(cr, x + size * 0.4, y + size * 0.75);
+  cairo_line_to(cr, x, y + size * 0.8);
+  cairo_line_to(cr, x + size * 0.38, y + size * 0.45);
+  cairo_close_path(cr);
+  fillOutlined(cr, {0.85, 0.9, 1}, 1);
+}
+
+void missileIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_save(cr);
+  cairo_translate(cr, x + size / 2, y + size / 2);
+  cairo_rotate(cr, PI / 4);
+  const double l = size * 0.62, r = size * 0.14;
+  cairo_move_to(cr, 0, -l);
+  cairo_line_to(cr, r, -l + r * 2);
+  cairo_line_to(cr, r, l - r * 2);
+  cairo_line_to(cr, r * 2.4, l);
+  cairo_line_to(cr, -r * 2.4, l);
+  cairo_line_to(cr, -r, l - r * 2);
+  cairo_line_to(cr, -r, -l + r * 2);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+  fillOutlined(cr, {1, 0.45, 0.3}, 1);
+}
+
+// A lightning bolt: the weapon's firepower.
+void boltIcon(cairo_t* cr, double x, double y, double size) {
+  cairo_move_to(cr, x + size * 0.62, y);
+  cairo_line_to(cr, x + size * 0.18, y + size * 0.56);
+  cairo_line_to(cr, x + size * 0.48, y + size * 0.56);
+  cairo_line_to(cr, x + size * 0.34, y + size);
+  cairo_line_to(cr, x + size * 0.84, y + size * 0.4);
+  cairo_line_to(cr, x + size * 0.54, y + size * 0.4);
+  cairo_close_path(cr);
+  fillOutlined(cr, {1, 0.9, 0.25}, 1);
+}
+
+// A drumstick: the food collected.
+void drumstickIcon(cairo_t* cr, double x, double y, double size) {
+  setColor(cr, {0.95, 0.93, 0.85});
+  cairo_set_line_width(cr, size * 0.14);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(cr, x + size * 0.45, y + size * 0.55);
+  cairo_line_to(cr, x + size * 0.12, y + size * 0.88);
+  cairo_stroke(cr);
+  cairo_arc(cr, x + size * 0.1, y + size * 0.8, size * 0.09, 0, 2 * PI);
+  cairo_arc(cr, x + size * 0.2, y + size * 0.92, size * 0.09, 0, 2 * PI);
+  cairo_fill(cr);
+  ellipse(cr, x + size * 0.62, y + size * 0.38, size * 0.36, size * 0.3);
+  fillOutlined(cr, {0.75, 0.42, 0.15}, 1);
+}
+
+// The bottom panel's icons stand over its four numbers, whose left ends lie at `xs` in the frame.
+void bottomPanel(cairo_t* cr, const PaintCell& c, const Rgb& tint, const double xs[4], double badgeX) {
+  bevelPanel(cr, 0, 0, c.w, c.h, tint, tint.mix(WHITE, 0.5), 12, 1.0);
+  using Icon = void (*)(cairo_t*, double, double, double);
+  static const Icon icons[4] = {shipIcon, missileIcon, boltIcon, drumstickIcon};
+  for (int i = 0; i < 4; i++) icons[i](cr, xs[i], 4, 19);
+  centredText(cr, c.index == 1 ? "1" : "2", badgeX, c.h * 0.5, 20, tint.mix(WHITE, 0.6));
+}
+
+// HUD: 0 score panel (low, so the bonus notices below it stay in the clear), 1-2 bottom panels
+// (player 1 blue, player 2 red), 3 heat gauge fill, 4 bonus banner (tinted by each notice).
 void hud(cairo_t* cr, const PaintCell& c) {
-  static const Rgb tints[5] = {{0.1, 0.2, 0.4}, {0.1, 0.25, 0.45}, {0.4, 0.15, 0.15}, {1, 0.5, 0.1}, {0.5, 0.3, 0.05}};
   if (c.index == 3) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
     cairo_pattern_add_color_stop_rgb(p, 0, 1, 0.9, 0.2);
@@ -321,7 +488,32 @@ void hud(cairo_t* cr, const PaintCell& c) {
     cairo_pattern_destroy(p);
     return;
   }
-  bevelPanel(cr, 0, 0, c.w, c.h, tints[c.index], tints[c.index].mix(WHITE, 0.5), 12);
+  if (c.index == 1 || c.index == 2) {
+    // Player 1's panel shows from x = 66 (its origin lies off the left edge), player 2's up to
+    // w - 66; the numbers start 96, 136, 176, 216 (player 1) or 51, 91, 131, 171 (player 2) in;
+    // the player's number stands before the first icon.
+    static const double left[4] = {96, 136, 176, 216}, right[4] = {51, 91, 131, 171};
+    if (c.index == 1) bottomPanel(cr, c, {0.1, 0.22, 0.45}, left, 80);
+    else bottomPanel(cr, c, {0.42, 0.12, 0.12}, right, 35);
+    return;
+  }
+  if (c.index == 0) {
+    bevelPanel(cr, 0, 0, c.w, c.h, {0.08, 0.16, 0.34}, {0.5, 0.65, 0.9}, 10, 1.0);
+    return;
+  }
+  // The banner: a mid-grey ribbon that takes the notice's tint and stays dark enough for the
+  // half-transparent white texts, fading out towards its right end.
+  roundRect(cr, 0, 1, c.w - 1, c.h - 2, (c.h - 2) / 2);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
+  cairo_pattern_add_color_stop_rgba(p, 0, 0.4, 0.4, 0.4, 1);
+  cairo_pattern_add_color_stop_rgba(p, 0.75, 0.38, 0.38, 0.38, 0.95);
+  cairo_pattern_add_color_stop_rgba(p, 1, 0.34, 0.34, 0.34, 0.6);
+  cairo_set_source(cr, p);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(p);
+  setColor(cr, WHITE, 0.8);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
 }
 
 // Medals: a coloured disc with a star and a ribbon, one colour per medal.

@@ -135,17 +135,43 @@ void drumstick(cairo_t* cr, double cx, double cy, double r) {
 }
 
 // Food types 0-8: drumstick, burger, pizza, hot dog, ice cream, doughnut, cheese, apple, roast.
+// A hamburger of radius r around (x, y): domed bun with sesame seeds, lettuce, cheese, patty,
+// flat bottom bun.
+void hamburger(cairo_t* cr, double x, double y, double r) {
+  const Rgb bun{0.92, 0.62, 0.28};
+  roundRect(cr, x - r * 0.85, y + r * 0.45, r * 1.7, r * 0.35, r * 0.15);
+  fillOutlined(cr, bun, 1);
+  roundRect(cr, x - r * 0.9, y + r * 0.12, r * 1.8, r * 0.36, r * 0.16);
+  fillOutlined(cr, {0.42, 0.22, 0.1}, 1);
+  cairo_move_to(cr, x - r * 0.95, y + r * 0.08);
+  cairo_line_to(cr, x + r * 0.95, y + r * 0.08);
+  cairo_line_to(cr, x + r * 0.55, y + r * 0.3);
+  cairo_line_to(cr, x + r * 0.2, y + r * 0.12);
+  cairo_close_path(cr);
+  fillOutlined(cr, {1, 0.82, 0.15}, 1);
+  cairo_move_to(cr, x - r * 0.98, y);
+  for (int i = 0; i <= 8; i++)
+    cairo_line_to(cr, x - r * 0.98 + r * 1.96 * i / 8, y + (i % 2 ? r * 0.16 : r * 0.04));
+  cairo_line_to(cr, x + r * 0.98, y - r * 0.05);
+  cairo_close_path(cr);
+  fillOutlined(cr, {0.35, 0.75, 0.2}, 1);
+  cairo_move_to(cr, x - r * 0.9, y);
+  cairo_curve_to(cr, x - r * 0.9, y - r * 0.85, x + r * 0.9, y - r * 0.85, x + r * 0.9, y);
+  cairo_close_path(cr);
+  fillOutlined(cr, bun, 1);
+  setColor(cr, {1, 0.97, 0.85});
+  static const double seeds[5][2] = {{-0.45, -0.3}, {-0.15, -0.48}, {0.2, -0.42}, {0.5, -0.25}, {0.05, -0.22}};
+  for (const auto& seed : seeds) {
+    ellipse(cr, x + seed[0] * r, y + seed[1] * r, r * 0.07, r * 0.04);
+    cairo_fill(cr);
+  }
+}
+
 void food(cairo_t* cr, const PaintCell& c) {
   double x = c.cx(), y = c.cy(), r = c.r() * 0.85;
   switch (c.index % 9) {
     case 0: drumstick(cr, x, y, r); break;
-    case 1:
-      for (int i = 0; i < 4; i++) {
-        static const Rgb layer[4] = {{0.9, 0.6, 0.25}, {0.3, 0.8, 0.2}, {0.45, 0.25, 0.1}, {0.9, 0.6, 0.25}};
-        roundRect(cr, x - r * 0.8, y - r * 0.6 + i * r * 0.32, r * 1.6, r * 0.3, r * 0.12);
-        fillOutlined(cr, layer[i], 1);
-      }
-      break;
+    case 1: hamburger(cr, x, y, r); break;
     case 2:
       cairo_move_to(cr, x, y + r);
       cairo_line_to(cr, x - r * 0.8, y - r * 0.7);
@@ -329,7 +355,7 @@ void burger(cairo_t* cr, const PaintCell& c) {
     glowDisc(cr, c.cx(), c.cy(), c.r(), {1, 0.8, 0.3});
     return;
   }
-  food(cr, PaintCell{c.row, 1, 9, c.w, c.h});
+  hamburger(cr, c.cx(), c.cy(), c.r() * 0.9);
 }
 
 void fish(cairo_t* cr, const PaintCell& c) {

@@ -1,0 +1,150 @@
+#pragma once
+// The real start-up on the generated archive in one language, with a hand-moved clock, and the
+// means to draw the screens and read back what they put on the back buffer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/RuntimeClassManager.h"
+#include "engine/TimeKeeper.h"
+#include "frontend/ContextManager.h"
+#include "frontend/GameApplication.h"
+#include "frontend/Loader.h"
+#include "graphics/MemoryImageFile.h"
+#include "graphics/QovGraphics.h"
+#include "input/QovInput.h"
+#include "language/Language.h"
+#include "support/FullEngine.h"
+#include "support/GameHookTables.h"
+#include "support/TransportFixture.h"
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+inline double relativeLuminance(uint32_t argb) {
+  auto channel = [](uint32_t byte) {
+    const double c = byte / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((argb >> 16) & 0xFF) + 0.7152 * channel((argb >> 8) & 0xFF) + 0.0722 * channel(argb & 0xFF);
+}
+inline double contrastRatio(uint32_t a, uint32_t b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A screen-space rectangle in pixels of the back buffer, top-left origin.
+struct PixelBox {
+  int left, top, width, height;
+};
+
+// The colour that fills most of a box (channels quantised to 16 levels, the mean of the winners).
+inline uint32_t dominantColour(MemoryImageFile& image, const PixelBox& box) {
+  std::vector<int> counts(4096, 0);
+  std::vector<uint64_t> sums(4096 * 3, 0);
+  for (int y = box.top; y < box.top + box.height; ++y)
+    for (int x = box.left; x < box.left + box.width; ++x) {
+      const uint32_t c = image.pixel(x, y).argb;
+      const int key = int(((c >> 20) & 0xF) << 8 | ((c >> 12) & 0xF) << 4 | ((c >> 4) & 0xF));
+      ++counts[key];
+      sums[key * 3] += (c >> 16) & 0xFF;
+      sums[key * 3 + 1] += (c >> 8) & 0xFF;
+      sums[key * 3 + 2] += c & 0xFF;
+    }
+  const int best = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const uint64_t n = std::max(1, counts[best]);
+  return 0xFF000000u | uint32_t(sums[best * 3] / n) << 16 | uint32_t(sums[best * 3 + 1] / n) << 8 |
+         uint32_t(sums[best * 3 + 2] / n);
+}
+
+// The best contrast any pixel of the box reaches against the box's dominant colour: for a box
+// around a text, the contrast of the text's strokes with what lies behind them.
+inline double textContrast(MemoryImageFile& image, const PixelBox& box) {
+  const uint32_t ground = dominantColour(image, box);
+  double best = 1.0;
+  for (int y = box.top; y < box.top + box.height; ++y)
+    for (int x = box.left; x < box.left + box.width; ++x)
+      best = std::max(best, contrastRatio(image.pixel(x, y).argb | 0xFF000000u, ground));
+  return best;
+}
+
+class ScreensFixture {
+public:
+  // `language`: the single language the game runs in (its text row and, for Polish, its fonts).
+  explicit ScreensFixture(int language) {
+    folder.writeStaticConfig("[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
+                             "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n"
+                             "[Input]\r\nhardwareMouseScaling=1.0\r\n");
+    folder.writeUserConfig(kWindowedGraphicsText);
+    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"})
+      std::filesystem::create_symlink(std::filesystem::path(QZ5_BINARY_DIR) / "bin" / archive,
+                                      std::filesystem::path(folder.path()) / archive);
+    full = std::make_unique<FullEngine>(folder);
+    GameController::hooks = GameController::Hooks();
+    PlayerInfo::hooks = PlayerInfo::Hooks();
+    PlayField::hooks = PlayField::Hooks();
+    Enemy::unlockableActive = nullptr;
+    MyRootObject::hooks.loadSavegame = nullptr;
+    app = std::make_unique<GameApplication>();
+    Loader::stepCounter = 0;
+    RuntimeClassManager::getInstance()->classArray.clear();
+    app->initPreLoader();
+    root = app->contextManager;
+    auto* loader = static_cast<Loader*>(root->getTopContext());
+    for (int i = 0; i < Loader::STEP_COUNT && !loader->bDone; ++i) {
+      qov->timer.prev = qov->timer.last;
+      qov->timer.last += 1.0 / 60.0;
+      root->frameTick(0.0, 0.0);
+    }
+    bLoaded = loader->bDone;
+    realTimeKeeper = qov->timeKeeper;
+    qov->timeKeeper = new TimeKeeper(stepClock);
+  }
+  ~ScreensFixture() {
+    app.reset();
+    delete qov->timeKeeper;
+    qov->timeKeeper = realTimeKeeper;
+    full.reset();
+  }
+
+  // One frame of dt with the keys of `held` down (each also the frame before) and `hit` going down.
+  void frame(double dt, const std::vector<int>& held = {}, int hit = 0) {
+    QovInput* input = qov->input;
+    std::memset(input->keys, 0, sizeof(input->keys));
+    std::memset(input->prevKeys, 0, sizeof(input->prevKeys));
+    for (int key : held) input->keys[key] = input->prevKeys[key] = 0x80;
+    if (hit) input->keys[hit] = 0x80;
+    stepClock.micros += static_cast<int64_t>(dt * 1e6 + 0.5);
+    qov->timer.prev = qov->timer.last;
+    qov->timer.last += dt;
+    qov->frameNumber++;
+    root->frameTick(0.0, 0.0);
+  }
+  // Draws the whole screen stack over `clearColour` and returns what reached the back buffer.
+  std::unique_ptr<MemoryImageFile> draw(uint32_t clearColour = 0xFF000000) {
+    QovGraphics* graphics = qov->pQovGraphics;
+    graphics->clear(clearColour);
+    graphics->dxDevice->BeginScene();
+    root->frameRender();
+    graphics->dxDevice->EndScene();
+    return std::unique_ptr<MemoryImageFile>(graphics->grabBackBuffer(nullptr));
+  }
+  // GUI space (origin at the centre, y up) to back-buffer pixels (origin top-left, y down).
+  PixelBox toPixels(float centreX, float centreY, float width, float height) const {
+    const int w = qov->pQovGraphics->screenWidth, h = qov->pQovGraphics->screenHeight;
+    return {int(w / 2 + centreX - width / 2), int(h / 2 - centreY - height / 2), int(width), int(height)};
+  }
+
+  FullEngineFolder folder;
+  std::unique_ptr<FullEngine> full;
+  GameHookTables savedHooks;
+  std::unique_ptr<GameApplication> app;
+  ContextManager* root = nullptr;
+  bool bLoaded = false;
+  StepClock stepClock;
+  TimeKeeper* realTimeKeeper = nullptr;
+};
