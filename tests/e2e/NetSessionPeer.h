@@ -250,3 +250,53 @@ public:
   int status = 0;
   bool exited = false;
 };
+
+// The stand-in master and web server (qz5-lobby, built beside the test) on 127.0.0.1 with free
+// ports; stopped with SIGTERM.
+class LobbyProcess {
+public:
+  explicit LobbyProcess(const std::string& folder, double interval = 2.0) : outPath(folder + "/lobby.out") {
+    const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
+    const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl(binary.c_str(), "qz5-lobby", "--bind", "127.0.0.1", "--udp-port", "0", "--http-port", "0", "--data",
+            data.c_str(), "--interval", seconds.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && !parsePorts())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~LobbyProcess() {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  LobbyProcess(const LobbyProcess&) = delete;
+  LobbyProcess& operator=(const LobbyProcess&) = delete;
+
+  bool isRunning() const { return udpPort > 0 && httpPort > 0; }
+  std::string masterAddress() const { return "127.0.0.1:" + std::to_string(udpPort); }
+  std::string webHost() const { return "127.0.0.1:" + std::to_string(httpPort); }
+  std::string output() const {
+    std::ifstream in(outPath);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  int udpPort = 0, httpPort = 0;
+
+private:
+  // The first line: "qz5-lobby: master server on 127.0.0.1:U (UDP), web server on http://127.0.0.1:H/, ...".
+  bool parsePorts() {
+    const std::string text = output();
+    return std::sscanf(text.c_str(), "qz5-lobby: master server on 127.0.0.1:%d (UDP), web server on http://127.0.0.1:%d/",
+                       &udpPort, &httpPort) == 2;
+  }
+
+  std::string outPath;
+  pid_t pid = -1;
+};
