@@ -257,14 +257,16 @@ void NetHost::receiveConnectRequest(Packet* datagram) {
   const char* function = "NetHost::serviceInPacketSpecial";
   const NetAddress sender = datagram->address;
   const std::string senderText = sender.toString();
-  print(function, "New Connect attempt from %s", senderText.c_str());
+  // A flood of requests must not flood the log: these lines share the warnings' rate limit.
+  const bool bLog = QovNetwork::admitWarning(sender);
+  if (bLog) print(function, "New Connect attempt from %s", senderText.c_str());
   if (Node* known = findConnection(sender)) {
     // The accept may have been lost: the repeated request is answered again.
-    print(function, "%s already exists", senderText.c_str());
+    if (bLog) print(function, "%s already exists", senderText.c_str());
     return sendAccept(known);
   }
   if (isFull()) {
-    print(function, "Sending FULL to %s", senderText.c_str());
+    if (bLog) print(function, "Sending FULL to %s", senderText.c_str());
     return sendRefuse(text(TextId::ERRORSERVERISFULL), sender);
   }
   double peerVersion = 0.0;

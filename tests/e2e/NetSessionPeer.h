@@ -69,6 +69,7 @@ public:
   using SoloSession::clientRoot;
   using SoloSession::manager;
   using SoloSession::serverRoot;
+  using HostileTraffic::localPlayer;
 
   void begin() {
     SetUp();
@@ -115,6 +116,7 @@ public:
       }
       drive();
       frame(FRAME);
+      if (bRender && manager) manager->renderContents();
       gameTime += FRAME;
     }
     return true;
@@ -164,6 +166,7 @@ public:
   }
 
   std::string folder, name;
+  bool bRender = false;  // draw the session every frame, as the screen does
   double gameTime = 0.0;
   std::chrono::steady_clock::time_point wallStart;
 };
@@ -176,12 +179,16 @@ public:
     std::fflush(nullptr);
     pid = fork();
     if (pid == 0) {
+      // The child never returns into the test: whatever happens ends here, with its exit code.
       int code = 3;
-      {
+      try {
         NetPeer peer(folder, name);
         peer.begin();
         code = script(peer);
         peer.end();
+      } catch (const std::exception& e) {
+        std::ofstream(folder + "/" + name + ".report", std::ios::app) << "fatal " << e.what() << "\n";
+        code = 4;
       }
       std::fflush(nullptr);
       _exit(code);
