@@ -57,7 +57,8 @@ public:
     server->bOwnsConnection = true;
     server->start();
     for (int i = 0; i < CLIENTS; i++) {
-      auto client = std::make_unique<GameClientRole>("QZ5", 3.72, "P" + std::to_string(i), ContextNetManager::GAME_LAN);
+      const std::string player = stringFormat("P%d", i);
+      auto client = std::make_unique<GameClientRole>("QZ5", 3.72, player, ContextNetManager::GAME_LAN);
       client->bExtraLocalClient = i > 0;
       client->connection = new NetConnection(local);
       client->bOwnsConnection = true;

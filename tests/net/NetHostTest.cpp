@@ -47,10 +47,10 @@ protected:
   // The fragment length of a queued normal datagram.
   static int fragmentLength(const Bytes& d, bool* continued = nullptr, int32_t* seq = nullptr) {
     std::unique_ptr<Packet> p(readerOf(d));
-    uint32_t id;
+    uint32_t id = 0;
     p->doRawDWORD(id);
     p->doHeader();
-    int32_t ack;
+    int32_t ack = 0;
     p->doUInt(ack);
     uint8_t bit = 0;
     p->doBit(bit, 0);
