@@ -7,7 +7,10 @@
 
 #include "NetSessionPeer.h"
 #include "frontend/MenuItemButton.h"
+#include "frontend/ProfileManager.h"
+#include "online/ContextCareerUpload.h"
 #include "online/ContextNetTest.h"
+#include "online/HttpUpload.h"
 #include "support/OnlineScreenFixture.h"
 
 namespace {
@@ -122,6 +125,46 @@ TEST_F(NetTestScreenTest, TheNetworkTestLearnsTheMasterServerFromTheStandIn) {
   ASSERT_TRUE(frameUntil([&] { return !page->nextButton->bDisabled; })) << "the request never ended";
   EXPECT_EQ(app->hstRecord->masterServerAddress.toString(), lobby.masterAddress());
   EXPECT_EQ(ContextNetOptions::masterServer().toString(), lobby.masterAddress());
+}
+
+// The uploads reach the stand-in's folders and its tables show them; a request without its
+// record is refused and stores nothing.
+TEST_F(NetTestScreenTest, UploadsAreStoredAndShownInTheTables) {
+  TempFolder folder;
+  LobbyProcess lobby(folder.path());
+  ASSERT_TRUE(lobby.isRunning()) << lobby.output();
+  auto request = [&](const std::string& path, const char* part, const std::vector<uint8_t>& bytes) {
+    auto upload = HttpUpload::create(lobby.webHost(), path);
+    if (part) upload->addPart(part, "upload.bin", bytes.data(), uint32_t(bytes.size()));
+    upload->start();
+    int status = HttpUpload::STATUS_RUNNING;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (status != HttpUpload::STATUS_DONE && status != HttpUpload::STATUS_FAILED &&
+           std::chrono::steady_clock::now() < deadline)
+      if ((status = upload->poll()) == HttpUpload::STATUS_RUNNING || status == HttpUpload::STATUS_IDLE)
+        std::this_thread::yield();
+    return std::make_pair(status, status == HttpUpload::STATUS_DONE ? upload->reply : upload->statusText);
+  };
+  HstRecord& record = *app->hstRecord;
+  record.insertHighScore("Zoe", 123456, 3, 1, true);
+  app->profileManager->createProfile("Quill");
+  const auto career = ContextCareerUpload::buildCareerRecord(record, app->profileManager->current());
+
+  const auto scores = request("/qz5/highscoreupload.php", "HSTfile", record.toBytes());
+  EXPECT_EQ(scores.first, HttpUpload::STATUS_DONE) << scores.second;
+  const auto careers = request("/qz5/careerupload.php", "PROfile", {career.begin(), career.end()});
+  EXPECT_EQ(careers.first, HttpUpload::STATUS_DONE) << careers.second;
+  const auto empty = request("/qz5/highscoreupload.php", "other", {1, 2, 3});
+  EXPECT_EQ(empty, std::make_pair(int(HttpUpload::STATUS_FAILED), std::string("Failed with HTTP status code 400")));
+
+  size_t stored = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() + "/lobby-data"))
+    stored += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(stored, 2u);
+  const auto table = request("/qz5/highscoretable.php", nullptr, {});
+  EXPECT_NE(table.second.find("<td>Zoe</td><td>123456</td>"), std::string::npos) << table.second;
+  const auto careerTable = request("/qz5/careertable.php", nullptr, {});
+  EXPECT_NE(careerTable.second.find("<td>Quill</td>"), std::string::npos) << careerTable.second;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "WebSite.h"
 
 // The game's headers first: httplib's socket headers define macros that its names share.
+#include "frontend/HighScoreRow.h"
 #include "frontend/HstRecord.h"
 #include "online/ContextCareerUpload.h"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -67,6 +69,22 @@ uint32_t le32(const std::string& bytes, size_t at) {
 std::string fixedText(const std::string& bytes, size_t at, size_t size) {
   const std::string field = bytes.substr(at, size);
   return field.substr(0, field.find('\0'));
+}
+
+// High-score rows of a settings record image (see HstRecord and HighScoreRow), read field by
+// field: HstRecord itself needs the game's file manager.
+constexpr size_t kFirstRow = 88;
+HighScoreRow rowAt(const std::string& image, int k) {
+  const size_t at = kFirstRow + size_t(k) * HighScoreRow::STORED_SIZE;
+  HighScoreRow row{};
+  std::memcpy(row.tag, image.data() + at, HighScoreRow::TAG_SIZE);
+  std::memcpy(row.name, image.data() + at + 16, HighScoreRow::NAME_SIZE);
+  row.score = int32_t(le32(image, at + 32));
+  row.progress = int32_t(le32(image, at + 36));
+  row.difficulty = int32_t(le32(image, at + 40));
+  row.padding = int32_t(le32(image, at + 44));
+  row.time = int64_t(uint64_t(le32(image, at + 48)) | uint64_t(le32(image, at + 52)) << 32);
+  return row;
 }
 
 // Career record fields (see ContextCareerUpload).
@@ -181,10 +199,9 @@ std::string WebSite::highScorePage() const {
   std::vector<Entry> entries;
   for (const fs::path& file : filesIn(fs::path(folder) / "highscores", ".hst")) {
     const std::string bytes = readFile(file);
-    HstRecord record;
-    if (!record.fromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) continue;
-    for (const HighScoreRow& row : record.highScores)
-      if (row.isSigned() && !row.getName().empty())
+    if (bytes.size() != size_t(HstRecord::STORED_SIZE)) continue;
+    for (int k = 0; k < HstRecord::ROW_COUNT; ++k)
+      if (const HighScoreRow row = rowAt(bytes, k); row.isSigned() && !row.getName().empty())
         entries.push_back({row.getName(), row.score, row.progress, row.difficulty});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
