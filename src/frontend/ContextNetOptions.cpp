@@ -17,6 +17,7 @@
 #include "frontend/ProfileData.h"
 #include "game/ContextNetManager.h"
 #include "online/ContextNetTest.h"
+#include "online/WebServer.h"
 
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextNetOptions, ContextMenuScreen);
 
@@ -68,15 +69,21 @@ void ContextNetOptions::addInternetItems() {
 void ContextNetOptions::fillNetManagerSettings() {
   const HstRecord& record = settings();
   ContextNetManager::playerName = currentProfile().getName();
-  ContextNetManager::masterServerAddress = record.masterServerAddress;
+  ContextNetManager::masterServerAddress = masterServer();
   ContextNetManager::maxPlayers = record.maxPlayers;
   ContextNetManager::searchRange = record.netSearchRange;
   ContextNetManager::keyword = std::string(record.netKeyword, strnlen(record.netKeyword, sizeof(record.netKeyword)));
   ContextNetManager::location = Vec3(record.location[0], record.location[1], record.location[2]);
 }
 
+NetAddress ContextNetOptions::masterServer() {
+  NetAddress address = settings().masterServerAddress;
+  getConfiguredMasterServer(address);
+  return address;
+}
+
 void ContextNetOptions::startGame() {
-  if (gameType == GAME_INTERNET && settings().masterServerAddress == NetAddress()) {
+  if (gameType == GAME_INTERNET && masterServer() == NetAddress()) {
     auto* box = new ContextMessageBox;
     box->text = screens::text(TextId::NETGAMESUNAVAILABLE);
     box->build();

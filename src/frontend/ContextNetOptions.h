@@ -8,6 +8,7 @@
 #include "frontend/ContextMenuScreen.h"
 
 class MenuItemButton;
+class NetAddress;
 
 class ContextNetOptions : public ContextMenuScreen {
   QOV_DECLARE_CLASS(ContextNetOptions)
@@ -25,6 +26,9 @@ public:
   // player's name, the master-server address, the maximum players, the search range, the
   // keyword and the location.
   static void fillNetManagerSettings();
+  // The master server: the environment's or configuration's when set, else the settings
+  // record's (from the network test).
+  static NetAddress masterServer();
 
   int32_t gameType;
   bool bFriendsGame;

@@ -26,6 +26,8 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "net/NetConnection.h"
+#include "net/NetPlayback.h"
+#include "online/CrashFiles.h"
 #include "net/Packet.h"
 
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextNetManager, Context);
@@ -130,16 +132,14 @@ void ContextNetManager::start() {
     case GAME_LAN:
       masterConnection = anyEndpoint();
       peerAddress = NetAddress(BROADCAST_IP, LAN_PORT);
-      gotoState(CREATELOCAL);
+      if (!stopOnClosedEndpoint(masterConnection, false)) gotoState(CREATELOCAL);
       break;
     case GAME_INTERNET:
       masterConnection = anyEndpoint();
-      gotoState(REGISTERING);
+      if (!stopOnClosedEndpoint(masterConnection, false)) gotoState(REGISTERING);
       break;
     case GAME_PLAYBACK:
-      client = newClient(GAME_PLAYBACK, anyEndpoint(), true, false);
-      client->startPlayback(getAppDataPath(true) + "crash.QZ5.net");
-      gotoState(PLAY);
+      startPlayback();
       break;
     default:
       break;
@@ -253,6 +253,9 @@ void ContextNetManager::tickState() {
       if (server && now() > nextHeartbeatTime && gameType == GAME_INTERNET && !server->isFull())
         sendHeartbeat(false, true);
       if (client && client->quitReason != 0) {
+        if (client->netPlayback && !client->netPlayback->failure.empty())
+          addMessage(stringFormat("The recording %s cannot be played: %s.", getCrashNetTrafficPath().c_str(),
+                                  client->netPlayback->failure.c_str()));
         messages->addMessage(client->getQuitReasonText());
         gotoState(STOP);
       }
@@ -312,6 +315,19 @@ void ContextNetManager::onStateChanged() {
     default:
       break;
   }
+}
+
+void ContextNetManager::startPlayback() {
+  client = newClient(GAME_PLAYBACK, anyEndpoint(), true, false);
+  client->startPlayback(getCrashNetTrafficPath());
+  gotoState(PLAY);
+}
+
+bool ContextNetManager::stopOnClosedEndpoint(const NetConnection* endpoint, bool bServer) {
+  if (endpoint->isOpen()) return false;
+  GameServerRole::reportFailure(bServer, endpoint->failure);
+  gotoState(STOP);
+  return true;
 }
 
 void ContextNetManager::createLocalClient() {
@@ -383,6 +399,7 @@ void ContextNetManager::becomeLanHost() {
   delete masterConnection;
   masterConnection = anyEndpoint(LAN_PORT);
   server = newServer(GAME_LAN, LAN_CONNECTIONS, masterConnection, false);
+  if (stopOnClosedEndpoint(masterConnection, true)) return;
   server->start();
   gotoState(WAITINGFORREMOTE);
 }

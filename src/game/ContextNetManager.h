@@ -127,6 +127,12 @@ private:
   void enterStop();
   void openHighScoresAfterGameOver();
   void createLocalClient();
+  // Replays the crash recording (the file the crash report screen uploads); one that cannot be
+  // played says why when the playback ends.
+  void startPlayback();
+  // "SERVER failure: ..." or "CLIENT failure: ..." and STOP when the endpoint could not be
+  // opened (its port is taken); false when it is open.
+  bool stopOnClosedEndpoint(const NetConnection* endpoint, bool bServer);
   void becomeLanHost();
   GameServerRole* newServer(int type, int connectionLimit, NetConnection* endpoint, bool bOwned);
   GameClientRole* newClient(int type, NetConnection* endpoint, bool bOwned, bool bSecond);

@@ -3,7 +3,8 @@
 // (HEARTBEAT, WITHDRAW) and to a matched peer (probe), each starting with the four magic bytes
 // FB FC FD FE, and the checked reading of the master server's replies (MASTERERROR, REGISTERED,
 // MATCH), which start with their kind. A reply that is cut short, carries an over-long text or
-// an unusable interval is reported as malformed and changes nothing.
+// an unusable interval is reported as malformed and changes nothing. The other direction
+// (reading requests, writing replies) serves the stand-in master server, from the same fields.
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,13 @@ public:
   // False for a malformed reply (one WARNING line); unknown kinds read as their kind only.
   static bool read(Packet& p, Reply& out, bool bInGame);
 
+  // The master server's side: a request from its magic on (kind HEARTBEAT fills `h`; WITHDRAW
+  // and unknown kinds carry nothing more); false when the magic is missing or it is malformed.
+  static bool readRequest(Packet& p, int& kind, Heartbeat& h);
+  static void writeReply(Packet& p, const Reply& reply);
+
 private:
   static void writeMagic(Packet& p);
+  static void serializeHeartbeat(Packet& p, Heartbeat& h);
+  static void serializeReply(Packet& p, Reply& r, bool bInGame);
 };

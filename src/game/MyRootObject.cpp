@@ -215,6 +215,8 @@ void MyRootObject::server_playerDisconnected(Node* node) {
   if (!pi) failStatement("pi!=NULL", "MyRootObject::server_playerDisconnected", __LINE__);
   consolePrint("MyRootObject::server_playerDisconnected", stringFormat("Player '%s' left.", pi->name.c_str()));
   addSystemMessage(stringFormat(qov->language->get(TextId::PLAYERLEFT), pi->name.c_str()), false);
+  // A pause whose opener leaves closes for the others.
+  if (contextOverlay && contextOverlay->objectUID == pauseOverlayUID && pauseOpenerUID == node->nodeUID) skipOverlay();
   pi->destroy();
 }
 
@@ -306,6 +308,8 @@ void MyRootObject::openPauseOnKey() {
     if (!pi || (pi->keyCode != KEY_ESCAPE && pi->keyCode != KEY_PAUSE)) continue;
     Context* pause = hooks.createPause();
     THEROLE->registerObject(pause, 0);
+    pauseOverlayUID = pause->objectUID;
+    pauseOpenerUID = pi->hostUID;
     setOverlay(pause);
     return;
   }

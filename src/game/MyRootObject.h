@@ -75,6 +75,9 @@ public:
   GameController* gameController = nullptr;
   Packet* savegames[2] = {nullptr, nullptr};
   Context* contextOverlay = nullptr;
+  // Server: the pause overlay last opened and the host UID of the player who opened it.
+  int32_t pauseOverlayUID = 0;
+  uint32_t pauseOpenerUID = 0;
   // Follows contextOverlay: the overlay is an orphan of the role, which may delete it first.
   ObjectLink overlayLink{this};
   void holdOverlay(Context* overlay);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/ErrorManager.h"
 #include "graphics/FontQuad.h"
 #include "graphics/TextSegment.h"
 
@@ -12,25 +11,30 @@ constexpr char kMarkup = 0x1E;
 constexpr size_t kMarkupLength = 8;
 }  // namespace
 
+// Markup that cannot be read (whatever the text's source) is kept as plain text.
 TextLine::TextLine(const std::string& text, FontQuad* font, uint32_t color) : endColor(color) {
-  std::string rest = text;
-  for (;;) {
-    size_t p = rest.find(kMarkup);
-    std::string run = rest.substr(0, p);
-    rest = p == std::string::npos ? std::string() : rest.substr(p + 1);
+  std::string run;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t value = 0;
+    if (text[i] != kMarkup || !readMarkup(text, i + 1, value)) {
+      run += text[i++];
+      continue;
+    }
     if (!run.empty()) appendChild(new TextSegment(run, font, endColor));
-    if (p == std::string::npos) break;
-    std::string markup = rest.substr(0, kMarkupLength);
-    rest.erase(0, markup.size());
-    unsigned int value = 0;
-    if (std::sscanf(markup.c_str(), "{%08x}", &value) != 1)
-      ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d",
-                          stringFormat("Couldn't extract markup from line '%s'", text.c_str()).c_str(),
-                          "TextLine::TextLine", "TextLine", __LINE__);
+    run.clear();
     endColor = value == DEFAULT_COLOR ? value : (value | 0xFF000000u);
-    if (rest.empty()) break;
+    i += 1 + kMarkupLength;
   }
+  if (!run.empty()) appendChild(new TextSegment(run, font, endColor));
   for (BasicLink* node = firstChild; node; node = node->next) width += static_cast<TextSegment*>(node)->width;
+}
+
+bool TextLine::readMarkup(const std::string& text, size_t at, uint32_t& value) {
+  if (at + kMarkupLength > text.size()) return false;
+  unsigned int parsed = 0;
+  if (std::sscanf(text.substr(at, kMarkupLength).c_str(), "{%08x}", &parsed) != 1) return false;
+  value = parsed;
+  return true;
 }
 
 // The break position in text (which ends in a space): before the first '|', else at the last

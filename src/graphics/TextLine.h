@@ -1,6 +1,7 @@
 #pragma once
 // A line split at colour markup (0x1E followed by "{RRGGBB}") into TextSegments, or a block of
 // text wrapped to a width at spaces and '|', one line TextLine per line. Neither draws itself.
+// Markup that cannot be read is drawn as plain text.
 #include <cstdint>
 #include <string>
 
@@ -25,5 +26,7 @@ public:
   int32_t lineStep = 0;
 
 private:
+  // The colour of the markup whose "{...}" starts at `at`; false when it cannot be read.
+  static bool readMarkup(const std::string& text, size_t at, uint32_t& value);
   static size_t findBreak(const std::string& text, FontQuad* font, int32_t maxWidth);
 };

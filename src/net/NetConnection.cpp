@@ -1,28 +1,16 @@
 #include "net/NetConnection.h"
 
-#include "engine/ErrorManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
-#include "engine/StringHelpers.h"
 #include "net/QovNetwork.h"
 #include "platform/win32/CRandom.h"
 
 using namespace winsock;
 
-namespace {
-
-[[noreturn]] void socketFailed(const char* statement, int line) {
-  ErrorManager::error("Error: %s\n Statement: %s\n Function: %s()\n File: %s\n Line: %d",
-                      QovNetwork::getWSAErrorString(WSAGetLastError()).c_str(), statement,
-                      "NetConnection::NetConnection", extractFileName(__FILE__).c_str(), line);
-}
-
 #define QOV_SOCKET_CHECK(expr, statement) \
   do {                                    \
-    if (!(expr)) socketFailed(statement, __LINE__); \
+    if (!(expr)) return fail(statement);  \
   } while (0)
-
-}  // namespace
 
 NetConnection::NetConnection(NetAddress address) : address(address) {
   QovNetwork* network = qov ? qov->network : nullptr;
@@ -39,7 +27,7 @@ NetConnection::NetConnection(NetAddress address) : address(address) {
 
 void NetConnection::openSocket() {
   wsaSocket = socket(AF_INET, SOCK_DGRAM, 0);
-  QOV_SOCKET_CHECK(wsaSocket != INVALID_SOCKET, "SOCKET_ERROR");
+  QOV_SOCKET_CHECK(wsaSocket != INVALID_SOCKET, "socket(AF_INET, SOCK_DGRAM, 0)");
   uint32_t nonBlocking = 1;
   QOV_SOCKET_CHECK(ioctlsocket(wsaSocket, FIONBIO, &nonBlocking) == 0,
                    "ioctlsocket(wsaSocket, FIONBIO, &nonBlocking)");
@@ -61,6 +49,13 @@ void NetConnection::openSocket() {
   qovLog("NetConnection::NetConnection", "Bound to address: %s.", address.toString().c_str());
 }
 
+void NetConnection::fail(const char* statement) {
+  failure = QovNetwork::getWSAErrorString(WSAGetLastError());
+  qovLog("NetConnection::NetConnection", "WARNING: %s failed with error %s.", statement, failure.c_str());
+  if (wsaSocket != INVALID_SOCKET) closesocket(wsaSocket);
+  wsaSocket = INVALID_SOCKET;
+}
+
 NetConnection::~NetConnection() {
   if (bEmulated) {
     if (qov && qov->network) qov->network->flushEmulatedPackets(address);
@@ -77,6 +72,8 @@ void NetConnection::sendRaw(Packet* packet, NetAddress to) {
   if (bEmulated) {
     if (qov && qov->network)
       qov->network->sendEmulatedPacket(packet->getBuffer(), static_cast<uint32_t>(n), address, to);
+  } else if (!isOpen()) {
+    return;
   } else if (sendto(wsaSocket, reinterpret_cast<const char*>(packet->getBuffer()), n, 0,
                     to.getSockAddr(), NetAddress::SOCKADDR_SIZE) == SOCKET_ERROR) {
     qovLog("NetConnection::sendRaw", "WARNING: sendto() failed with error %s.",
@@ -97,6 +94,8 @@ Packet* NetConnection::receiveRaw() {
                                              receivePacket.getBuffer(),
                                              static_cast<uint32_t>(receivePacket.capacity), received))
       return nullptr;
+  } else if (!isOpen()) {
+    return nullptr;
   } else {
     int fromLength = NetAddress::SOCKADDR_SIZE;
     const int result = recvfrom(wsaSocket, reinterpret_cast<char*>(receivePacket.getBuffer()),

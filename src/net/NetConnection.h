@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "engine/QovBase.h"
 #include "net/NetAddress.h"
@@ -19,7 +20,8 @@ public:
   static constexpr int HEADER_BYTES = 28;  // IPv4 20 + UDP 8, counted per datagram
   static constexpr uint32_t LOOPBACK_IP = 0x7F000001;
 
-  // Opens the endpoint; a socket failure is fatal.
+  // Opens the endpoint. When the socket cannot be opened or bound (the port is taken), the
+  // endpoint stays closed: `failure` names the error, nothing is sent or received.
   explicit NetConnection(NetAddress address);
   ~NetConnection() override;
 
@@ -33,6 +35,7 @@ public:
   void releasePacket(Packet* packet);
   // The current window (never null), rolling windows as engine time passes.
   NetStatistics* getCurrentStatistics();
+  bool isOpen() const { return bEmulated || wsaSocket != winsock::INVALID_SOCKET; }
   void renderGraph(class FontQuad* font, const std::string& label, uint32_t NetStatistics::*counter, const struct Rect& rect);
 
   NetAddress address;
@@ -45,10 +48,12 @@ public:
   double simulatedLatency = 0.0;
   double simulatedJitter = 0.0;
   double simulatedLoss = 0.0;
-  winsock::SOCKET wsaSocket = 0;
+  winsock::SOCKET wsaSocket = winsock::INVALID_SOCKET;
+  std::string failure;  // the socket error that left the endpoint closed
 
 private:
   void openSocket();
+  void fail(const char* statement);
   Packet* takeDueSimulated();
   static double drawUnit();
 };

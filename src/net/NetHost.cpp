@@ -186,9 +186,16 @@ void NetHost::serviceReadyMessages() {
 }
 
 void NetHost::dropSilentPeers() {
+  const double now = QovNetwork::getEngineTime();
   for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
     auto* node = static_cast<Node*>(it.current);
-    if (node->lastHeard + timeout < QovNetwork::getEngineTime()) removeConnection(node, false);
+    if (node->lastHeard + timeout < now) {
+      removeConnection(node, false);
+    } else if (node->isOverUnackedBound(now)) {
+      qovLog("NetHost::dropSilentPeers", "%s leaves %d datagrams unacknowledged; dropping it.",
+             node->address.toString().c_str(), static_cast<int>(node->outQunacked.size()));
+      removeConnection(node, false);
+    }
   }
 }
 
@@ -203,7 +210,7 @@ void NetHost::serviceInPacket(Packet* datagram) {
 }
 
 void NetHost::serviceInPacketSpecial(Packet* datagram) {
-  if (datagram->getUnread() < 4) return datagram->fail("control datagram without a command");
+  if (datagram->getUnread() < 4) return;  // a probe: the magic alone
   uint32_t command = 0;
   datagram->doRawDWORD(command);
   const std::string sender = datagram->address.toString();
@@ -230,7 +237,7 @@ void NetHost::serviceInPacketSpecial(Packet* datagram) {
       }
       break;
     default:
-      datagram->fail("unknown control command");
+      break;  // commands above 3 are ignored
   }
 }
 
@@ -250,10 +257,16 @@ void NetHost::receiveConnectRequest(Packet* datagram) {
   const char* function = "NetHost::serviceInPacketSpecial";
   const NetAddress sender = datagram->address;
   const std::string senderText = sender.toString();
-  print(function, "New Connect attempt from %s", senderText.c_str());
-  if (findConnection(sender)) return print(function, "%s already exists", senderText.c_str());
+  // A flood of requests must not flood the log: these lines share the warnings' rate limit.
+  const bool bLog = QovNetwork::admitWarning(sender);
+  if (bLog) print(function, "New Connect attempt from %s", senderText.c_str());
+  if (Node* known = findConnection(sender)) {
+    // The accept may have been lost: the repeated request is answered again.
+    if (bLog) print(function, "%s already exists", senderText.c_str());
+    return sendAccept(known);
+  }
   if (isFull()) {
-    print(function, "Sending FULL to %s", senderText.c_str());
+    if (bLog) print(function, "Sending FULL to %s", senderText.c_str());
     return sendRefuse(text(TextId::ERRORSERVERISFULL), sender);
   }
   double peerVersion = 0.0;
@@ -332,7 +345,8 @@ bool NetHost::receiveFragment(Node* node, Packet* datagram) {
   }
   Packet* part = datagram->createSubPacket(static_cast<int>(length));
   if (crc32(part->getBuffer(), part->getSize()) != crc) {
-    qovLog("NetHost::serviceInPacketNormal",
+    if (QovNetwork::admitWarning(datagram->address))
+      qovLog("NetHost::serviceInPacketNormal",
            "WARNING: received corrupt packet contents (from=%s, sequence=%d)",
            datagram->address.toString().c_str(), datagram->sequence);
     delete part;

@@ -37,6 +37,7 @@ NetPlayback::NetPlayback(const std::string& name) : fileName(name) {
     delete file;
     file = nullptr;
     qovLog("NetPlayback::NetPlayback", "WARNING: Could not open the recording '%s'.", fileName.c_str());
+    failure = "it cannot be opened";
     return;
   }
   unread = file->size >= 0 ? file->size : std::numeric_limits<int64_t>::max();
@@ -139,6 +140,7 @@ uint32_t NetPlayback::readField(void* bytes, uint32_t count) {
 
 void NetPlayback::stop(const char* function, const char* reason) {
   qovLog(function, "WARNING: The recording '%s' is unusable: %s.", fileName.c_str(), reason);
+  failure = reason;
   bFinished = true;
 }
 

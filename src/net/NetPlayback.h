@@ -55,6 +55,8 @@ public:
   Packet* feed();
 
   bool bFinished = true;
+  // Why the recording could not be played to its end ("" while nothing went wrong).
+  std::string failure;
   DiskFile* file = nullptr;
   double nextPacketTime = 0.0;
   double timeOffset = 0.0;

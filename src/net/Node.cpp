@@ -29,7 +29,8 @@ NetStatistics* Node::statistics() {
 void Node::newIncoming(Packet* part) {
   std::unique_ptr<Packet> owned(part);
   if (part->sequence <= sequenceIn || part->sequence - sequenceIn > SEQUENCE_WINDOW) {
-    qovLog("Node::newIncoming", "WARNING: dropped part %d from %s outside the window after %d.",
+    if (QovNetwork::admitWarning(address))
+      qovLog("Node::newIncoming", "WARNING: dropped part %d from %s outside the window after %d.",
            part->sequence, address.toString().c_str(), sequenceIn);
     return;
   }
@@ -127,6 +128,11 @@ int32_t Node::getResendRequest() {
   }
   lastResendRequest = lowest;
   return lowest;
+}
+
+bool Node::isOverUnackedBound(double now) const {
+  if (outQunacked.empty()) return false;
+  return outQunacked.size() > MAX_UNACKED || outQunacked.front()->time + MAX_UNACKED_SECONDS < now;
 }
 
 Packet* Node::findUnacked(int32_t sequence) {

@@ -5,6 +5,7 @@
 //
 // Peers are untrusted: parts beyond SEQUENCE_WINDOW above sequenceIn are dropped, and a peer
 // that makes the node buffer more than MAX_BUFFERED_BYTES is marked bBroken (the host drops it).
+// What is sent waits for acknowledgement in a bounded queue (the host drops a peer past it).
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +23,10 @@ public:
   using PacketQueue = std::deque<std::unique_ptr<Packet>>;
   static constexpr int32_t SEQUENCE_WINDOW = 8192;
   static constexpr int64_t MAX_BUFFERED_BYTES = 4 * 1024 * 1024;
+  // A peer that leaves more datagrams than this unacknowledged, or one for longer than
+  // MAX_UNACKED_SECONDS, is dropped like a silent one.
+  static constexpr size_t MAX_UNACKED = 2048;
+  static constexpr double MAX_UNACKED_SECONDS = 10.0;
 
   // `host` receives the reassembled messages and counts the statistics (may be null in tests:
   // messages then stay in `ready`).
@@ -35,6 +40,8 @@ public:
   void processAck();
   // The sequence to ask the peer to resend, or 0.
   int32_t getResendRequest();
+  // Past either bound of unacknowledged datagrams at engine time `now`.
+  bool isOverUnackedBound(double now) const;
   // The stored datagram with that sequence, or null.
   Packet* findUnacked(int32_t sequence);
 

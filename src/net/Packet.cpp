@@ -11,6 +11,7 @@
 #include "graphics/ResourceManager.h"
 #include "net/NetRole.h"
 #include "net/QovNetwork.h"
+#include "net/RemoteText.h"
 
 static_assert(std::endian::native == std::endian::little, "the wire format is little-endian");
 
@@ -39,7 +40,8 @@ void Packet::fail(const char* reason) {
   if (!bError) {
     bError = true;
     errorText = reason;
-    qovLog("Packet::fail", "WARNING: malformed data from %s: %s.", address.toString().c_str(),
+    if (QovNetwork::admitWarning(address))
+      qovLog("Packet::fail", "WARNING: malformed data from %s: %s.", address.toString().c_str(),
            reason);
   }
   cursor = buffer + length;
@@ -103,6 +105,7 @@ void Packet::doUString(std::string& s, int maxLength) {
   char* out = s.data();
   for (int32_t i = 0; i < kept; ++i) out[i] = static_cast<char>(in[i] ^ STRING_KEY);
   cursor += length;
+  RemoteText::clean(s);
 }
 
 void Packet::doAddress(NetAddress& a) {

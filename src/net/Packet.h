@@ -16,8 +16,9 @@
 //
 // Reading is checked: a read past the end, an overlong or out-of-range varint, an over-long
 // string, an unknown class, object UID or resource sets the sticky error flag, logs one
-// "WARNING: " line and yields a neutral value (0, empty, null); after that every read yields
-// neutral values and no data is left unread. Callers check hasError() and drop the data.
+// "WARNING: " line (rate-limited per source address) and yields a neutral value (0, empty,
+// null); after that every read yields neutral values and no data is left unread. Strings read
+// are cleaned of control bytes (RemoteText). Callers check hasError() and drop the data.
 // Writer misuse (overflowing the capacity, unregistered objects, unnamed resources, strings of
 // 1024 bytes or more) is a fatal assertion.
 #include <bit>

@@ -121,7 +121,8 @@ bool QovNetwork::receiveEmulatedPacket(NetAddress local, NetAddress& source, uin
     EmulatedPacketQueue.removeChild(packet);
     std::unique_ptr<EmulatedPacket> taken(packet);
     if (packet->length > capacity) {
-      qovLog("QovNetwork::receiveEmulatedPacket",
+      if (QovNetwork::admitWarning(packet->source))
+        qovLog("QovNetwork::receiveEmulatedPacket",
              "WARNING: dropped a datagram of %u bytes from %s (buffer holds %u).", packet->length,
              packet->source.toString().c_str(), capacity);
       continue;
@@ -148,6 +149,11 @@ std::string QovNetwork::getWSAErrorString(int code) {
     if (entry.code == code) return entry.name;
   qovLog("QovNetwork::getWSAErrorString", "Unknown WSA error: %08x", static_cast<unsigned>(code));
   return std::string();
+}
+
+bool QovNetwork::admitWarning(NetAddress source) {
+  if (!qov || !qov->network) return true;
+  return qov->network->warnings.admit(source, getEngineTime());
 }
 
 NetRole* QovNetwork::getActiveRole() {

@@ -8,6 +8,7 @@
 #include "engine/QovBase.h"
 #include "engine/RuntimeClass.h"
 #include "net/NetAddress.h"
+#include "net/NetWarnings.h"
 
 class NetRole;
 
@@ -26,6 +27,9 @@ public:
   static double getEngineTime();
   // THEROLE, or null while there is no engine, no network service or no active role.
   static NetRole* getActiveRole();
+  // Whether a WARNING line about data received from `source` may be logged now (the per-source
+  // rate limit of `warnings`); always true without a network service.
+  static bool admitWarning(NetAddress source);
 
   // Queues a copy of one datagram (never fails).
   void sendEmulatedPacket(const uint8_t* data, uint32_t length, NetAddress source,
@@ -46,6 +50,7 @@ public:
   NetRole* currentRole = nullptr;
   uint16_t nextEmulatedPort = 1;
   QovBase EmulatedPacketQueue;  // children: EmulatedPacket, oldest first
+  NetWarnings warnings;
 
 private:
   void expireEmulatedPackets();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/StringHelpers.h"
+#include "net/RemoteText.h"
 #include "platform/inet/WinInet.h"
 #include "platform/inet/WorkerPriority.h"
 
@@ -134,7 +135,7 @@ void HttpUpload::run() {
     reply.append(buffer, read);  // by length: a zero byte does not cut the chunk
   }
   std::string rest = reply;
-  while (!rest.empty()) replyLines.push_back(cutFirstLine(rest));
+  while (!rest.empty()) replyLines.push_back(RemoteText::cleaned(cutFirstLine(rest)));
   closeAll();
   finish(STATUS_DONE);
 }

@@ -35,7 +35,7 @@ public:
 
   std::string statusText;
   std::string reply;
-  std::vector<std::string> replyLines;
+  std::vector<std::string> replyLines;  // cleaned of control bytes (RemoteText)
   std::atomic<int32_t> status{STATUS_IDLE};
   std::string host;
   std::string path;

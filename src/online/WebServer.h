@@ -1,9 +1,17 @@
 #pragma once
-// The game's web server: one host for every request and every page the game opens. It is the
-// environment variable "QZ5_WEB_HOST" when set and not empty (a test server or another
-// deployment, "host[:port]"), else the default host.
+// Where the game finds its online services. The web host serves every request and page the
+// game opens; the master server matches internet games. Each is looked up in this order: the
+// environment ("QZ5_WEB_HOST", "QZ5_MASTER_SERVER"), then the user configuration QZ5.cfg
+// (section "Online", keys "webHost" and "masterServer"), then the default: a placeholder web
+// host that fails cleanly, and for the master server the address the network test learned.
+// A web host is "host[:port]"; a master server is "a.b.c.d:port".
 #include <string>
+
+class NetAddress;
 
 std::string getWebServerHost();
 // "http://", the host and the path.
 std::string getWebServerUrl(const std::string& path);
+// The master server set in the environment or configuration, written to `address`; false
+// (address untouched) when neither sets a valid one.
+bool getConfiguredMasterServer(NetAddress& address);

@@ -62,13 +62,26 @@ TEST_F(TextLineTest, ColourMarkupMakesRuns) {
   EXPECT_EQ(0xFF00FF00u, ending.endColor);
 }
 
-TEST_F(TextLineTest, UnreadableMarkupIsFatal) {
-  try {
-    TextLine bad("A\x1exyz", font.get(), 1);
-    FAIL();
-  } catch (const FatalError& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("Couldn't extract markup from line 'A\x1exyz'"));
+// Markup that cannot be read (a name or chat line from the network may carry any byte) is drawn
+// as plain text; readable markup around it still colours its runs.
+TEST_F(TextLineTest, UnreadableMarkupIsPlainText) {
+  const struct Case {
+    std::string text;
+    Runs runs;
+  } cases[] = {
+      {"A\x1exyz", {{"A\x1exyz", 1}}},
+      {"x\x1ey", {{"x\x1ey", 1}}},
+      {"\x1e", {{"\x1e", 1}}},
+      {"AB\x1e{ff", {{"AB\x1e{ff", 1}}},                                  // cut short
+      {"\x1e{zz0000}A\x1e{00ff00}B", {{"\x1e{zz0000}A", 1}, {"B", 0xFF00FF00u}}},
+      {"A\x1e\x1e{0000ff}B", {{"A\x1e", 1}, {"B", 0xFF0000FFu}}},
+  };
+  for (const Case& c : cases) {
+    TextLine line(c.text, font.get(), 1);
+    EXPECT_EQ(c.runs, runs(line)) << c.text;
   }
+  TextLine block(-1, "AB \x1exyz CD", font.get(), 1000);
+  EXPECT_EQ(std::vector<std::string>{"AB \x1exyz CD"}, lineTexts(block));
 }
 
 TEST_F(TextLineTest, BlocksWrapAtSpacesAndBars) {

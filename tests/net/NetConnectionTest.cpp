@@ -83,19 +83,25 @@ TEST_F(NetConnectionTest, SocketIsConfiguredAndBindingIsLogged) {
   EXPECT_NE(c.address.getPort(), 0);
 }
 
-TEST_F(NetConnectionTest, BindingATakenPortIsFatalWithTheStatement) {
+// A taken port is an everyday condition (a second game hosting on this machine): the endpoint
+// stays closed and says why; it never ends the program and never sends or receives.
+TEST_F(NetConnectionTest, BindingATakenPortLeavesTheEndpointClosedWithItsError) {
   NetConnection first(NetAddress(0u, 0));
-  try {
-    NetConnection second(NetAddress(0u, first.address.getPort()));
-    FAIL() << "bind succeeded";
-  } catch (const FatalError& e) {
-    const std::string text = e.what();
-    EXPECT_NE(text.find("Error: WSAEADDRINUSE\n Statement: "
-                        "bind(wsaSocket,address.getSockAddr(),sizeofSockAddr)\n Function: "
-                        "NetConnection::NetConnection()"),
-              std::string::npos)
-        << text;
-  }
+  NetConnection second(NetAddress(0u, first.address.getPort()));
+  EXPECT_TRUE(first.isOpen());
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(second.failure, "WSAEADDRINUSE");
+  EXPECT_NE(engine.logText().find("WARNING: bind(wsaSocket,address.getSockAddr(),sizeofSockAddr) failed with error "
+                                  "WSAEADDRINUSE."),
+            std::string::npos);
+  Packet p(Packet::MODE_SKIP1, 16);
+  uint32_t word = 7;
+  p.doRawDWORD(word);
+  second.sendRaw(&p, first.address);
+  EXPECT_EQ(second.receive(), nullptr);
+  Bytes got;
+  EXPECT_FALSE(nextDatagram(first, got)) << "nothing left the closed endpoint";
+  EXPECT_EQ(second.getCurrentStatistics()->packetsOut, 0u);
 }
 
 TEST_F(NetConnectionTest, SendsWrittenBytesWhileWritingAndLengthWhileReading) {

@@ -47,10 +47,10 @@ protected:
   // The fragment length of a queued normal datagram.
   static int fragmentLength(const Bytes& d, bool* continued = nullptr, int32_t* seq = nullptr) {
     std::unique_ptr<Packet> p(readerOf(d));
-    uint32_t id;
+    uint32_t id = 0;
     p->doRawDWORD(id);
     p->doHeader();
-    int32_t ack;
+    int32_t ack = 0;
     p->doUInt(ack);
     uint8_t bit = 0;
     p->doBit(bit, 0);
@@ -190,13 +190,61 @@ TEST_F(NetHostTest, ClientRejectsATooOldServerWithoutAnswering) {
   EXPECT_TRUE(queued().empty()) << "nothing sent back";
 }
 
-TEST_F(NetHostTest, RepeatedRequestFromAListedAddressGetsNoAnswer) {
-  client->sendConnectRequest(server->connection->address);
+// A lost accept must not make the join fail: the client's repeated request is answered again.
+TEST_F(NetHostTest, RepeatedRequestFromAListedPeerIsAcceptedAgain) {
   client->sendConnectRequest(server->connection->address);
   server->service();
-  EXPECT_EQ(server->connections.countChildren(), 1u);
-  EXPECT_EQ(queued().size(), 1u) << "one accept";
+  ASSERT_EQ(server->connections.countChildren(), 1u);
+  qov->network->EmulatedPacketQueue.deleteChildren();  // the accept is lost
+  client->service();
+  EXPECT_EQ(client->connections.countChildren(), 0u);
+  client->sendConnectRequest(server->connection->address);
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 1u) << "still one peer";
+  EXPECT_EQ(server->connects.size(), 1u) << "joined once";
   EXPECT_NE(engine.logText().find("127.0.0.1:2 already exists"), std::string::npos);
+  client->service();
+  ASSERT_EQ(client->connections.countChildren(), 1u);
+  EXPECT_EQ(clientNode()->nodeUID, server->hostUID);
+  EXPECT_EQ(client->hostUID, serverNode()->nodeUID);
+}
+
+// A probe (the magic alone) and unknown commands are ignored without a word in the log.
+TEST_F(NetHostTest, ProbesAndUnknownCommandsAreIgnoredQuietly) {
+  ASSERT_TRUE(connect());
+  const std::string before = engine.logText();
+  inject(*server, {0xFB, 0xFC, 0xFD, 0xFE}, client->connection->address);
+  inject(*server, {0xFB, 0xFC, 0xFD, 0xFE, 9, 0, 0, 0}, NetAddress(0x0A000009, 5));
+  EXPECT_EQ(engine.logText(), before);
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+}
+
+// A peer that keeps talking but never acknowledges is dropped once its oldest unacknowledged
+// datagram is MAX_UNACKED_SECONDS old, like a silent one.
+TEST_F(NetHostTest, PeerThatNeverAcknowledgesIsDropped) {
+  ASSERT_TRUE(connect());
+  const NetAddress from = client->connection->address;
+  const uint32_t id = serverNode()->nodeUID;
+  int32_t sequence = 0;
+  const double start = now();
+  while (server->connections.countChildren() == 1 && now() - start < 2 * Node::MAX_UNACKED_SECONDS) {
+    sendMessage(*server, {1, 2, 3});
+    inject(*server, normalDatagram(id, ++sequence, false, 0, 0, {'k'}), from);
+    server->service();
+    qov->network->EmulatedPacketQueue.deleteChildren();
+    advance(0.05);
+  }
+  EXPECT_EQ(server->connections.countChildren(), 0u);
+  EXPECT_NEAR(now() - start, Node::MAX_UNACKED_SECONDS, 0.2);
+  EXPECT_EQ(server->disconnects, std::vector<std::string>{"pilot"});
+}
+
+TEST_F(NetHostTest, UnackedCountIsBounded) {
+  ASSERT_TRUE(connect());
+  for (size_t i = 0; i <= Node::MAX_UNACKED; i++) sendMessage(*server, {7});
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 0u);
 }
 
 TEST_F(NetHostTest, PeersWithoutNamesGetNumberedAnonymousNames) {

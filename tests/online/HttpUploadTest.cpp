@@ -87,7 +87,9 @@ TEST(HttpUploadTest, ReplyStatusDecidesTheOutcomeAndTheReplyIsCutIntoLines) {
       {200, "a\n\nb\n", HttpUpload::STATUS_DONE, "", {"a", "", "b"}},
       {200, "", HttpUpload::STATUS_DONE, "", {}},
       {299, "fine", HttpUpload::STATUS_DONE, "", {"fine"}},
-      {200, std::string("x\0y\nz", 5), HttpUpload::STATUS_DONE, "", {std::string("x\0y", 3), "z"}},
+      // Lines are cleaned of control bytes (the raw reply keeps them).
+      {200, std::string("x\0y\nz", 5), HttpUpload::STATUS_DONE, "", {"xy", "z"}},
+      {200, "x\x1ey\tz\x1e{00ff00}!", HttpUpload::STATUS_DONE, "", {"xyz\x1e{00ff00}!"}},
       {404, "missing", HttpUpload::STATUS_FAILED, "Failed with HTTP status code 404", {}},
       {500, "", HttpUpload::STATUS_FAILED, "Failed with HTTP status code 500", {}},
       {199, "", HttpUpload::STATUS_FAILED, "Failed with HTTP status code 199", {}},

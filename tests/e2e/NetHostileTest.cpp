@@ -1,0 +1,168 @@
+// Hostile peers against a hosted local-network game with two connected players: the two
+// one-datagram reproductions (a refusal whose reason is the markup byte; a player named
+// "x\x1ey"), texts with every byte value as names, refusal reasons and chat, and floods of
+// random and mutated datagrams. Every machine keeps running and the host's log grows by a
+// bounded amount.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "NetSessionPeer.h"
+#include "game/PlayerInfo.h"
+
+// After the game's headers: the socket headers define macros that its names share.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr double WALL = 120.0;
+
+std::string everyByte(int from, int to) {
+  std::string s;
+  for (int b = from; b < to; b++) s += char(b);
+  return s;
+}
+
+// Host or player: plays with the screen drawn every frame; on "status" reports its state, its
+// connections and its screen; a player with `bChat` sends chat lines with every byte value.
+int script(NetPeer& p, bool bHost, bool bChat) {
+  p.bRender = true;
+  p.startSession(ContextNetManager::GAME_LAN);
+  if (bHost) {
+    if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
+    p.report("hosting");
+  }
+  if (!p.runUntil([&] { return p.state() == ContextNetManager::PLAY; }, 120)) return 11;
+  if (!bHost) p.report("joined");
+  bool bChatted = false;
+  int statusReports = 0;
+  while (p.state() == ContextNetManager::PLAY && !p.commanded("quit")) {
+    p.play(0.2);
+    if (bChat && !bChatted && p.commanded("chat")) {
+      bChatted = true;
+      for (int from = 0; from < 256; from += PlayerInfo::CHAT_BOUND)
+        if (PlayerInfo* me = p.localPlayer()) me->sendChatMessage(everyByte(from, std::min(256, from + PlayerInfo::CHAT_BOUND)));
+      p.report("chatted");
+    }
+    if (p.commanded("status" + std::to_string(statusReports))) {
+      std::string screen;
+      for (const std::string& line : p.manager->client->messageViewer->lines) screen += line + "|";
+      p.report("status" + std::to_string(statusReports++),
+               std::to_string(p.state()) + " " + std::to_string(p.connections()) + " " + screen + "#" + p.screenMessages());
+    }
+  }
+  return 0;
+}
+
+// Datagrams from the test itself, each from a socket of its own when asked.
+class Sender {
+public:
+  explicit Sender(uint16_t port) {
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    shared = socket(AF_INET, SOCK_DGRAM, 0);
+  }
+  ~Sender() {
+    close(shared);
+    for (int s : fresh) close(s);
+  }
+  void send(const Bytes& b, bool bFreshSource = false) {
+    int s = shared;
+    if (bFreshSource) fresh.push_back(s = socket(AF_INET, SOCK_DGRAM, 0));
+    sendto(s, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+private:
+  sockaddr_in to{};
+  int shared = -1;
+  std::vector<int> fresh;
+};
+
+Bytes control(uint32_t command) {
+  return {0xFB, 0xFC, 0xFD, 0xFE, uint8_t(command), 0, 0, 0};
+}
+Bytes withText(Bytes head, const std::string& text) {
+  Packet p(Packet::MODE_SKIP1, 2048);
+  std::string t = text;
+  p.doUString(t);
+  const Bytes body = contentOf(p);
+  head.insert(head.end(), body.begin(), body.end());
+  return head;
+}
+Bytes connectRequest(const std::string& playerName) {
+  Packet p(Packet::MODE_SKIP1, 2048);
+  std::string game = "QZ5", player = playerName;
+  double version = 3.72;
+  p.doUString(game);
+  p.doDouble32(version);
+  p.doUString(player);
+  Bytes out = control(NetHost::CONTROL_CONNECT);
+  const Bytes body = contentOf(p);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+size_t fileSize(const std::string& path) { return std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0; }
+
+TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
+  QZ5_IN_PRIVATE_NETWORK();
+  TempFolder folder;
+  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return script(p, true, false); });
+  ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
+  PeerProcess gus(folder.path(), "Gus", [](NetPeer& p) { return script(p, false, false); });
+  PeerProcess mal(folder.path(), "Mal", [](NetPeer& p) { return script(p, false, true); });
+  ASSERT_TRUE(gus.waitFor("joined", WALL)) << gus.reportText();
+  ASSERT_TRUE(mal.waitFor("joined", WALL)) << mal.reportText();
+  std::string engineFolder;
+  ASSERT_TRUE(host.waitFor("engine", 0, &engineFolder));
+  const std::string hostLog = engineFolder + "/" + kGameShortNameText + ".log";
+  const size_t logBefore = fileSize(hostLog);
+
+  Sender sender(ContextNetManager::LAN_PORT);
+  // The two reproductions: a refusal needing no connection, whose reason is the byte 0x1E; and a
+  // player named "x\x1ey", whom the host announces to every client.
+  sender.send({0xFB, 0xFC, 0xFD, 0xFE, 0x02, 0x00, 0x00, 0x00, 0x01, 0x30});
+  sender.send(connectRequest("x\x1ey"), true);
+  // Texts with every byte value: refusal reasons, player names, chat.
+  sender.send(withText(control(NetHost::CONTROL_REFUSED), everyByte(1, 256)));
+  for (int from = 0; from < 256; from += 15) sender.send(connectRequest(everyByte(from, std::min(256, from + 15))), true);
+  mal.command("chat");
+  ASSERT_TRUE(mal.waitFor("chatted", WALL));
+  // Floods: random datagrams, and mutations of the control datagrams and of normal ones.
+  std::mt19937 rng(20);
+  TrafficMutator mutator(20);
+  std::vector<Bytes> corpus = {control(NetHost::CONTROL_DISCONNECT), connectRequest("eve"),
+                               withText(control(NetHost::CONTROL_REFUSED), "no"), {0xFB, 0xFC, 0xFD, 0xFE},
+                               {0x11, 0x22, 0x33, 0x44, 0x05, 0x02, 0x03, 0x03, 0xC2, 0x41, 0x24, 0x35, 0x61, 0x62, 0x63}};
+  for (int i = 0; i < 12000; i++) {
+    Bytes b = i % 2 ? mutator.randomBytes(700) : mutator.mutate(corpus[rng() % corpus.size()], corpus);
+    if (i % 7 == 0 && b.size() >= 4) b[0] = 0xFB, b[1] = 0xFC, b[2] = 0xFD, b[3] = 0xFE;
+    sender.send(b, i % 50 == 0);
+    if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the host read
+  }
+
+  // Everyone plays on; the announced name arrives cleaned; the flood left a bounded trace.
+  for (int round = 0; round < 2; round++) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (PeerProcess* peer : {&host, &gus, &mal}) {
+      const std::string key = "status" + std::to_string(round);
+      peer->command(key);
+      std::string status;
+      ASSERT_TRUE(peer->waitFor(key, WALL, &status)) << peer->name << ": " << peer->reportText();
+      EXPECT_EQ(status.rfind("7 ", 0), 0u) << peer->name << " is still playing: " << status;
+      for (char c : status) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << peer->name << ": " << status;
+    }
+  }
+  const size_t grown = fileSize(hostLog) - logBefore;
+  EXPECT_LT(grown, 24u * 1024u) << "the host's log grew by " << grown << " bytes";
+  for (PeerProcess* peer : {&host, &gus, &mal}) peer->command("quit");
+  for (PeerProcess* peer : {&host, &gus, &mal}) EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+  const std::string gusLog = gus.fileText("log");
+  EXPECT_NE(gusLog.find("> Player 'xy' joined."), std::string::npos) << "the name arrives cleaned";
+  EXPECT_EQ(gusLog.find("Forced exit"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// A local-network game as four players have it: a host and three joiners found by broadcast, a
+// minute of play, the same objects on every machine, a joiner lost and another one joining, a
+// recording of the live game played back through the playback path, and the host lost.
+#include <gtest/gtest.h>
+
+#include "NetSessionPeer.h"
+
+// After the game's headers: the socket headers define macros that its names share.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr double WALL = 120.0;  // seconds a step of the test may take in wall time
+
+// The host: hosts once nobody answers, plays until told to stop, pauses on command.
+int hostScript(NetPeer& p) {
+  p.startSession(ContextNetManager::GAME_LAN);
+  if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
+  p.report("hosting");
+  int reported = -1;
+  bool bPaused = false;
+  while (p.state() != ContextNetManager::STOP) {
+    p.play(0.2);
+    if (p.connections() != reported) p.report("connections", std::to_string(reported = p.connections()));
+    if (p.commanded("pause") && !bPaused) {
+      bPaused = true;
+      const bool bOpened = p.runUntil(
+          [&] {
+            if (p.serverRoot()->contextOverlay) return true;
+            p.pressPause();
+            return false;
+          },
+          5);
+      if (!bOpened) return 11;
+      p.play(2.0);
+      p.writeFile("map", NetPeer::objectMap(p.manager->client));
+      p.writeFile("servermap", NetPeer::objectMap(p.manager->server));
+      p.report("paused");
+    }
+    if (p.commanded("resume") && bPaused && p.serverRoot()->contextOverlay) p.closePause();
+  }
+  return 0;
+}
+
+// A joiner: finds the host by broadcast, plays, writes its objects once the pause has been on for
+// a second, and reports the session manager's screen when the session ends. With `recording`,
+// the client's traffic is recorded as the game's recorder writes it.
+int joinerScript(NetPeer& p, bool recording) {
+  p.startSession(ContextNetManager::GAME_LAN);
+  const std::string recordingFile = p.folder + "/" + p.name + ".net";
+  if (recording) {
+    if (!p.runUntil([&] { return p.manager->client != nullptr; }, 5)) return 10;
+    p.manager->client->recorder = new NetRecorder(recordingFile);
+    p.manager->client->recorder->writeHeader(0, p.manager->client->stepPeriod, p.manager->client->netRandom);
+  }
+  if (!p.runUntil([&] { return p.state() == ContextNetManager::PLAY; }, 30)) return 11;
+  const uint32_t hostUID = p.manager->client->hostUID;
+  p.report("joined", std::to_string(hostUID));
+  double pausedFor = 0.0;
+  bool bWritten = false;
+  while (p.state() != ContextNetManager::STOP) {
+    p.play(0.2);
+    MyRootObject* root = p.clientRoot();
+    pausedFor = root && root->contextOverlay ? pausedFor + 0.2 : 0.0;
+    if (pausedFor >= 1.0 && !bWritten) {
+      bWritten = true;
+      p.writeFile("map", NetPeer::objectMap(p.manager->client));
+      p.report("paused");
+    }
+    if (recording && p.commanded("finish") && p.manager->client && p.manager->client->recorder) {
+      p.writeFile("finalmap", NetPeer::objectMap(p.manager->client));
+      p.report("finished", p.manager->client->recorder->finish() ? "ok" : "failed");
+      delete p.manager->client->recorder;
+      p.manager->client->recorder = nullptr;
+      // The header's host UID is known only now: it tells the playback which player is ours.
+      std::fstream file(recordingFile, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(NetPlayback::HOST_UID_OFFSET);
+      const uint8_t uid[4] = {uint8_t(hostUID), uint8_t(hostUID >> 8), uint8_t(hostUID >> 16), uint8_t(hostUID >> 24)};
+      file.write(reinterpret_cast<const char*>(uid), 4);
+    }
+  }
+  p.report("stop", p.screenMessages());
+  return 0;
+}
+
+// Plays ./crash.QZ5.net (copied from `source`, when given) through the game-type menu's playback
+// choice and reports the objects at the end and the screen's messages.
+int viewerScript(NetPeer& p, const std::string& source) {
+  if (!source.empty()) std::filesystem::copy_file(source, "crash.QZ5.net");
+  p.manager = new ContextNetManager(ContextNetManager::GAME_PLAYBACK, false, false);
+  p.app->activeNetManager = p.manager;
+  std::string last;
+  const bool bEnded = p.runUntil(
+      [&] {
+        if (p.manager->client && p.state() == ContextNetManager::PLAY) last = NetPeer::objectMap(p.manager->client);
+        return p.state() == ContextNetManager::STOP;
+      },
+      600);
+  p.writeFile("map", last);
+  p.report("stop", p.screenMessages());
+  return bEnded ? 0 : 12;
+}
+
+class NetLanTest : public ::testing::Test {
+protected:
+  std::string start(const std::string& name, std::function<int(NetPeer&)> script) {
+    peers[name] = std::make_unique<PeerProcess>(folder.path(), name, std::move(script));
+    return name;
+  }
+  PeerProcess& peer(const std::string& name) { return *peers.at(name); }
+  // After a failure: every player's report and the log lines that tell what happened.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (auto& [name, process] : peers) {
+      process->waitExit(5);
+      std::string notable;
+      std::istringstream log(process->fileText("log"));
+      for (std::string line; std::getline(log, line);)
+        if (line.find("WARNING") != std::string::npos || line.find("isconnect") != std::string::npos ||
+            line.find("State=") != std::string::npos || line.find("failure") != std::string::npos)
+          notable += line + "\n";
+      ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << notable.substr(0, 6000);
+    }
+  }
+
+  TempFolder folder;
+  std::map<std::string, std::unique_ptr<PeerProcess>> peers;
+};
+
+TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
+  QZ5_IN_PRIVATE_NETWORK();
+  start("Hana", hostScript);
+  ASSERT_TRUE(peer("Hana").waitFor("hosting", WALL)) << peer("Hana").reportText();
+  start("Ivo", [](NetPeer& p) { return joinerScript(p, true); });
+  start("Jun", [](NetPeer& p) { return joinerScript(p, false); });
+  start("Kai", [](NetPeer& p) { return joinerScript(p, false); });
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", WALL)) << name;
+  ASSERT_TRUE(peer("Hana").waitFor("connections 4", WALL)) << peer("Hana").reportText();
+
+  // A minute of play, then the host pauses: the world stands still and every machine holds the
+  // same objects under the same UIDs.
+  std::this_thread::sleep_for(std::chrono::duration<double>(60.0 / NetPeer::SPEED));
+  peer("Hana").command("pause");
+  ASSERT_TRUE(peer("Hana").waitFor("paused", WALL)) << peer("Hana").reportText() << peer("Hana").waitExit(0);
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("paused", WALL)) << name;
+  const std::string map = peer("Hana").fileText("map");
+  EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 20) << map;
+  EXPECT_EQ(map, peer("Hana").fileText("servermap"));
+  for (const char* name : {"Ivo", "Jun", "Kai"}) EXPECT_EQ(peer(name).fileText("map"), map) << name;
+  peer("Hana").command("resume");
+
+  // Ivo's recording of the live game ends here; Kai's machine dies and Lea takes the place.
+  peer("Ivo").command("finish");
+  ASSERT_TRUE(peer("Ivo").waitFor("finished", WALL));
+  EXPECT_EQ(peer("Ivo").reportText().find("finished failed"), std::string::npos);
+  peer("Kai").killNow();
+  EXPECT_TRUE(peer("Hana").waitFor("connections 3", WALL)) << peer("Hana").reportText();
+  start("Lea", [](NetPeer& p) { return joinerScript(p, false); });
+  EXPECT_TRUE(peer("Lea").waitFor("joined", WALL));
+  EXPECT_TRUE(peer("Hana").waitFor("connections 4", WALL));
+
+  // The host's machine dies: every joiner is back on the session screen, saying why.
+  peer("Hana").killNow();
+  for (const char* name : {"Ivo", "Jun", "Lea"}) {
+    std::string screen;
+    ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
+    EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << name << ": " << screen;
+    EXPECT_NE(screen.find("Stop.|"), std::string::npos) << name << ": " << screen;
+    EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
+  }
+
+  // The recording plays back through the playback choice and ends where the live game ended.
+  start("Viewer", [this](NetPeer& p) { return viewerScript(p, folder.path() + "/Ivo.net"); });
+  std::string screen;
+  ASSERT_TRUE(peer("Viewer").waitFor("stop", 600, &screen)) << peer("Viewer").reportText();
+  EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("cannot be played"), std::string::npos) << screen;
+  EXPECT_EQ(peer("Viewer").fileText("map"), peer("Ivo").fileText("finalmap"));
+}
+
+// A missing or damaged recording ends the playback with a message that says why.
+TEST_F(NetLanTest, PlaybackOfAMissingOrDamagedRecordingSaysWhy) {
+  const std::string damaged = folder.path() + "/damaged.net";
+  std::ofstream(damaged, std::ios::binary) << "QZ5 but not a recording";
+  const struct Case {
+    const char* viewer;
+    std::string source;
+    const char* reason;
+  } cases[] = {{"Missing", "", "cannot be played: it cannot be opened."},
+               {"Damaged", damaged, "cannot be played: its header is cut short."}};
+  for (const Case& c : cases) {
+    start(c.viewer, [source = c.source](NetPeer& p) { return viewerScript(p, source); });
+    std::string screen;
+    ASSERT_TRUE(peer(c.viewer).waitFor("stop", WALL, &screen)) << peer(c.viewer).reportText();
+    EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
+    EXPECT_EQ(peer(c.viewer).waitExit(WALL), 0);
+  }
+}
+
+// Something else holds the game port (another game that chose In-house in the same five
+// seconds, or any program): the would-be host says so on its screen and stops; nothing ends.
+TEST_F(NetLanTest, HostingOnATakenPortFailsSoftly) {
+  QZ5_IN_PRIVATE_NETWORK();
+  const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(ContextNetManager::LAN_PORT);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  start("Second", [](NetPeer& p) {
+    p.startSession(ContextNetManager::GAME_LAN);
+    p.runUntil([&] { return p.state() == ContextNetManager::STOP; }, 30);
+    p.report("stop", p.screenMessages());
+    return 0;
+  });
+  std::string screen;
+  ASSERT_TRUE(peer("Second").waitFor("stop", WALL, &screen)) << peer("Second").reportText();
+  EXPECT_NE(screen.find("No replies. Creating server...|SERVER failure: WSAEADDRINUSE|"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Stop.|"), std::string::npos) << screen;
+  EXPECT_EQ(peer("Second").waitExit(WALL), 0);
+  close(holder);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// A bad network between a joiner and the host: a relay in the test drops a fifth of the
+// datagrams, duplicates and reorders others, both ways. The join still succeeds through the
+// client's repeated requests, and after half a minute of play every machine holds the same game.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+#include "NetSessionPeer.h"
+
+// After the game's headers: the socket headers define macros that its names share.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr double WALL = 120.0;
+
+// One socket between one client and the host 127.0.0.1:23006: what comes from the host goes to
+// the client last heard from, everything else to the host.
+class LossyRelay {
+public:
+  LossyRelay() {
+    s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000001);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    host.sin_family = AF_INET;
+    host.sin_port = htons(ContextNetManager::LAN_PORT);
+    host.sin_addr.s_addr = htonl(0x7F000001);
+  }
+  ~LossyRelay() {
+    bStop = true;
+    if (worker.joinable()) worker.join();
+    close(s);
+  }
+  void start() {
+    worker = std::thread([this] { run(); });
+  }
+
+  uint16_t port = 0;
+  std::atomic<int> dropped[2] = {0, 0}, duplicated[2] = {0, 0}, reordered[2] = {0, 0}, passed[2] = {0, 0};
+
+private:
+  void run() {
+    std::mt19937 rng(23006);
+    std::vector<uint8_t> held[2];
+    bool bHolding[2] = {false, false};
+    uint8_t buffer[2048];
+    while (!bStop) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n < 0) continue;
+      const int toClient = from.sin_port == host.sin_port ? 1 : 0;
+      if (!toClient) client = from;
+      const sockaddr_in& to = toClient ? client : host;
+      const std::vector<uint8_t> datagram(buffer, buffer + n);
+      const unsigned roll = rng() % 100;
+      if (roll < 20) {
+        dropped[toClient]++;
+        continue;
+      }
+      if (roll < 30 && !bHolding[toClient]) {  // held back, sent after the next one
+        held[toClient] = datagram;
+        bHolding[toClient] = true;
+        reordered[toClient]++;
+        continue;
+      }
+      forward(datagram, to);
+      if (roll < 40) {
+        forward(datagram, to);
+        duplicated[toClient]++;
+      }
+      if (bHolding[toClient]) {
+        forward(held[toClient], to);
+        bHolding[toClient] = false;
+      }
+      passed[toClient]++;
+    }
+  }
+  void forward(const std::vector<uint8_t>& d, const sockaddr_in& to) {
+    sendto(s, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+  int s = -1;
+  sockaddr_in host{}, client{};
+  std::atomic<bool> bStop{false};
+  std::thread worker;
+};
+
+// Plays until told to pause, writes its objects once the pause has held for a second, then waits
+// for "quit". `relayPort` != 0: the client's requests go to the relay instead of the broadcast.
+int script(NetPeer& p, bool bHost, uint16_t relayPort) {
+  p.startSession(ContextNetManager::GAME_LAN);
+  if (bHost) {
+    if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
+    p.report("hosting");
+  } else if (relayPort) {
+    p.manager->client->start(NetAddress(0x7F000001, relayPort));
+  }
+  if (!p.runUntil([&] { return p.state() == ContextNetManager::PLAY; }, 120)) return 11;
+  p.report("joined");
+  double pausedFor = 0.0;
+  bool bWritten = false;
+  while (p.state() == ContextNetManager::PLAY && !p.commanded("quit")) {
+    p.play(0.2);
+    if (bHost && p.commanded("pause") && !p.serverRoot()->contextOverlay) p.pressPause();
+    MyRootObject* root = p.clientRoot();
+    pausedFor = root && root->contextOverlay ? pausedFor + 0.2 : 0.0;
+    if (pausedFor >= 2.0 && !bWritten) {
+      bWritten = true;
+      p.writeFile("map", NetPeer::objectMap(p.manager->client));
+      p.report("paused");
+    }
+  }
+  return 0;
+}
+
+TEST(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
+  QZ5_IN_PRIVATE_NETWORK();
+  TempFolder folder;
+  LossyRelay relay;
+  const uint16_t relayPort = relay.port;
+  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return script(p, true, 0); });
+  ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
+  PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return script(p, false, 0); });
+  ASSERT_TRUE(direct.waitFor("joined", WALL)) << direct.reportText();
+  PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return script(p, false, relayPort); });
+  relay.start();
+  ASSERT_TRUE(relayed.waitFor("joined", WALL)) << relayed.reportText();
+
+  std::this_thread::sleep_for(std::chrono::duration<double>(30.0 / NetPeer::SPEED));
+  host.command("pause");
+  for (PeerProcess* peer : {&host, &direct, &relayed})
+    ASSERT_TRUE(peer->waitFor("paused", WALL)) << peer->name << ": " << peer->reportText();
+  const std::string map = host.fileText("map");
+  EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 10) << map;
+  EXPECT_EQ(direct.fileText("map"), map);
+  EXPECT_EQ(relayed.fileText("map"), map);
+  for (int toClient : {0, 1}) {
+    EXPECT_GT(relay.dropped[toClient], 0) << toClient;
+    EXPECT_GT(relay.duplicated[toClient], 0) << toClient;
+    EXPECT_GT(relay.reordered[toClient], 0) << toClient;
+  }
+  for (PeerProcess* peer : {&host, &direct, &relayed}) peer->command("quit");
+  for (PeerProcess* peer : {&host, &direct, &relayed}) EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#pragma once
+// Network games end to end: each player is a process of its own, forked from the test, that
+// runs the real session code (ContextNetManager with its roles, real UDP sockets, the whole
+// game flow with waves) on an engine of its own, in a data folder of its own, at a fixed step
+// paced to the wall clock. The test itself runs in a network namespace of its own, so LAN
+// broadcasts never leave the machine. Players report what happened as lines in a file of the
+// shared folder; the test reads them, sends commands by creating files and signals only the
+// processes it started.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "effects/ContextPause.h"
+#include "frontend/ContextNetOptions.h"
+#include "frontend/HstRecord.h"
+#include "frontend/MessageViewer.h"
+#include "net/NetPlayback.h"
+#include "net/NetRecorder.h"
+#include "support/HostileTraffic.h"
+
+// This process moves into a new network namespace with only loopback up. Loopback also gets a
+// LAN-like address and the default route, so that broadcasts are sent from that address as
+// they are on a real network (from 127.0.0.1's host scope the kernel would send them from
+// 0.0.0.0). False, with the reason, when that is not possible (not root, no namespaces here).
+inline bool enterPrivateNetwork(std::string& why) {
+  if (unshare(CLONE_NEWNET) != 0) {
+    why = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+    return false;
+  }
+  if (std::system("ip link set lo up && ip addr add 10.123.0.1/24 dev lo && "
+                  "ip route add default dev lo src 10.123.0.1") != 0) {
+    why = "could not bring up loopback in the new namespace (ip)";
+    return false;
+  }
+  return true;
+}
+
+// Skips the test, saying why, when no namespace can be made.
+#define QZ5_IN_PRIVATE_NETWORK()                                                                  \
+  do {                                                                                            \
+    std::string why;                                                                              \
+    if (!enterPrivateNetwork(why)) GTEST_SKIP() << "No private network namespace (needs root): " << why; \
+  } while (0)
+
+// One player: the game as HostileTraffic sets it up, driven by a script in a forked process.
+class NetPeer : public HostileTraffic {
+public:
+  static constexpr double FRAME = 0.02;  // seconds of game time per frame
+  static constexpr double SPEED = 2.0;   // game seconds per wall second
+
+  NetPeer(std::string folder, std::string name) : folder(std::move(folder)), name(std::move(name)) {}
+  void TestBody() override {}
+
+  // What the scripts reach of the session.
+  using SoloSession::app;
+  using SoloSession::clientRoot;
+  using SoloSession::manager;
+  using SoloSession::serverRoot;
+  using HostileTraffic::localPlayer;
+
+  void begin() {
+    SetUp();
+    ContextPause::registerWithRoot();
+    profile().setName(name);
+    report("engine", engine.folder());
+    wallStart = std::chrono::steady_clock::now();
+  }
+  // The log goes to the shared folder (name.log), for the test to show when something failed.
+  void end() {
+    report("exit");
+    TearDown();
+    std::error_code error;
+    std::filesystem::copy_file(logPath(), folder + "/" + name + ".log",
+                               std::filesystem::copy_options::overwrite_existing, error);
+  }
+  using HostileTraffic::logPath;
+
+  // The session as the network-options screen starts it.
+  void startSession(int gameType, bool bFriendsGame = false, bool bDoNotMatch = false) {
+    ContextNetOptions::fillNetManagerSettings();
+    manager = new ContextNetManager(gameType, bFriendsGame, bDoNotMatch);
+    app->activeNetManager = manager;
+  }
+
+  // One line "key value" appended to this player's report.
+  void report(const std::string& key, const std::string& value = "") {
+    std::ofstream(folder + "/" + name + ".report", std::ios::app) << key << " " << value << "\n";
+  }
+  bool commanded(const std::string& command) const {
+    return std::filesystem::exists(folder + "/" + name + "." + command);
+  }
+
+  // Frames at SPEED x real time until done() holds (true) or `limit` game seconds pass (false).
+  template <class F>
+  bool runUntil(F done, double limit) {
+    const double start = gameTime;
+    while (!done()) {
+      if (gameTime - start > limit) return false;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      if (gameTime >= wall * SPEED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // pacing, not waiting
+        continue;
+      }
+      drive();
+      frame(FRAME);
+      if (bRender && manager) manager->renderContents();
+      gameTime += FRAME;
+    }
+    return true;
+  }
+  void play(double seconds) {
+    runUntil([] { return false; }, seconds);
+  }
+
+  // The local ship sweeps the field and fires, as a player would.
+  void drive() {
+    if (!manager || !manager->client || manager->client->getConnectionCount() == 0) return;
+    PlayerInfo* me = localPlayer();
+    if (!me) return;
+    const int i = static_cast<int>(gameTime / FRAME);
+    me->bFireHeld = true;
+    me->bMissileHeld = i % 50 == 0;
+    me->localMotion.x += (i / 45) % 2 ? -10.0f : 10.0f;
+    me->localMotion.y += (i / 23) % 2 ? -5.0f : 5.0f;
+  }
+
+  int state() const { return manager ? manager->state : 0; }
+  int connections() const { return manager && manager->server ? manager->server->getConnectionCount() : 0; }
+
+  // The role's replicated objects, one "uid class" line each, by UID.
+  static std::string objectMap(NetRole* role) {
+    std::map<int32_t, std::string> sorted;
+    for (const auto& [uid, object] : role->objectMap) sorted[uid] = object ? object->getClass()->name : "(null)";
+    std::string out;
+    for (const auto& [uid, cls] : sorted) out += std::to_string(uid) + " " + cls + "\n";
+    return out;
+  }
+  void writeFile(const std::string& suffix, const std::string& text) {
+    std::ofstream(folder + "/" + name + "." + suffix, std::ios::binary) << text;
+  }
+  std::string screenMessages() const {
+    std::string all;
+    for (const std::string& line : manager->messages->lines) all += line + "|";
+    return all;
+  }
+
+  // The local player hits the pause key: its controls carry the key to the server.
+  void pressPause() {
+    if (PlayerInfo* me = localPlayer()) me->keyHit = MyRootObject::KEY_ESCAPE;
+  }
+  void closePause() {
+    asRole(manager->server, [&] { serverRoot()->skipOverlay(); });
+  }
+
+  std::string folder, name;
+  bool bRender = false;  // draw the session every frame, as the screen does
+  double gameTime = 0.0;
+  std::chrono::steady_clock::time_point wallStart;
+};
+
+// A forked player process; killed (SIGKILL) when still running at destruction.
+class PeerProcess {
+public:
+  PeerProcess(const std::string& folder, const std::string& name, std::function<int(NetPeer&)> script)
+      : folder(folder), name(name) {
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      // The child never returns into the test: whatever happens ends here, with its exit code.
+      int code = 3;
+      try {
+        NetPeer peer(folder, name);
+        peer.begin();
+        code = script(peer);
+        peer.end();
+      } catch (const std::exception& e) {
+        std::ofstream(folder + "/" + name + ".report", std::ios::app) << "fatal " << e.what() << "\n";
+        code = 4;
+      }
+      std::fflush(nullptr);
+      _exit(code);
+    }
+  }
+  ~PeerProcess() {
+    if (pid > 0 && !exited) killNow();
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+  std::string reportText() const {
+    std::ifstream in(folder + "/" + name + ".report");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Polls the report for a line starting with `key` for up to `seconds`; the rest of the line.
+  bool waitFor(const std::string& key, double seconds, std::string* value = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      const bool bEnded = exited || hasExited();  // before reading: what it wrote is all there is
+      std::istringstream text(reportText());
+      for (std::string line; std::getline(text, line);)
+        if (line.rfind(key + " ", 0) == 0 || line == key) {
+          if (value) *value = line.size() > key.size() ? line.substr(key.size() + 1) : "";
+          return true;
+        }
+      if (bEnded || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  void command(const std::string& what) { std::ofstream(folder + "/" + name + "." + what) << "\n"; }
+  // Killed at once; its log is kept in the shared folder and its engine folder removed.
+  void killNow() {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    exited = true;
+    std::string engineFolder;
+    if (!waitFor("engine", 0, &engineFolder) || engineFolder.empty()) return;
+    std::error_code error;
+    std::filesystem::copy_file(engineFolder + "/" + kGameShortNameText + ".log", folder + "/" + name + ".log",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::remove_all(engineFolder, error);
+  }
+  bool hasExited() {
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    return exited;
+  }
+  // The exit code once the process ends within `seconds` (-1: still running, killed).
+  int waitExit(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!hasExited() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!hasExited()) {
+      killNow();
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string fileText(const std::string& suffix) const {
+    std::ifstream in(folder + "/" + name + "." + suffix, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string folder, name;
+  pid_t pid = -1;
+  int status = 0;
+  bool exited = false;
+};
+
+// The stand-in master and web server (qz5-lobby, built beside the test) on 127.0.0.1 with free
+// ports; stopped with SIGTERM.
+class LobbyProcess {
+public:
+  explicit LobbyProcess(const std::string& folder, double interval = 2.0) : outPath(folder + "/lobby.out") {
+    const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
+    const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl(binary.c_str(), "qz5-lobby", "--bind", "127.0.0.1", "--udp-port", "0", "--http-port", "0", "--data",
+            data.c_str(), "--interval", seconds.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && !parsePorts())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~LobbyProcess() {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  LobbyProcess(const LobbyProcess&) = delete;
+  LobbyProcess& operator=(const LobbyProcess&) = delete;
+
+  bool isRunning() const { return udpPort > 0 && httpPort > 0; }
+  std::string masterAddress() const { return "127.0.0.1:" + std::to_string(udpPort); }
+  std::string webHost() const { return "127.0.0.1:" + std::to_string(httpPort); }
+  std::string output() const {
+    std::ifstream in(outPath);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  int udpPort = 0, httpPort = 0;
+
+private:
+  // The first line: "qz5-lobby: master server on 127.0.0.1:U (UDP), web server on http://127.0.0.1:H/, ...".
+  bool parsePorts() {
+    const std::string text = output();
+    return std::sscanf(text.c_str(), "qz5-lobby: master server on 127.0.0.1:%d (UDP), web server on http://127.0.0.1:%d/",
+                       &udpPort, &httpPort) == 2;
+  }
+
+  std::string outPath;
+  pid_t pid = -1;
+};

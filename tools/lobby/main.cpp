@@ -1,0 +1,152 @@
+// qz5-lobby: a stand-in for the online services of QZ5 that a person can run: the UDP master
+// server that matches internet games and the web server behind the network test, the uploads
+// and the high-score and career tables. See the README's section on hosting internet games.
+// The game's headers first: the socket headers below define macros that its names share.
+#include "MasterServer.h"
+#include "WebSite.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> bStop{false};
+
+void onSignal(int) { bStop.store(true); }
+
+struct Options {
+  std::string bind = "0.0.0.0";
+  std::string publicAddress;  // what nettest.php answers; default: bind, or 127.0.0.1 for 0.0.0.0
+  int udpPort = 27900;
+  int httpPort = 8080;
+  std::string folder = "qz5-lobby-data";
+  double interval = 20.0;
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: qz5-lobby [--bind ADDRESS] [--public-address ADDRESS] [--udp-port N] [--http-port N]\n"
+               "                 [--data FOLDER] [--interval SECONDS]\n"
+               "Port 0 picks a free port; the ports in use are printed on the first line.\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (arg == "--bind") o.bind = value;
+    else if (arg == "--public-address") o.publicAddress = value;
+    else if (arg == "--udp-port") o.udpPort = std::atoi(value.c_str());
+    else if (arg == "--http-port") o.httpPort = std::atoi(value.c_str());
+    else if (arg == "--data") o.folder = value;
+    else if (arg == "--interval") o.interval = std::atof(value.c_str());
+    else return false;
+  }
+  in_addr probe{};
+  return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1 && o.udpPort >= 0 && o.udpPort < 65536 &&
+         o.httpPort >= 0 && o.httpPort < 65536 && o.interval >= 1.0;
+}
+
+int openUdp(const Options& o, uint16_t& port) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(o.udpPort));
+  inet_pton(AF_INET, o.bind.c_str(), &a.sin_addr);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, std::strerror(errno));
+    if (s >= 0) close(s);
+    return -1;
+  }
+  socklen_t length = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  port = ntohs(a.sin_port);
+  return s;
+}
+
+double seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sendAll(int s, const std::vector<MasterServer::Outgoing>& out) {
+  for (const auto& o : out)
+    sendto(s, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<const sockaddr*>(o.to.getSockAddr()),
+           NetAddress::SOCKADDR_SIZE);
+}
+
+void printLog(MasterServer& master) {
+  for (const std::string& line : master.takeLog()) std::printf("master: %s\n", line.c_str());
+}
+
+void serveUdp(int s, MasterServer& master) {
+  uint8_t buffer[2048];
+  double nextTick = 0.0;
+  while (!bStop.load()) {
+    pollfd p{s, POLLIN, 0};
+    if (poll(&p, 1, 250) > 0) {
+      NetAddress from;
+      socklen_t length = NetAddress::SOCKADDR_SIZE;
+      const ssize_t n = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(from.getSockAddr()), &length);
+      if (n >= 0) sendAll(s, master.receive(buffer, size_t(n), from, seconds()));
+    }
+    if (seconds() >= nextTick) {
+      sendAll(s, master.tick(seconds()));
+      nextTick = seconds() + 0.5;
+    }
+    printLog(master);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    usage();
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  uint16_t udpPort = 0;
+  const int udp = openUdp(o, udpPort);
+  if (udp < 0) return 1;
+  if (o.publicAddress.empty()) o.publicAddress = o.bind == "0.0.0.0" ? "127.0.0.1" : o.bind;
+  const std::string masterText = o.publicAddress + ":" + std::to_string(udpPort);
+  WebSite site(o.folder, masterText);
+  httplib::Server http;
+  site.install(http);
+  const int httpPort = o.httpPort == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, o.httpPort) ? o.httpPort : -1);
+  if (httpPort < 0) {
+    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), o.httpPort);
+    close(udp);
+    return 1;
+  }
+  std::printf("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
+              "data in %s\n",
+              o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
+  std::thread web([&http] { http.listen_after_bind(); });
+  MasterServer master(o.interval, 2 * o.interval + 5.0);
+  serveUdp(udp, master);
+  http.stop();
+  web.join();
+  close(udp);
+  std::printf("qz5-lobby: stopped\n");
+  return 0;
+}
