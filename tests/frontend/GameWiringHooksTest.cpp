@@ -1,0 +1,35 @@
+// Start-up installs every hook of every table in one place: none is left null.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/GameWiring.h"
+#include "frontend/ScreenWipe.h"
+#include "support/ArchiveStartup.h"
+#include "support/GameHookTables.h"
+
+TEST(GameWiringHooksTest, InstallFillsEveryEntryOfEveryTable) {
+  GameHookTables saved;
+  GameHookTables::clearAll();
+  const std::vector<std::string> before = GameHookTables::emptyEntries();
+  ASSERT_GT(before.size(), 20u) << "the scan must see the cleared entries";
+  GameWiring::install();
+  EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{});
+
+  // The scan names a single entry left out.
+  MyRootObject::hooks.hidePointer = nullptr;
+  EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{"MyRootObject::hooks[2]"});
+}
+
+class GameWiringFadeTest : public ArchiveStartup {};
+
+// An overlay that starts or ends, and a session's STOP, clear the root context's screen fade.
+TEST_F(GameWiringFadeTest, OverlayHookClearsTheScreenFade) {
+  loadEverything();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{}) << "after the real start-up";
+  root->screenWipe->target = 1.0f;
+  MyRootObject::hooks.hidePointer();
+  EXPECT_FLOAT_EQ(root->screenWipe->target, 0.0f);
+}
