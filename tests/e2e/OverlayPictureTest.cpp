@@ -33,6 +33,10 @@ constexpr double kFrame = 1.0 / 30.0;
 class OverlayPictureTest : public ArchiveStartup {
 protected:
   ~OverlayPictureTest() override {
+    if (bOwnManager) {
+      root->removeChild(manager);
+      delete manager;
+    }
     app.reset();
     if (stepClock) {
       delete qov->timeKeeper;
@@ -127,6 +131,7 @@ protected:
   std::unique_ptr<StepClock> stepClock;
   TimeKeeper* realTimeKeeper = nullptr;
   ContextNetManager* manager = nullptr;
+  bool bOwnManager = false;  // made by the test, not by a menu
 };
 }  // namespace
 
@@ -156,6 +161,7 @@ TEST_F(OverlayPictureTest, TwoPlayersOnOneMachineShareOneStack) {
   app->profileManager->createProfile("Ada");
   app->profileManager->currentProfile = 0;
   manager = new ContextNetManager(ContextNetManager::GAME_DOUBLE, false, false);
+  bOwnManager = true;
   root->addContext(manager);
   for (int i = 0; i < 600 && !(overlay() && overlay(true)); ++i) frame();
   ASSERT_NE(overlay(), nullptr);

@@ -99,11 +99,13 @@ TEST(StartupShutdownTest, MissingStaticFileOrKeyIsFatal) {
   }
 }
 
-// Start-up loads every resource behind the progress bar, then stacks the start-up screens (the
-// multilingual edition asks for the language first); the settings and the profiles are written
-// at exit.
+// Start-up loads every resource behind the progress bar, then stacks the start-up screens; the
+// settings and the profiles are written at exit. (The language was chosen on an earlier start:
+// on a first start the multilingual edition asks for it before it finishes loading.)
 TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
   GameFolder game;
+  fs::create_directories(game.dataPath / "3.72");
+  std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\r\ndefaultLanguage=2\r\n";
   pid_t running = game.start();
   ASSERT_TRUE(game.waitForLog("Global::initPostLoader(): Global initialization complete at t=", 120)) << game.log();
   kill(running, SIGTERM);
@@ -112,7 +114,7 @@ TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
   size_t order[] = {log.find("Loader::Loader(): Loading resources..."), log.find("WMhooks::doFrame(): Entering game loop."),
                     log.find("Creating stream for 'sfx/music/QZ5MainThemeFinal.ogg'."),
                     log.find("Loading texture 'gfx/system/autoconfigure.tga'..."),
-                    log.find("Loader::loadStuff(): Multilanguage mode (-1)."),
+                    log.find("Loader::loadStuff(): Multilanguage mode (2)."),
                     log.find("Global::initPostLoader(): Global initialization complete"),
                     log.find("Qov::~Qov(): Done. Clean exit.")};
   for (size_t i = 0; i < std::size(order); ++i) {

@@ -42,12 +42,14 @@ public:
   // Xvfb at 1024 x 768 x 24, then openbox when asked; false when neither display came up.
   bool start(bool bWindowManager) {
     for (int n = 141; n <= 149 && display.empty(); ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      const std::string number = std::to_string(n);
+      const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
+      if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
         continue;
-      pid_t server = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      const std::string name = std::string(":").append(number);
+      pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
       if (server <= 0) continue;
-      display = ":" + std::to_string(n);
+      display = name;
       if (poll(20, [&] { return std::filesystem::exists(socket) && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
                server)) {
         pids.push_back(server);

@@ -55,5 +55,5 @@ int TypedText::toCodePage(const std::string& utf8, int codePage) {
   const size_t written = sizeof(out) - outLeft;
   if (result == size_t(-1) || inLeft != 0 || written != 1) return REFUSED;
   const auto byte = uint8_t(out[0]);
-  return byte >= 0x20 && byte != 0x7F ? byte : REFUSED;  // control characters are keys, not text
+  return byte >= 0x20 && byte != 0x7F ? int(byte) : int(REFUSED);  // control characters are keys, not text
 }
