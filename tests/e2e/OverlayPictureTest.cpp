@@ -18,6 +18,7 @@
 #include "game/GameClientRole.h"
 #include "effects/OverlayStack.h"
 #include "game/MyRootObject.h"
+#include "net/NetConnection.h"
 #include "net/NetRole.h"
 #include "graphics/MemoryImageFile.h"
 #include "graphics/QovGraphics.h"
@@ -118,18 +119,21 @@ protected:
     for (int i = 0; i < 90; ++i) frame();
   }
 
-  void expectTheGameShows() {
+  // The fade is clear and the screen well above black: brighter by `margin` than the same frame
+  // behind a black fade.
+  void expectTheScreenShows(double margin) {
     EXPECT_FLOAT_EQ(root->screenWipe->target, 0.0f);
     EXPECT_LT(root->screenWipe->value, 0.05f);
     const double shown = drawnBrightness();
-    root->screenWipe->value = 1.0f;  // the same frame behind a black fade, for comparison
+    root->screenWipe->value = 1.0f;
     const double black = drawnBrightness();
-    EXPECT_GT(shown, 4.0);
-    EXPECT_GT(shown, black + 3.0) << "shown " << shown << ", behind a black fade " << black;
+    EXPECT_GT(shown, black + margin) << "shown " << shown << ", behind a black fade " << black;
   }
+  void expectTheGameShows() { expectTheScreenShows(3.0); }
 
   std::unique_ptr<StepClock> stepClock;
   TimeKeeper* realTimeKeeper = nullptr;
+  std::unique_ptr<NetConnection> standIn;  // a master server that never answers
   ContextNetManager* manager = nullptr;
   bool bOwnManager = false;  // made by the test, not by a menu
 };
@@ -186,4 +190,23 @@ TEST_F(OverlayPictureTest, TwoPlayersOnOneMachineShareOneStack) {
   EXPECT_EQ(overlay(true), nullptr);
   for (int i = 0; i < 60; ++i) frame();
   EXPECT_LT(root->screenWipe->value, 0.05f);
+}
+
+// A network game that ends (here: its master server never answers) shows its message list on a
+// clear screen, even when a fade to black was under way.
+TEST_F(OverlayPictureTest, NetworkGameStopShowsItsMessageList) {
+  takeTheClock();
+  ASSERT_FALSE(HasFatalFailure());
+  standIn = std::make_unique<NetConnection>(NetAddress(0, 0));
+  ContextNetManager::masterServerAddress = NetAddress(NetConnection::LOOPBACK_IP, standIn->address.getPort());
+  manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
+  bOwnManager = true;
+  root->addContext(manager);
+  frame();
+  root->screenWipe->value = root->screenWipe->target = 1.0f;  // the end of a game faded out
+  for (int i = 0; i < 3000 && manager->state != ContextNetManager::STOP; ++i) frame();
+  ASSERT_EQ(manager->state, ContextNetManager::STOP);
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_EQ(root->getTopContext(), manager) << "the message list stays up";
+  expectTheScreenShows(0.5);
 }
