@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -39,10 +40,16 @@ void expectWindowAtModeSize(const XDesktop& desktop, const std::string& log, boo
   }
 }
 
+// Xvfb, the X tools and (when asked) openbox are there; else the reason to skip.
+std::string missingTool(bool bWindowManager) {
+  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop", "import"})
+    if (!XDesktop::hasProgram(tool)) return std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
+  if (bWindowManager && !XDesktop::hasProgram("openbox")) return "openbox is not installed";
+  return "";
+}
+
 void startsByItself(bool bWindowManager) {
-  for (const char* tool : {"Xvfb", "xwininfo", "xprop", "import"})
-    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
-  if (bWindowManager && !XDesktop::hasProgram("openbox")) GTEST_SKIP() << "openbox is not installed";
+  if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
   XDesktop desktop;
   ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
   DesktopGame game;
@@ -84,7 +91,34 @@ void startsByItself(bool bWindowManager) {
   const std::string log = game.log();
   EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
 }
+// In windowed mode the window has the mode's size in the middle of the screen.
+void windowedAtModeSize(bool bWindowManager) {
+  if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
+  DesktopGame game;
+  std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary)
+      << "[Qov]\r\ndefaultLanguage=0\r\n[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
+  pid_t running = game.start(desktop);
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log();
+  XDesktop::WindowInfo window;
+  EXPECT_TRUE(XDesktop::poll(20, [&] {
+    window = desktop.window(DesktopGame::kTitle);
+    return window.bViewable && window.width == 800 && window.height == 600;
+  })) << window.width << "x" << window.height << (window.bViewable ? " viewable" : " not viewable");
+  EXPECT_EQ(window.x, (1024 - 800) / 2);
+  EXPECT_EQ(window.y, (768 - 600) / 2);
+  if (bWindowManager) {
+    EXPECT_EQ(window.state, "Normal");
+  }
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+}
 }  // namespace
+
+TEST(DesktopStartTest, WindowedWithAWindowManagerAtTheModesSize) { windowedAtModeSize(true); }
+
+TEST(DesktopStartTest, WindowedOnABareXServerAtTheModesSize) { windowedAtModeSize(false); }
 
 TEST(DesktopStartTest, WithAWindowManagerTheGameStartsByItself) { startsByItself(true); }
 
