@@ -1,19 +1,22 @@
 // Program entry: the main window, its window procedure and the message loop that runs one
 // engine frame whenever no message waits.
-#include <strings.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "engine/ErrorManager.h"
+#include "engine/FileManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GameApplication.h"
+#include "graphics/MemoryImageFile.h"
 #include "input/QovInput.h"
 #include "platform/shell/ShellExecute.h"
+#include "platform/win32/InstanceLock.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32Window.h"
@@ -26,6 +29,10 @@ HINSTANCE hInstanceGlobal = nullptr;
 HWND mainWindow = nullptr;
 std::string programFileName;
 std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
+InstanceLock instanceLock;
+
+// The lock file that marks this user's running copy.
+std::string instanceLockPath() { return getAppDataPath(true) + "QZ5.lock"; }
 }  // namespace
 
 namespace WMhooks {
@@ -37,21 +44,10 @@ bool doFrame(HINSTANCE instance, HWND window);
 void onClose();
 }  // namespace WMhooks
 
+// Another copy of this user's holds the lock in the data folder. Without a usable data folder
+// nothing can be enforced and the start goes on.
 bool isAnotherInstanceRunning() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = 296;
-  if (!Process32First(snapshot, &entry)) {
-    CloseHandle(snapshot);
-    return false;
-  }
-  int count = 0;
-  do {
-    if (!strcasecmp(entry.szExeFile, programFileName.c_str())) ++count;
-  } while (Process32Next(snapshot, &entry));
-  CloseHandle(snapshot);
-  return count > 1;
+  return instanceLock.acquire(instanceLockPath()) == InstanceLock::Result::HELD_ELSEWHERE;
 }
 
 namespace {
@@ -69,6 +65,15 @@ bool registerAndCreateWindow() {
   mainWindow = CreateWindowExA(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 50,
                                50, 100, 100, nullptr, nullptr, hInstanceGlobal, nullptr);
   return mainWindow != nullptr;
+}
+
+// The player's ship, the first 64 x 64 frame of its sprite sheet in the data archive.
+void setWindowIconFromArchive(HWND window) {
+  const char* const kIconFile = "gfx/spaceship.tga";
+  if (!qov->fileManager || !qov->fileManager->exists(kIconFile)) return;
+  MemoryImageFile image(kIconFile);
+  const int size = std::min({64, image.width, image.height});
+  setWindowIcon(window, size, size, image.width, &image.pixel(0, 0).argb);
 }
 
 int messageLoop() {
@@ -90,15 +95,18 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
   if (hasCommandLineSwitch("-U3stop")) {
-    if (HWND running = FindWindowA(nullptr, kWindowTitle)) {
-      PostMessageA(running, WM_CLOSE, 0, 0);
-      Sleep(2000);
-    }
+    if (requestProcessClose(InstanceLock::holder(instanceLockPath()))) Sleep(2000);
     return 0;
   }
-  if (isAnotherInstanceRunning()) return 0;
+  if (isAnotherInstanceRunning()) {
+    std::fprintf(stderr, "%s: a copy of the game is already running for this user; not starting another.\n",
+                 programFileName.c_str());
+    return 1;
+  }
   if (!registerAndCreateWindow()) return 0;
-  ShowWindow(mainWindow, SW_SHOWMINIMIZED);
+  // Shown normally and raised: an X11 or Wayland desktop never hands the foreground to a window
+  // that starts iconified, so a minimised start would wait for ever.
+  ShowWindow(mainWindow, SW_SHOWNORMAL);
   return messageLoop();
 }
 
@@ -147,11 +155,13 @@ void WMhooks::windowFocusGained() {
 bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
   try {
     if (!qov) {
-      if (GetForegroundWindow() != window) return true;
+      // No wait for the foreground: a desktop may never give it. The engine starts focused and
+      // the window's focus changes pause and resume it from then on.
       setCurrentDirectory(getExecutableFolder());
       qov = new Qov(instance, window);
       application = new GameApplication;
       application->initPreLoader();
+      setWindowIconFromArchive(window);
       qovLog("WMhooks::doFrame", "Entering game loop.");
     }
     qov->frame(application->contextManager);
@@ -169,6 +179,8 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
 void WMhooks::onClose() {
   if (!application) return;
   std::string url = application->exitUrl;
+  if (!url.empty() && !isShellOpenerAvailable())
+    qovLog("WMhooks::onClose", "WARNING: No xdg-open to open '%s' with; install xdg-utils.", url.c_str());
   delete application;
   application = nullptr;
   if (qov) {

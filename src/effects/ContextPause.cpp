@@ -3,6 +3,7 @@
 #include "effects/EffectResources.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/Qov.h"
+#include "input/QovInput.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GameApplication.h"
 #include "frontend/GuiHelpers.h"
@@ -49,6 +50,7 @@ ContextPause::~ContextPause() = default;
 
 void ContextPause::tickContents(double time, double dt) {
   bPointerVisible = 1;
+  if (qov->input) qov->input->bReleaseMouseAtEdge = true;
   ContextOverlay::tickContents(time, dt);
   if (pResume->wasClicked()) bDone = 1;
   if (pQuit->wasClicked() && timeInState > GRACE_TIME) {

@@ -9,6 +9,7 @@
 #include "engine/RuntimeClassManager.h"
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
+#include "game/ContextNetManager.h"
 #include "input/QovInput.h"
 #include "net/ClientScope.h"
 #include "net/NetRole.h"
@@ -42,6 +43,18 @@ public:
 
   int32_t id;
 };
+
+// The second client role of a two-player game on one machine: the machine's first client
+// plays the stack for both players, so this copy neither builds nor plays scenes.
+bool isExtraLocalCopy() {
+  NetRole* role = QovNetwork::getActiveRole();
+  return role && role->bExtraLocalClient;
+}
+
+int skipKeyOf(int player) {
+  if (application && application->hstRecord) return application->hstRecord->keyBindings[HstRecord::KEY_FIRE + player];
+  return player == 0 ? DEFAULT_SKIP_KEY : DEFAULT_SECOND_SKIP_KEY;
+}
 
 // Our own code named a stack that does not exist.
 void failUnknownStack(const char* function) {
@@ -120,7 +133,7 @@ void OverlayStack::buildScenes() {
 
 void OverlayStack::netPostReplicate() {
   NetRole* role = QovNetwork::getActiveRole();
-  if (role && role->isServer) return;
+  if ((role && role->isServer) || isExtraLocalCopy()) return;
   if (stackId == 0) {
     // Told to play before any stack number arrived (received numbers are checked on reading).
     qovLog("OverlayStack::netPostReplicate", "WARNING: overlay stack %d has no number; nothing to play.", objectUID);
@@ -143,14 +156,18 @@ bool OverlayStack::isSkipHit() {
   if (input->isMouseButtonHit()) return true;
   NetRole* role = QovNetwork::getActiveRole();
   const bool bSecond = role && role->bExtraLocalClient;
-  int key = bSecond ? DEFAULT_SECOND_SKIP_KEY : DEFAULT_SKIP_KEY;
-  if (application && application->hstRecord)
-    key = application->hstRecord->keyBindings[HstRecord::KEY_FIRE + (bSecond ? 1 : 0)];
-  return key > 0 && key < QovInput::KEY_COUNT && input->isKeyHit(key);
+  const bool bBothPlayers = role && role->gameType == ContextNetManager::GAME_DOUBLE;
+  for (int player = 0; player < 2; ++player) {
+    if (!bBothPlayers && player != (bSecond ? 1 : 0)) continue;
+    const int key = skipKeyOf(player);
+    if (key > 0 && key < QovInput::KEY_COUNT && input->isKeyHit(key)) return true;
+  }
+  return false;
 }
 
 void OverlayStack::tickContents(double time, double dt) {
   ContextOverlay::tickContents(time, dt);
+  if (isExtraLocalCopy()) return;  // Escape still asks to close; the scenes play elsewhere
   if (ContextCutscene* scene = currentScene()) {
     if (!isChatOpen() && isSkipHit()) scene->bDone = 1;
     if (scene->bDone) {

@@ -1,8 +1,9 @@
 #pragma once
-// One numbered sequence of cut-scenes, replicated from the server. Each client builds the
-// stack's scenes (by class name through the class registry) and plays them in order in place of
-// the game world; a click or the skip key ends the current scene, Escape or the end of the last
-// scene closes the whole stack through the server.
+// One numbered sequence of cut-scenes, replicated from the server. Each client builds the stack's
+// scenes (by class name through the class registry) and plays them in order in place of the game
+// world (two players on one machine share the first client's copy); a click or the skip key
+// ends the current scene, Escape or the end of the last scene closes the whole stack through
+// the server.
 //
 // Replicated form: QovBase's, then stackId (int).
 #include <cstdint>
@@ -51,7 +52,8 @@ public:
 
   // The current (first) scene, or null.
   ContextCutscene* currentScene() const;
-  // Whether the skip key or a mouse button went down this frame.
+  // Whether the skip key or a mouse button went down this frame; with two players on one
+  // machine either player's skip key counts.
   static bool isSkipHit();
 
   int32_t stackId = 0;

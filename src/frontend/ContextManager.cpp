@@ -94,6 +94,9 @@ void ContextManager::tickContents(double time, double dt) {
     return;
   }
   enterTopContext();
+  // Screens with a pointer let the mouse leave a window at its edge (the pause overlay asks
+  // for the same while it ticks); screens of play keep it.
+  if (qov->input) qov->input->bReleaseMouseAtEdge = topContext->bPointerVisible != 0;
   if (topContext->managerObject) topContext->managerObject->tick(time, dt);
   pointerLayer->frameTick(time, dt);
   overlayLayer->frameTick(time, dt);

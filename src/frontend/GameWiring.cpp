@@ -1,10 +1,21 @@
 #include "frontend/GameWiring.h"
 
+#include "effects/ContextPause.h"
+#include "effects/CutsceneMapMarker.h"
+#include "effects/OverlayStack.h"
 #include "enemies/Enemy.h"
+#include "engine/Qov.h"
+#include "frontend/ContextCareerPage.h"
+#include "frontend/ContextChatEntry.h"
+#include "frontend/ContextLanguageSelect.h"
 #include "frontend/ContextManager.h"
 #include "frontend/ContextNetOptions.h"
+#include "frontend/ContextSoloMenu.h"
+#include "frontend/ContextStartGame.h"
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
+#include "frontend/LanguageFlag.h"
+#include "frontend/Loader.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
@@ -15,7 +26,11 @@
 #include "game/GameFlow.h"
 #include "game/GameStatistics.h"
 #include "game/MedalAwards.h"
+#include "game/MyRootObject.h"
 #include "game/PlayerInfo.h"
+#include "language/Language.h"
+#include "language/TextKeys.h"
+#include "platform/dinput8/TypedText.h"
 #include "weapons/PlayField.h"
 
 namespace {
@@ -41,16 +56,35 @@ void applyControlSettings(const HstRecord& record) {
 }  // namespace
 
 void GameWiring::install() {
+  GameController::hooks.onStateChange = &GameWiring::enterFlowState;
   GameController::hooks.showOverlayStack = &GameFlow::createOverlayStack;
   GameController::hooks.setFadeTarget = &GameWiring::setFadeTarget;
+  GameController::hooks.savedGame = &MyRootObject::savedGame;
   ContextGameHud::installHooks();
   GameStatistics::installHooks();
   GameCheckpoints::installHooks();
   MedalAwards::installHooks();
   PlayerInfo::hooks.pointerPosition = &GameWiring::pointerPosition;
   PlayField::hooks.currentProfile = &GameWiring::currentProfile;
+  MyRootObject::hooks.hidePointer = &GameWiring::clearScreenFade;
+  ContextPause::registerWithRoot();
+  ContextChatEntry::installHooks();
   Enemy::unlockableActive = &GameWiring::unlockableActive;
+  OverlayStack::createMapMarker = &CutsceneMapMarker::create;
+  Loader::createLanguageSelect = &ContextLanguageSelect::create;
+  ContextLanguageSelect::createLanguageFlag = &LanguageFlag::create;
+  ContextSoloMenu::createCareerPage = &ContextCareerPage::create;
+  ContextStartGame::createNetOptions = &ContextNetOptions::create;
+  TypedText::setCodePage(textCodePage());
   applySessionSettings();
+}
+
+int GameWiring::textCodePage() {
+  if (!qov || qov->bMultilanguage || !qov->language || qov->singleLanguage < 0 ||
+      qov->singleLanguage >= Language::LANGUAGE_MAX)
+    return 1252;
+  const std::string codePage = qov->language->get(qov->singleLanguage, TextId::LANGUAGECODEPAGE);
+  return codePage == "1250" ? 1250 : 1252;
 }
 
 void GameWiring::applySessionSettings() {
@@ -73,6 +107,10 @@ void GameWiring::setFadeTarget(float target) {
   ContextManager* root = application ? application->contextManager : nullptr;
   if (root && root->screenWipe) root->screenWipe->target = target;
 }
+
+void GameWiring::clearScreenFade() { setFadeTarget(0.0f); }
+
+void GameWiring::enterFlowState(GameController* gc) { GameFlow(gc).enter(gc->state); }
 
 Vec3 GameWiring::pointerPosition() {
   ContextManager* root = application ? application->contextManager : nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text entry over a caller's character buffer of maxLength + 1 bytes. The entry under
-// the mouse pointer (or a selected one) takes the keyboard: allowed characters are appended up
-// to maxLength, backspace removes the last one, and the text is copied back every such tick.
+// the mouse pointer (or a selected one) takes the keyboard: allowed characters (and the code
+// page's letters the font draws) are appended up to maxLength, backspace removes the last one,
+// and the text is copied back every such tick.
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,7 @@ public:
 
 private:
   void applyKey(char key);
+  bool isAllowed(char key) const;
 
   // The text with the caret and its width, remade only when the text or the font changed.
   std::string caretText = "_";

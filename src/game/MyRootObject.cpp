@@ -107,11 +107,6 @@ QOV_IMPLEMENT_HASHED_CLASS(CallRequestSkipOverlay, RootCall);
 QOV_IMPLEMENT_HASHED_CLASS(CallSkipOverlay, RootCall);
 QOV_IMPLEMENT_HASHED_CLASS(CallAddSystemMessage, RootCall);
 
-Packet* savedGameOfRoot(int kind) {
-  MyRootObject* root = MyRootObject::get();
-  return root && kind >= 0 && kind < 2 ? root->savegames[kind] : nullptr;
-}
-
 }  // namespace
 
 MyRootObject::~MyRootObject() {
@@ -130,6 +125,11 @@ MyRootObject* MyRootObject::get() {
   NetRole* role = QovNetwork::getActiveRole();
   if (!role || !role->root || !role->root->getClass()->isDerivedFrom(&classRecord)) return nullptr;
   return static_cast<MyRootObject*>(role->root);
+}
+
+Packet* MyRootObject::savedGame(int kind) {
+  MyRootObject* root = get();
+  return root && kind >= 0 && kind < 2 ? root->savegames[kind] : nullptr;
 }
 
 void MyRootObject::consolePrint(const char* function, const std::string& message) {
@@ -187,7 +187,7 @@ void MyRootObject::loadSavegames() {
 }
 
 void MyRootObject::createGameController() {
-  GameController::hooks.savedGame = &savedGameOfRoot;
+  GameController::hooks.savedGame = &MyRootObject::savedGame;
   gameController = new GameController();
   THEROLE->registerObject(gameController, 0);
   gameController->construct();

@@ -53,8 +53,8 @@ public:
   void local_addSystemMessage(const std::string& text, bool bBeep);
 
   // The overlay pieces that come from the effects and front-end code: the pause overlay the
-  // pause keys open, the chat entry of network games and the mouse pointer's fade. Each may
-  // stay unset.
+  // pause keys open, the chat entry of network games and the screen fade's return to clear
+  // when an overlay starts or ends (GameWiring::install fills them all).
   struct Hooks {
     Context* (*createPause)() = nullptr;
     Context* (*createChatEntry)() = nullptr;
@@ -70,6 +70,8 @@ public:
   static void consolePrint(const char* function, const std::string& message);
   // The active role's root as the game's root, or null.
   static MyRootObject* get();
+  // The active root's restored save game of a kind (0 wave progress, 1 planet checkpoint), or null.
+  static Packet* savedGame(int kind);
 
   QovBase* playerInfoList = nullptr;
   GameController* gameController = nullptr;

@@ -292,7 +292,7 @@ char QovInput::key2ascii(int k) const {
   BYTE state[256] = {};
   if (isKeyDown(KEY_LSHIFT) || isKeyDown(KEY_RSHIFT)) state[VK_SHIFT] = 0xFF;
   WORD character = 0;
-  return ToAscii(virtualKey, 0, state, &character, 0) > 0 ? char(character & 0xFF) : 0;
+  return ToAscii(virtualKey, UINT(k), state, &character, 0) > 0 ? char(character & 0xFF) : 0;
 }
 
 void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {

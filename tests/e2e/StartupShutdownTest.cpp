@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/XDesktop.h"
 #include "support/GameFolder.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,8 @@ TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
   pid_t running = game.start({"-first", "second arg"});
   ASSERT_TRUE(game.waitForLog("Entering game loop.", 60)) << game.log();
 
-  // A second copy leaves at once.
-  EXPECT_EQ(GameFolder::waitExit(game.start(), 30), 0);
+  // A second copy leaves at once, saying why (DesktopStartTest reads what it says).
+  EXPECT_EQ(GameFolder::waitExit(game.start(), 30), 1);
   // "-U3stop" asks the running copy to close.
   EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}), 30), 0);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
@@ -99,9 +100,12 @@ TEST(StartupShutdownTest, MissingStaticFileOrKeyIsFatal) {
 }
 
 // Start-up loads every resource behind the progress bar, then stacks the start-up screens; the
-// settings and the profiles are written at exit.
+// settings and the profiles are written at exit. (The language was chosen on an earlier start:
+// on a first start the multilingual edition asks for it before it finishes loading.)
 TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
   GameFolder game;
+  fs::create_directories(game.dataPath / "3.72");
+  std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\r\ndefaultLanguage=2\r\n";
   pid_t running = game.start();
   ASSERT_TRUE(game.waitForLog("Global::initPostLoader(): Global initialization complete at t=", 120)) << game.log();
   kill(running, SIGTERM);
@@ -110,7 +114,7 @@ TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
   size_t order[] = {log.find("Loader::Loader(): Loading resources..."), log.find("WMhooks::doFrame(): Entering game loop."),
                     log.find("Creating stream for 'sfx/music/QZ5MainThemeFinal.ogg'."),
                     log.find("Loading texture 'gfx/system/autoconfigure.tga'..."),
-                    log.find("Loader::loadStuff(): Single language mode (0)."),
+                    log.find("Loader::loadStuff(): Multilanguage mode (2)."),
                     log.find("Global::initPostLoader(): Global initialization complete"),
                     log.find("Qov::~Qov(): Done. Clean exit.")};
   for (size_t i = 0; i < std::size(order); ++i) {
@@ -122,4 +126,44 @@ TEST(StartupShutdownTest, LoadsEveryResourceThenShowsTheStartupScreens) {
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(game.root / "data" / "3.72" / "QZ5.hst"));
   EXPECT_TRUE(fs::exists(game.root / "data" / "3.72" / "QZ5.pro"));
+}
+
+// Only a running copy of this user's counts: a defunct process and another user's process under
+// the game's own name never block a start.
+TEST(StartupShutdownTest, ZombiesAndOtherUsersCopiesDoNotBlockAStart) {
+  GameFolder game;
+  fs::create_directories(game.root / "other");
+  fs::copy_file("/bin/sleep", game.root / "other" / "qz5");
+  const std::string impostor = (game.root / "other" / "qz5").string();
+  pid_t zombie = fork();
+  ASSERT_GE(zombie, 0);
+  if (zombie == 0) {
+    execl(impostor.c_str(), "qz5", "0", static_cast<char*>(nullptr));
+    _exit(4);
+  }
+  // Not waited for until the end: a defunct process named qz5.
+  auto state = [](pid_t pid) {
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+  };
+  ASSERT_TRUE(XDesktop::poll(10, [&] { return state(zombie) == 'Z'; }));
+  EXPECT_NE(readWholeFile("/proc/" + std::to_string(zombie) + "/stat").find("(qz5)"), std::string::npos);
+  pid_t stranger = fork();
+  ASSERT_GE(stranger, 0);
+  if (stranger == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    execl(impostor.c_str(), "qz5", "60", static_cast<char*>(nullptr));
+    _exit(4);
+  }
+  ASSERT_TRUE(XDesktop::poll(10, [&] {
+    return readWholeFile("/proc/" + std::to_string(stranger) + "/stat").find("(qz5) S") != std::string::npos;
+  })) << "another user's qz5 runs";
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 60, running)) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+  waitpid(zombie, nullptr, 0);
 }

@@ -146,7 +146,7 @@ TEST_F(GameWiringTest, StartupFillsEveryHookOfTheGame) {
   EXPECT_NE(gc.createHud, nullptr);
   EXPECT_NE(gc.messageLine, nullptr);
   EXPECT_NE(gc.renderDebugView, nullptr);
-  EXPECT_EQ(gc.onStateChange, nullptr) << "the real game runs its own flow";
+  EXPECT_EQ(gc.onStateChange, &GameWiring::enterFlowState) << "the real game runs its own flow";
   EXPECT_NE(PlayerInfo::hooks.showNotice, nullptr);
   EXPECT_NE(PlayerInfo::hooks.pointerPosition, nullptr);
   EXPECT_NE(MyRootObject::hooks.loadSavegame, nullptr);

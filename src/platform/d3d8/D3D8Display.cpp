@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/Win32WindowSDL.h"
+
 namespace {
 
 std::optional<std::vector<D3DDISPLAYMODE>> scriptedModes;
@@ -110,6 +112,7 @@ void placeWindow(HWND window, bool bFullScreen, const RECT& client) {
     SDL_SetWindowPosition(sdl, client.left, client.top);
   }
   SDL_ShowWindow(sdl);
+  if (bFullScreen) fitFullScreenWindow(sdl, width, height);
 }
 
 bool setGammaRamp(void* window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {

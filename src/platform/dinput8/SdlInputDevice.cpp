@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/dinput8/DikScancodes.h"
+#include "platform/dinput8/TypedText.h"
 #include "platform/win32/Win32WindowSDL.h"
 
 bool SdlInputDevice::bFailJoystickProperties = false;
@@ -21,6 +22,7 @@ LONG clampToLong(int64_t value) {
 
 SdlInputDevice::SdlInputDevice(Kind kind, SDL_Joystick* joystick) : kind(kind), joystick(joystick) {
   observerId = addSdlEventObserver([this](const SDL_Event& event) { onEvent(event); });
+  if (kind == KEYBOARD) TypedText::reset();
 }
 
 SdlInputDevice::~SdlInputDevice() {
@@ -108,8 +110,13 @@ void SdlInputDevice::onEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (kind == KEYBOARD && bFocused)
-        if (uint8_t dik = dikFromScancode(event.key.keysym.scancode))
+        if (uint8_t dik = dikFromScancode(event.key.keysym.scancode)) {
           keys[dik] = event.type == SDL_KEYDOWN ? kDown : 0;
+          if (event.type == SDL_KEYDOWN) TypedText::onKeyDown(dik);
+        }
+      break;
+    case SDL_TEXTINPUT:
+      if (kind == KEYBOARD && bFocused) TypedText::onText(event.text.text);
       break;
     case SDL_MOUSEMOTION:
       if (kind == MOUSE && bAcquired) {

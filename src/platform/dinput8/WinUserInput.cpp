@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/dinput8/TypedText.h"
 #include "platform/win32/Win32WindowSDL.h"
 
 namespace {
@@ -54,12 +55,20 @@ UINT MapVirtualKeyA(UINT code, UINT mapType) {
   return kScanToVk[code];
 }
 
-int ToAscii(UINT virtualKey, UINT, const BYTE* keyState, WORD* out, UINT) {
-  bool shift = keyState && (keyState[VK_SHIFT] & 0x80);
+int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UINT) {
+  const int text = scanCode > 0 && scanCode < 256 ? TypedText::character(uint8_t(scanCode)) : TypedText::NO_TEXT;
   char c = 0;
-  if (virtualKey >= 'A' && virtualKey <= 'Z') c = char(shift ? virtualKey : virtualKey + ('a' - 'A'));
-  for (const VkChars& entry : kVkChars)
-    if (entry.vk == virtualKey) c = shift ? entry.shifted : entry.normal;
+  if (text != TypedText::NO_TEXT) {
+    c = char(text);  // REFUSED is 0: nothing typed
+  } else {
+    bool shift = keyState && (keyState[VK_SHIFT] & 0x80);
+    if (virtualKey >= 'A' && virtualKey <= 'Z') c = char(shift ? virtualKey : virtualKey + ('a' - 'A'));
+    for (const VkChars& entry : kVkChars)
+      if (entry.vk == virtualKey) c = shift ? entry.shifted : entry.normal;
+    // Where the window system delivers text, a press without text typed no character (a dead
+    // key, a key with Ctrl): only the control keys keep theirs.
+    if (TypedText::deliversText() && uint8_t(c) >= 0x20) c = 0;
+  }
   if (!c) return 0;
   if (out) *out = WORD(uint8_t(c));
   return 1;

@@ -1,6 +1,6 @@
 #pragma once
-// The Win32 user functions the input code calls: the character of a key under the US layout
-// (MapVirtualKeyA, ToAscii), the window rectangle, screen metrics and placing the cursor.
+// The Win32 user functions the input code calls: the character of a key (MapVirtualKeyA,
+// ToAscii), the window rectangle, screen metrics and placing the cursor.
 // The window rectangle is the client area on the desktop, so the fixed-frame metrics are 0.
 #include "platform/dinput8/dinput.h"
 #include "platform/win32/Win32Window.h"
@@ -18,8 +18,10 @@ constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
 
 // Scan code (0..0x7F, no extended prefix) to virtual key; 0 when the code has none.
 UINT MapVirtualKeyA(UINT code, UINT mapType);
-// The character of a virtual key with the given 256-byte key state (only VK_SHIFT is looked at):
-// 1 and the character in *out, or 0 when the key types nothing.
+// The character the key typed: with the key's scan code, the text its last press delivered in
+// the current code page (TypedText); without text, the US layout's character of the virtual key
+// under the 256-byte key state (only VK_SHIFT is looked at). 1 and the character in *out, or 0
+// when the key types nothing.
 int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UINT flags);
 BOOL GetWindowRect(HWND window, RECT* rect);
 int GetSystemMetrics(int index);

@@ -4,9 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
 extern char** environ;
 
 namespace {
+const char* const kOpener = "xdg-open";
+
 std::function<void(const std::string&, const std::string&)>& testHook() {
   static std::function<void(const std::string&, const std::string&)> hook;
   return hook;
@@ -28,15 +34,33 @@ bool spawnDetached(const char* program, const char* argument) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+
+// A file that exists is handed over by its full path: the opener may start elsewhere.
+std::string fullPathOf(const char* file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return file;
+  std::filesystem::path full = std::filesystem::absolute(file, error);
+  return error ? std::string(file) : full.string();
+}
 }  // namespace
+
+bool isShellOpenerAvailable() {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && access((folder + "/" + kOpener).c_str(), X_OK) == 0) return true;
+  return false;
+}
 
 intptr_t ShellExecuteA(HWND, const char*, const char* file, const char*, const char*, int) {
   if (!file || !*file) return SE_ERR_NOASSOC;
+  const std::string target = fullPathOf(file);
   if (testHook()) {
-    testHook()("xdg-open", file);
+    testHook()(kOpener, target);
     return 33;
   }
-  return spawnDetached("xdg-open", file) ? 33 : SE_ERR_NOASSOC;
+  return spawnDetached(kOpener, target.c_str()) ? 33 : SE_ERR_NOASSOC;
 }
 
 void setShellExecuteHookForTests(std::function<void(const std::string&, const std::string&)> hook) {

@@ -8,9 +8,13 @@
 constexpr int SE_ERR_NOASSOC = 31;
 
 // Returns a value greater than 32 when the opener was started, as the shell call does.
-// Verb, parameters and directory are ignored: the file or URL is opened with its default handler.
+// Verb, parameters and directory are ignored: the file or URL is opened with its default handler;
+// an existing file is given by its full path.
 intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                        const char* directory, int showCommand);
+
+// Whether the opener (xdg-open) is on the PATH.
+bool isShellOpenerAvailable();
 
 // Tests: while set, ShellExecuteA hands the command line (program and argument) to the hook
 // instead of starting it. Pass an empty function to restore normal behaviour.

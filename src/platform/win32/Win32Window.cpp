@@ -12,13 +12,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
-#include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
 
@@ -27,13 +25,11 @@ struct Win32Window {
   std::string title;
   WNDPROC proc = nullptr;
   SDL_Window* sdl = nullptr;
-  DWORD remoteProcessId = 0;  // non-zero: the main window of another running copy
 };
 
 namespace {
 std::map<std::string, WNDCLASSEXA> registeredClasses;
 std::vector<Win32Window*> windows;             // local windows, in creation order
-std::vector<std::unique_ptr<Win32Window>> remoteWindows;
 std::mutex queueMutex;
 std::deque<MSG> messageQueue;
 std::map<int, std::function<void(const SDL_Event&)>> sdlObservers;
@@ -122,33 +118,60 @@ bool takeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return true;
 }
 
+// The few Xlib calls the layer makes itself, from the libX11 that SDL has loaded.
+struct X11Calls {
+  explicit X11Calls(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(library, "XInternAtom"));
+    defaultRoot = reinterpret_cast<decltype(defaultRoot)>(dlsym(library, "XDefaultRootWindow"));
+    getProperty = reinterpret_cast<decltype(getProperty)>(dlsym(library, "XGetWindowProperty"));
+    xFree = reinterpret_cast<decltype(xFree)>(dlsym(library, "XFree"));
+    moveResize = reinterpret_cast<decltype(moveResize)>(dlsym(library, "XMoveResizeWindow"));
+    flush = reinterpret_cast<decltype(flush)>(dlsym(library, "XFlush"));
+  }
+  ~X11Calls() {
+    if (library) dlclose(library);
+  }
+  X11Calls(const X11Calls&) = delete;
+  X11Calls& operator=(const X11Calls&) = delete;
+  bool loaded() const { return internAtom && defaultRoot && getProperty && xFree && moveResize && flush; }
+
+  void* library = nullptr;
+  Display* display = nullptr;
+  Window window = 0;
+  Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+  Window (*defaultRoot)(Display*) = nullptr;
+  int (*getProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
+                     unsigned char**) = nullptr;
+  int (*xFree)(void*) = nullptr;
+  int (*moveResize)(Display*, Window, int, int, unsigned, unsigned) = nullptr;
+  int (*flush)(Display*) = nullptr;
+};
+
 // _NET_SUPPORTING_WM_CHECK on the root window names a running EWMH window manager.
 bool x11HasWindowManager(SDL_Window* sdlWindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (!library) return true;
-  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(library, "XInternAtom"));
-  auto defaultRoot = reinterpret_cast<Window (*)(Display*)>(dlsym(library, "XDefaultRootWindow"));
-  auto getProperty = reinterpret_cast<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                              unsigned long*, unsigned long*, unsigned char**)>(
-      dlsym(library, "XGetWindowProperty"));
-  auto xFree = reinterpret_cast<int (*)(void*)>(dlsym(library, "XFree"));
-  bool found = true;
-  if (internAtom && defaultRoot && getProperty && xFree) {
-    Display* display = info.info.x11.display;
-    Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    found = check != 0 && getProperty(display, defaultRoot(display), check, 0, 1, False, AnyPropertyType,
-                                      &type, &format, &count, &after, &data) == 0 && count > 0;
-    if (data) xFree(data);
-  }
-  dlclose(library);
+  X11Calls x(sdlWindow);
+  if (!x.loaded()) return true;
+  Atom check = x.internAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = check != 0 && x.getProperty(x.display, x.defaultRoot(x.display), check, 0, 1, False, AnyPropertyType,
+                                           &type, &format, &count, &after, &data) == 0 && count > 0;
+  if (data) x.xFree(data);
   return found;
+}
+
+bool isX11() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver && !strcasecmp(driver, "x11");
 }
 
 bool hasWindowManager() {
@@ -157,24 +180,6 @@ bool hasWindowManager() {
   if (!driver) return false;
   if (!strcasecmp(driver, "x11")) return x11HasWindowManager(windows.empty() ? nullptr : windows.front()->sdl);
   return !strcasecmp(driver, "wayland") || !strcasecmp(driver, "windows") || !strcasecmp(driver, "cocoa");
-}
-
-DWORD findRunningCopy() {
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return 0;
-  self[length] = 0;
-  const char* selfName = std::strrchr(self, '/') ? std::strrchr(self, '/') + 1 : self;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  DWORD found = 0;
-  for (BOOL ok = Process32First(snapshot, &entry); ok && !found; ok = Process32Next(snapshot, &entry))
-    if (entry.th32ProcessID != GetCurrentProcessId() && !strcasecmp(entry.szExeFile, selfName))
-      found = entry.th32ProcessID;
-  CloseHandle(snapshot);
-  return found;
 }
 
 SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
@@ -194,12 +199,14 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
                      int height, HWND, void*, HINSTANCE, void*) {
   auto found = className ? registeredClasses.find(className) : registeredClasses.end();
   if (found == registeredClasses.end()) return nullptr;
+  // Losing the focus pauses the game; it never iconifies a full-screen window behind the player.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
   if (!sdl) return nullptr;
   installCloseSignals();
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
-  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl, 0};
+  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl};
   windows.push_back(window);
   return window;
 }
@@ -207,8 +214,36 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
 BOOL ShowWindow(HWND window, int command) {
   if (!isLocal(window)) return FALSE;
   SDL_ShowWindow(window->sdl);
-  if (command == SW_SHOWMINIMIZED) SDL_MinimizeWindow(window->sdl);
+  if (command == SW_SHOWMINIMIZED) {
+    SDL_MinimizeWindow(window->sdl);
+    return TRUE;
+  }
+  SDL_RaiseWindow(window->sdl);
+  // Without a window manager nobody hands out the keyboard focus: the window takes it.
+  if (isX11() && !hasWindowManager()) SDL_SetWindowInputFocus(window->sdl);
   return TRUE;
+}
+
+BOOL setWindowIcon(HWND window, int width, int height, int rowPixels, const uint32_t* argb) {
+  if (!isLocal(window) || !argb || width <= 0 || height <= 0 || rowPixels < width) return FALSE;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                         rowPixels * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return FALSE;
+  SDL_SetWindowIcon(window->sdl, icon);
+  SDL_FreeSurface(icon);
+  return TRUE;
+}
+
+void fitFullScreenWindow(SDL_Window* sdl, int width, int height) {
+  if (!sdl || !isX11() || x11HasWindowManager(sdl)) return;
+  // SDL leaves an X11 full-screen window's size and place to the window manager; without one
+  // the window covers the display mode's area itself and keeps the keyboard.
+  X11Calls x(sdl);
+  if (!x.loaded()) return;
+  x.moveResize(x.display, x.window, 0, 0, unsigned(width), unsigned(height));
+  x.flush(x.display);
+  SDL_RaiseWindow(sdl);
+  SDL_SetWindowInputFocus(sdl);
 }
 
 BOOL DestroyWindow(HWND window) {
@@ -232,16 +267,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
 HWND FindWindowA(const char* className, const char* title) {
   for (Win32Window* w : windows)
     if ((!className || w->className == className) && (!title || w->title == title)) return w;
-  DWORD copy = findRunningCopy();
-  if (!copy) return nullptr;
-  remoteWindows.push_back(std::make_unique<Win32Window>());
-  remoteWindows.back()->remoteProcessId = copy;
-  return remoteWindows.back().get();
+  return nullptr;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  for (auto& remote : remoteWindows)
-    if (remote.get() == window) return message == WM_CLOSE ? requestProcessClose(window->remoteProcessId) : FALSE;
   if (window && !isLocal(window)) return FALSE;
   post(window, message, wParam, lParam);
   return TRUE;

@@ -59,14 +59,17 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
                      int y, int width, int height, HWND parent, void* menu, HINSTANCE instance,
                      void* param);
+// SW_SHOWMINIMIZED iconifies; any other command shows the window raised (and, without a window
+// manager, gives it the keyboard focus).
 BOOL ShowWindow(HWND window, int command);
+// The window's icon from 0xAARRGGBB pixels, rowPixels apart; FALSE for a bad window or image.
+BOOL setWindowIcon(HWND window, int width, int height, int rowPixels, const uint32_t* argb);
 BOOL DestroyWindow(HWND window);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Finds a window of this process by class and/or title; failing that, a running copy of this
-// program (same executable name, any letter case) stands for its main window.
+// Finds a window of this process by class and/or title (a running copy of the program is found
+// through its InstanceLock instead).
 HWND FindWindowA(const char* className, const char* title);
-// Remote windows take WM_CLOSE only (sent as the close signal).
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);

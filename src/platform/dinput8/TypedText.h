@@ -1,0 +1,33 @@
+#pragma once
+// The character each key typed under the user's keyboard layout, taken from the window system's
+// text events (UTF-8) and turned into the game's current code page (1252, or 1250 for the
+// Central European edition). A character the code page lacks is refused, never mangled. Key
+// codes stay the layout-free scan codes; only the typed character follows the layout.
+#include <cstdint>
+#include <string>
+
+class TypedText {
+public:
+  // What the last press of a key typed.
+  enum : int { NO_TEXT = -1, REFUSED = 0 };
+
+  // The code page typed characters are turned into; 1252 unless set.
+  static void setCodePage(int codePage);
+  static int codePage();
+
+  // Fed by the keyboard device: a key went down (DIK code), then text arrived for it.
+  static void onKeyDown(uint8_t key);
+  static void onText(const char* utf8);
+  // Forgets every key's text (a new keyboard device).
+  static void reset();
+
+  // The code-page byte the last press of the key typed; REFUSED for a character outside the
+  // code page or several characters at once; NO_TEXT when no text came with the press.
+  static int character(uint8_t key);
+  // Whether the window system delivers text at all (then a press without text typed nothing).
+  static bool deliversText();
+
+  // One character from UTF-8 in the code page; REFUSED when there is not exactly one character
+  // or the code page lacks it.
+  static int toCodePage(const std::string& utf8, int codePage);
+};

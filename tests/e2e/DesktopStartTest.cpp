@@ -1,0 +1,125 @@
+// The real game on an X desktop of its own, with a window manager and on a bare X server: the
+// window comes up raised and viewable at the display mode's size, the game reaches its main
+// menu with no help from outside, and a second start is refused out loud.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "e2e/DesktopGame.h"
+#include "e2e/XDesktop.h"
+
+namespace {
+constexpr const char* kMainMenu = "ContextMain::onEnter(): Main menu.";
+
+// The display mode the game chose last, as its log reports it: "Best mode found WxH".
+std::pair<int, int> chosenMode(const std::string& log) {
+  const std::string label = "Best mode found ";
+  const size_t at = log.rfind(label);
+  if (at == std::string::npos) return {0, 0};
+  int width = 0, height = 0;
+  std::sscanf(log.c_str() + at + label.size(), "%dx%d", &width, &height);
+  return {width, height};
+}
+
+void expectWindowAtModeSize(const XDesktop& desktop, const std::string& log, bool bWindowManager) {
+  const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
+  ASSERT_FALSE(window.id.empty()) << desktop.run("xwininfo -root -tree");
+  EXPECT_TRUE(window.bViewable);
+  const auto [width, height] = chosenMode(log);
+  EXPECT_GE(width, 800) << log;
+  EXPECT_EQ(window.width, width);
+  EXPECT_EQ(window.height, height);
+  const std::string icon = desktop.run("xprop -id " + window.id + " _NET_WM_ICON");
+  EXPECT_TRUE(icon.find("Icon (64 x 64)") != std::string::npos || icon.find("= 64, 64,") != std::string::npos)
+      << "the ship as the window's icon: " << icon.substr(0, 200);
+  if (bWindowManager) {
+    EXPECT_EQ(window.state, "Normal") << "never iconic";
+  }
+}
+
+// Xvfb, the X tools and (when asked) openbox are there; else the reason to skip.
+std::string missingTool(bool bWindowManager) {
+  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop", "import"})
+    if (!XDesktop::hasProgram(tool)) return std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
+  if (bWindowManager && !XDesktop::hasProgram("openbox")) return "openbox is not installed";
+  return "";
+}
+
+void startsByItself(bool bWindowManager) {
+  if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
+  DesktopGame game;
+  pid_t running = game.start(desktop);
+  ASSERT_TRUE(game.waitForLog(kMainMenu, 300, running)) << game.log();
+  expectWindowAtModeSize(desktop, game.log(), bWindowManager);
+  const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
+  double brightness = 0.0;
+  EXPECT_TRUE(XDesktop::poll(20, [&] {
+    brightness = desktop.meanBrightness(window.x, window.y, window.width, window.height);
+    return brightness > 10.0;
+  })) << "the menu shows: mean brightness " << brightness;
+
+  if (bWindowManager && XDesktop::hasProgram("xmessage")) {
+    // Another window takes the focus: the game pauses and stays on the desktop, not iconic;
+    // when the other window goes, the game has the focus again and runs on.
+    const size_t before = game.log().size();
+    auto logs = [&](const char* text) {
+      return XDesktop::poll(30, [&] { return game.log().find(text, before) != std::string::npos; }, running);
+    };
+    pid_t other = desktop.spawn({"xmessage", "-center", "another window"});
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(logs("Window focus lost.")) << game.log().substr(before);
+    EXPECT_TRUE(logs("Changing mode from 3 to 2.")) << game.log().substr(before);
+    EXPECT_EQ(desktop.window(DesktopGame::kTitle).state, "Normal");
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+    EXPECT_TRUE(logs("Window focus gained.")) << game.log().substr(before);
+    EXPECT_TRUE(logs("to 3.")) << game.log().substr(before);
+    EXPECT_EQ(desktop.window(DesktopGame::kTitle).state, "Normal");
+  }
+
+  // A second start while this one runs is refused, said on standard error.
+  EXPECT_EQ(GameFolder::waitExit(game.start(desktop), 60), 1);
+  EXPECT_NE(game.errors().find("already running"), std::string::npos) << game.errors();
+
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  const std::string log = game.log();
+  EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
+}
+// In windowed mode the window has the mode's size in the middle of the screen.
+void windowedAtModeSize(bool bWindowManager) {
+  if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
+  DesktopGame game;
+  std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary)
+      << "[Qov]\r\ndefaultLanguage=0\r\n[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
+  pid_t running = game.start(desktop);
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log();
+  XDesktop::WindowInfo window;
+  EXPECT_TRUE(XDesktop::poll(20, [&] {
+    window = desktop.window(DesktopGame::kTitle);
+    return window.bViewable && window.width == 800 && window.height == 600;
+  })) << window.width << "x" << window.height << (window.bViewable ? " viewable" : " not viewable");
+  EXPECT_EQ(window.x, (1024 - 800) / 2);
+  EXPECT_EQ(window.y, (768 - 600) / 2);
+  if (bWindowManager) {
+    EXPECT_EQ(window.state, "Normal");
+  }
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+}
+}  // namespace
+
+TEST(DesktopStartTest, WindowedWithAWindowManagerAtTheModesSize) { windowedAtModeSize(true); }
+
+TEST(DesktopStartTest, WindowedOnABareXServerAtTheModesSize) { windowedAtModeSize(false); }
+
+TEST(DesktopStartTest, WithAWindowManagerTheGameStartsByItself) { startsByItself(true); }
+
+TEST(DesktopStartTest, OnABareXServerTheGameStartsByItself) { startsByItself(false); }

@@ -1,0 +1,155 @@
+#pragma once
+// An X server of the test's own (Xvfb on the first free display from :141 to :149), with or
+// without a window manager (openbox), and the X tools that read it. Only the processes started
+// here are ever signalled.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+class XDesktop {
+public:
+  XDesktop() = default;
+  ~XDesktop() {
+    for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+      kill(*it, SIGTERM);
+      waitpid(*it, nullptr, 0);
+    }
+  }
+  XDesktop(const XDesktop&) = delete;
+  XDesktop& operator=(const XDesktop&) = delete;
+
+  static bool hasProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+      size_t end = folders.find(':', start);
+      if (end == std::string::npos) end = folders.size();
+      if (access((folders.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+
+  // Xvfb at 1024 x 768 x 24, then openbox when asked; false when neither display came up.
+  bool start(bool bWindowManager) {
+    for (int n = 141; n <= 149 && display.empty(); ++n) {
+      const std::string number = std::to_string(n);
+      const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
+      if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
+        continue;
+      const std::string name = std::string(":").append(number);
+      pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      if (server <= 0) continue;
+      display = name;
+      if (poll(20, [&] { return std::filesystem::exists(socket) && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
+               server)) {
+        pids.push_back(server);
+      } else {
+        display.clear();
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+      }
+    }
+    if (display.empty() || !bWindowManager) return !display.empty();
+    pid_t manager = spawn({"openbox"});
+    if (manager <= 0) return false;
+    pids.push_back(manager);
+    return poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                manager);
+  }
+
+  // A shell command with DISPLAY set to this server; its standard output.
+  std::string run(const std::string& command) const {
+    std::string text;
+    FILE* pipe = popen(("DISPLAY=" + (display.empty() ? std::string(":0") : display) + " " + command).c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  }
+
+  // Polls the condition every 50 ms for up to the seconds; false at once when the process ended.
+  template <class Condition>
+  static bool poll(int seconds, Condition condition, pid_t alive = 0) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      if (condition()) return true;
+      if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // One top-level window as xwininfo reports it.
+  struct WindowInfo {
+    std::string id;
+    bool bViewable = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string state;  // WM_STATE: "Normal", "Iconic" or "" when no window manager set it
+  };
+  WindowInfo window(const std::string& title) const {
+    WindowInfo info;
+    const std::string text = run("xwininfo -name '" + title + "' 2>/dev/null");
+    const size_t idAt = text.find("Window id: ");
+    if (idAt == std::string::npos) return info;
+    info.id = text.substr(idAt + 11, text.find(' ', idAt + 11) - idAt - 11);
+    info.bViewable = text.find("Map State: IsViewable") != std::string::npos;
+    info.x = numberAfter(text, "Absolute upper-left X: ");
+    info.y = numberAfter(text, "Absolute upper-left Y: ");
+    info.width = numberAfter(text, "Width: ");
+    info.height = numberAfter(text, "Height: ");
+    const std::string state = run("xprop -id " + info.id + " WM_STATE 2>/dev/null");
+    const size_t stateAt = state.find("window state: ");
+    if (stateAt != std::string::npos) info.state = state.substr(stateAt + 14, state.find('\n', stateAt) - stateAt - 14);
+    return info;
+  }
+
+  // Mean brightness (0..255) of a rectangle of the screen.
+  double meanBrightness(int x, int y, int width, int height) const {
+    const std::string gray = run("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                 "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                 " -colorspace Gray -depth 8 gray:- 2>/dev/null");
+    if (gray.empty()) return -1.0;
+    double sum = 0.0;
+    for (unsigned char c : gray) sum += c;
+    return sum / double(gray.size());
+  }
+
+  pid_t spawn(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin", "HOME=/tmp"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : pid;
+  }
+
+  std::string display;
+
+private:
+  static int numberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
+  }
+
+  std::vector<pid_t> pids;
+};
