@@ -13,6 +13,8 @@
 #include "engine/RuntimeClassManager.h"
 #include "frontend/ProfileData.h"
 #include "game/GameController.h"
+#include "game/GameFlow.h"
+#include "game/MedalAwards.h"
 #include "game/PlayerInfo.h"
 #include "game/PlayerObject.h"
 #include "graphics/FloatingLabel.h"
@@ -155,6 +157,24 @@ TEST_F(ShipVisualsTest, EffectsAreBuiltAndShownOnClientsOnly) {
   onServer([&] { serverShip->takeDamage(nullptr, 5000, 1, 0, 0, 0, nullptr); });
   EXPECT_EQ(countIn<Explosion>(clientGc()->layerEffects), 1);
   EXPECT_EQ(countIn<Explosion>(serverGc()->layerEffects), 0);
+}
+
+// A lost life is a statistic of the wave it happens in: the planet and game records get it only
+// by the roll-up at the wave's end, so the no-deaths medal of the planet is judged on it.
+TEST_F(ShipVisualsTest, ALostLifeCountsInTheWaveAndRollsUp) {
+  untilState(PlayerObject::IN_PLAY);
+  seconds(2.5);  // past the respawn shield
+  onServer([&] { serverShip->takeDamage(nullptr, 5000, 1, 0, 0, 0, nullptr); });
+  untilState(PlayerObject::DESTROYED);
+  GameController* gc = serverGc();
+  EXPECT_EQ(gc->waveStats.livesLost, 1);
+  EXPECT_EQ(gc->planetStats.livesLost, 0);
+  EXPECT_EQ(gc->gameStats.livesLost, 0);
+  onEveryPeer([](GameController* peer) { GameFlow(peer).enter(GameFlow::BOOKKEEPING); });
+  EXPECT_EQ(gc->planetStats.livesLost, 1);
+  EXPECT_EQ(gc->gameStats.livesLost, 1);
+  const uint32_t medals = MedalAwards::judge(gc->waveStats, gc->planetStats, gc->gameStats, 2, 0, true, false);
+  EXPECT_EQ(medals & (1u << 5), 0u) << "no Hard-Boiled Certificate of Merit for a planet with a death";
 }
 
 // A respawned ship carries a ring that turns every hit away for three seconds from the start
