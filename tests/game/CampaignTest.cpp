@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ struct Leg {
   int difficulty;
   int firstPlanet, lastPlanet;
 };
+void PrintTo(const Leg& leg, std::ostream* out) { *out << leg.name; }
 
 struct Kind {
   const RuntimeClass* record;
@@ -286,6 +288,7 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   loadEverything();
   ASSERT_FALSE(HasFatalFailure());
   takeTheClock();
+  drawEvery = 15;  // twice a simulated second: drawing on the software renderer is the cost
   crtSrand(1);
   startFromTheMenu(leg.difficulty);
   ASSERT_FALSE(HasFatalFailure());
@@ -438,15 +441,24 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   ASSERT_NE(server, nullptr) << "the session ended: " << manager->state;
   GameController* gc = server->gameController;
   ASSERT_NE(gc, nullptr);
-  EXPECT_LT(gc->state, GameFlow::GAME_OVER) << "game over on planet " << gc->planet << " wave " << gc->wave;
+  for (int over : {GameFlow::GAME_OVER, GameFlow::GAME_OVER_BANNER, GameFlow::FADE_AFTER_GAME_OVER})
+    EXPECT_NE(gc->state, over) << "game over on planet " << gc->planet << " wave " << gc->wave;
 
   for (auto& [planet, costs] : seen.frameCosts) {
     std::string forced;
     for (int wave : seen.forcedClears[planet]) forced += " " + std::to_string(wave);
-    std::printf("campaign %s: planet %2d: %zu frames, median %.2f ms, worst %.2f ms; waves cleared with F8:%s\n",
-                leg.name, planet, costs.size(), median(costs), *std::max_element(costs.begin(), costs.end()),
-                forced.empty() ? " none" : forced.c_str());
+    std::string bosses;
+    for (int p = 0; p <= LAST_PLANET; ++p) {
+      const auto found = seen.bosses[planet].find(BOSSES[p].kind.record);
+      if (found != seen.bosses[planet].end()) bosses += stringFormat(" %zu x %s", found->second.size(), BOSSES[p].kind.name);
+    }
+    if (seen.bosses[planet].count(&BossZidi::classRecord)) bosses += " and the BossZidi";
+    std::printf("campaign %s: planet %2d: boss%s; %zu frames, median %.2f ms, worst %.2f ms; waves cleared with "
+                "F8:%s\n",
+                leg.name, planet, bosses.empty() ? " none" : bosses.c_str(), costs.size(), median(costs),
+                *std::max_element(costs.begin(), costs.end()), forced.empty() ? " none" : forced.c_str());
   }
+  if (seen.bEndCard) std::printf("campaign %s: the end-card (CutsceneTheEnd) reached\n", leg.name);
 
   // Every wave of the leg's planets, in order.
   std::vector<int> expected;

@@ -1,7 +1,7 @@
 #pragma once
 // The real start-up on the generated archive (ArchiveStartup) with a hand-moved clock for play:
 // each frame sets the keys that are down, moves the engine time by a fixed step without frame
-// pacing, ticks the root and draws the tree every fourth frame (or when asked).
+// pacing, ticks the root and draws the tree every few frames (or when asked).
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -35,8 +35,8 @@ protected:
   }
 
   // One frame of dt: the keys of `held` are down (each also down the frame before, so only
-  // `hit` is a new press), the root ticks, and every fourth frame (or when `bDraw`) the tree is
-  // drawn. Returns the frame's cost in milliseconds.
+  // `hit` is a new press), the root ticks, and every `drawEvery`-th frame (or when `bDraw`) the
+  // tree is drawn. Returns the frame's cost in milliseconds.
   double frame(double dt, const std::vector<int>& held, int hit = 0, bool bDraw = false) {
     const auto start = std::chrono::steady_clock::now();
     QovInput* input = qov->input;
@@ -49,7 +49,7 @@ protected:
     qov->timer.last += dt;
     qov->frameNumber++;
     root->frameTick(0.0, 0.0);
-    if (bDraw || qov->frameNumber % 4 == 0) {
+    if (bDraw || qov->frameNumber % drawEvery == 0) {
       IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
       device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
       device->BeginScene();
@@ -61,4 +61,5 @@ protected:
 
   std::unique_ptr<StepClock> stepClock;
   TimeKeeper* realTimeKeeper = nullptr;
+  int drawEvery = 4;
 };
