@@ -1,8 +1,9 @@
 // The whole campaign on the real archive: the real Loader, a solo game started from the solo menu
 // on a chosen difficulty, and a scripted pilot who flies the prologue and the twelve planets to
-// the end-card. The pilot sees only what is drawn (positions and kinds of the objects of play)
-// and uses the game's cheat keys: F5 for a life when one was lost, F7 for firepower, and F8 to
-// clear a wave it could not clear in time or a planet before the leg's range. Each leg asserts
+// the end-card. The pilot sees only what is drawn (positions and kinds of the objects of play),
+// fires, launches missiles in long waves, and uses the game's cheat keys: F5 for a life when one
+// was lost, F6 for missiles, F7 for firepower, and F8 to clear a wave it could not clear in time
+// or a planet before the leg's range. Each leg asserts
 // the waves in order, the enemies each wave's builder makes, the bosses, the story stacks and
 // their scenes, the end-card, a clean log and shutdown, and a client that holds what the server
 // holds. Frames run at a fixed step without pacing; the legs of the hardest difficulty leave one
@@ -88,7 +89,8 @@ namespace fs = std::filesystem;
 // Key codes (the settings record's defaults for player 1, and the cheat keys).
 enum {
   KEY_ESCAPE = 1, KEY_SPACE = 57, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_DOWN = 208,
-  KEY_F5 = GameController::KEY_F5, KEY_F7 = GameController::KEY_F7, KEY_F8 = GameController::KEY_F8
+  KEY_ENTER = 28, KEY_F5 = GameController::KEY_F5, KEY_F6 = GameController::KEY_F6, KEY_F7 = GameController::KEY_F7,
+  KEY_F8 = GameController::KEY_F8
 };
 constexpr double DT = 1.0 / 30.0;
 constexpr int FPS = 30;
@@ -420,6 +422,12 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
       f7Cooldown = 3;
     }
     const bool bBossWave = gc->wave == gc->wavesPerPlanet[gc->planet] - 1;
+    // In a long wave the pilot launches a missile every two seconds (F6 keeps a few in store).
+    if (bPlay && !hit && stateFrames > 20 * FPS && stateFrames % (2 * FPS) == 0) hit = KEY_ENTER;
+    if (bPlay && !hit && serverMe && serverMe->missiles < 2 && f7Cooldown == 0) {
+      hit = KEY_F6;
+      f7Cooldown = 3;
+    }
     const int limit = (bBossWave ? 150 : 60) * FPS;
     if (bPlay && !hit && ((bForward && stateFrames == 2) || stateFrames == limit)) {
       hit = KEY_F8;
@@ -484,6 +492,9 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     for (auto& [kind, uids] : bosses)
       EXPECT_TRUE(kind == boss.kind.record || (p == 12 && kind == &BossZidi::classRecord))
           << "planet " << p << ": a boss of another planet";
+    if (p == 12) {
+      EXPECT_EQ(bosses[&BossZidi::classRecord].size(), 1u) << "the zidi that the broken shell lets out";
+    }
   }
   // The stacks of the leg's planets, each played as the pilot chose, the watched ones whole.
   std::vector<int> stacks;
