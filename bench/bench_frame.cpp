@@ -153,12 +153,15 @@ public:
   }
 
   // One frame: the whole tree ticks, and (when drawn) renders; returns the renderables drawn.
+  // `tickMs` keeps the tick's share.
   int step(bool bDraw) {
     qov->timer.prev = qov->timer.last;
     qov->timer.last += DT;
     qov->frameNumber++;
     for (int& counter : qov->frameStats) counter = 0;
+    const Clock::time_point start = Clock::now();
     root->frameTick(0.0, 0.0);
+    tickMs = millisecondsSince(start);
     if (!bDraw) return 0;
     IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -169,6 +172,7 @@ public:
     return qov->frameStats[Qov::STAT_RENDERABLES_DRAWN];
   }
 
+  double tickMs = 0.0;
   Qov* engine = nullptr;
   GameApplication* app = nullptr;
   ContextManager* root = nullptr;
@@ -256,7 +260,7 @@ int main() {
     status = 1;
   } else {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::vector<double> sceneTimes, floorTimes;
+    std::vector<double> sceneTimes, tickTimes, floorTimes;
     int drawn = 0;
     Floor floor;
     for (int r = 0; r < REPETITIONS && status == 0; ++r) {
@@ -271,6 +275,7 @@ int main() {
         Clock::time_point start = Clock::now();
         drawn = scene.step(true);
         sceneTimes.push_back(millisecondsSince(start));
+        tickTimes.push_back(scene.tickMs);
         start = Clock::now();
         floor.frame();
         floorTimes.push_back(millisecondsSince(start));
@@ -282,8 +287,9 @@ int main() {
       const double ms = median(sceneTimes), floorMs = median(floorTimes);
       std::printf("dense frame: %d enemies, %d shots, %d particles; %d renderables drawn\n", ENEMIES, SHOTS, PARTICLES,
                   drawn);
-      std::printf("scene %.3f ms (worst %.3f), plain GL floor for %zu quads %.3f ms\n", ms,
-                  *std::max_element(sceneTimes.begin(), sceneTimes.end()), floor.centres.size(), floorMs);
+      std::printf("scene %.3f ms (worst %.3f; tick %.3f ms), plain GL floor for %zu quads %.3f ms\n", ms,
+                  *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), floor.centres.size(),
+                  floorMs);
       std::printf("result: frame.dense.ms = %.3f\n", ms);
       std::printf("result: frame.dense.ratio = %.3f\n", ms / floorMs);
     }
