@@ -4,10 +4,6 @@
 // it (ending with glFinish). In the same run, interleaved, the floor: the same number of
 // textured quads drawn with plain batched OpenGL (one array, one draw call) in a second context
 // with its own framebuffer on the same window.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +37,7 @@
 #include "net/ServerScope.h"
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/d3d8.h"
+#include "PlainGlTarget.h"
 
 namespace {
 
@@ -182,18 +179,8 @@ public:
 // The floor: n textured 16 x 16 quads in one array, one draw call, orthographic 800 x 600.
 class Floor {
 public:
-  bool open(SDL_Window* w, int n) {
-    window = w;
-    context = SDL_GL_CreateContext(window);
-    if (!context) return false;
-    SDL_GL_MakeCurrent(window, context);
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colorBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glViewport(0, 0, WIDTH, HEIGHT);
+  bool open(SDL_Window* window, int n) {
+    if (!target.open(window, WIDTH, HEIGHT)) return false;
     std::vector<uint32_t> texels(32 * 32, 0xC0FFFFFFu);
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -213,17 +200,10 @@ public:
     for (int i = 0; i < n; ++i) centres.push_back({x(random), y(random)});
     return true;
   }
-  ~Floor() {
-    if (!context) return;
-    SDL_GL_MakeCurrent(window, context);
-    glDeleteTextures(1, &texture);
-    glDeleteRenderbuffers(1, &colorBuffer);
-    glDeleteFramebuffers(1, &framebuffer);
-    SDL_GL_DeleteContext(context);
-  }
+  ~Floor() { target.close(texture); }
   // The quads are rebuilt every frame, as a scene's moving objects would be.
   void frame() {
-    SDL_GL_MakeCurrent(window, context);
+    target.makeCurrent();
     glClear(GL_COLOR_BUFFER_BIT);
     vertices.clear();
     static const float corner[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
@@ -235,9 +215,8 @@ public:
     glFinish();
   }
 
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  GLuint framebuffer = 0, colorBuffer = 0, texture = 0;
+  PlainGlTarget target;
+  GLuint texture = 0;
   std::vector<std::pair<float, float>> centres;
   std::vector<float> vertices;
 };
@@ -266,7 +245,7 @@ int main() {
     for (int r = 0; r < REPETITIONS && status == 0; ++r) {
       scene.populate();
       for (int i = 0; i < WARM_UP; ++i) drawn = scene.step(true);
-      if (!floor.context && !floor.open(static_cast<SDL_Window*>(D3D8Display::sdlWindow(window)), drawn)) {
+      if (!floor.target.context && !floor.open(static_cast<SDL_Window*>(D3D8Display::sdlWindow(window)), drawn)) {
         std::fprintf(stderr, "no plain GL context: %s\n", SDL_GetError());
         status = 1;
         break;
