@@ -2,10 +2,7 @@
 // the colour states, the texture and one strip from a vertex buffer per sprite, as drawables do),
 // against the same picture drawn with plain batched OpenGL (transforms on the CPU, one array, one
 // draw call) in a second context on the same window. Each frame ends with glFinish.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
+#include "PlainGlTarget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,17 +172,7 @@ public:
 class PlainPath {
 public:
   bool open(SDL_Window* window) {
-    this->window = window;
-    context = SDL_GL_CreateContext(window);
-    if (!context) return false;
-    SDL_GL_MakeCurrent(window, context);
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colorBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    if (!target.open(window, WIDTH, HEIGHT)) return false;
 
     std::vector<uint32_t> texels = spriteTexels();
     glGenTextures(1, &texture);
@@ -215,17 +202,10 @@ public:
     return true;
   }
 
-  ~PlainPath() {
-    if (!context) return;
-    SDL_GL_MakeCurrent(window, context);
-    glDeleteTextures(1, &texture);
-    glDeleteRenderbuffers(1, &colorBuffer);
-    glDeleteFramebuffers(1, &framebuffer);
-    SDL_GL_DeleteContext(context);
-  }
+  ~PlainPath() { target.close(texture); }
 
   void frame(const std::vector<D3DXMATRIX>& transforms) {
-    SDL_GL_MakeCurrent(window, context);
+    target.makeCurrent();
     glClearColor(0x20 / 255.0f, 0x30 / 255.0f, 0x40 / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     vertices.clear();
@@ -244,7 +224,7 @@ public:
   }
 
   std::vector<uint32_t> pixels() {
-    SDL_GL_MakeCurrent(window, context);
+    target.makeCurrent();
     std::vector<uint32_t> rows(WIDTH * HEIGHT), p(WIDTH * HEIGHT);
     glReadPixels(0, 0, WIDTH, HEIGHT, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < HEIGHT; y++)
@@ -252,9 +232,8 @@ public:
     return p;
   }
 
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  GLuint framebuffer = 0, colorBuffer = 0, texture = 0;
+  PlainGlTarget target;
+  GLuint texture = 0;
   std::vector<PlainVertex> vertices;
 };
 

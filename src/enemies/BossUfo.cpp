@@ -57,6 +57,7 @@ bool isAudible() {
 
 BossUfo::BossUfo() {
   weakMask = 0x1C;
+  bCountsAsSpawned = true;  // PathEnemy clears it; a saucer boss is a counted kill
   bRemoveWhenEmpty = false;
   setLoot(0, 1.0f, 1);
   setLoot(5, 1.0f, 15);
@@ -111,9 +112,13 @@ void BossUfo::tick(double time, double dt) {
   PathEnemy::tick(time, dt);
   if (!BossKit::isDisplayPeer()) return;
   animPhase = std::fmod(animPhase + 4.0f * static_cast<float>(dt), 1.0f);
-  auto n = static_cast<int32_t>(bodyFrames->frames.size());
-  Skin* frame = bodyFrames->frames.at(static_cast<size_t>(static_cast<int32_t>(static_cast<float>(n - 1) * animPhase)));
-  body.setTransform(frame, &position, &rotation, &scale);
+  const auto n = bodyFrames ? static_cast<int32_t>(bodyFrames->frames.size()) : 0;
+  const auto index = static_cast<int32_t>(static_cast<float>(n - 1) * animPhase);
+  if (index < 0 || index >= n) {
+    QOV_ERROR("The \"bossUfo\" frame index is out of range.");
+    return;
+  }
+  body.setTransform(bodyFrames->frames[static_cast<size_t>(index)], &position, &rotation, &scale);
   if (engine) engine->setPanFromX(position);
 }
 

@@ -53,6 +53,7 @@ NetRandom& shared() { return QovNetwork::getActiveRole()->netRandom; }
 BossZidiSurface::BossZidiSurface() {
   setSkin(static_cast<Skin*>(qov->resourceManager->find("zidiSurface:0")));
   points = 1000000;
+  bCountsAsSpawned = true;  // PathEnemy clears it; the shell is a counted kill
   bRemoveWhenEmpty = false;
   setLoot(5, 1.0f, 30);
 }

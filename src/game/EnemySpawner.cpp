@@ -15,111 +15,47 @@
 #include "enemies/TimedEmitter.h"
 #include "effects/Present.h"
 #include "effects/StrikeRocket.h"
+#include "engine/ErrorManager.h"
 #include "engine/Logger.h"
+#include "engine/StringHelpers.h"
 #include "net/NetRole.h"
 #include "net/QovNetwork.h"
 
-// Kinds whose classes are built in other folders: each is used once its header is there.
-#if __has_include("enemies/Asteroid.h")
 #include "enemies/Asteroid.h"
-#define QZ5_HAS_ASTEROID 1
-#endif
-#if __has_include("enemies/Comet.h")
 #include "enemies/Comet.h"
-#define QZ5_HAS_COMET 1
-#endif
-#if __has_include("enemies/DidozidGroupMember.h")
 #include "enemies/DidozidGroupMember.h"
-#define QZ5_HAS_DIDOZIDGROUPMEMBER 1
-#endif
-#if __has_include("enemies/DidozidBalloon.h")
 #include "enemies/DidozidBalloon.h"
-#define QZ5_HAS_DIDOZIDBALLOON 1
-#endif
-#if __has_include("enemies/FlyingSaucer.h")
 #include "enemies/FlyingSaucer.h"
-#define QZ5_HAS_FLYINGSAUCER 1
-#endif
-#if __has_include("enemies/EggShip.h")
 #include "enemies/EggShip.h"
-#define QZ5_HAS_EGGSHIP 1
-#endif
-#if __has_include("enemies/Bugle.h")
 #include "enemies/Bugle.h"
-#define QZ5_HAS_BUGLE 1
-#endif
-#if __has_include("enemies/SphereShip.h")
 #include "enemies/SphereShip.h"
-#define QZ5_HAS_SPHERESHIP 1
-#endif
-#if __has_include("enemies/DidozidBoss1.h")
 #include "enemies/DidozidBoss1.h"
-#define QZ5_HAS_DIDOZIDBOSS1 1
-#endif
-#if __has_include("enemies/DidozidBoss2.h")
 #include "enemies/DidozidBoss2.h"
-#define QZ5_HAS_DIDOZIDBOSS2 1
-#endif
-#if __has_include("enemies/DidozidBoss3.h")
 #include "enemies/DidozidBoss3.h"
-#define QZ5_HAS_DIDOZIDBOSS3 1
-#endif
-#if __has_include("enemies/BossUfoArmed1.h")
 #include "enemies/BossUfoArmed1.h"
-#define QZ5_HAS_BOSSUFOARMED1 1
-#endif
-#if __has_include("enemies/BossUfoArmed2.h")
 #include "enemies/BossUfoArmed2.h"
-#define QZ5_HAS_BOSSUFOARMED2 1
-#endif
-#if __has_include("enemies/BossUfoArmed3.h")
 #include "enemies/BossUfoArmed3.h"
-#define QZ5_HAS_BOSSUFOARMED3 1
-#endif
-#if __has_include("enemies/BossUfoArmed4.h")
 #include "enemies/BossUfoArmed4.h"
-#define QZ5_HAS_BOSSUFOARMED4 1
-#endif
-#if __has_include("enemies/BossMotherHen.h")
 #include "enemies/BossMotherHen.h"
-#define QZ5_HAS_BOSSMOTHERHEN 1
-#endif
-#if __has_include("enemies/BossClothes1.h")
 #include "enemies/BossClothes1.h"
-#define QZ5_HAS_BOSSCLOTHES1 1
-#endif
-#if __has_include("enemies/BossClothes2.h")
 #include "enemies/BossClothes2.h"
-#define QZ5_HAS_BOSSCLOTHES2 1
-#endif
-#if __has_include("enemies/BossClothes3.h")
 #include "enemies/BossClothes3.h"
-#define QZ5_HAS_BOSSCLOTHES3 1
-#endif
-#if __has_include("enemies/BossZidiSurface.h")
 #include "enemies/BossZidiSurface.h"
-#define QZ5_HAS_BOSSZIDISURFACE 1
-#endif
 
 namespace {
 
 constexpr float STAND_IN_SPEED = 100.0f;
 
-// The kind's construct call with the builder's arguments, or the stand-in when the class does
-// not take them. `at`, `speed` and `heading` give the stand-in's course.
+// The kind's construct call with the builder's arguments; a kind whose construct call does not
+// take them does not build.
 template <class T, class... A>
-Enemy* constructed(EnemySpawner& s, const char* name, const Vec3& at, float speed, float heading, A... args) {
-  if (EnemySpawner::makeKind) return EnemySpawner::makeKind(s, name, at, speed, heading);
-  if constexpr (std::is_base_of_v<Enemy, T> && requires(T& t) { t.construct(std::declval<A>()...); }) {
-    return s.make(new T(), [&](T* t) { t->construct(args...); });
-  } else {
-    return s.standIn(name, at, speed, heading);
-  }
+Enemy* constructed(EnemySpawner& s, A... args) {
+  static_assert(std::is_base_of_v<Enemy, T>, "a wave's enemy is an Enemy");
+  static_assert(requires(T& t) { t.construct(args...); }, "the builder's arguments fit the kind's construct call");
+  return s.make(new T(), [&](T* t) { t->construct(args...); });
 }
 
 }  // namespace
-
-Enemy* (*EnemySpawner::makeKind)(EnemySpawner&, const char*, const Vec3&, float, float) = nullptr;
 
 EnemySpawner::EnemySpawner(float screenWidth, float screenHeight)
     : role(QovNetwork::getActiveRole()), width(screenWidth), height(screenHeight) {}
@@ -156,134 +92,70 @@ RoamingEnemy* EnemySpawner::roaming(float speed, bool bRate, float curveFactor, 
 }
 
 Enemy* EnemySpawner::present(const Vec3& at, float speed, float heading, float scale) {
-  return constructed<Present>(*this, "Present", at, speed, heading, at.x, at.y, at.z, speed, heading, scale);
+  return constructed<Present>(*this, at.x, at.y, at.z, speed, heading, scale);
 }
 
 Enemy* EnemySpawner::strikeRocket(float speed) {
-  return constructed<StrikeRocket>(*this, "StrikeRocket", Vec3(), 0.0f, 0.0f, speed);
+  return constructed<StrikeRocket>(*this, speed);
 }
 
-// ---- kinds built elsewhere
+// ---- kinds of other folders
 
 Enemy* EnemySpawner::asteroid(int32_t kind, const Vec3& at, float speed, float heading, int32_t sizeClass) {
-#ifdef QZ5_HAS_ASTEROID
-  return constructed<Asteroid>(*this, "Asteroid", at, speed, heading, kind, at.x, at.y, at.z, speed, heading,
-                               sizeClass);
-#else
-  (void)kind, (void)sizeClass;
-  return standIn("Asteroid", at, speed, heading);
-#endif
+  return constructed<Asteroid>(*this, kind, at.x, at.y, at.z, speed, heading, sizeClass);
 }
 
 Enemy* EnemySpawner::comet(const Vec3& at, float speed, float heading, float scale) {
-#ifdef QZ5_HAS_COMET
-  return constructed<Comet>(*this, "Comet", at, speed, heading, at.x, at.y, at.z, speed, heading, scale);
-#else
-  (void)scale;
-  return standIn("Comet", at, speed, heading);
-#endif
+  return constructed<Comet>(*this, at.x, at.y, at.z, speed, heading, scale);
 }
 
 Enemy* EnemySpawner::didozidGroupMember() {
-#ifdef QZ5_HAS_DIDOZIDGROUPMEMBER
-  return constructed<DidozidGroupMember>(*this, "DidozidGroupMember", Vec3(), 0.0f, 0.0f);
-#else
-  return standIn("DidozidGroupMember", Vec3(), 0.0f, 0.0f);
-#endif
+  return constructed<DidozidGroupMember>(*this);
 }
 
 Enemy* EnemySpawner::balloon(int32_t stage) {
-#ifdef QZ5_HAS_DIDOZIDBALLOON
-  return constructed<DidozidBalloon>(*this, "DidozidBalloon", Vec3(), 0.0f, 0.0f, stage);
-#else
-  (void)stage;
-  return standIn("DidozidBalloon", Vec3(), 0.0f, 0.0f);
-#endif
+  return constructed<DidozidBalloon>(*this, stage);
 }
 
 Enemy* EnemySpawner::saucer(int32_t kind) {
-#ifdef QZ5_HAS_FLYINGSAUCER
-  return constructed<FlyingSaucer>(*this, "FlyingSaucer", Vec3(), 0.0f, 0.0f, kind);
-#else
-  (void)kind;
-  return standIn("FlyingSaucer", Vec3(), 0.0f, 0.0f);
-#endif
+  return constructed<FlyingSaucer>(*this, kind);
 }
 
 Enemy* EnemySpawner::eggShip() {
-#ifdef QZ5_HAS_EGGSHIP
-  return constructed<EggShip>(*this, "EggShip", Vec3(), 0.0f, 0.0f);
-#else
-  return standIn("EggShip", Vec3(), 0.0f, 0.0f);
-#endif
+  return constructed<EggShip>(*this);
 }
 
 Enemy* EnemySpawner::bugle(float delay, float pause, int32_t side) {
-#ifdef QZ5_HAS_BUGLE
-  return constructed<Bugle>(*this, "Bugle", Vec3(), 0.0f, 0.0f, delay, pause, side);
-#else
-  (void)delay, (void)pause, (void)side;
-  return standIn("Bugle", Vec3(), 0.0f, 0.0f);
-#endif
+  return constructed<Bugle>(*this, delay, pause, side);
 }
 
 Enemy* EnemySpawner::sphereShip() {
-#ifdef QZ5_HAS_SPHERESHIP
-  return constructed<SphereShip>(*this, "SphereShip", Vec3(), 0.0f, 0.0f);
-#else
-  return standIn("SphereShip", Vec3(0.0f, 0.55f * height, 0.0f), STAND_IN_SPEED, -1.5707964f);
-#endif
+  return constructed<SphereShip>(*this);
 }
 
 Enemy* EnemySpawner::boss(const std::string& name, float x) {
-  if (name == "SphereShip") return sphereShip();
-  // A stand-in boss comes down from above the view to the upper third at x.
-  const Vec3 top(x, 0.55f * height, 0.0f);
-  const float down = -1.5707964f;
-  (void)top, (void)down;
-#define QZ5_BOSS_X(Class)                                                       \
-  if (name == #Class) return constructed<Class>(*this, #Class, top, 0.0f, down, x);
-#define QZ5_BOSS(Class)                                                         \
-  if (name == #Class) return constructed<Class>(*this, #Class, top, 0.0f, down);
-#ifdef QZ5_HAS_DIDOZIDBOSS1
-  QZ5_BOSS_X(DidozidBoss1)
+  using Make = Enemy* (*)(EnemySpawner&, float);
+  static const std::pair<const char*, Make> BOSSES[] = {
+      {"DidozidBoss1", [](EnemySpawner& s, float at) { return constructed<DidozidBoss1>(s, at); }},
+      {"DidozidBoss2", [](EnemySpawner& s, float at) { return constructed<DidozidBoss2>(s, at); }},
+      {"DidozidBoss3", [](EnemySpawner& s, float at) { return constructed<DidozidBoss3>(s, at); }},
+      {"BossUfoArmed1", [](EnemySpawner& s, float) { return constructed<BossUfoArmed1>(s); }},
+      {"BossUfoArmed2", [](EnemySpawner& s, float) { return constructed<BossUfoArmed2>(s); }},
+      {"BossUfoArmed3", [](EnemySpawner& s, float) { return constructed<BossUfoArmed3>(s); }},
+      {"BossUfoArmed4", [](EnemySpawner& s, float) { return constructed<BossUfoArmed4>(s); }},
+      {"BossMotherHen", [](EnemySpawner& s, float) { return constructed<BossMotherHen>(s); }},
+      {"BossClothes1", [](EnemySpawner& s, float) { return constructed<BossClothes1>(s); }},
+      {"BossClothes2", [](EnemySpawner& s, float) { return constructed<BossClothes2>(s); }},
+      {"BossClothes3", [](EnemySpawner& s, float) { return constructed<BossClothes3>(s); }},
+      {"BossZidiSurface", [](EnemySpawner& s, float) { return constructed<BossZidiSurface>(s); }},
+      {"SphereShip", [](EnemySpawner& s, float) { return s.sphereShip(); }},
+  };
+  for (const auto& [bossName, make] : BOSSES)
+    if (name == bossName) return make(*this, x);
+#ifndef NDEBUG
+  QOV_ERROR(stringFormat("The boss wave names an unknown class %s.", name.c_str()).c_str());
 #endif
-#ifdef QZ5_HAS_DIDOZIDBOSS2
-  QZ5_BOSS_X(DidozidBoss2)
-#endif
-#ifdef QZ5_HAS_DIDOZIDBOSS3
-  QZ5_BOSS_X(DidozidBoss3)
-#endif
-#ifdef QZ5_HAS_BOSSUFOARMED1
-  QZ5_BOSS(BossUfoArmed1)
-#endif
-#ifdef QZ5_HAS_BOSSUFOARMED2
-  QZ5_BOSS(BossUfoArmed2)
-#endif
-#ifdef QZ5_HAS_BOSSUFOARMED3
-  QZ5_BOSS(BossUfoArmed3)
-#endif
-#ifdef QZ5_HAS_BOSSUFOARMED4
-  QZ5_BOSS(BossUfoArmed4)
-#endif
-#ifdef QZ5_HAS_BOSSMOTHERHEN
-  QZ5_BOSS(BossMotherHen)
-#endif
-#ifdef QZ5_HAS_BOSSCLOTHES1
-  QZ5_BOSS(BossClothes1)
-#endif
-#ifdef QZ5_HAS_BOSSCLOTHES2
-  QZ5_BOSS(BossClothes2)
-#endif
-#ifdef QZ5_HAS_BOSSCLOTHES3
-  QZ5_BOSS(BossClothes3)
-#endif
-#ifdef QZ5_HAS_BOSSZIDISURFACE
-  QZ5_BOSS(BossZidiSurface)
-#endif
-#undef QZ5_BOSS
-#undef QZ5_BOSS_X
-  // Not built in: a didozid that comes down to the upper third of the view and stays.
+  // A released game goes on: a didozid that comes down to the upper third of the view and stays.
   Enemy* e = standIn(name.c_str(), Vec3(x, 1.1f * (height / 2.0f), 0.0f), 0.0f, 0.0f);
   line(e, STAND_IN_SPEED, false, Vec3(x, 0.4f * (height / 2.0f), 0.0f));
   return e;
@@ -297,7 +169,7 @@ void EnemySpawner::noteMissing(const char* className, const char* reason) {
 }
 
 Enemy* EnemySpawner::standIn(const char* className, const Vec3& at, float speed, float heading) {
-  noteMissing(className, "is not built in or takes other set-up arguments");
+  noteMissing(className, "is not known");
   Didozid* d = didozid();
   place(d, at, 0.0f, 0.0f);
   if (speed > 0.0f) {

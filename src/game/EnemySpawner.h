@@ -5,10 +5,10 @@
 // same UIDs. Movers get their first set-up call before the post-replicate/post-spawn pair, their
 // path points after it, and are then handed to the enemy's MotionController.
 //
-// Enemy kinds built in other folders are reached through one function per kind. A kind whose
-// class is not built into the program (or whose construct call does not take the builder's
-// arguments) is replaced by a plain didozid that flies the same course; the first such
-// replacement of a kind per spawner logs one WARNING line.
+// Enemy kinds of other folders are reached through one function per kind, each the kind's own
+// construct call (a kind whose construct call does not take the builder's arguments does not
+// build). A boss wave that names an unknown boss class is a fatal error in a debug build; a
+// release build flies a plain didozid in its place and logs one WARNING line.
 #include <cstdint>
 #include <initializer_list>
 #include <set>
@@ -45,7 +45,7 @@ public:
   EnemyGroupLeader* leader(int32_t maxAttached);
   RoamingEnemy* roaming(float speed, bool bRate, float curveFactor, float xMin, float xMax, float yMin, float yMax);
 
-  // Enemy kinds built elsewhere: each is its class's construct call, or a stand-in didozid.
+  // Enemy kinds of other folders: each is its class's construct call.
   Enemy* asteroid(int32_t kind, const Vec3& at, float speed, float heading, int32_t sizeClass);
   Enemy* comet(const Vec3& at, float speed, float heading, float scale);
   Enemy* present(const Vec3& at, float speed, float heading, float scale);
@@ -68,11 +68,6 @@ public:
   static void place(Enemy* enemy, const Vec3& position, float rotation, float blend);
   static void dieWhenDone(Enemy* enemy);
 
-  // When set, makes every kind built in other folders in place of its construct call, with the
-  // arguments of standIn (tools and tests that run without those kinds' data).
-  static Enemy* (*makeKind)(EnemySpawner& spawner, const char* className, const Vec3& at, float speed,
-                            float heading);
-
   // Kinds replaced by stand-ins so far (class names).
   const std::set<std::string>& missingKinds() const { return missing; }
 
@@ -85,7 +80,7 @@ public:
     return object;
   }
 
-  // The stand-in of a kind that is not built in: a didozid at `at` that flies `speed` units
+  // The stand-in of a kind that is not known: a didozid at `at` that flies `speed` units
   // per second along `heading` until it is off screen (speed 0: stays where it is placed).
   Enemy* standIn(const char* className, const Vec3& at, float speed, float heading);
 

@@ -173,7 +173,13 @@ void playNamedSoundAt(const char* name, const Vec3& at) {
 
 }  // namespace
 
-PlayerObject::PlayerObject() : netPosition(0, 20.0f, true) {
+float PlayerObject::smoothingSpeed() {
+  const NetRole* role = QovNetwork::getActiveRole();
+  const double period = role ? role->stepPeriod : DEFAULT_STEP_PERIOD;
+  return static_cast<float>(1.0 / (period > 0.0 ? period : DEFAULT_STEP_PERIOD));
+}
+
+PlayerObject::PlayerObject() : netPosition(0, smoothingSpeed(), true) {
   bounds[0] = 20.0f - SCREEN_W / 2;
   bounds[1] = SCREEN_H / 2 - 60.0f;
   bounds[2] = SCREEN_W / 2 - 20.0f;
@@ -335,6 +341,7 @@ void PlayerObject::local_setNetPosition(float x, float y, float z, bool bSnap) {
     return;
   }
   pi->laggedMotionDelta = Vec3(x, y, z) - basePosition;
+  netPosition.speed = smoothingSpeed();
   netPosition.moveTo(Vec3(x, y, z));
 }
 
@@ -493,7 +500,8 @@ void PlayerObject::local_onStateChange() {
       if (weapon) setWeapon(weapon->weaponType, firepowerAfterDeath(weapon->firepower));
       if (!pi) break;
       pi->setLives(pi->lives - 1);
-      if (GC) GC->gameStats.livesLost += 1;
+      // Into the wave's record: planet and game records get it by roll-up.
+      if (GC) GC->waveStats.livesLost += 1;
       if (!pi->bOutOfLives)
         gotoState(WAITING, 1.0);
       else if (THEROLE->gameType != NetRole::GAME_LOCAL)

@@ -71,6 +71,10 @@ public:
   PlayerInfo* getOwnerInfo();
   // The firepower a ship keeps after a death: max(f - 5, f / 2).
   static int32_t firepowerAfterDeath(int32_t firepower);
+  // A remote ship's smoothing speed: one move per network step of the active role (1 / its
+  // step period), so a new position is reached as the next one arrives.
+  static float smoothingSpeed();
+  static constexpr double DEFAULT_STEP_PERIOD = 0.05;
 
   // Client side: builds the flame and the speech bubble once their frames and font are loaded
   // (a serving role never draws them); whether both exist.

@@ -77,7 +77,7 @@ void EnergyBullet::local_construct(QovBase* ownerObject, float x, float y, float
   rotation.z = angle;
   scale = Vec3(1.0f, thicknessScale, 1.0f);
   updateVisual();
-  PlayField::count(&CareerStats::shotsFired, 1);
+  if (bPlayerShot) PlayField::count(&CareerStats::shotsFired, 1);
 }
 
 void EnergyBullet::setCutLength(float length) { EnergyBulletCutCall(this, length).call(); }

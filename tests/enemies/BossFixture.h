@@ -1,6 +1,6 @@
 #pragma once
-// The enemy peers (server + client) with the bosses' sprites as real quads, the effects'
-// sprites, a muted audio layer with every boss sound, a time keeper on a test clock and one
+// The enemy peers (server + client) with every enemy sprite as real quads, a muted audio layer
+// with every enemy sound, a time keeper on a test clock and one
 // player ship stand-in in the players' circle list.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "game/CollisionCircle.h"
 #include "graphics/Quad.h"
 #include "graphics/Texture.h"
+#include "support/EnemyResources.h"
 
 // A player ship stand-in: notes the damage it takes.
 class BossTargetShip : public GameObject {
@@ -38,27 +39,9 @@ public:
     qov->timeKeeper = new TimeKeeper(clock);
     qov->config->setString("QovAudio", "bMute", "Yes");
     qov->audio = new QovAudio();
-    for (auto [name, frames] : std::vector<std::pair<std::string, int>>{
-             {"didozidBoss", 2}, {"didozidBossHead", 4}, {"didozidBossWing", 1}, {"bossClothesNaked", 1},
-             {"bossClothesGloves", 1}, {"bossClothesBoots", 1}, {"bossClothesScarf", 1}, {"bossClothesCap", 1},
-             {"bossClothesPants", 1}, {"bossClothesCoat", 1}, {"bossClothesShirt", 1}, {"bossClothesUnderwear", 1},
-             {"bossClothesUndershirt", 1}, {"bossClothesGloves_0", 2}, {"bossClothesBoots_0", 1},
-             {"bossClothesScarf_0", 1}, {"bossClothesCap_0", 1}, {"bossClothesPants_0", 1}, {"bossClothesCoat_0", 1},
-             {"bossClothesShirt_0", 1}, {"bossClothesUnderwear_0", 1}, {"bossClothesUndershirt_0", 1},
-             {"bossMotherHen", 2}, {"sphereship", 1}, {"bossUfo", 4}, {"lasergun", 5}, {"tentacle", 2},
-             {"zidiSurface", 1}, {"zidiRaygun", 1}, {"zidiWhite", 1}, {"zidiZidi", 1}, {"taperBeamGreen", 1},
-             {"taperBeamRed", 1}, {"taperBeamZidi", 1}, {"thickLaser", 1}, {"explosion", 1}, {"spark", 2},
-             {"flareBig", 1}, {"flareSmall", 4}, {"ring2", 1}, {"splatWhite", 1}, {"splatZidi", 1},
-             {"giftbox", 1}, {"giftbow", 1}, {"atom", 1}, {"coin", 3}, {"food", 9},
-             {"circleBlur", 2}, {"redherring", 1}, {"particle1", 1}})
-      addSheet(name, frames);
-    for (const char* name :
-         {"chickPluck1", "chickPluck2", "chickPluck3", "chickPluck4", "chickPluck5", "chickPluck6", "eggDrop",
-          "chickBossCry", "chickBossDie", "explosionBoss", "loseClothing", "zidiCrack1", "zidiCrack2", "zidiCrack3",
-          "zidiCrack4", "eggShellCrack", "zap2", "zap3", "tubePop", "ricochet1", "ricochet2", "ricochet3",
-          "ufoEngine", "greenBeamSound", "redBeamSound", "zidiBeamSound", "zidiBeamCharge", "zidiBubble",
-          "eggSplat", "glassSqueak", "eggBreakSound", "coinSound", "powerupWeaponSound", "switchWeaponSound"})
-      addResource(name, new Sound(name, false, 4));
+    for (const auto& [name, frames] : enemySheets())
+      if (!qov->resourceManager->find(name, false)) addSheet(name, frames);
+    for (const std::string& name : enemySounds()) addResource(name, new Sound(name, false, 4));
   }
   ~BossFixture() override {
     EffectDetail::pinForTests(-1);
@@ -72,15 +55,9 @@ public:
 
   // A texture of `frames` quads, registered as "name" and "name:N".
   void addSheet(const std::string& name, int frames) {
-    auto* texture = new Texture(16 * frames, 16);
-    for (Skin* frame : texture->frames) delete frame;
-    texture->frames.clear();
-    for (int i = 0; i < frames; i++) {
-      auto* quad = new Quad(texture);
-      quad->setTextureRect(16 * i, 0, 16, 16 * (i + 1));
-      texture->frames.push_back(quad);
-      qov->resourceManager->addResource(name + ":" + std::to_string(i), quad);
-    }
+    Texture* texture = makeQuadSheet(frames);
+    for (int i = 0; i < frames; i++)
+      qov->resourceManager->addResource(name + ":" + std::to_string(i), texture->frames[static_cast<size_t>(i)]);
     addResource(name, texture);
   }
   void addResource(const std::string& name, QovBase* r) {

@@ -8,6 +8,7 @@
 #include "enemies/BossZidi.h"
 #include "enemies/MotionController.h"
 #include "enemies/ZidiRaygun.h"
+#include "frontend/CareerStats.h"
 #include "weapons/CollectibleGift.h"
 #include "weapons/CollectiblePowerup.h"
 #include "weapons/TaperBeamZidi.h"
@@ -120,6 +121,22 @@ TEST_F(BossZidiSurfaceTest, TheZidiShrinksBlushesAndSpinsWithDamage) {
   EXPECT_LE(std::fabs(copy->spin), PI + 1e-4f);
   peers.hit(zidi, shot, 1000000);
   EXPECT_EQ(peers.server.players[0]->score, 1000000);
+}
+
+// The shell is one counted enemy of its wave: spawned on set-up, killed when it bursts (the zidi
+// that falls out is counted on its own).
+TEST_F(BossZidiSurfaceTest, TheShellCountsAsSpawnedAndKilled) {
+  CareerStats& stats = peers.server.gc->waveStats;
+  BossZidiSurface* surface = spawnSurface();
+  // The shell and each of its beam guns (which count as enemies of their own).
+  const int made = 1 + static_cast<int>(guns(surface).size());
+  EXPECT_EQ(stats.enemiesSpawned, made);
+  EXPECT_EQ(stats.enemiesKilled, 0);
+  TestShot* shot = peers.shotOwnedBy(peers.server.players[0]);
+  for (int stage = 0; stage < 5; stage++) peers.hit(surface, shot, 10000000);
+  ASSERT_TRUE(surface->bDead);
+  EXPECT_EQ(stats.enemiesKilled, 1);
+  EXPECT_EQ(stats.enemiesSpawned, made + count<BossZidi>(peers.server.gc->layerEnemies));
 }
 
 }  // namespace

@@ -88,22 +88,26 @@ TEST_F(DidozidBossTest, EntersFromAboveToAQuarterOfTheHeightThenRoamsInItsRectan
   DidozidBoss* boss = spawnBoss<DidozidBoss1>(50.0f);
   peers.step(1.0 / 60.0);
   EXPECT_GT(boss->basePosition.y, 0.5f * 600.0f);
-  // Where the entry path ends: the first mover gives way to the first roaming path.
-  Mover* entry = boss->motionController->firstMover();
+  // Where the entry path ends: the first mover gives way to the first roaming path. A step's
+  // progress only grows, so the next step shows as a progress that falls (or no step at all).
+  auto flyOneStep = [&](Vec3& last) {
+    float progress = -1.0f;
+    for (int i = 0; i < 1200; i++) {
+      const Mover* current = boss->motionController->firstMover();
+      if (!current || current->progress < progress) return true;
+      progress = current->progress;
+      last = boss->basePosition;
+      peers.step(1.0 / 60.0);
+    }
+    return false;
+  };
   Vec3 last = boss->basePosition;
-  for (int i = 0; i < 1200 && boss->motionController->firstMover() == entry; i++) {
-    last = boss->basePosition;
-    peers.step(1.0 / 60.0);
-  }
+  ASSERT_TRUE(flyOneStep(last));
   EXPECT_NEAR(last.x, 50.0f, 1.0f);
   EXPECT_NEAR(last.y, 150.0f, 2.0f);
   // Each roaming path ends at a target inside the rectangle (the curves between may bulge out).
   for (int leg = 0; leg < 12; leg++) {
-    Mover* current = boss->motionController->firstMover();
-    for (int i = 0; i < 1200 && boss->motionController->firstMover() == current; i++) {
-      last = boss->basePosition;
-      peers.step(1.0 / 60.0);
-    }
+    ASSERT_TRUE(flyOneStep(last)) << "leg " << leg;
     EXPECT_GE(last.y, -2.0f);
     EXPECT_LE(last.y, 302.0f);
     EXPECT_GE(last.x, -302.0f);

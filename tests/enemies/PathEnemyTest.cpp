@@ -227,12 +227,15 @@ TEST_F(CarrierTest, ARoamingEnemyCurvesFromWhereItIsToPointsOfItsRectangle) {
   peers.onServer([&] { roamer->attachFollower(cargo); });
   peers.deliver();
   int curves = 0;
-  Mover* last = nullptr;
+  // A step's progress only grows, so a progress that falls (or the first one) is a new curve.
+  float lastProgress = -1.0f;
   for (int frame = 0; frame < 600 && curves < 8; frame++) {
     peers.step(0.05);
     Mover* current = roamer->motionController->firstMover();
-    if (!current || current == last) continue;
-    last = current;
+    if (!current) continue;
+    const bool bNewCurve = current->progress < lastProgress || lastProgress < 0.0f;
+    lastProgress = current->progress;
+    if (!bNewCurve) continue;
     // A new curve, made after this frame's move: it leaves from where the roamer is shown,
     // along its heading (as closely as the path's sampled direction tells), and ends inside the
     // rectangle.

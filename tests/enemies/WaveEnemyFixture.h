@@ -1,7 +1,6 @@
 #pragma once
-// The boss fixture's peers, clock, muted audio and ship stand-ins, plus the sprites and sounds
-// of the wave enemies (balloon didozids, egg ships, saucers, rocks, comets, pans, bugles) and
-// the enemy bolts (those the boss fixture lacks).
+// The boss fixture's peers, clock, muted audio, sprites, sounds and ship stand-ins, with a view
+// for the on-screen tests and a wave long under way.
 #include <set>
 #include <string>
 #include <utility>
@@ -15,16 +14,6 @@
 class WaveEnemyFixture : public BossFixture {
 public:
   WaveEnemyFixture() {
-    for (auto [name, frames] : std::vector<std::pair<std::string, int>>{
-             {"didozidBalloon", 6}, {"eggShip", 1}, {"flyingSaucer", 5}, {"asteroid", 9}, {"asteroidLava", 9},
-             {"comet", 1}, {"cometTail", 1}, {"fryingPan", 4}, {"bugle", 1}, {"bulletZigZag", 1},
-             {"bulletPurpleBolt", 1}, {"laserGreen", 1}})
-      if (!qov->resourceManager->find(name, false)) addSheet(name, frames);
-    for (const char* name : {"balloonPop", "balloonDeflate", "chickDie1", "chickDie2", "chickDie3", "chickDie4",
-                             "chickDie5", "chickDie6", "saucerEngine", "zigzagZap", "explosionSmall",
-                             "explosionMedium", "rock1", "rock2", "rock3", "rock4", "bugleBeep", "bugleZap",
-                             "eggBreakSound"})
-      if (!qov->resourceManager->find(name, false)) addResource(name, new Sound(name, false, 4));
     // A view for the on-screen tests, and a wave long under way (no first-kill bonus).
     qov->currentContext = &view;
     view.tick(0.0, 0.0);

@@ -36,8 +36,7 @@
 #include "net/NetRole.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/CRandom.h"
-#include "support/ArchiveStartup.h"
-#include "support/TransportFixture.h"
+#include "support/SteppedArchiveGame.h"
 #include "weapons/PlayField.h"
 
 namespace {
@@ -91,50 +90,7 @@ int steer(const GameController* gc, const Vec3& ship) {
 }
 
 // The real start-up on the generated archive, with a hand-moved clock for play.
-class GameWiringTest : public ArchiveStartup {
-protected:
-  ~GameWiringTest() override {
-    app.reset();
-    giveBackTheClock();
-  }
-
-  // From here on the engine time and the frame delta advance only with frame().
-  void takeTheClock() {
-    realTimeKeeper = qov->timeKeeper;
-    stepClock = std::make_unique<StepClock>();
-    qov->timeKeeper = new TimeKeeper(*stepClock);
-  }
-  void giveBackTheClock() {
-    if (!stepClock) return;
-    delete qov->timeKeeper;
-    qov->timeKeeper = realTimeKeeper;
-    stepClock.reset();
-  }
-
-  // One frame of dt: the keys of `held` are down (each also down the frame before, so only
-  // `hit` is a new press), the root ticks, and every fourth frame the tree is drawn.
-  void frame(double dt, const std::vector<int>& held, int hit = 0) {
-    QovInput* input = qov->input;
-    std::memset(input->keys, 0, sizeof(input->keys));
-    std::memset(input->prevKeys, 0, sizeof(input->prevKeys));
-    for (int key : held) input->keys[key] = input->prevKeys[key] = 0x80;
-    if (hit) input->keys[hit] = 0x80;
-    stepClock->micros += static_cast<int64_t>(dt * 1e6 + 0.5);
-    qov->timer.prev = qov->timer.last;
-    qov->timer.last += dt;
-    qov->frameNumber++;
-    root->frameTick(0.0, 0.0);
-    if (qov->frameNumber % 4 == 0) {
-      IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
-      device->BeginScene();
-      root->frameRender();
-      device->EndScene();
-    }
-  }
-
-  std::unique_ptr<StepClock> stepClock;
-  TimeKeeper* realTimeKeeper = nullptr;
-};
+class GameWiringTest : public SteppedArchiveGame {};
 
 TEST_F(GameWiringTest, StartupFillsEveryHookOfTheGame) {
   const GameController::Hooks& gc = GameController::hooks;

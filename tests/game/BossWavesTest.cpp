@@ -1,8 +1,23 @@
-// Boss and grid waves: how many bosses each planet sends into the wave emitter, nothing outside
+// Boss and grid waves: which bosses each planet sends into the wave emitter, nothing outside
 // the planets, and the classic, double and treble waves' sizes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "enemies/BossClothes1.h"
+#include "enemies/BossClothes2.h"
+#include "enemies/BossClothes3.h"
+#include "enemies/BossMotherHen.h"
+#include "enemies/BossUfoArmed1.h"
+#include "enemies/BossUfoArmed2.h"
+#include "enemies/BossUfoArmed3.h"
+#include "enemies/BossUfoArmed4.h"
+#include "enemies/BossZidiSurface.h"
 #include "enemies/Didozid.h"
+#include "enemies/DidozidBoss1.h"
+#include "enemies/DidozidBoss2.h"
+#include "enemies/DidozidBoss3.h"
+#include "enemies/SphereShip.h"
 #include "enemies/TimedEmitter.h"
 #include "game/BossWaves.h"
 #include "support/WaveFixture.h"
@@ -11,24 +26,36 @@ namespace {
 
 class BossWavesTest : public WaveFixture {
 protected:
-  // Objects handed to a fresh wave emitter by the boss wave of the planet (server side).
-  size_t bossCargo(int planet) {
+  // The classes of the objects handed to a fresh wave emitter by the boss wave of the planet
+  // (server side), in cargo order.
+  std::vector<const RuntimeClass*> bossCargo(int planet) {
     setGame(planet, 9, 0);
-    size_t count = 0;
+    std::vector<const RuntimeClass*> kinds;
     onServer([&](GameController* gc, EnemySpawner& spawner) {
       TimedEmitter* emitter = spawner.emitter(3.0, 0.001, 0.001);
       BossWaves(gc, spawner).createBoss(emitter);
-      count = emitter->cargo ? emitter->cargo->countChildren() : 0;
+      if (!emitter->cargo) return;
+      for (BasicLink* l = emitter->cargo->firstChild; l; l = l->next) kinds.push_back(QovBase::fromLink(l)->getClass());
     });
-    return count;
+    return kinds;
   }
 };
 
 TEST_F(BossWavesTest, EachPlanetSendsItsBosses) {
-  const size_t bosses[13] = {1, 1, 1, 1, 1, 1, 2, 1, 1, 4, 1, 1, 1};
-  for (int planet = 0; planet < 13; planet++) EXPECT_EQ(bossCargo(planet), bosses[planet]) << planet;
-  EXPECT_EQ(bossCargo(13), 0u);
-  EXPECT_EQ(bossCargo(-1), 0u);
+  const struct {
+    const RuntimeClass* kind;
+    size_t count;
+  } bosses[13] = {{&DidozidBoss1::classRecord, 1},  {&BossUfoArmed1::classRecord, 1}, {&BossMotherHen::classRecord, 1},
+                  {&BossClothes1::classRecord, 1},  {&BossUfoArmed2::classRecord, 1}, {&SphereShip::classRecord, 1},
+                  {&DidozidBoss2::classRecord, 2},  {&BossUfoArmed3::classRecord, 1}, {&BossClothes2::classRecord, 1},
+                  {&DidozidBoss3::classRecord, 4},  {&BossUfoArmed4::classRecord, 1}, {&BossClothes3::classRecord, 1},
+                  {&BossZidiSurface::classRecord, 1}};
+  for (int planet = 0; planet < 13; planet++) {
+    const std::vector<const RuntimeClass*> cargo = bossCargo(planet);
+    EXPECT_EQ(cargo, std::vector<const RuntimeClass*>(bosses[planet].count, bosses[planet].kind)) << planet;
+  }
+  EXPECT_TRUE(bossCargo(13).empty());
+  EXPECT_TRUE(bossCargo(-1).empty());
 }
 
 TEST_F(BossWavesTest, GridWavesFillTheGridByWave) {

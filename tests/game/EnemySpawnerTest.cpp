@@ -1,6 +1,6 @@
-// The spawn recipe: the stand-in for a kind that is not built in (one WARNING, a didozid on the
-// same course), and a server and a client building the same waves with the same UIDs, classes,
-// places and paths.
+// The spawn recipe: the stand-in for a kind that is not known (one WARNING, a didozid on the same
+// course), and a server and a client building the same waves of the real classes with the same
+// UIDs, classes, places and paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "enemies/TimedEmitter.h"
 #include "game/BossWaves.h"
 #include "game/WaveSwitch.h"
+#include "support/FatalMessage.h"
 #include "support/WaveFixture.h"
 
 namespace {
@@ -86,6 +87,45 @@ TEST_F(EnemySpawnerTest, ServerAndClientBuildTheSameWaves) {
   ASSERT_EQ(onServer.size(), onClient.size());
   EXPECT_EQ(server.role->nextObjectUID, client.role->nextObjectUID);
   for (size_t i = 0; i < onServer.size(); i++) ASSERT_EQ(describe(onServer[i]), describe(onClient[i])) << i;
+}
+
+// Every wave of the game, boss waves included, is built of its real classes, alike on both peers,
+// with no stand-in and no warning.
+TEST_F(EnemySpawnerTest, EveryWaveOfTheGameIsBuiltOfItsRealClassesAlike) {
+  for (int planet = 0; planet <= 12; planet++) {
+    for (int wave = 0; wave < (planet == 0 ? 1 : 10); wave++) {
+      setGame(planet, wave, planet == 0 ? 0 : 10 * (planet - 1) + wave + 1);
+      shared([&](GameController* gc, EnemySpawner& spawner) {
+        TimedEmitter* emitter = spawner.emitter(3.0, 0.001, 0.001);
+        if (gc->isLastWave())
+          BossWaves(gc, spawner).createBoss(emitter);
+        else if (wave != 8 && planet != 5 && planet != 10)
+          WaveSwitch(gc, spawner).createWave(emitter);
+        EXPECT_TRUE(spawner.missingKinds().empty()) << "planet " << planet << " wave " << wave;
+      });
+    }
+  }
+  std::vector<Enemy*> onServer = enemiesOf(server.role), onClient = enemiesOf(client.role);
+  ASSERT_EQ(onServer.size(), onClient.size());
+  for (size_t i = 0; i < onServer.size(); i++) ASSERT_EQ(describe(onServer[i]), describe(onClient[i])) << i;
+  const std::string log = graphics->t.logText();
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// A boss wave that names a class the spawner does not know is the program's own mistake: fatal
+// in a debug build; a released game flies a didozid in its place and says so once.
+TEST_F(EnemySpawnerTest, AnUnknownBossIsFatalInADebugBuild) {
+#ifndef NDEBUG
+  const std::string message = fatalMessage([&] { onServer([](GameController*, EnemySpawner& s) { s.boss("NoSuchBoss", 0.0f); }); });
+  EXPECT_NE(message.find("NoSuchBoss"), std::string::npos) << message;
+#else
+  std::vector<Enemy*> made = newOnServer(&Enemy::classRecord, [](GameController*, EnemySpawner& s) {
+    s.boss("NoSuchBoss", 0.0f);
+  });
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(made[0]->getClass()->isDerivedFrom(&Didozid::classRecord));
+  EXPECT_EQ(countOf(graphics->t.logText(), "WARNING: enemy class NoSuchBoss"), 1u);
+#endif
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/Sound.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/ErrorManager.h"
+#include "engine/StringHelpers.h"
 #include "game/BonusNotice.h"
 #include "game/EnemySpawner.h"
 #include "game/GameFlow.h"
@@ -19,6 +21,7 @@
 #include "game/PlayerObject.h"
 #include "language/TextKeys.h"
 #include "support/GameFixture.h"
+#include "support/EnemyResources.h"
 #include "support/SoloSession.h"
 #include "weapons/CollectiblePowerup.h"
 
@@ -161,21 +164,18 @@ protected:
     SoloSession::SetUp();
     addMusic();
     addCollectibleFrames();
-    // The waves' enemies fly as plain didozids.
-    for (auto [name, count] : {std::pair{"didozidBody", 25}, {"didozidWings", 5}, {"didozidBlink", 1}}) {
-      auto* texture = new Texture(16, 16);
-      while (static_cast<int>(texture->frames.size()) < count) texture->frames.push_back(new Skin());
-      addTexture(name, texture);
+    // The waves' enemies, with their sprites and (muted) sounds.
+    for (const auto& [name, count] : enemySheets()) {
+      bool bTaken = qov->resourceManager->find(name, false) != nullptr;
+      for (int i = 0; i < count; i++) bTaken = bTaken || qov->resourceManager->find(stringFormat("%s:%d", name.c_str(), i), false);
+      if (bTaken) continue;
+      addTexture(name, makeQuadSheet(count));
     }
-    EnemySpawner::makeKind = [](EnemySpawner& s, const char* name, const Vec3& at, float speed, float heading) {
-      return s.standIn(name, at, speed, heading);
-    };
+    for (const std::string& name : enemySounds())
+      if (!qov->resourceManager->find(name, false)) add(name, new Sound(name, false, 4));
     startGame();
   }
-  void TearDown() override {
-    EnemySpawner::makeKind = nullptr;
-    SoloSession::TearDown();
-  }
+  void TearDown() override { SoloSession::TearDown(); }
   // Enters the state at that place of the game on every peer, as the state-change call runs it.
   void enter(int state, int planet, int wave, int totalWave) {
     onEveryPeer([&](GameController* gc) {

@@ -10,12 +10,17 @@
 #include "effects/SpeechBubble.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/ErrorManager.h"
+#include "engine/RuntimeClassManager.h"
 #include "frontend/ProfileData.h"
 #include "game/GameController.h"
+#include "game/GameFlow.h"
+#include "game/MedalAwards.h"
 #include "game/PlayerInfo.h"
 #include "game/PlayerObject.h"
 #include "graphics/FloatingLabel.h"
+#include "net/NetRole.h"
 #include "net/Packet.h"
+#include "net/QovNetwork.h"
 #include "support/NetFixture.h"
 #include "support/SessionVisuals.h"
 #include "support/TestEngine.h"
@@ -60,6 +65,32 @@ TEST(PlayerObjectTest, PlayfieldBoundsComeFromTheLogicalScreen) {
   EXPECT_FLOAT_EQ(ship.basePosition.x, -380.0f);
   EXPECT_FLOAT_EQ(ship.basePosition.y, 240.0f);
   EXPECT_FALSE(ship.canFire(true));  // not in play yet
+}
+
+// A remote ship glides to each received position over one network step of the active role:
+// the smoothing speed is the inverse of the role's step period, whatever the period.
+TEST(PlayerObjectTest, RemoteSmoothingTakesOneNetworkStep) {
+  TestEngine engine;
+  if (RuntimeClassManager::getInstance()->classArray.empty()) RuntimeClassManager::getInstance()->assignClassIDs();
+  EXPECT_FLOAT_EQ(PlayerObject::smoothingSpeed(), static_cast<float>(1.0 / PlayerObject::DEFAULT_STEP_PERIOD));
+  qov->network = new QovNetwork();
+  for (double period : {0.05, 0.1, 0.025}) {
+    SCOPED_TRACE(period);
+    auto role = std::make_unique<NetRole>(2, "QZ5", 3.72, "c", period, false);
+    THEROLE = role.get();
+    PlayerObject ship;
+    EXPECT_FLOAT_EQ(ship.netPosition.speed, static_cast<float>(1.0 / period));
+    ship.netPosition.set(Vec3());
+    ship.netPosition.moveTo(Vec3(100.0f, -40.0f, 0.0f));
+    ship.netPosition.tick(0.0, period / 2.0);
+    EXPECT_NEAR(ship.netPosition.value.x, 50.0f, 1e-3f);
+    ship.netPosition.tick(0.0, period / 2.0);
+    EXPECT_NEAR(ship.netPosition.value.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(ship.netPosition.value.y, -40.0f, 1e-3f);
+    THEROLE = nullptr;
+  }
+  delete qov->network;
+  qov->network = nullptr;
 }
 
 }  // namespace
@@ -126,6 +157,24 @@ TEST_F(ShipVisualsTest, EffectsAreBuiltAndShownOnClientsOnly) {
   onServer([&] { serverShip->takeDamage(nullptr, 5000, 1, 0, 0, 0, nullptr); });
   EXPECT_EQ(countIn<Explosion>(clientGc()->layerEffects), 1);
   EXPECT_EQ(countIn<Explosion>(serverGc()->layerEffects), 0);
+}
+
+// A lost life is a statistic of the wave it happens in: the planet and game records get it only
+// by the roll-up at the wave's end, so the no-deaths medal of the planet is judged on it.
+TEST_F(ShipVisualsTest, ALostLifeCountsInTheWaveAndRollsUp) {
+  untilState(PlayerObject::IN_PLAY);
+  seconds(2.5);  // past the respawn shield
+  onServer([&] { serverShip->takeDamage(nullptr, 5000, 1, 0, 0, 0, nullptr); });
+  untilState(PlayerObject::DESTROYED);
+  GameController* gc = serverGc();
+  EXPECT_EQ(gc->waveStats.livesLost, 1);
+  EXPECT_EQ(gc->planetStats.livesLost, 0);
+  EXPECT_EQ(gc->gameStats.livesLost, 0);
+  onEveryPeer([](GameController* peer) { GameFlow(peer).enter(GameFlow::BOOKKEEPING); });
+  EXPECT_EQ(gc->planetStats.livesLost, 1);
+  EXPECT_EQ(gc->gameStats.livesLost, 1);
+  const uint32_t medals = MedalAwards::judge(gc->waveStats, gc->planetStats, gc->gameStats, 2, 0, true, false);
+  EXPECT_EQ(medals & (1u << 5), 0u) << "no Hard-Boiled Certificate of Merit for a planet with a death";
 }
 
 // A respawned ship carries a ring that turns every hit away for three seconds from the start

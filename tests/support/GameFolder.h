@@ -1,6 +1,7 @@
 #pragma once
-// A copy of the game executable in a temporary folder of its own (the program folder holds the
-// log and the static configuration), started headless with its data folder beside it.
+// A copy of the game executable under a name of its own in a temporary folder of its own (the
+// program folder holds the log and the static configuration), started headless with its data
+// folder beside it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,7 +26,9 @@ public:
     fs::remove_all(root);
     dataPath = root / "data";
     fs::create_directories(dataPath);
-    fs::copy_file(binary / "qz5", root / "qz5");
+    // A program name of its own: another copy of the game on the machine is not this one.
+    program = (root / ("qz5e2e" + std::to_string(getpid()))).string();
+    fs::copy_file(binary / "qz5", program);
     fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
     for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::create_symlink(binary / archive, root / archive);
   }
@@ -38,7 +41,6 @@ public:
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = (root / "qz5").string();
     std::vector<std::string> args = arguments;
     argv.push_back(program.data());
     for (auto& a : args) argv.push_back(a.data());
@@ -74,4 +76,5 @@ public:
 
   std::filesystem::path root;
   std::filesystem::path dataPath;
+  std::string program;
 };

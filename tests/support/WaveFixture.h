@@ -1,7 +1,8 @@
 #pragma once
 // A serving role and a client role of one game in one process, with the same bare game tree on
 // both (root UID 1, player list, a controller with its eight layers, one player record) and a
-// hidden GL device of 800 x 600 for the enemies' sprites. Wave code runs as the game flow runs
+// hidden GL device of 800 x 600 for the enemies' sprites, and every enemy's sprites and sounds
+// (muted), so waves are built of their real enemy classes. Wave code runs as the game flow runs
 // it: on the server and then on the client, each with its own role active, so the objects it
 // makes get the same UIDs on both.
 #include <gtest/gtest.h>
@@ -13,22 +14,30 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioTestEngine.h"
+#include "audio/QovAudio.h"
+#include "audio/Sound.h"
 #include "enemies/Didozid.h"
 #include "enemies/Enemy.h"
 #include "enemies/MotionController.h"
 #include "enemies/MoverPath.h"
 #include "engine/RuntimeClassManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/TimeKeeper.h"
 #include "game/EnemySpawner.h"
 #include "game/GameController.h"
 #include "game/MyRootObject.h"
 #include "game/PlayerInfo.h"
+#include "graphics/FontQuad.h"
+#include "graphics/Quad.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Skin.h"
 #include "graphics/Texture.h"
 #include "language/Language.h"
 #include "net/NetRole.h"
 #include "net/QovNetwork.h"
+#include "support/EnemyResources.h"
+#include "support/GeneratedFont.h"
 #include "support/GraphicsTestEngine.h"
 
 class WaveFixture : public ::testing::Test {
@@ -48,28 +57,42 @@ protected:
     language = std::make_unique<Language>();
     language->setCurrentLanguage(Language::ENGLISH);
     qov->language = language.get();
-    for (auto [name, frames] : std::vector<std::pair<const char*, int>>{
-             {"didozidBody", 25}, {"didozidWings", 5}, {"didozidBlink", 1}, {"egg", 4}, {"present", 2}, {"rocket", 1}})
-      addTexture(name, frames);
+    qov->timeKeeper = new TimeKeeper(clock);
+    qov->config->setString("QovAudio", "bMute", "Yes");
+    qov->audio = new QovAudio();
+    for (const auto& [name, frames] : enemySheets()) addTexture(name, frames);
+    addTexture("warningStrip", 1);  // the danger-zone banner of some waves
+    auto* glyphs = makeGlyphTexture(160, 8, 12);
+    textures.emplace_back(glyphs);
+    auto* font = new FontQuad;  // the damage labels
+    font->bCacheEnabled = false;
+    font->addSourceTexture(glyphs, 0);
+    extras.emplace_back(font);
+    qov->resourceManager->addResource("fontSmallOutline", font);
+    for (const std::string& name : enemySounds()) {
+      sounds.push_back(std::make_unique<Sound>(name, false, 4));
+      qov->resourceManager->addResource(name, sounds.back().get());
+    }
     client.role = new NetRole(NetRole::GAME_LOCAL, "QZ5", 3.72, "c", 0.05, false);
     server.role = new NetRole(NetRole::GAME_LOCAL, "QZ5", 3.72, "s", 0.05, true);
     buildPeer(server);
     buildPeer(client);
     THEROLE = server.role;
-    // Kinds of other folders need their own data: the waves get stand-ins on their courses.
-    EnemySpawner::makeKind = [](EnemySpawner& s, const char* name, const Vec3& at, float speed, float heading) {
-      return s.standIn(name, at, speed, heading);
-    };
   }
 
   void TearDown() override {
-    EnemySpawner::makeKind = nullptr;
     THEROLE = client.role;
     delete client.role;
     THEROLE = server.role;
     delete server.role;
     THEROLE = nullptr;
+    extras.clear();
     textures.clear();
+    sounds.clear();
+    delete qov->audio;
+    qov->audio = nullptr;
+    delete qov->timeKeeper;
+    qov->timeKeeper = nullptr;
     qov->language = nullptr;
     delete qov->resourceManager;
     qov->resourceManager = nullptr;
@@ -78,9 +101,9 @@ protected:
     graphics.reset();
   }
 
+  // A texture of `frames` 16 x 16 quads, registered as "name" and "name:N".
   void addTexture(const std::string& name, int frames) {
-    auto* texture = new Texture(16, 16);
-    while (static_cast<int>(texture->frames.size()) < frames) texture->frames.push_back(new Skin());
+    Texture* texture = makeQuadSheet(frames);
     qov->resourceManager->addResource(name, texture);
     textures.emplace_back(texture);
     for (int i = 0; i < frames; i++)
@@ -187,6 +210,9 @@ protected:
   std::unique_ptr<GraphicsTestEngine> graphics;
   std::unique_ptr<Language> language;
   std::vector<std::unique_ptr<Texture>> textures;
+  std::vector<std::unique_ptr<Sound>> sounds;
+  std::vector<std::unique_ptr<QovBase>> extras;
+  TestClock clock;
   Peer server;
   Peer client;
 };

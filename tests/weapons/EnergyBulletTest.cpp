@@ -2,8 +2,11 @@
 // single hit, the circle list by owner and the removal once the tail has passed.
 #include "weapons/EnergyBullet.h"
 
+#include "graphics/Quad.h"
+
 #include "weapons/BulletGatling.h"
 #include "weapons/BulletGatling3.h"
+#include "weapons/ThickLaser.h"
 #include "weapons/WeaponsFixture.h"
 
 namespace {
@@ -69,6 +72,19 @@ TEST_F(EnergyBulletTest, OwnerDecidesWhichListIsTested) {
   }
   EXPECT_EQ(enemy->hits.size(), 1u);  // only the player's shot
   EXPECT_TRUE(turretShot->bHasHit);   // the turret's shot met the ship instead
+}
+
+// Only players' shots are counted as fired: a turret's thick laser (no owner) is an enemy shot.
+TEST_F(EnergyBulletTest, OnlyPlayersShotsCountAsFired) {
+  Quad* laser = new Quad(nullptr, 0);
+  laser->width = 64.0f;
+  addResource("thickLaser:0", laser);
+  addPlayer(3, 0, Vec3(0.0f, -250.0f, 0.0f));
+  shoot<ThickLaser>(nullptr, 0.0f, 100.0f, -1.5707964f, 200.0f);
+  shoot<BulletGatling>(nullptr, 0.0f, 100.0f, -1.5707964f);
+  EXPECT_EQ(server->gc->waveStats.shotsFired, 0);
+  shoot(player(), 0.0f, 0.0f);
+  EXPECT_EQ(server->gc->waveStats.shotsFired, 1);
 }
 
 TEST_F(EnergyBulletTest, ThicknessChangesOnlyTheDrawnWidth) {
