@@ -1,8 +1,10 @@
 // The real game, headless, with each user file made unusable in each way: it starts, goes on to
 // its menus, names the file in its log, loses none of the player's bytes and exits cleanly. A
-// program file that is not a regular file ends the start with a message naming it.
+// program file that is not a regular file ends the start with a message naming it. A kill while
+// the game leaves loses nothing.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include "engine/MemoryIniFile.h"
@@ -132,4 +135,36 @@ TEST(UserFilesTest, ProgramFilesThatAreNotRegularFilesEndTheStartNamingThem) {
           << game.log();
     }
   }
+}
+
+// The game killed at a random moment while it leaves (settings, profiles and configuration are
+// written then): its next start finds every file whole and takes it without a warning.
+TEST(UserFilesTest, AKillDuringTheExitSaveLosesNothing) {
+  GameFolder game(kProgram);
+  const fs::path folder = game.dataPath / "3.72";
+  std::mt19937 random(1212);
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    kill(running, SIGTERM);
+    // Half of the kills aim at the configuration, written late in the shutdown.
+    if (round % 2 == 1) game.waitForLog("Qov::~Qov(): Initiating shutdown...", 60, running);
+    usleep(useconds_t(random() % (round % 2 == 1 ? 20000 : 300000)));  // a random moment
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    for (const char* name : {"QZ5.pro", "QZ5.hst", "QZ5.cfg"})
+      EXPECT_EQ(contentAt((folder / name).string()).rfind("file:", 0), 0u) << name;
+
+    fs::remove(game.root / "QZ5.log");  // the next start's log only
+    running = game.start();
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+    const std::string log = game.log();
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    EXPECT_TRUE(setAsideCopies((folder / "QZ5.pro").string()).empty());
+    EXPECT_TRUE(setAsideCopies((folder / "QZ5.hst").string()).empty());
+    EXPECT_TRUE(setAsideCopies((folder / "QZ5.cfg").string()).empty());
+  }
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
 }
