@@ -193,6 +193,18 @@ TEST_F(GameCheckpointsTest, WhatAGameLeavesIsOnDiskAtOnce) {
   }
 }
 
+// Leaving the game screen, however the game ended, puts what it gave the profile on disk.
+TEST_F(GameCheckpointsTest, LeavingTheGameScreenSavesTheRecords) {
+  startGame();
+  profile().medalCount[3] += 2;
+  app->hstRecord->insertHighScore("Ada", 999999, 3, 0, true);
+  EXPECT_NE(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
+  manager->onExit(true);
+  EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
+  EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), app->hstRecord->toBytes());
+  endGame();
+}
+
 // Damaged, cut short and hostile re-signed save games fed to a game that continues from them:
 // each is either played (when it is whole and in range) or discarded with the message and kept
 // aside; the game starts either way and nothing ends the program.
