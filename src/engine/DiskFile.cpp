@@ -1,37 +1,124 @@
 #include "engine/DiskFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "engine/Logger.h"
 #include "engine/StringHelpers.h"
 
+namespace {
+
+constexpr int kMaxSetAsideNames = 1000;
+
+std::string errorText(int error) { return std::strerror(error); }
+
+// Opens without blocking on a pipe or device, then clears the flag for ordinary I/O.
+int openNonBlocking(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool writeAll(int fd, const void* bytes, size_t count) {
+  const char* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t done = ::write(fd, p, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    count -= size_t(done);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in the folder survive a power cut; the rename itself has already happened.
+void syncFolder(const std::string& path) {
+  int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+// Writes the whole temporary file and syncs it; false (and errno) when anything failed.
+bool writeTemporary(const std::string& temporary, const void* bytes, size_t count) {
+  int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  struct stat info = {};
+  bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, bytes, count) && fsync(fd) == 0;
+  int error = errno;
+  written = ::close(fd) == 0 && written;
+  if (!written && errno == 0) errno = error;
+  return written;
+}
+
+// rename() that never replaces an existing target.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: check, then rename (one writer per data folder).
+  struct stat info = {};
+  if (lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
 DiskFile::DiskFile(const std::string& name, int mode) {
   std::string path = toDiskPath(name);
-  if (mode & MODE_READ) {
-    stream = std::fopen(path.c_str(), "rb");
-    if (!stream) return;
-    struct stat info = {};
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-      // A folder opens on Linux but has no bytes to give.
-      std::fclose(stream);
-      stream = nullptr;
-      return;
-    }
-    bOk = true;
-    size = -1;
-    if (std::fseek(stream, 0, SEEK_END) == 0) {
-      long length = std::ftell(stream);
-      if (length >= 0 && length <= std::numeric_limits<int32_t>::max())
-        size = static_cast<int32_t>(length);
-    }
-    std::fseek(stream, 0, SEEK_SET);
-  } else if (mode & MODE_WRITE) {
-    stream = std::fopen(path.c_str(), "wb");
-    bOk = stream != nullptr;
+  if (mode & MODE_READ)
+    bOk = openForReading(path);
+  else if (mode & MODE_WRITE)
+    bOk = openForWriting(path);
+}
+
+bool DiskFile::openForReading(const std::string& path) {
+  // Checked before opening so that a pipe or device is refused without touching it.
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) {
+    failure = errorText(errno);
+    return false;
   }
+  if (!S_ISREG(info.st_mode)) {
+    failure = "not a regular file";
+    return false;
+  }
+  int fd = openNonBlocking(path, O_RDONLY);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    failure = fd < 0 ? errorText(errno) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  stream = fdopen(fd, "rb");
+  if (!stream) {
+    failure = errorText(errno);
+    ::close(fd);
+    return false;
+  }
+  size = info.st_size <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(info.st_size) : -1;
+  return true;
+}
+
+bool DiskFile::openForWriting(const std::string& path) {
+  int fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd >= 0) stream = fdopen(fd, "wb");
+  if (stream) return true;
+  failure = errorText(errno);
+  if (fd >= 0) ::close(fd);
+  return false;
 }
 
 DiskFile::~DiskFile() { close(); }
@@ -71,17 +158,40 @@ bool DiskFile::close() {
   return succeeded;
 }
 
+DiskFile::Kind DiskFile::kindOf(const std::string& name, int64_t* length) {
+  struct stat info = {};
+  if (stat(toDiskPath(name).c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? MISSING : NOT_REGULAR;
+  if (length) *length = S_ISREG(info.st_mode) ? int64_t(info.st_size) : 0;
+  return S_ISREG(info.st_mode) ? REGULAR : NOT_REGULAR;
+}
+
 bool DiskFile::replaceFile(const std::string& name, const void* bytes, size_t count) {
   std::string path = toDiskPath(name);
-  std::string temporary = path + ".tmp";
-  bool written = count <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
-  if (written) {
-    DiskFile file(temporary, MODE_WRITE);
-    file.write(bytes, static_cast<int32_t>(count));
-    written = file.close();
+  std::string temporary = path + temporarySuffix();
+  errno = 0;
+  if (writeTemporary(temporary, bytes, count) && std::rename(temporary.c_str(), path.c_str()) == 0) {
+    syncFolder(path);
+    return true;
   }
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   std::remove(temporary.c_str());
   qovLog("DiskFile::replaceFile", "WARNING: Could not write '%s'.", path.c_str());
+  return false;
+}
+
+bool DiskFile::setAside(const std::string& name, std::string& keptAs) {
+  std::string path = toDiskPath(name);
+  for (int n = 1; n <= kMaxSetAsideNames; ++n) {
+    std::string candidate = n == 1 ? path + ".bad" : stringFormat("%s.%d.bad", path.c_str(), n);
+    if (!renameNoReplace(path, candidate)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    syncFolder(path);
+    struct stat info = {};
+    bool moved = lstat(path.c_str(), &info) != 0 && errno == ENOENT && lstat(candidate.c_str(), &info) == 0;
+    if (moved) keptAs = candidate;
+    return moved;
+  }
   return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's file on disk over a binary C stream: read whole files, write logs and user files.
-// Names may use '/' or '\\'.
+// Names may use '/' or '\\'. Only regular files are opened for reading; nothing here blocks on a
+// named pipe or a device.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,8 +11,11 @@
 class DiskFile : public DataSource {
 public:
   enum { MODE_READ = 1, MODE_WRITE = 2 };
+  // What a name refers to, learnt without opening it.
+  enum Kind { MISSING, REGULAR, NOT_REGULAR };
 
-  // MODE_READ opens for reading and learns the size; else MODE_WRITE truncates or creates.
+  // MODE_READ opens a regular file for reading and learns the size; else MODE_WRITE truncates
+  // or creates. When the file does not open, `failure` says why.
   DiskFile(const std::string& name, int mode);
   ~DiskFile() override;
   DiskFile(const DiskFile&) = delete;
@@ -27,14 +31,28 @@ public:
   // Flushes and closes; false when the file was not open or a write or the close failed.
   bool close();
 
-  // User files: writes the bytes to name + ".tmp" in the same folder and renames it over name.
-  // A failure logs a WARNING, leaves the old file as it was and returns false.
+  // The kind of the name and, for a regular file, its length in bytes.
+  static Kind kindOf(const std::string& name, int64_t* length = nullptr);
+
+  // User files: writes the bytes to name + ".tmp" in the same folder, syncs it, renames it over
+  // name and syncs the folder. A failure logs a WARNING, leaves the old file as it was and
+  // returns false.
   static bool replaceFile(const std::string& name, const void* bytes, size_t count);
+  static const char* temporarySuffix() { return ".tmp"; }
+
+  // Renames name (whatever it is) to the first free of name + ".bad", name + ".2.bad", ...;
+  // never replaces an earlier one and copies nothing. True, with the new name in keptAs, only
+  // when afterwards name is gone and keptAs exists.
+  static bool setAside(const std::string& name, std::string& keptAs);
 
   int32_t size = 0;  // length when opened for reading, -1 when unknown, 0 when writing
   bool bOk = false;
+  std::string failure;
 
 private:
+  bool openForReading(const std::string& path);
+  bool openForWriting(const std::string& path);
+
   std::FILE* stream = nullptr;
   bool bWriteFailed = false;
 };

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/MemorySource.h"
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
+#include "engine/StringHelpers.h"
 #include "engine/WadWriter.h"
 
 QOV_IMPLEMENT_GETCLASS(FileManager, void, "FileManager");
@@ -105,7 +107,8 @@ void FileManager::addEntry(const WadEntry& entry) {
 DiskFile* FileManager::openDisk(const std::string& name, uint32_t* size) {
   verifyFileDisk(name);
   auto f = std::make_unique<DiskFile>(name, DiskFile::MODE_READ);
-  QOV_ASSERT(f->bOk);
+  if (!f->bOk)
+    QOV_ERROR(stringFormat("File '%s' could not be opened: %s.", name.c_str(), f->failure.c_str()).c_str());
   if (f->size < 0) QOV_ERROR(("File '" + name + "' could not be measured.").c_str());
   if (size) *size = uint32_t(f->size);
   if (bCreateWad && !bForceDisk) {
@@ -227,4 +230,58 @@ bool FileManager::loadPackedFile(void* destination, uint32_t size, const std::st
   if (!blob.load(folder + "/" + name, key, size) || blob.size != size) return false;
   std::memcpy(destination, blob.data, size);
   return true;
+}
+
+std::string FileManager::userFileProblem(const std::string& path, uint64_t maxSize) {
+  int64_t length = 0;
+  DiskFile::Kind kind = DiskFile::kindOf(path, &length);
+  if (kind == DiskFile::MISSING) return std::string();
+  if (kind == DiskFile::NOT_REGULAR) return "not a regular file";
+  if (uint64_t(length) > maxSize) return stringFormat("larger than %llu bytes", (unsigned long long)maxSize);
+  DiskFile probe(path, DiskFile::MODE_READ);
+  return probe.bOk ? std::string() : probe.failure;
+}
+
+FileManager::UserFileState FileManager::loadUserPackedFile(void* destination, uint32_t size,
+                                                           const std::string& folder, const std::string& name,
+                                                           const std::string& version) {
+  std::string path = folder + name;
+  if (DiskFile::kindOf(path) == DiskFile::MISSING) return USER_FILE_ABSENT;
+  uint64_t largest = CompressedBlob::HEADER_SIZE + 4 + uint64_t(::compressBound(size));
+  std::string problem = userFileProblem(path, largest);
+  if (problem.empty() && loadPackedFile(destination, size, folder, name, version)) return USER_FILE_LOADED;
+  return setAsideUserFile(path, problem.empty() ? "damaged" : problem);
+}
+
+FileManager::UserFileState FileManager::setAsideUserFile(const std::string& path, const std::string& reason) {
+  std::string keptAs;
+  if (DiskFile::setAside(path, keptAs)) {
+    qovLog("FileManager::setAsideUserFile", "WARNING: '%s' could not be used (%s); moved it aside as '%s' and "
+           "went on with defaults.", path.c_str(), reason.c_str(), keptAs.c_str());
+    setAsideNotices.push_back(stringFormat("%s (%s): kept as %s", extractFileName(path).c_str(), reason.c_str(),
+                                           extractFileName(keptAs).c_str()));
+    return USER_FILE_SET_ASIDE;
+  }
+  qovLog("FileManager::setAsideUserFile", "WARNING: '%s' could not be used (%s) nor moved aside; it is left as it "
+         "is, not written over, and the game goes on with defaults.", path.c_str(), reason.c_str());
+  setAsideNotices.push_back(stringFormat("%s (%s): left as it is and not saved", extractFileName(path).c_str(),
+                                         reason.c_str()));
+  return USER_FILE_LEFT;
+}
+
+void FileManager::removeStrayTemporaries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string prefix = getGameShortName() + ".";
+  const std::string suffix = DiskFile::temporarySuffix();
+  std::error_code error;
+  for (fs::directory_iterator it(toDiskPath(folder), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    bool ours = name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    std::error_code kindError;
+    if (!ours || !it->is_regular_file(kindError)) continue;
+    fs::remove(it->path(), kindError);
+    qovLog("FileManager::removeStrayTemporaries", "Removed '%s', left by a write that did not finish.",
+           name.c_str());
+  }
 }

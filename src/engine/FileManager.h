@@ -57,6 +57,24 @@ public:
   bool loadPackedFile(void* destination, uint32_t size, const std::string& folder,
                       const std::string& name, const std::string& version);
 
+  // User files (profiles, settings, save games, the user configuration).
+  enum UserFileState { USER_FILE_ABSENT, USER_FILE_LOADED, USER_FILE_SET_ASIDE, USER_FILE_LEFT };
+  // Why the file cannot be read whole: empty when it is a readable regular file of at most
+  // maxSize bytes, or when it is missing. Nothing is opened that is not a regular file.
+  static std::string userFileProblem(const std::string& path, uint64_t maxSize);
+  // loadPackedFile for a user file: a file that exists but cannot be used is set aside
+  // (setAsideUserFile) and the destination is left alone.
+  UserFileState loadUserPackedFile(void* destination, uint32_t size, const std::string& folder,
+                                   const std::string& name, const std::string& version);
+  // Renames a user file that cannot be used aside (DiskFile::setAside) with one WARNING naming
+  // it, and notes it in setAsideNotices. USER_FILE_LEFT when it could not be moved: it stays as
+  // it is and its owner must not write over it.
+  UserFileState setAsideUserFile(const std::string& path, const std::string& reason);
+  // Removes the temporary files that a write cut short by a kill or a crash left in the folder.
+  static void removeStrayTemporaries(const std::string& folder);
+  // One line per user file set aside or left alone in this run, for the player.
+  std::vector<std::string> setAsideNotices;
+
   bool bForceDisk = false;
   bool bCreateWad = false;
   std::unordered_map<std::string, size_t> directory;  // name -> index into entries

@@ -46,7 +46,26 @@ std::string MemoryIniFile::toText() const {
   return text;
 }
 
+bool MemoryIniFile::isWellFormed(const char* data, size_t size) {
+  std::string line;
+  for (size_t i = 0; i <= size; ++i) {
+    const char c = i < size ? data[i] : '\n';
+    if (c != '\n') {
+      if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\r') return false;
+      line += c;
+      continue;
+    }
+    const int last = findLastNonWhitespace(line);
+    const size_t first = line.find_first_not_of(" \t\r");
+    const bool entry = line.find('=') != std::string::npos;
+    if (last >= 0 && !entry && (line[first] != '[' || line[size_t(last)] != ']' || size_t(last) == first)) return false;
+    line.clear();
+  }
+  return true;
+}
+
 bool MemoryIniFile::save() {
+  if (bKeepFile) return false;
   std::string text = toText();
   return DiskFile::replaceFile(fileName, text.data(), text.size());
 }

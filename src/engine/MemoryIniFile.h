@@ -98,8 +98,15 @@ public:
   // The written form, in insertion order: "[name]" CR LF, "key=value" CR LF per key, an empty
   // line per section.
   std::string toText() const;
-  // Writes through a temporary file renamed over fileName; false (and a WARNING) on failure.
+  // Writes through a temporary file renamed over fileName; false (and a WARNING) on failure;
+  // false without writing when bKeepFile is set.
   bool save();
+
+  // A user's configuration file larger than this is not one of ours.
+  static constexpr uint64_t MAX_USER_FILE_SIZE = 1u << 20;
+  // Text as this class writes it for a user: printable ASCII, tabs and line ends only, and every
+  // line that is not empty a "[section]" header or an entry with "=".
+  static bool isWellFormed(const char* data, size_t size);
 
   // Every accessor creates the section when it is missing, so it is written by the next save.
   bool hasKey(const std::string& section, const std::string& key);
@@ -114,4 +121,6 @@ public:
 
   std::string fileName;
   InsertionOrderedMap<Section> sections;
+  // The file on disk could not be read and stayed where it was: it is never written over.
+  bool bKeepFile = false;
 };

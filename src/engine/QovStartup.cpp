@@ -3,14 +3,17 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
 
 #include "audio/QovAudio.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/Console.h"
 #include "engine/Context.h"
+#include "engine/DiskFile.h"
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
+#include "engine/MemoryFile.h"
 #include "engine/MemoryIniFile.h"
 #include "engine/ObjectListEntry.h"
 #include "engine/QovBase.h"
@@ -57,6 +60,26 @@ std::string configString(MemoryIniFile& ini, const char* key, const char* value)
   return ini.getString(kSection, key);
 }
 
+// The user configuration, or an empty one when the file is missing; a file that cannot be read
+// or is not well-formed text is set aside, or left alone and never written when it cannot be.
+MemoryIniFile* loadUserConfiguration(FileManager& files) {
+  const std::string path = getUserConfigFilePath();
+  auto config = std::make_unique<MemoryIniFile>(std::string());
+  config->fileName = path;
+  if (DiskFile::kindOf(path) == DiskFile::MISSING) return config.release();
+  std::string problem = FileManager::userFileProblem(path, MemoryIniFile::MAX_USER_FILE_SIZE);
+  if (problem.empty()) {
+    MemoryFile file(path);
+    const char* text = reinterpret_cast<const char*>(file.pData);
+    if (file.missingBytes == 0 && MemoryIniFile::isWellFormed(text, file.size))
+      config->parse(text, file.size);
+    else
+      problem = "damaged";
+  }
+  if (!problem.empty()) config->bKeepFile = files.setAsideUserFile(path, problem) == FileManager::USER_FILE_LEFT;
+  return config.release();
+}
+
 }  // namespace
 
 Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWindowHandle(windowHandle) {
@@ -71,8 +94,9 @@ Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWi
   errorManager = new ErrorManager;
   timeKeeper = new TimeKeeper;
   fileManager = new FileManager;
+  FileManager::removeStrayTemporaries(getAppDataFolder());
   fileManager->bForceDisk = true;
-  config = new MemoryIniFile(getUserConfigFilePath());
+  config = loadUserConfiguration(*fileManager);
   fileManager->bForceDisk = false;
   readUserConfiguration();
   resourceManager = new ResourceManager;

@@ -49,6 +49,16 @@ void ContextOptions::tickContents(double time, double dt) {
   if (helpButton->wasClicked()) screens::open(this, new ContextOnlineHelp);
 }
 
+void ContextOptions::onEnter(bool bFirstTime) {
+  ContextMenuScreen::onEnter(bFirstTime);
+  if (!bFirstTime) saveUserRecords();
+}
+
+void ContextOptions::onExit(bool bDone) {
+  ContextMenuScreen::onExit(bDone);
+  if (bDone) saveUserRecords();
+}
+
 void ContextOptions::changeLanguage() {
   qov->defaultLanguage = -1;
   auto* box = new ContextMessageBox;

@@ -12,6 +12,9 @@ public:
   ~ContextOptions() override;
 
   void tickContents(double time, double dt) override;
+  // Coming back from an options page, and leaving the menu, write the settings and profiles.
+  void onEnter(bool bFirstTime) override;
+  void onExit(bool bDone) override;
 
   MenuItemButton* gameplayButton = nullptr;
   MenuItemButton* controlsButton = nullptr;

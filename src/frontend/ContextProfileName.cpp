@@ -89,6 +89,7 @@ void ContextProfileName::tickContents(double time, double dt) {
   if (!bOkPressed && c != CHAR_RETURN) return;
   application->profileManager->createProfile(name);
   application->hstRecord->bInGameHelp = 1;
+  saveUserRecords();
   bDone = 1;
 }
 

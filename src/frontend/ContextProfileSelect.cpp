@@ -51,13 +51,16 @@ void ContextProfileSelect::tickContents(double time, double dt) {
   ContextMenuScreen::tickContents(time, dt);
   if (pAddButton->wasClicked())
     screens::open(this, new ContextProfileName(true));
-  else if (pDeleteButton->wasClicked())
+  else if (pDeleteButton->wasClicked()) {
     profiles.deleteProfile(profiles.currentProfile);
+    profiles.saveFile();
+  }
   if (qov->input && qov->input->isMouseButtonHit()) {
     const int row = rowAt(pointer.x, pointer.y, profiles.countProfiles());
     if (row >= 0) {
       profiles.currentProfile = row;
       profiles.onCurrentProfileChanged();
+      profiles.saveFile();
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "engine/TimeKeeper.h"
 #include "frontend/ContextIntro.h"
 #include "frontend/ContextManager.h"
+#include "frontend/ContextMessageBox.h"
 #include "frontend/ContextMenuScreen.h"
 #include "frontend/GameApplication.h"
 #include "frontend/GameWiring.h"
@@ -59,6 +60,16 @@ void appendScreen(ContextManager* root, Context* screen) {
 
 // trunc(float(option / 24.0) * 10000): a volume option 0..24 as a library volume 0..10000.
 DWORD libraryVolume(int option) { return DWORD(int(float(option / 24.0) * 10000.0f)); }
+
+// Tells the player, once, which of their files could not be read and what became of them.
+Context* createSetAsideNotice() {
+  auto* box = new ContextMessageBox;
+  box->title = "Files set aside";
+  box->text = "These files could not be read; the game goes on with default values:";
+  for (const std::string& notice : qov->fileManager->setAsideNotices) box->text += " " + notice + ".";
+  box->build();
+  return box;
+}
 
 float wrapAngle(float a) {
   while (a < 0.0f) a += kTwoPi;
@@ -112,6 +123,7 @@ void Global::initPostLoader() {
   appendScreen(contextManager, createMakerLogoScreen());
   if (qov->fileManager->diskFileExists(getCrashLogPath())) appendScreen(contextManager, new ContextCrashReport);
   appendScreen(contextManager, new ContextAutoConfigure);
+  if (!qov->fileManager->setAsideNotices.empty()) appendScreen(contextManager, createSetAsideNotice());
   qovLog("Global::initPostLoader", "Global initialization complete at t=%.3lf sec.",
          qov->timeKeeper->getPhysicalTime());
 }
@@ -131,6 +143,12 @@ void Global::verifyFontCompleteness(FontQuad* font) {
                             "Global::verifyFontCompleteness", "Global", 452);
       }
     }
+}
+
+bool saveUserRecords() {
+  if (!application) return false;
+  bool saved = !application->profileManager || application->profileManager->saveFile();
+  return (!application->hstRecord || application->hstRecord->save()) && saved;
 }
 
 int getDetailSetting() { return application ? application->hstRecord->detail : 1; }

@@ -57,6 +57,9 @@ public:
   std::string exitUrl;
 };
 
+// Writes the profile list and the settings and high-score record now (each through a temporary
+// file); false when either could not be written. Nothing without an application object.
+bool saveUserRecords();
 // The settings record's detail option (1, high, while there is no application object).
 int getDetailSetting();
 // "./QZ5.dat", relative to the program's folder.

@@ -158,22 +158,17 @@ void HstRecord::migrateOldFile() {
 }
 
 void HstRecord::load() {
-  std::string folder = getAppDataPath(true);
-  if (files().diskFileExists(folder + getFileName())) {
-    std::vector<uint8_t> image(STORED_SIZE);
-    if (files().loadPackedFile(image.data(), STORED_SIZE, folder, getFileName(), kVersion)) {
-      fromBytes(image.data(), image.size());
-    } else {
-      qovLog("HstRecord::load", "WARNING: '%s' is damaged; kept a copy as '%s.bad'.",
-             (folder + getFileName()).c_str(), getFileName().c_str());
-      copyFile(folder + getFileName(), folder + getFileName() + ".bad");
-    }
-  }
+  std::vector<uint8_t> image(STORED_SIZE);
+  FileManager::UserFileState state =
+      files().loadUserPackedFile(image.data(), STORED_SIZE, getAppDataPath(true), getFileName(), kVersion);
+  if (state == FileManager::USER_FILE_LOADED) fromBytes(image.data(), image.size());
+  bFileLeft = state == FileManager::USER_FILE_LEFT;
   int64_t now = clock();
   if (runStartTime <= now) runStartTime = now;
 }
 
 bool HstRecord::save() {
+  if (bFileLeft) return false;
   std::vector<uint8_t> image = toBytes();
   return files().savePackedFile(image.data(), STORED_SIZE, getAppDataPath(true), getFileName(),
                                 kVersion);

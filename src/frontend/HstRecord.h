@@ -47,9 +47,11 @@ public:
 
   void setDefaults();
   void migrateOldFile();
-  // A damaged file is copied aside to "QZ5.hst.bad" with a WARNING; the record keeps its state.
+  // A file that cannot be used is moved aside (FileManager::loadUserPackedFile); the record
+  // keeps its state.
   void load();
-  // Temporary file, then rename; false (old file kept) when the write failed.
+  // Temporary file, then rename; false (old file kept) when the write failed or when the file
+  // could not be read and was left in place.
   bool save();
   static std::string getFileName();
   static std::string getFilePath();
@@ -103,6 +105,8 @@ public:
   uint8_t unused837[19];
 
   Clock clock;
+  // The file could neither be read nor moved aside: it is never written over.
+  bool bFileLeft = false;
 
 private:
   void setOptionDefaults();

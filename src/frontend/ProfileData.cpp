@@ -1,6 +1,7 @@
 #include "frontend/ProfileData.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,12 +22,9 @@
 
 namespace {
 constexpr int TAG_SIZE = 16;
-// Save games are far smaller; a larger file is refused before anything is allocated.
-constexpr int32_t MAX_SAVEGAME_SIZE = 16 * 1024 * 1024;
-
-bool diskFileExists(const std::string& name) {
-  return qov && qov->fileManager ? qov->fileManager->diskFileExists(name) : fileExists(name);
-}
+// A wave save holds two career statistics records and a few dozen counters; a file over this
+// is not one of ours and is refused before anything is read.
+constexpr int32_t MAX_SAVEGAME_SIZE = TAG_SIZE + 4 * CareerStats::STORED_SIZE + 4096;
 
 // Keeps the first 15 characters and terminates them.
 void copyName(char (&target)[ProfileData::NAME_SIZE], const std::string& text) {
@@ -121,19 +119,23 @@ Packet* ProfileData::loadSavegamePacket(int kind) {
   static const char* const method = "ProfileData::loadSavegamePacket";
   std::string fileName = getSavegameFile(kind);  // fatal for an unknown kind
   if (!savegameExists[kind]) return nullptr;
-  if (!diskFileExists(fileName)) return nullptr;
+  if (DiskFile::kindOf(fileName) == DiskFile::MISSING) return nullptr;
   qovLog(method, "Found saved game. Loading...");
 
-  DiskFile file(fileName, DiskFile::MODE_READ);
-  if (!file.bOk || file.size < TAG_SIZE || file.size > MAX_SAVEGAME_SIZE) {
-    qovLog(method, "WARNING: Invalid saved game. Discarding.");
-    return nullptr;
-  }
+  std::unique_ptr<Packet> packet;
   uint8_t stored[TAG_SIZE];
-  int n = file.size - TAG_SIZE;
-  auto packet = std::make_unique<Packet>(Packet::MODE_SKIP1, n);
-  if (file.read(stored, TAG_SIZE) != TAG_SIZE || (n > 0 && file.read(packet->buffer, n) != n)) {
+  int n = 0;
+  if (FileManager::userFileProblem(fileName, MAX_SAVEGAME_SIZE).empty()) {
+    DiskFile file(fileName, DiskFile::MODE_READ);
+    n = file.size - TAG_SIZE;
+    if (file.bOk && n >= 0) {
+      packet = std::make_unique<Packet>(Packet::MODE_SKIP1, n);
+      if (file.read(stored, TAG_SIZE) != TAG_SIZE || (n > 0 && file.read(packet->buffer, n) != n)) packet.reset();
+    }
+  }
+  if (!packet) {
     qovLog(method, "WARNING: Invalid saved game. Discarding.");
+    setAsideSavegame(kind);
     return nullptr;
   }
   packet->setReceived(n);
@@ -143,10 +145,26 @@ Packet* ProfileData::loadSavegamePacket(int kind) {
   std::memcpy(tag.bytes, stored, TAG_SIZE);
   if (!expected.equals(tag)) {
     qovLog(method, "WARNING: Corrupted saved game. Discarding.");
+    setAsideSavegame(kind);
     return nullptr;
   }
   qovLog(method, "Done.");
   return packet.release();
+}
+
+void ProfileData::setAsideSavegame(int kind) {
+  const std::string fileName = getSavegameFile(kind);
+  std::string keptAs;
+  if (DiskFile::setAside(fileName, keptAs))
+    qovLog("ProfileData::setAsideSavegame", "Kept '%s' as '%s'.", fileName.c_str(), keptAs.c_str());
+  else
+    qovLog("ProfileData::setAsideSavegame", "'%s' could not be moved aside; it stays as it is.", fileName.c_str());
+}
+
+void ProfileData::deleteSavegame(int kind) {
+  std::string fileName = getSavegameFile(kind);
+  if (DiskFile::kindOf(fileName) == DiskFile::REGULAR && std::remove(fileName.c_str()) != 0)
+    qovLog("ProfileData::deleteSavegame", "WARNING: Could not delete '%s'.", fileName.c_str());
 }
 
 bool ProfileData::hasSavegame() const { return savegameExists[0] || savegameExists[1]; }

@@ -49,8 +49,13 @@ public:
   // the flag unchanged, when the file could not be written.
   bool saveSavegamePacket(int kind, Packet* packet);
   // The saved packet in reading mode (owned by the caller), or null when there is none or it is
-  // damaged.
+  // damaged; a damaged file is set aside (setAsideSavegame).
   Packet* loadSavegamePacket(int kind);
+  // Renames a save game that cannot be played aside (DiskFile::setAside), so that nothing of it
+  // is lost when the next checkpoint is written.
+  void setAsideSavegame(int kind);
+  // Removes a save game that no longer applies (its flag is cleared by the caller first).
+  void deleteSavegame(int kind);
   bool hasSavegame() const;
   void clearSavegameFlags();
   bool isUnlockableActive(int index) const;

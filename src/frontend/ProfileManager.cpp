@@ -14,6 +14,7 @@
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/RecordStream.h"
+#include "net/Packet.h"
 
 namespace {
 constexpr char kVersion[] = "3.72";
@@ -52,6 +53,7 @@ ProfileManager::ProfileManager() {
   migrateOldFiles();
   loadFile();
   sanitize();
+  checkSavegames();
   onCurrentProfileChanged();
 }
 
@@ -70,23 +72,26 @@ bool ProfileManager::fromBytes(const uint8_t* bytes, size_t size) {
 }
 
 void ProfileManager::loadFile() {
-  std::string folder = getAppDataPath(true);
-  std::string name = ProfileData::getProfileFileName();
-  if (!files().diskFileExists(folder + name)) return;
   std::vector<uint8_t> body(BODY_SIZE);
-  if (files().loadPackedFile(body.data(), BODY_SIZE, folder, name, kVersion)) {
-    fromBytes(body.data(), body.size());
-    return;
-  }
-  qovLog("ProfileManager::loadFile", "WARNING: '%s' is damaged; kept a copy as '%s.bad'.",
-         (folder + name).c_str(), name.c_str());
-  copyFile(folder + name, folder + name + ".bad");
+  FileManager::UserFileState state = files().loadUserPackedFile(
+      body.data(), BODY_SIZE, getAppDataPath(true), ProfileData::getProfileFileName(), kVersion);
+  if (state == FileManager::USER_FILE_LOADED) fromBytes(body.data(), body.size());
+  bFileLeft = state == FileManager::USER_FILE_LEFT;
 }
 
 bool ProfileManager::saveFile() {
+  if (bFileLeft) return false;
   std::vector<uint8_t> body = toBytes();
   return files().savePackedFile(body.data(), BODY_SIZE, getAppDataPath(true),
                                 ProfileData::getProfileFileName(), kVersion);
+}
+
+void ProfileManager::checkSavegames() {
+  for (ProfileData& profile : profiles) {
+    if (profile.name[0] == 0) continue;
+    for (int kind : {ProfileData::SAVEGAME_WAVE, ProfileData::SAVEGAME_PLANET})
+      delete profile.loadSavegamePacket(kind);
+  }
 }
 
 void ProfileManager::resetProfile(int slot) {

@@ -30,9 +30,11 @@ public:
   ProfileManager(const ProfileManager&) = delete;
   ProfileManager& operator=(const ProfileManager&) = delete;
 
-  // A damaged file is copied aside to "QZ5.pro.bad" with a WARNING; the list keeps its state.
+  // A file that cannot be used is moved aside (FileManager::loadUserPackedFile); the list keeps
+  // its state.
   void loadFile();
-  // Temporary file, then rename; false (old file kept) when the write failed.
+  // Temporary file, then rename; false (old file kept) when the write failed or when the file
+  // could not be read and was left in place.
   bool saveFile();
   void resetProfile(int slot);
   void createProfile(std::string name);
@@ -51,6 +53,8 @@ public:
   int32_t newestHighScoreRow;
   int32_t currentProfile;
   ProfileData profiles[PROFILE_COUNT];
+  // The file could neither be read nor moved aside: it is never written over.
+  bool bFileLeft = false;
 
 private:
   // Takes the current index and the ten records of an old-layout body.
@@ -59,4 +63,7 @@ private:
   bool migrateRaw341();
   // Values from a file brought into range; one WARNING line when anything changed.
   void sanitize();
+  // Reads every saved game the profiles point at, so that one that cannot be read is set aside
+  // and reported at start-up (the game itself loads them only to continue).
+  void checkSavegames();
 };

@@ -430,6 +430,7 @@ void ContextNetManager::onEnter(bool bFirstTime) {
 
 void ContextNetManager::onExit(bool bDone) {
   Context::onExit(bDone);
+  if (bDone) saveUserRecords();  // what the game gave the profile and the records, kept at once
   if (!bDone || !qov->audio || !qov->resourceManager) return;
   if (QovBase* music = qov->resourceManager->find("musicMenu", false))
     qov->audio->playMusic(static_cast<SoundStream*>(music));

@@ -6,6 +6,7 @@
 #include "engine/Logger.h"
 #include "engine/StringHelpers.h"
 #include "frontend/GameApplication.h"
+#include "frontend/Global.h"
 #include "frontend/HstRecord.h"
 #include "frontend/ProfileManager.h"
 #include "game/GameController.h"
@@ -60,6 +61,8 @@ void GameCheckpoints::saveCheckpoint(GameController* gc, bool planetStart) {
   if (planetStart && gc->planet == 1) return;
   writeCheckpoint(gc, WAVE, "WAVE", gc->totalWave);
   if (planetStart) writeCheckpoint(gc, PLANET, "PLANET", gc->planet);
+  // The flags and the lives saved with the checkpoint belong to the profile list.
+  if (application && application->profileManager) application->profileManager->saveFile();
 }
 
 void GameCheckpoints::recordGameEnd(GameController* gc, bool completed) {
@@ -80,6 +83,11 @@ void GameCheckpoints::recordGameEnd(GameController* gc, bool completed) {
         profile->getName().c_str(), pi->score, gc->totalWave, gc->difficulty, bClean);
   profile->clearSavegameFlags();
   if (completed) profile->savegameExists[PLANET] = 0;
+  // The career, the score and the cleared flags are on disk before the old checkpoints go: a
+  // kill between the two leaves a save game that no flag points at, never a flag without its file.
+  saveUserRecords();
+  profile->deleteSavegame(WAVE);
+  if (completed) profile->deleteSavegame(PLANET);
 }
 
 bool GameCheckpoints::isPlayable(int kind, const uint8_t* bytes, int size) {
@@ -122,6 +130,7 @@ Packet* GameCheckpoints::loadSavegame(int kind) {
   Packet* packet = profile->loadSavegamePacket(kind);
   if (!packet || isPlayable(kind, packet->getBuffer(), packet->getSize())) return packet;
   qovLog("GameCheckpoints::loadSavegame", "WARNING: Corrupted saved game. Discarding.");
+  profile->setAsideSavegame(kind);
   delete packet;
   return nullptr;
 }

@@ -1,8 +1,11 @@
 #include "engine/DiskFile.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/TestEngine.h"
@@ -100,4 +103,86 @@ TEST(DiskFileTest, ReplaceFileReportsAFullDisk) {
   { std::ofstream("full", std::ios::binary) << "kept"; }
   EXPECT_FALSE(DiskFile::replaceFile("full", "lost", 4));
   EXPECT_EQ(readWholeFile("full"), "kept");
+}
+
+// A pipe, a folder or a device is refused before it is opened, so reading never blocks (a
+// blocking open of a pipe without a writer would hang this test) and writing to a pipe without a
+// reader fails at once.
+TEST(DiskFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
+  TempFolder temp;
+  ScopedCurrentDirectory here(temp.path());
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  std::filesystem::create_directory("folder");
+  { std::ofstream("plain", std::ios::binary) << "12345"; }
+  struct Case {
+    const char* name;
+    DiskFile::Kind kind;
+    bool bOpens;
+  } cases[] = {{"pipe", DiskFile::NOT_REGULAR, false},     {"folder", DiskFile::NOT_REGULAR, false},
+               {"/dev/null", DiskFile::NOT_REGULAR, false}, {"plain", DiskFile::REGULAR, true},
+               {"missing", DiskFile::MISSING, false},        {"plain/below", DiskFile::MISSING, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t length = -1;
+    EXPECT_EQ(DiskFile::kindOf(c.name, &length), c.kind);
+    if (c.kind == DiskFile::REGULAR) {
+      EXPECT_EQ(length, 5);
+    }
+    DiskFile file(c.name, DiskFile::MODE_READ);
+    EXPECT_EQ(file.bOk, c.bOpens);
+    if (c.kind == DiskFile::NOT_REGULAR) {
+      EXPECT_EQ(file.failure, "not a regular file");
+    }
+  }
+  DiskFile writer("pipe", DiskFile::MODE_WRITE);
+  EXPECT_FALSE(writer.bOk);
+  EXPECT_FALSE(writer.failure.empty());
+}
+
+TEST(DiskFileTest, SetAsideRenamesWithoutReplacingAnEarlierCopy) {
+  TempFolder temp;
+  ScopedCurrentDirectory here(temp.path());
+  const struct {
+    const char* make;  // what stands at "user.pro" before each call
+    const char* keptAs;
+  } steps[] = {{"one", "user.pro.bad"}, {"two", "user.pro.2.bad"}, {"", "user.pro.3.bad"}, {"four", "user.pro.4.bad"}};
+  for (const auto& step : steps) {
+    if (*step.make)
+      std::ofstream("user.pro", std::ios::binary) << step.make;
+    else
+      ASSERT_EQ(mkfifo("user.pro", 0666), 0);
+    std::string keptAs;
+    ASSERT_TRUE(DiskFile::setAside("user.pro", keptAs)) << step.keptAs;
+    EXPECT_EQ(keptAs, step.keptAs);
+    EXPECT_FALSE(std::filesystem::exists("user.pro"));
+  }
+  EXPECT_EQ(readWholeFile("user.pro.bad"), "one");
+  EXPECT_EQ(readWholeFile("user.pro.2.bad"), "two");
+  EXPECT_EQ(std::filesystem::status("user.pro.3.bad").type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(readWholeFile("user.pro.4.bad"), "four");
+
+  std::string keptAs = "untouched";
+  EXPECT_FALSE(DiskFile::setAside("missing", keptAs));
+  EXPECT_EQ(keptAs, "untouched");
+}
+
+// What a reader finds after replaceFile, whenever the writer stops, is the old file or the new
+// one: the new bytes go to a synced temporary file first, and a write that fails leaves no
+// temporary file behind.
+TEST(DiskFileTest, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
+  TestEngine test;
+  const std::string big(1 << 20, 'n');
+  ASSERT_TRUE(DiskFile::replaceFile("user.hst", "old", 3));
+  ASSERT_TRUE(DiskFile::replaceFile("user.hst", big.data(), big.size()));
+  EXPECT_EQ(readWholeFile("user.hst"), big);
+  // A folder in the way of the temporary file: the write fails, the old file stays.
+  std::filesystem::create_directory("user.hst.tmp");
+  EXPECT_FALSE(DiskFile::replaceFile("user.hst", "lost", 4));
+  EXPECT_EQ(readWholeFile("user.hst"), big);
+  std::filesystem::remove("user.hst.tmp");
+  // A pipe in the way: refused without blocking, and removed like any failed temporary file.
+  ASSERT_EQ(mkfifo("user.hst.tmp", 0666), 0);
+  EXPECT_FALSE(DiskFile::replaceFile("user.hst", "lost", 4));
+  EXPECT_EQ(readWholeFile("user.hst"), big);
+  EXPECT_FALSE(std::filesystem::exists("user.hst.tmp"));
 }

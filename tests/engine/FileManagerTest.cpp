@@ -1,8 +1,13 @@
 #include "engine/FileManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -13,6 +18,7 @@
 #include "support/ByteFiles.h"
 #include "support/FatalMessage.h"
 #include "support/TestEngine.h"
+#include "support/UserFiles.h"
 
 namespace {
 
@@ -236,6 +242,73 @@ TEST_F(FileManagerTest, PackedFilesRoundTripAndRefuseMismatches) {
   EXPECT_FALSE(files.loadPackedFile(loaded.data(), 300, folder, "missing", "3.72"));
   EXPECT_FALSE(files.savePackedFile(record.data(), 0, folder, "zero", "3.72"));
   EXPECT_FALSE(files.savePackedFile(record.data(), 300, folder + "/no/such/folder", "x", "3.72"));
+}
+
+size_t countOf(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+// A user file that exists but cannot be used is moved aside by rename, with one WARNING naming
+// it; the destination keeps what it held, and nothing of the file is lost.
+TEST_F(FileManagerTest, UnusableUserFilesAreSetAsideWholeAndReported) {
+  const std::string folder = engine.folder() + "/";
+  const std::string path = folder + "QZ5.hst";
+  std::vector<uint8_t> record = patternBytes(300, 9);
+  ASSERT_TRUE(files.savePackedFile(record.data(), 300, folder, "QZ5.hst", "3.72"));
+  const std::string good = readWholeFile(path);
+  const size_t limit = 64 + 4 + compressBound(300);
+  for (const DamageCase& c : kDamageCases) {
+    if (c.damage == Damage::UNREADABLE && geteuid() == 0) continue;  // root reads it; see the e2e test
+    SCOPED_TRACE(c.what);
+    const std::string bytes = makeDamaged(path, c.damage, good, limit);
+    const size_t logBefore = engine.logText().size();
+    std::vector<uint8_t> loaded(300, 0xAB);
+    EXPECT_EQ(files.loadUserPackedFile(loaded.data(), 300, folder, "QZ5.hst", "3.72"),
+              FileManager::USER_FILE_SET_ASIDE);
+    EXPECT_EQ(loaded, std::vector<uint8_t>(300, 0xAB));
+    EXPECT_EQ(contentAt(path), "missing");
+    EXPECT_TRUE(originalKept(path, c.damage, bytes));
+    const std::string logged = engine.logText().substr(logBefore);
+    EXPECT_EQ(countOf(logged, "WARNING"), 1u) << logged;
+    EXPECT_EQ(countOf(logged, "'" + path + "' could not be used ("), 1u) << logged;
+  }
+  EXPECT_EQ(files.setAsideNotices.size(), setAsideCopies(path).size());
+
+  writeBytes(path, std::vector<uint8_t>(good.begin(), good.end()));
+  std::vector<uint8_t> loaded(300);
+  EXPECT_EQ(files.loadUserPackedFile(loaded.data(), 300, folder, "QZ5.hst", "3.72"), FileManager::USER_FILE_LOADED);
+  EXPECT_EQ(loaded, record);
+  EXPECT_EQ(files.loadUserPackedFile(loaded.data(), 300, folder, "QZ5.pro", "3.72"), FileManager::USER_FILE_ABSENT);
+}
+
+// When no name is free beside it, the file stays exactly where and as it was, and says so.
+TEST_F(FileManagerTest, AUserFileThatCannotBeMovedIsLeftAsItIs) {
+  const std::string path = engine.folder() + "/QZ5.pro";
+  writeBytes(path, {1, 2, 3});
+  for (int n = 1; n <= 1000; ++n) writeBytes(n == 1 ? path + ".bad" : path + "." + std::to_string(n) + ".bad", {});
+  EXPECT_EQ(files.setAsideUserFile(path, "damaged"), FileManager::USER_FILE_LEFT);
+  EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_NE(engine.logText().find("WARNING: '" + path + "' could not be used (damaged) nor moved aside"),
+            std::string::npos);
+  ASSERT_EQ(files.setAsideNotices.size(), 1u);
+  EXPECT_NE(files.setAsideNotices[0].find("QZ5.pro"), std::string::npos);
+}
+
+// Only the temporary files of this game's user files are removed; a folder of that name and
+// anything else stays.
+TEST_F(FileManagerTest, StrayTemporaryFilesAreRemoved) {
+  const std::string folder = engine.folder() + "/";
+  for (const char* name : {"QZ5.pro.tmp", "QZ5.hst.tmp", "QZ5.pro.W0000002a.tmp", "notes.tmp", "QZ5.pro", "QZ5.tmp"})
+    writeBytes(folder + name, {7});
+  std::filesystem::create_directory(folder + "QZ5.cfg.tmp");
+  FileManager::removeStrayTemporaries(folder);
+  for (const char* gone : {"QZ5.pro.tmp", "QZ5.hst.tmp", "QZ5.pro.W0000002a.tmp"})
+    EXPECT_FALSE(std::filesystem::exists(folder + gone)) << gone;
+  for (const char* kept : {"notes.tmp", "QZ5.pro", "QZ5.tmp", "QZ5.cfg.tmp"})
+    EXPECT_TRUE(std::filesystem::exists(folder + kept)) << kept;
+  FileManager::removeStrayTemporaries(folder + "no/such/folder");  // nothing to do, no error
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -222,4 +223,39 @@ TEST(MemoryIniFileTest, WritesSectionsAndKeysInTheOrderTheyWereAdded) {
   EXPECT_EQ(ini.toText(), expected);
   EXPECT_EQ(copy.getString("Zeta", "z"), "copied");
   EXPECT_NE(copy.toText().find("[Zeta]\r\nz=copied\r\na=changed\r\n"), std::string::npos);
+}
+
+// A user's configuration is only taken when it reads as text this class writes; anything else
+// is damage (the engine sets such a file aside).
+TEST(MemoryIniFileTest, WellFormedUserText) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool bWellFormed;
+  } cases[] = {
+      {"empty", "", true},
+      {"written form", "[Qov]\r\ndebugLevel=0\r\nwarning=Do NOT modify!\r\n\r\n[QovGraphics]\r\n\r\n", true},
+      {"last line without LF", "[Qov]\nkey=value", true},
+      {"entries before a header, blanks and tabs", " a = b \t\n=y\nx=\n", true},
+      {"cut inside a key", "[Qov]\r\ndebugLevel=0\r\nmaxFrameDur", false},
+      {"header cut short", "[Qov]\r\nkey=1\r\n[QovGra", false},
+      {"the unnamed section as written", "[]\r\n\r\n[Qov]\r\n", true},
+      {"a lone bracket", "[Qov]\r\n[\r\n", false},
+      {"a NUL byte", std::string("[Qov]\r\nkey=1\0\r\n", 14), false},
+      {"a control byte", "[Qov]\r\nke\x03y=1\r\n", false},
+      {"a byte above ASCII", "[Qov]\r\nkey=\xE9\r\n", false},
+      {"DEL", "[Qov]\r\nkey=\x7F\r\n", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MemoryIniFile::isWellFormed(c.text.data(), c.text.size()), c.bWellFormed) << c.what;
+}
+
+TEST(MemoryIniFileTest, AKeptFileIsNeverWritten) {
+  TestEngine test;
+  { std::ofstream("kept.cfg", std::ios::binary) << "not ours"; }
+  MemoryIniFile ini("kept.cfg");
+  ini.bKeepFile = true;
+  ini.setInt("Qov", "debugLevel", 1);
+  EXPECT_FALSE(ini.save());
+  EXPECT_EQ(readWholeFile("kept.cfg"), "not ours");
 }

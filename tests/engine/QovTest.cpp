@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/FileManager.h"
+#include "engine/MemoryIniFile.h"
 #include "engine/RuntimeClass.h"
 #include "engine/StringHelpers.h"
 #include "engine/TimeKeeper.h"
@@ -20,10 +23,17 @@
 #include "platform/win32/Win32MessageBox.h"
 #include "support/FullEngine.h"
 #include "support/ProbeObject.h"
+#include "support/UserFiles.h"
 
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t countOf(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
 
 // The "key=value" lines of one section of an ini text, in file order.
 std::vector<std::string> sectionLines(const std::string& text, const std::string& section) {
@@ -251,4 +261,47 @@ TEST(QovDeathTest, FatalErrorWithADeviceSavesTheCrashScreenshotAndLog) {
     }
   }
   ::testing::FLAGS_gtest_death_test_style = previousStyle;
+}
+
+// A user configuration that cannot be used is moved aside with one WARNING naming it; the engine
+// starts on its defaults and writes them at shutdown, and the player's file is still there.
+TEST(QovTest, UnusableUserConfigurationIsSetAsideAndStartUpGoesOn) {
+  const std::string good = std::string("[Qov]\r\nwarning=Do NOT modify this file unless you are explicitly instructed "
+                                       "to do so!\r\ndebugLevel=3\r\ndebugCode=31847\r\nmaxFrameDuration=0.25\r\n"
+                                       "defaultLanguage=-1\r\nbTickWhilePaused=No\r\n\r\n") +
+                           kWindowedGraphicsText;
+  for (const DamageCase& c : kDamageCases) {
+    if (c.damage == Damage::UNREADABLE && geteuid() == 0) continue;  // root reads it; see the e2e test
+    SCOPED_TRACE(c.what);
+    FullEngineFolder folder;
+    std::filesystem::create_directories(folder.dataFolder());
+    const std::string path = folder.userConfigPath();
+    const std::string bytes = makeDamaged(path, c.damage, good, MemoryIniFile::MAX_USER_FILE_SIZE);
+    if (c.damage == Damage::TRUNCATED || c.damage == Damage::FLIPPED) {
+      ASSERT_FALSE(MemoryIniFile::isWellFormed(bytes.data(), bytes.size()));
+    }
+    {
+      FullEngine full(folder);
+      EXPECT_EQ(full.engine->debugLevel, 0);
+      EXPECT_TRUE(full.engine->bDebugLocked);
+      EXPECT_DOUBLE_EQ(full.engine->maxFrameDuration, 0.5);
+      ASSERT_EQ(full.engine->fileManager->setAsideNotices.size(), 1u);
+    }
+    const std::string log = folder.logText();
+    EXPECT_EQ(countOf(log, "WARNING"), 1u) << log;
+    EXPECT_EQ(countOf(log, "WARNING: '" + path + "' could not be used ("), 1u) << log;
+    EXPECT_TRUE(originalKept(path, c.damage, bytes));
+    EXPECT_TRUE(contains(readWholeFile(path), "debugCode=1\r\n"));
+  }
+}
+
+// Temporary files left by a kill during an earlier write are gone once the engine has started.
+TEST(QovTest, StartUpRemovesStrayTemporaryFiles) {
+  FullEngineFolder folder;
+  folder.writeUserConfig(kWindowedGraphicsText);
+  for (const char* name : {"QZ5.pro.tmp", "QZ5.cfg.tmp"}) std::ofstream(folder.dataFolder() + name) << "half";
+  FullEngine full(folder);
+  EXPECT_FALSE(std::filesystem::exists(folder.dataFolder() + "QZ5.pro.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder.dataFolder() + "QZ5.cfg.tmp"));
+  EXPECT_TRUE(contains(folder.logText(), "Removed 'QZ5.pro.tmp', left by a write that did not finish."));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Qov.h"
+#include "frontend/HstRecord.h"
 #include "frontend/ContextCredits.h"
 #include "frontend/ContextMessageBox.h"
 #include "frontend/MenuItemButton.h"
@@ -13,6 +14,7 @@
 #include "online/ContextOnlineHelp.h"
 #include "support/MenuScreenFixture.h"
 #include "support/TestEngine.h"
+#include "support/UserFiles.h"
 
 namespace {
 
@@ -74,6 +76,26 @@ TEST_F(ContextOptionsTest, ScreensByClassName) {
   EXPECT_EQ(screens::createByName("ContextNoSuchScreen"), nullptr);
   EXPECT_NE(log().find("WARNING: The screen 'ContextNoSuchScreen' does not exist."), std::string::npos);
   EXPECT_EQ(screens::createByName("CurrentPlayerWidget"), nullptr) << "not a registered screen";
+}
+
+// Coming back from an options page and leaving the menu put the settings on disk; without them
+// a crash would lose every change of the session.
+TEST_F(ContextOptionsTest, LeavingAPageOrTheMenuSavesTheSettings) {
+  auto* options = open(new ContextOptions);
+  settings().soundVolume = 3;
+  auto* page = new ContextCredits;
+  root->addContext(page);
+  frame();
+  EXPECT_NE(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), settings().toBytes()) << "not while the page is open";
+  page->bDone = 1;
+  frames(2);
+  EXPECT_EQ(top(), options);
+  EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), settings().toBytes());
+
+  settings().musicVolume = 4;
+  options->bDone = 1;
+  frames(2);
+  EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), settings().toBytes());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "frontend/MenuItemButton.h"
 #include "graphics/TextLabel.h"
 #include "support/MenuScreenFixture.h"
+#include "support/UserFiles.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ TEST_F(ContextProfileNameTest, TrimmedNameBecomesTheCurrentProfile) {
   EXPECT_EQ(profiles().countProfiles(), 2);
   EXPECT_EQ(profiles().current().getName(), "Ace");
   EXPECT_EQ(settings().bInGameHelp, 1);
+  // The new player and the help switch are on disk at once, not only at exit.
+  EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), profiles().toBytes());
+  EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), settings().toBytes());
 }
 
 TEST_F(ContextProfileNameTest, NameKeepsFifteenAllowedCharacters) {

@@ -6,6 +6,8 @@
 #include "frontend/ContextProfileName.h"
 #include "frontend/MenuItemButton.h"
 #include "support/MenuScreenFixture.h"
+#include "support/RecordFiles.h"
+#include "support/UserFiles.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ TEST_F(ContextProfileSelectTest, ClickingARowMakesItCurrent) {
   clickAt(0.0f, 110.0f);
   EXPECT_EQ(profiles().currentProfile, 1);
   EXPECT_NE(log().find("Changing profile to 'Bob'..."), std::string::npos);
+  const std::vector<uint8_t> stored = storedRecord("QZ5.pro", ProfileManager::BODY_SIZE);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(le32At(stored, 4), 1) << "the choice is on disk at once";
   clickAt(0.0f, 60.0f);  // below the rows
   EXPECT_EQ(profiles().currentProfile, 1);
 }
@@ -74,6 +79,8 @@ TEST_F(ContextProfileSelectTest, DeleteRemovesTheCurrentProfileAfterYes) {
   EXPECT_EQ(top(), players);
   EXPECT_EQ(profiles().countProfiles(), 1);
   EXPECT_EQ(profiles().profiles[0].getName(), "Ada");
+  // On disk at once, not only at exit.
+  EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), profiles().toBytes());
 }
 
 }  // namespace

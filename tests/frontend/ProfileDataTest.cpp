@@ -13,6 +13,7 @@
 #include "net/QovNetwork.h"
 #include "platform/win32/CRandom.h"
 #include "support/RecordFiles.h"
+#include "support/UserFiles.h"
 
 namespace {
 std::vector<uint8_t> bytesOf(ProfileData& profile) {
@@ -198,8 +199,46 @@ TEST_F(ProfileDataTest, DamagedOrMissingSavegamesLoadAsNothing) {
       EXPECT_EQ(logged, "");
     }
     EXPECT_EQ(profile.savegameExists[0], c.flag);
-    EXPECT_EQ(std::filesystem::exists(path), !c.file.empty());  // never deleted
+    if (c.logLine) {
+      // Set aside whole, so that the next checkpoint does not write over it.
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(fileBytes(setAsideCopies(path).back()), c.file);
+      EXPECT_EQ(countOf(logged, "Kept '" + path + "' as '" + setAsideCopies(path).back() + "'."), 1u) << logged;
+    } else {
+      EXPECT_EQ(std::filesystem::exists(path), !c.file.empty());
+    }
   }
+}
+
+// Whatever stands in place of a save game, loading it neither blocks nor reads past a save
+// game's size; it is discarded and kept aside.
+TEST_F(ProfileDataTest, SavegamesThatCannotBeReadAreSetAsideUnread) {
+  const std::vector<uint8_t> good = saveWave({5, 6, 7, 8});
+  const std::string path = profile.getSavegameFile(0);
+  const std::string goodText(good.begin(), good.end());
+  for (const DamageCase& c : kDamageCases) {
+    if (c.damage == Damage::UNREADABLE && geteuid() == 0) continue;  // root reads it; see the e2e test
+    if (c.damage == Damage::TRUNCATED || c.damage == Damage::FLIPPED) continue;  // the table above
+    SCOPED_TRACE(c.what);
+    const std::string bytes = makeDamaged(path, c.damage, goodText, 16 + 4 * CareerStats::STORED_SIZE + 4096);
+    profile.savegameExists[0] = 1;
+    size_t logBefore = engine.logText().size();
+    EXPECT_EQ(profile.loadSavegamePacket(0), nullptr);
+    EXPECT_EQ(countOf(engine.logText().substr(logBefore), "WARNING: Invalid saved game. Discarding."), 1u);
+    EXPECT_EQ(contentAt(path), "missing");
+    EXPECT_TRUE(originalKept(path, c.damage, bytes));
+  }
+}
+
+TEST_F(ProfileDataTest, DeletingASavegameRemovesOnlyItsFile) {
+  saveWave({1});
+  std::unique_ptr<Packet> packet(writtenPacket({2}));
+  ASSERT_TRUE(profile.saveSavegamePacket(1, packet.get()));
+  profile.deleteSavegame(0);
+  EXPECT_FALSE(std::filesystem::exists(profile.getSavegameFile(0)));
+  EXPECT_TRUE(std::filesystem::exists(profile.getSavegameFile(1)));
+  profile.deleteSavegame(0);  // already gone: nothing to report
+  EXPECT_EQ(countOf(engine.logText(), "WARNING"), 0u);
 }
 
 TEST_F(ProfileDataTest, FailedSaveKeepsTheFlagAndTheOldFile) {

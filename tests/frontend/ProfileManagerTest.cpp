@@ -12,6 +12,7 @@
 #include "engine/StringHelpers.h"
 #include "frontend/RecordStream.h"
 #include "support/RecordFiles.h"
+#include "support/UserFiles.h"
 
 namespace {
 // An old-layout body (88,072 bytes) with named profiles and a current index.
@@ -144,17 +145,64 @@ TEST_F(ProfileManagerTest, DamagedFileIsKeptAsideAndTheListStartsEmpty) {
       {"truncated", std::vector<uint8_t>(file.begin(), file.begin() + 60)},
       {"foreign", std::vector<uint8_t>(200, 0x5A)},
   };
-  for (const Case& c : cases) {
+  // Each damaged file gets a copy of its own; an earlier one is never replaced.
+  const char* keptAs[] = {".bad", ".2.bad", ".3.bad"};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.what);
     writeBytes(proPath(), c.bytes);
     size_t logBefore = engine.logText().size();
     {
       ProfileManager list;
       EXPECT_EQ(list.countProfiles(), 0);
-      EXPECT_EQ(fileBytes(proPath() + ".bad"), c.bytes);
+      EXPECT_FALSE(std::filesystem::exists(proPath()));
     }
-    EXPECT_EQ(countOf(engine.logText().substr(logBefore), "WARNING"), 1u);
+    for (size_t earlier = 0; earlier <= k; ++earlier)
+      EXPECT_EQ(fileBytes(proPath() + keptAs[earlier]), cases[earlier].bytes) << earlier;
+    std::string logged = engine.logText().substr(logBefore);
+    EXPECT_EQ(countOf(logged, "WARNING"), 1u) << logged;
+    EXPECT_EQ(countOf(logged, "WARNING: '" + proPath() + "' could not be used (damaged); moved it aside as '" +
+                                  proPath() + keptAs[k] + "'"),
+              1u)
+        << logged;
   }
+}
+
+// Folders, pipes, unreadable and oversized files in place of the list: set aside unread, the
+// list starts empty and the next save writes a good file.
+TEST_F(ProfileManagerTest, FilesThatCannotBeReadAreSetAsideUnread) {
+  saveList({"Ann"}, 0);
+  const std::string good = readWholeFile(proPath());
+  const size_t limit = 64 + 4 + compressBound(ProfileManager::BODY_SIZE);
+  for (const DamageCase& c : kDamageCases) {
+    if (c.damage == Damage::UNREADABLE && geteuid() == 0) continue;  // root reads it; see the e2e test
+    SCOPED_TRACE(c.what);
+    const std::string bytes = makeDamaged(proPath(), c.damage, good, limit);
+    {
+      ProfileManager list;
+      EXPECT_EQ(list.countProfiles(), 0);
+      EXPECT_FALSE(list.bFileLeft);
+      EXPECT_TRUE(originalKept(proPath(), c.damage, bytes));
+      list.createProfile("New");
+    }
+    ProfileManager reloaded;
+    EXPECT_EQ(namesOf(reloaded), (std::vector<std::string>{"New"}));
+  }
+}
+
+// A file that can neither be read nor moved is never written over, not even at exit.
+TEST_F(ProfileManagerTest, AFileLeftInPlaceIsNeverWrittenOver) {
+  const std::vector<uint8_t> foreign(500, 0x5A);
+  std::filesystem::create_directories(engine.dataFolder());
+  writeBytes(proPath(), foreign);
+  for (int n = 1; n <= 1000; ++n) writeBytes(n == 1 ? proPath() + ".bad" : proPath() + "." + std::to_string(n) + ".bad", {});
+  {
+    ProfileManager list;
+    EXPECT_TRUE(list.bFileLeft);
+    list.createProfile("Ann");
+    EXPECT_FALSE(list.saveFile());
+  }
+  EXPECT_EQ(fileBytes(proPath()), foreign);
 }
 
 TEST_F(ProfileManagerTest, OutOfRangeCurrentProfileFromAFileFallsBackToSlotZero) {

@@ -2,12 +2,19 @@
 // game continues from them, what a damaged save game falls back to, and the end-of-game record.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 
+#include "engine/MD5Digest.h"
 #include "frontend/HstRecord.h"
+#include "frontend/ProfileManager.h"
 #include "game/GameCheckpoints.h"
+#include "support/RecordFiles.h"
 #include "support/SoloSession.h"
 #include "support/TestEngine.h"
+#include "support/UserFiles.h"
 
 namespace {
 
@@ -160,6 +167,96 @@ TEST_F(GameCheckpointsTest, TheEndOfAGameEntersCareerAndHighScores) {
     EXPECT_EQ(profile().savegameExists[1] != 0, k.planetKept) << k.what;
     endGame();
   }
+}
+
+// The end of a game is on disk at once: the career and the high score in their files, and the
+// checkpoints that no longer apply deleted after the flags that pointed at them were cleared.
+// A wave checkpoint puts its flag on disk with it.
+TEST_F(GameCheckpointsTest, WhatAGameLeavesIsOnDiskAtOnce) {
+  for (bool completed : {false, true}) {
+    SCOPED_TRACE(completed ? "won" : "lost");
+    startGame();
+    finishWave(31, 4, 0, true);
+    const std::string wave = profile().getSavegameFile(0), planet = profile().getSavegameFile(1);
+    ASSERT_TRUE(std::filesystem::exists(wave));
+    const std::vector<uint8_t> stored = storedRecord("QZ5.pro", ProfileManager::BODY_SIZE);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored, app->profileManager->toBytes()) << "both flags on disk with the checkpoints";
+
+    asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 70000; });
+    onServer([&] { GameCheckpoints::recordGameEnd(serverGc(), completed); });
+    EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
+    EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), app->hstRecord->toBytes());
+    EXPECT_FALSE(std::filesystem::exists(wave));
+    EXPECT_EQ(std::filesystem::exists(planet), !completed);
+    endGame();
+  }
+}
+
+// Leaving the game screen, however the game ended, puts what it gave the profile on disk.
+TEST_F(GameCheckpointsTest, LeavingTheGameScreenSavesTheRecords) {
+  startGame();
+  profile().medalCount[3] += 2;
+  app->hstRecord->insertHighScore("Ada", 999999, 3, 0, true);
+  EXPECT_NE(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
+  manager->onExit(true);
+  EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
+  EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), app->hstRecord->toBytes());
+  endGame();
+}
+
+// Damaged, cut short and hostile re-signed save games fed to a game that continues from them:
+// each is either played (when it is whole and in range) or discarded with the message and kept
+// aside; the game starts either way and nothing ends the program.
+TEST_F(GameCheckpointsTest, HostileSaveGamesThroughTheContinuePath) {
+  startGame();
+  finishWave(31, 4, 0, true);
+  endGame();
+  const std::string path = profile().getSavegameFile(0);
+  const std::vector<uint8_t> good = fileBytes(path);
+  ASSERT_GT(good.size(), 64u);
+  std::mt19937 random(20261212);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<uint8_t> body(good.begin() + 16, good.end());
+    const int kind = round % 4;
+    if (kind == 3) {
+      body.resize(pick(body.size()));  // cut short, signed again
+    } else {
+      for (int k = 0, n = 1 + int(pick(8)); k < n; ++k) body[pick(body.size())] ^= uint8_t(1 + pick(255));
+    }
+    std::vector<uint8_t> file(16);
+    if (kind == 0) {
+      file.assign(good.begin(), good.begin() + 16);  // the old tag over changed bytes
+    } else {
+      MD5Digest tag;
+      tag.compute(0x3C9E1B47, body.data(), int32_t(body.size()));
+      std::memcpy(file.data(), tag.bytes, 16);
+    }
+    file.insert(file.end(), body.begin(), body.end());
+    if (kind == 1 && round % 8 == 1) file.resize(pick(16));  // not even a whole tag
+    writeBytes(path, file);
+    profile().savegameExists[0] = profile().savegameExists[1] = 1;
+    const size_t logBefore = engine.logText().size();
+
+    startGame();
+    frames(10);
+    const std::string logged = engine.logText().substr(logBefore);
+    const bool discarded = logged.find("saved game. Discarding.") != std::string::npos;
+    if (discarded) {
+      EXPECT_EQ(serverRoot()->savegames[0], nullptr);
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(fileBytes(setAsideCopies(path).back()), file);
+    } else {
+      EXPECT_EQ(countOf(logged, "WARNING"), 0u) << logged;
+    }
+    GameController* gc = serverGc();
+    EXPECT_TRUE(gc->planet >= 0 && gc->planet < GameController::PLANETS) << gc->planet;
+    EXPECT_TRUE(gc->difficulty >= 0 && gc->difficulty <= 2) << gc->difficulty;
+    endGame();
+  }
+  EXPECT_GT(setAsideCopies(path).size(), 20u) << "most hostile files are discarded";
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
-// A copy of the game executable under a name of its own in a temporary folder of its own (the
-// program folder holds the log and the static configuration), started headless with its data
-// folder beside it.
+// A copy of the game executable in a temporary folder of its own (the program folder holds the
+// log and the static configuration), started headless with its data folder beside it.
 #include <signal.h>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,34 +19,46 @@
 
 class GameFolder {
 public:
-  GameFolder() {
+  // name: the copy's file name; by default one of its own, so another copy of the game on the
+  // machine is never taken for this one.
+  explicit GameFolder(const std::string& name = "") : program(name.empty() ? "qz5e2e" + std::to_string(getpid()) : name) {
     namespace fs = std::filesystem;
     const fs::path binary = fs::path(QZ5_BINARY_DIR) / "bin";
     root = fs::temp_directory_path() / ("qz5_game_" + std::to_string(getpid()));
     fs::remove_all(root);
     dataPath = root / "data";
     fs::create_directories(dataPath);
-    // A program name of its own: another copy of the game on the machine is not this one.
-    program = (root / ("qz5e2e" + std::to_string(getpid()))).string();
-    fs::copy_file(binary / "qz5", program);
+    fs::copy_file(binary / "qz5", root / program);
     fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
     for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::create_symlink(binary / archive, root / archive);
   }
   ~GameFolder() { std::filesystem::remove_all(root); }
 
-  pid_t start(const std::vector<std::string>& arguments = {}) {
+  // runAs: a user id other than 0 starts the copy as that user (the caller is root).
+  pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
                                     "HOME=" + root.string()};
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    std::string path = (root / program).string();
     std::vector<std::string> args = arguments;
-    argv.push_back(program.data());
+    argv.push_back(path.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    if (runAs != 0) {
+      pid = fork();
+      if (pid == 0) {
+        if (setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)
+          execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+      }
+      EXPECT_GT(pid, 0);
+      return pid;
+    }
+    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     return pid;
   }
 
@@ -74,7 +86,7 @@ public:
 
   std::string log() const { return readWholeFile((root / "QZ5.log").string()); }
 
+  std::string program;
   std::filesystem::path root;
   std::filesystem::path dataPath;
-  std::string program;
 };
