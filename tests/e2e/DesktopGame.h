@@ -17,8 +17,7 @@ public:
   static constexpr const char* kProgram = "qz5desk";
   static constexpr const char* kTitle = "Glorbix Tamu";
 
-  DesktopGame() {
-    std::filesystem::copy_file(root / "qz5", root / kProgram);
+  DesktopGame() : GameFolder(kProgram) {
     // A player who chose English on an earlier start: the flag screen does not ask again.
     std::filesystem::create_directories(dataPath / "3.72");
     std::ofstream(dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\r\ndefaultLanguage=0\r\n";
@@ -31,9 +30,9 @@ public:
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = (root / kProgram).string();
+    std::string path = (root / program).string();
     std::vector<std::string> args = arguments;
-    argv.push_back(program.data());
+    argv.push_back(path.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string errors = (root / "stderr.txt").string();
@@ -41,7 +40,7 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
