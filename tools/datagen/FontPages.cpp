@@ -18,6 +18,9 @@ const char* const BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.
 const char* const CONDENSED_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 // Kana, kanji and Hangul for the symbols above 255 of the Japanese and Korean texts.
 const char* const CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// CJK glyphs fill their whole em square: drawn a little smaller than the row's size, they match
+// the Western capitals' weight and keep the texts within the widgets' room.
+constexpr double CJK_SCALE = 0.9;
 
 const char* facePath(const std::string& face) {
   if (face == "regular") return REGULAR_FONT;
@@ -217,7 +220,7 @@ std::vector<Sheet> buildFontPages(const ManifestRow& row, int codePage) {
 
 std::vector<Sheet> buildExtraFontPages(const ManifestRow& row, const std::vector<char32_t>& symbols) {
   FontRenderer western(row);
-  int px = int(std::lround(row.number("px", 12) * row.number("cjkscale", 1)));
+  int px = int(std::lround(row.number("px", 12) * CJK_SCALE));
   FontRenderer font(row, CJK_FONT, px);
   // The symbols stand on the Western glyphs' baseline, in cells of their line height.
   font.ascender = western.ascender;
