@@ -65,7 +65,7 @@ void makeRow(const ManifestRow& row, int serial, const SymbolTables& symbols, En
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error("cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
