@@ -1,5 +1,6 @@
 # Data archive: tools/datagen draws, renders and synthesizes every resource listed in
-# data/manifest.tsv and writes bin/QZ5.dat (and bin/QZ5.dat.1250, the Central European font pages).
+# data/manifest.tsv and writes bin/QZ5.dat, and the font pages of the code-page editions in
+# bin/QZ5.dat.1250 (Central European), bin/QZ5.dat.Japanese and bin/QZ5.dat.Korean.
 pkg_check_modules(QZ5_DATAGEN_DEPS REQUIRED IMPORTED_TARGET cairo cairo-ft vorbisenc freetype2)
 
 file(GLOB QZ5_DATAGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/datagen/*.cpp)
@@ -25,14 +26,20 @@ foreach(target datagen_lib datagen)
 endforeach()
 
 set(QZ5_MANIFEST ${CMAKE_SOURCE_DIR}/data/manifest.tsv)
+# The Japanese and Korean archives hold glyphs for the symbols of the text converter's tables.
+set(QZ5_SYMBOL_TABLES ${CMAKE_BINARY_DIR}/generated/language/symbols-Japanese.txt
+                      ${CMAKE_BINARY_DIR}/generated/language/symbols-Korean.txt)
+set(QZ5_ARCHIVES ${CMAKE_BINARY_DIR}/bin/QZ5.dat ${CMAKE_BINARY_DIR}/bin/QZ5.dat.1250
+                 ${CMAKE_BINARY_DIR}/bin/QZ5.dat.Japanese ${CMAKE_BINARY_DIR}/bin/QZ5.dat.Korean)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/bin/QZ5.dat ${CMAKE_BINARY_DIR}/bin/QZ5.dat.1250
+  OUTPUT ${QZ5_ARCHIVES}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:datagen> ${QZ5_MANIFEST} ${CMAKE_BINARY_DIR}/bin --threads 2
-  DEPENDS datagen ${QZ5_MANIFEST}
-  COMMENT "Generating the data archive QZ5.dat"
+          $<TARGET_FILE:datagen> ${QZ5_MANIFEST} ${CMAKE_BINARY_DIR}/bin
+          --symbols ${CMAKE_BINARY_DIR}/generated/language --threads 2
+  DEPENDS datagen ${QZ5_MANIFEST} ${QZ5_SYMBOL_TABLES} lang_generated
+  COMMENT "Generating the data archives QZ5.dat*"
   VERBATIM)
-add_custom_target(qz5_data ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/QZ5.dat ${CMAKE_BINARY_DIR}/bin/QZ5.dat.1250)
+add_custom_target(qz5_data ALL DEPENDS ${QZ5_ARCHIVES})
 add_dependencies(qz5 qz5_data)
 
 # On demand: every texture on one picture, build/<config>/contactsheet.png.

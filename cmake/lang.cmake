@@ -12,6 +12,7 @@ set(QZ5_LANG_OUT ${CMAKE_BINARY_DIR}/generated/language)
 file(GLOB QZ5_LANG_SOURCES CONFIGURE_DEPENDS ${QZ5_LANG_DATA}/*.txt)
 add_custom_command(
   OUTPUT ${QZ5_LANG_OUT}/TextKeys.h ${QZ5_LANG_OUT}/TextTable.cpp
+  BYPRODUCTS ${QZ5_LANG_OUT}/symbols-Japanese.txt ${QZ5_LANG_OUT}/symbols-Korean.txt
   COMMAND langgen ${QZ5_LANG_DATA} ${CMAKE_BINARY_DIR}/generated
   DEPENDS langgen ${QZ5_LANG_SOURCES}
   COMMENT "Generating the text table"

@@ -74,13 +74,13 @@ inline double textContrast(MemoryImageFile& image, const PixelBox& box) {
 
 class ScreensFixture {
 public:
-  // `language`: the single language the game runs in (its text row and, for Polish, its fonts).
+  // `language`: the single language the game runs in (its text row and its code page's fonts).
   explicit ScreensFixture(int language) {
     folder.writeStaticConfig("[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
                              "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n"
                              "[Input]\r\nhardwareMouseScaling=1.0\r\n");
     folder.writeUserConfig(kWindowedGraphicsText);
-    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"})
+    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250", "QZ5.dat.Japanese", "QZ5.dat.Korean"})
       std::filesystem::create_symlink(std::filesystem::path(QZ5_BINARY_DIR) / "bin" / archive,
                                       std::filesystem::path(folder.path()) / archive);
     full = std::make_unique<FullEngine>(folder);

@@ -168,13 +168,9 @@ private:
 class ScreensTextFitTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ScreensTextFitTest, EveryTextFitsItsWidget) {
-  // Japanese and Korean have no font archive of their own yet: their texts are measured with
-  // the Western fonts the game starts with.
   const int language = GetParam();
-  const bool bOwnFonts = language != Language::JAPANESE && language != Language::KOREAN;
-  ScreensFixture screens(bOwnFonts ? language : Language::ENGLISH);
+  ScreensFixture screens(language);
   ASSERT_TRUE(screens.bLoaded);
-  qov->language->setCurrentLanguage(language);
   screens.app->profileManager->createProfile("Ada");
   std::ostringstream overflows;
   for (const Screen& screen : allScreens()) {

@@ -19,6 +19,7 @@
 #include "engine/FileManager.h"
 #include "engine/MemoryFile.h"
 #include "engine/MemoryIniFile.h"
+#include "graphics/FontQuad.h"
 #include "graphics/MemoryImageFile.h"
 #include "language/Language.h"
 #include "support/TestEngine.h"
@@ -67,18 +68,22 @@ protected:
     std::unique_ptr<MemoryImageFile> image;
     std::vector<SheetFrame> frames;
   };
-  // Glyph cells of a font set, code by code from `first`, across its numbered pages.
-  std::vector<std::pair<Page*, SheetFrame>> glyphCells(const std::string& folder, int codePage, int first) {
+  // Glyph cells of a font set, code by code from `first`, across its numbered pages (the extra
+  // pages with `bExtra`; their first cell is symbol 256).
+  std::vector<std::pair<Page*, SheetFrame>> glyphCells(const std::string& folder, const std::string& archive,
+                                                       int first, bool bExtra = false) {
     std::vector<std::pair<Page*, SheetFrame>> cells(size_t(first), {nullptr, {}});
-    for (int i = 1; files.exists(fontPageName(folder, codePage, i)); i++) {
+    size_t firstPage = pages.size();
+    for (int i = 1; files.exists(fontPageName(folder, archive, i, bExtra)); i++) {
       Page& page = pages.emplace_back();
-      page.image = std::make_unique<MemoryImageFile>(fontPageName(folder, codePage, i));
+      std::string name = fontPageName(folder, archive, i, bExtra);
+      page.image = std::make_unique<MemoryImageFile>(name);
       EXPECT_LE(page.image->width, FONT_PAGE_SIZE);
       EXPECT_LE(page.image->height, FONT_PAGE_SIZE);
-      page.frames = readFrames(files, fontPageName(folder, codePage, i), page.image->width, page.image->height);
+      page.frames = readFrames(files, name, page.image->width, page.image->height);
     }
-    for (Page& page : pages)
-      for (const SheetFrame& frame : page.frames) cells.push_back({&page, frame});
+    for (size_t p = firstPage; p < pages.size(); p++)
+      for (const SheetFrame& frame : pages[p].frames) cells.push_back({&pages[p], frame});
     return cells;
   }
   static bool inked(const std::pair<Page*, SheetFrame>& cell) {
@@ -99,12 +104,30 @@ protected:
     codes.erase(0x1E);
     return codes;
   }
-  void expectGlyphs(const std::string& folder, int codePage, const std::set<int>& codes) {
+  // Every symbol of the languages' texts, escapes decoded the way the fonts read them.
+  static std::set<int> textSymbols(int languageIndex) {
+    Language language;
+    std::set<int> codes;
+    for (int id = 0; id < Language::STRING_MAX; id++) {
+      std::string text = language.get(languageIndex, id);
+      size_t at = 0;
+      for (int32_t code = FontQuad::nextSymbol(text, at); code >= 0; code = FontQuad::nextSymbol(text, at))
+        codes.insert(code);
+    }
+    codes.erase(0x20);
+    codes.erase(0x1E);
+    return codes;
+  }
+  // Symbols below 256 from the set's pages, the others from its extra pages.
+  void expectGlyphs(const std::string& folder, const std::string& archive, const std::set<int>& codes) {
     pages.clear();
-    auto cells = glyphCells(folder, codePage, 0);
+    auto cells = glyphCells(folder, archive, 0);
     ASSERT_GE(cells.size(), 256u) << folder;
-    for (int code : codes)
-      EXPECT_TRUE(inked(cells[size_t(code)])) << folder << " (" << codePage << ") lacks a glyph for 0x" << std::hex << code;
+    auto extra = glyphCells(folder, archive, 256, true);
+    for (int code : codes) {
+      const auto& cell = code < 256 ? cells[size_t(code)] : code < int(extra.size()) ? extra[size_t(code)] : extra[0];
+      EXPECT_TRUE(inked(cell)) << folder << " (" << archive << ") lacks a glyph for 0x" << std::hex << code;
+    }
   }
 
   TestEngine engine;
@@ -221,13 +244,13 @@ TEST_F(ArchiveTest, WesternFontsCoverTheTextsAccentsAndSymbols) {
   ASSERT_TRUE(codes.count(0xE9)) << "the texts hold accented letters";
   for (int code : {0x01, 0x07, 0x08, 0x0C, 0x7F, 0x60, 0x88, 0x98, 0xA8, 0xB0, 0xB4, 0xB8}) codes.insert(code);
   for (const char* folder : {"font-small", "font-small-outline", "font-medium", "font-large"})
-    expectGlyphs(folder, 1252, codes);
+    expectGlyphs(folder, "", codes);
 }
 
 TEST_F(ArchiveTest, TinyFontHoldsPrintableAsciiFromTheExclamationMark) {
   open("QZ5.dat");
   EXPECT_FALSE(files.exists("gfx/font/font-tiny-2.tga"));
-  auto cells = glyphCells("font-tiny", 1252, 0x21);
+  auto cells = glyphCells("font-tiny", "", 0x21);
   for (int code = 0x21; code < 0x7F; code++) EXPECT_TRUE(inked(cells[size_t(code)])) << code;
 }
 
@@ -237,9 +260,70 @@ TEST_F(ArchiveTest, CentralEuropeanArchiveCoversPolishAndWesternTexts) {
                                    Language::POLISH});
   for (int code : {0x01, 0x07, 0x08, 0x0C, 0x7F, 0xB2, 0xB4, 0xFF}) codes.insert(code);
   for (const char* folder : {"font-small", "font-small-outline", "font-medium", "font-large"})
-    expectGlyphs(folder, 1250, codes);
+    expectGlyphs(folder, "1250", codes);
   EXPECT_TRUE(files.exists("gfx/font/1250/font-tiny-1.tga"));  // one page only: the tiny font reads no more
   EXPECT_FALSE(files.exists("gfx/font/1250/font-tiny-2.tga"));
+}
+
+// The Japanese and Korean editions read every font set (the tiny one aside) from their own
+// archive: byte symbols as the Western pages, symbols from 256 on from extra pages drawn with a
+// CJK face, in cells of the same line height so that lines keep their height and baseline.
+TEST_F(ArchiveTest, JapaneseAndKoreanArchivesCoverEverySymbolOfTheirTexts) {
+  const char* const folders[] = {"font-small", "font-small-outline", "font-medium", "font-large"};
+  for (auto [language, archive] : {std::pair{int(Language::JAPANESE), "Japanese"}, std::pair{int(Language::KOREAN), "Korean"}}) {
+    SCOPED_TRACE(archive);
+    open(std::string("QZ5.dat.") + archive);
+    std::set<int> codes = textSymbols(language);
+    ASSERT_GT(*codes.rbegin(), 256 + 100) << "the texts hold escaped symbols";
+    for (const char* folder : folders) expectGlyphs(folder, archive, codes);
+    for (const char* folder : folders) {
+      pages.clear();
+      auto cells = glyphCells(folder, archive, 0);
+      auto extra = glyphCells(folder, archive, 256, true);
+      ASSERT_GT(extra.size(), size_t(*codes.rbegin())) << folder;
+      EXPECT_LE(extra.size(), 1024u) << folder;
+      for (size_t code = 256; code < extra.size(); code++)
+        ASSERT_EQ(extra[code].second.height, cells['A'].second.height) << folder << " symbol " << code;
+    }
+    EXPECT_TRUE(files.exists(fontPageName("font-tiny", archive, 1)));
+    EXPECT_FALSE(files.exists(fontPageName("font-tiny", archive, 1, true)));
+  }
+}
+
+// A CJK glyph stands on the Western baseline: its ink ends near where the ink of 'x' ends.
+TEST(ExtraFontPagesTest, SymbolsShareTheWesternBaseline) {
+  ManifestRow row = *manifest().find("fontMediumTex");
+  std::vector<Sheet> western = buildFontPages(row, 1252);
+  std::vector<Sheet> extra = buildExtraFontPages(row, {U'\u65E5', U'\uD55C'});
+  ASSERT_EQ(extra.size(), 1u);
+  ASSERT_EQ(extra[0].frames.size(), 2u);
+  auto lastInkedRow = [](const Sheet& sheet, const SheetFrame& frame) {
+    int last = -1;
+    for (int y = 0; y < frame.height; y++)
+      for (int x = 0; x < frame.width; x++)
+        if (sheet.pixels[size_t(frame.top + y) * size_t(sheet.width) + size_t(frame.left + x)].getA() > 128) last = y;
+    return last;
+  };
+  int baseline = lastInkedRow(western[0], western[0].frames['x']);
+  for (const SheetFrame& frame : extra[0].frames) {
+    EXPECT_EQ(frame.height, western[0].frames['x'].height);
+    EXPECT_GE(frame.width, 10);  // a full-width glyph, not an empty cell
+    EXPECT_NEAR(lastInkedRow(extra[0], frame), baseline, 2);
+  }
+  EXPECT_THROW(buildExtraFontPages(row, {U'\U0001F600'}), std::runtime_error);  // no glyph in the face
+}
+
+TEST(SymbolTableTest, ReadsTheConverterTableAndRejectsGapsAndJunk) {
+  std::vector<char32_t> symbols = parseSymbolTable("# comment\n256\tU+3042\t\xE3\x81\x82\n257\tU+AC00\tx\n");
+  EXPECT_EQ(symbols, (std::vector<char32_t>{U'\u3042', U'\uAC00'}));
+  for (const char* bad : {"257\tU+3042\tx\n", "256\tU+3042\tx\n258\tU+3043\tx\n", "256 3042\n", "256\tU+41\tA\n",
+                          "abc\n"}) {
+    EXPECT_THROW(parseSymbolTable(bad), std::runtime_error) << bad;
+  }
+  std::string full;
+  for (int symbol = 256; symbol <= 1024; symbol++) full += std::to_string(symbol) + "\tU+4E00\tx\n";
+  EXPECT_THROW(parseSymbolTable(full), std::runtime_error);  // symbol 1024 is past the font's table
+  EXPECT_THROW(loadSymbolTables("/nonexistent"), std::runtime_error);
 }
 
 TEST(FontCharacterTest, MapsCodePagesAndSymbols) {
@@ -296,9 +380,10 @@ TEST(ManifestTest, NamesAreUniqueAndEveryMakerExists) {
 TEST(DatagenTest, GeneratingAgainGivesByteIdenticalArchives) {
   TempFolder folder;
   std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QZ5_DATAGEN + " " + QZ5_SOURCE_DIR +
-                        "/data/manifest.tsv " + folder.path() + " --threads 1 > /dev/null";
+                        "/data/manifest.tsv " + folder.path() + " --symbols " + QZ5_BINARY_DIR +
+                        "/generated/language --threads 1 > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) {
+  for (const char* archive : {"QZ5.dat", "QZ5.dat.1250", "QZ5.dat.Japanese", "QZ5.dat.Korean"}) {
     std::string again = readWholeFile(folder / archive), built = readWholeFile(BIN + archive);
     EXPECT_GT(again.size(), 1000u);
     EXPECT_TRUE(again == built) << archive << " differs from the build's";

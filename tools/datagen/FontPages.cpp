@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -15,6 +16,11 @@ const char* const REGULAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 const char* const BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 // The narrower cut of the bold face, for fonts whose texts must fit fixed-width widgets.
 const char* const CONDENSED_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+// Kana, kanji and Hangul for the symbols above 255 of the Japanese and Korean texts.
+const char* const CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// CJK glyphs fill their whole em square: drawn a little smaller than the row's size, they match
+// the Western capitals' weight and keep the texts within the widgets' room.
+constexpr double CJK_SCALE = 0.9;
 
 const char* facePath(const std::string& face) {
   if (face == "regular") return REGULAR_FONT;
@@ -69,16 +75,16 @@ struct FontRenderer {
   FT_Face face = nullptr;
   int ascender = 0, lineHeight = 0, spacing = 0, border = 0;
 
-  explicit FontRenderer(const ManifestRow& row) {
-    const char* path = facePath(row.arg("face"));
+  FontRenderer(const ManifestRow& row, const char* path, int px) {
     if (FT_Init_FreeType(&library) || FT_New_Face(library, path, 0, &face))
       throw std::runtime_error(std::string("cannot load ") + path);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(row.number("px", 12)));
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
     border = row.number("outline", 0) > 0 ? 1 : 0;
     spacing = int(row.number("spacing", 1));
     ascender = int(std::ceil(face->size->metrics.ascender / 64.0));
     lineHeight = ascender + int(std::ceil(-face->size->metrics.descender / 64.0)) + 2 * border;
   }
+  explicit FontRenderer(const ManifestRow& row) : FontRenderer(row, facePath(row.arg("face")), int(row.number("px", 12))) {}
   ~FontRenderer() {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
@@ -115,11 +121,10 @@ struct Glyph {
   std::vector<UColor> pixels;
 };
 
-Glyph makeGlyph(FontRenderer& font, int codePage, int code) {
+Glyph makeGlyph(FontRenderer& font, char32_t ch, bool bCropped) {
   Glyph glyph;
   glyph.height = font.lineHeight;
-  char32_t ch = fontCharacter(codePage, code);
-  if (code == 0x20 || !font.load(ch)) {
+  if (ch == U' ' || !font.load(ch)) {
     glyph.pixels.assign(size_t(glyph.height), UColor());
     return glyph;
   }
@@ -139,7 +144,7 @@ Glyph makeGlyph(FontRenderer& font, int codePage, int code) {
       uint32_t grey = a > 0 ? uint32_t(std::lround(255 * g / a)) : 255;
       glyph.pixels[size_t(y) * size_t(glyph.width) + size_t(x)] = UColor::fromARGB(uint32_t(std::lround(255 * a)), grey, grey, grey);
     }
-  if (isCroppedAccent(codePage, code)) {  // accents keep only their inked rows
+  if (bCropped) {  // accents keep only their inked rows
     int first = glyph.height, last = -1;
     for (int y = 0; y < glyph.height; y++)
       for (int x = 0; x < glyph.width; x++)
@@ -159,6 +164,41 @@ void blit(Sheet& page, const SheetFrame& frame, const Glyph& glyph) {
           glyph.pixels[size_t(glyph.top + y) * size_t(glyph.width) + size_t(x)];
 }
 
+// Glyphs in order, row by row on pages of FONT_PAGE_SIZE; `single` keeps only the first page.
+std::vector<Sheet> packGlyphs(std::vector<Glyph>& glyphs, int lineHeight, bool single) {
+  std::vector<Sheet> pages;
+  std::vector<std::vector<Glyph*>> placed;
+  int x = FONT_PAGE_SIZE, y = 0;
+  for (Glyph& glyph : glyphs) {
+    if (x + glyph.width > FONT_PAGE_SIZE) {
+      x = 0;
+      y += lineHeight + 1;
+    }
+    if (pages.empty() || y + lineHeight > FONT_PAGE_SIZE) {
+      if (single && !pages.empty()) break;
+      pages.emplace_back();
+      placed.emplace_back();
+      x = y = 0;
+    }
+    pages.back().frames.push_back(SheetFrame{x, y, glyph.width, glyph.height});
+    pages.back().height = std::max(pages.back().height, y + lineHeight);
+    placed.back().push_back(&glyph);
+    x += glyph.width + 1;
+  }
+  for (size_t p = 0; p < pages.size(); p++) {
+    pages[p].width = FONT_PAGE_SIZE;
+    pages[p].pixels.assign(size_t(pages[p].width) * size_t(pages[p].height), UColor(0x00FFFFFFu));
+    for (size_t i = 0; i < placed[p].size(); i++) blit(pages[p], pages[p].frames[i], *placed[p][i]);
+  }
+  return pages;
+}
+
+std::string hex(char32_t ch) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04X", unsigned(ch));
+  return buffer;
+}
+
 }  // namespace
 
 char32_t fontCharacter(int codePage, int code) {
@@ -172,32 +212,23 @@ char32_t fontCharacter(int codePage, int code) {
 
 std::vector<Sheet> buildFontPages(const ManifestRow& row, int codePage) {
   FontRenderer font(row);
-  int first = int(row.number("first", 0));
-  bool single = row.number("single", 0) > 0;
-  std::vector<Sheet> pages;
-  std::vector<std::vector<Glyph>> glyphs;
-  int x = FONT_PAGE_SIZE, y = 0;
-  for (int code = first; code < 256; code++) {
-    Glyph glyph = makeGlyph(font, codePage, code);
-    if (x + glyph.width > FONT_PAGE_SIZE) {
-      x = 0;
-      y += font.lineHeight + 1;
-    }
-    if (pages.empty() || y + font.lineHeight > FONT_PAGE_SIZE) {
-      if (single && !pages.empty()) break;
-      pages.emplace_back();
-      glyphs.emplace_back();
-      x = y = 0;
-    }
-    pages.back().frames.push_back(SheetFrame{x, y, glyph.width, glyph.height});
-    pages.back().height = std::max(pages.back().height, y + font.lineHeight);
-    glyphs.back().push_back(std::move(glyph));
-    x += glyphs.back().back().width + 1;
+  std::vector<Glyph> glyphs;
+  for (int code = int(row.number("first", 0)); code < 256; code++)
+    glyphs.push_back(makeGlyph(font, fontCharacter(codePage, code), isCroppedAccent(codePage, code)));
+  return packGlyphs(glyphs, font.lineHeight, row.number("single", 0) > 0);
+}
+
+std::vector<Sheet> buildExtraFontPages(const ManifestRow& row, const std::vector<char32_t>& symbols) {
+  FontRenderer western(row);
+  int px = int(std::lround(row.number("px", 12) * CJK_SCALE));
+  FontRenderer font(row, CJK_FONT, px);
+  // The symbols stand on the Western glyphs' baseline, in cells of their line height.
+  font.ascender = western.ascender;
+  font.lineHeight = western.lineHeight;
+  std::vector<Glyph> glyphs;
+  for (char32_t ch : symbols) {
+    if (!font.load(ch)) throw std::runtime_error("the CJK face has no glyph for U+" + hex(ch));
+    glyphs.push_back(makeGlyph(font, ch, false));
   }
-  for (size_t p = 0; p < pages.size(); p++) {
-    pages[p].width = FONT_PAGE_SIZE;
-    pages[p].pixels.assign(size_t(pages[p].width) * size_t(pages[p].height), UColor(0x00FFFFFFu));
-    for (size_t i = 0; i < glyphs[p].size(); i++) blit(pages[p], pages[p].frames[i], glyphs[p][i]);
-  }
-  return pages;
+  return packGlyphs(glyphs, font.lineHeight, false);
 }

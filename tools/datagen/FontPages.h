@@ -14,3 +14,7 @@ constexpr int FONT_PAGE_SIZE = 256;
 char32_t fontCharacter(int codePage, int code);
 // Pages for a fontset row ("face", "px", "first", "spacing", "outline", "single").
 std::vector<Sheet> buildFontPages(const ManifestRow& row, int codePage);
+// Extra pages of a fontset row: one frame per character of `symbols`, which are the font's symbols
+// from 256 on, drawn with the CJK face a little smaller than "px", on the row's baseline and line
+// height. Throws when the face lacks a character.
+std::vector<Sheet> buildExtraFontPages(const ManifestRow& row, const std::vector<char32_t>& symbols);

@@ -1,5 +1,7 @@
 // datagen: makes the game's data archives from data/manifest.tsv.
-//   datagen MANIFEST OUTPUT_FOLDER [--threads N]   writes QZ5.dat and QZ5.dat.1250
+//   datagen MANIFEST OUTPUT_FOLDER --symbols FOLDER [--threads N]
+//       writes QZ5.dat and the code-page archives QZ5.dat.1250, QZ5.dat.Japanese and
+//       QZ5.dat.Korean; FOLDER holds the text converter's symbols-<language>.txt tables
 //   datagen MANIFEST --contact-sheet FILE.png        every texture on one picture
 #include <algorithm>
 #include <chrono>
@@ -15,23 +17,28 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: datagen MANIFEST OUTPUT_FOLDER [--threads N]\n"
+  std::fprintf(stderr, "usage: datagen MANIFEST OUTPUT_FOLDER --symbols FOLDER [--threads N]\n"
                        "       datagen MANIFEST --contact-sheet FILE.png\n");
   return 2;
 }
 
-int makeArchives(const Manifest& manifest, const std::string& folder, int threads) {
+double kibibytes(const std::string& path) { return double(std::filesystem::file_size(path)) / 1024; }
+
+int makeArchives(const Manifest& manifest, const std::string& symbolFolder, const std::string& folder, int threads) {
   auto start = std::chrono::steady_clock::now();
-  GeneratedData data = generate(manifest, threads);
-  std::string main = folder + "/QZ5.dat", extra = folder + "/QZ5.dat.1250";
-  if (!writeArchive(data.main, main) || !writeArchive(data.cp1250, extra)) {
+  GeneratedData data = generate(manifest, loadSymbolTables(symbolFolder), threads);
+  std::string main = folder + "/QZ5.dat";
+  bool ok = writeArchive(data.main, main);
+  for (const auto& [name, entries] : data.codePages) ok = ok && writeArchive(entries, main + "." + name);
+  if (!ok) {
     std::fprintf(stderr, "datagen: could not write the archives in %s\n", folder.c_str());
     return 1;
   }
+  std::printf("datagen: QZ5.dat %zu files, %.1f KiB", data.main.size(), kibibytes(main));
+  for (const auto& [name, entries] : data.codePages)
+    std::printf("; QZ5.dat.%s %zu files, %.1f KiB", name.c_str(), entries.size(), kibibytes(main + "." + name));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("datagen: QZ5.dat %zu files, %.1f KiB; QZ5.dat.1250 %zu files, %.1f KiB; %.1f s\n",
-              data.main.size(), double(std::filesystem::file_size(main)) / 1024, data.cp1250.size(),
-              double(std::filesystem::file_size(extra)) / 1024, seconds);
+  std::printf("; %.1f s\n", seconds);
   return 0;
 }
 
@@ -50,8 +57,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     int threads = 2;
-    if (argc >= 5 && std::string(argv[3]) == "--threads") threads = std::max(1, std::stoi(argv[4]));
-    return makeArchives(manifest, second, threads);
+    std::string symbols;
+    for (int i = 3; i + 1 < argc; i += 2) {
+      std::string option = argv[i];
+      if (option == "--threads") threads = std::max(1, std::stoi(argv[i + 1]));
+      else if (option == "--symbols") symbols = argv[i + 1];
+      else return usage();
+    }
+    if (symbols.empty() || argc % 2 == 0) return usage();
+    return makeArchives(manifest, symbols, second, threads);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "datagen: %s\n", error.what());
     return 1;
