@@ -42,6 +42,7 @@ public:
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) started.push_back(pid);
     return pid;
   }
 

@@ -90,6 +90,7 @@ TEST(UserFilesTest, EveryUnusableUserFileIsSetAsideAndTheGameStarts) {
       const std::string name = file.bSavegame ? good.savegame : file.what;
       SCOPED_TRACE(std::string(file.what) + ", " + c.what);
       GameFolder game(kProgram);
+      game.useSingleLanguageEdition();
       const fs::path folder = game.dataPath / "3.72";
       fs::create_directories(folder);
       for (const auto& [other, bytes] : good.bytes) std::ofstream(folder / other, std::ios::binary) << bytes;
@@ -141,6 +142,7 @@ TEST(UserFilesTest, ProgramFilesThatAreNotRegularFilesEndTheStartNamingThem) {
 // written then): its next start finds every file whole and takes it without a warning.
 TEST(UserFilesTest, AKillDuringTheExitSaveLosesNothing) {
   GameFolder game(kProgram);
+  game.useSingleLanguageEdition();
   const fs::path folder = game.dataPath / "3.72";
   std::mt19937 random(1212);
   pid_t running = game.start();

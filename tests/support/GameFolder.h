@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,24 @@ public:
     fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
     for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::create_symlink(binary / archive, root / archive);
   }
-  ~GameFolder() { std::filesystem::remove_all(root); }
+  // A copy still running (a test that failed half-way) is killed, never left behind.
+  ~GameFolder() {
+    for (pid_t pid : started) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) continue;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::filesystem::remove_all(root);
+  }
+
+  // The single-language edition of the given language: the start goes straight to the menus
+  // instead of asking for a language first.
+  void useSingleLanguageEdition(int language = 0) {
+    std::ofstream(root / "QZ5.cfg.static", std::ios::binary | std::ios::trunc)
+        << "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" << language
+        << "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\n"
+           "hardwareMouseScaling=1.0\r\n";
+  }
 
   // runAs: a user id other than 0 starts the copy as that user (the caller is root).
   pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0) {
@@ -56,9 +74,10 @@ public:
         _exit(127);
       }
       EXPECT_GT(pid, 0);
-      return pid;
+    } else {
+      EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     }
-    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    if (pid > 0) started.push_back(pid);
     return pid;
   }
 
@@ -87,6 +106,7 @@ public:
   std::string log() const { return readWholeFile((root / "QZ5.log").string()); }
 
   std::string program;
+  std::vector<pid_t> started;
   std::filesystem::path root;
   std::filesystem::path dataPath;
 };
