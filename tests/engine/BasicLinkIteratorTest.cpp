@@ -15,7 +15,7 @@ class BasicLinkIteratorTest : public ::testing::Test {
 protected:
   struct Node : BasicLink {
     Node(std::vector<std::string>* log, int id) : log(log), id(id) {}
-    ~Node() override { log->push_back("d" + std::to_string(id)); }
+    ~Node() override { log->push_back(std::to_string(id).insert(0, "d")); }
     std::vector<std::string>* log;
     int id;
   };
@@ -32,7 +32,7 @@ protected:
   void walk(uint32_t flags, const std::function<void(Node*)>& visit = {}) {
     for (BasicLinkIterator it(&root, flags); !it.bEnd; it.next()) {
       Node* node = static_cast<Node*>(it.current);
-      log.push_back("v" + std::to_string(node->id));
+      log.push_back(std::to_string(node->id).insert(0, "v"));
       if (visit) visit(node);
     }
   }

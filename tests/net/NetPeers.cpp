@@ -87,7 +87,7 @@ std::vector<std::string>& callLog() {
 std::string roleTag() {
   NetRole* role = QovNetwork::getActiveRole();
   if (!role) return "none";
-  return role->isServer ? "S" : "C" + std::to_string(role->hostUID);
+  return role->isServer ? "S" : std::to_string(role->hostUID).insert(0, "C");
 }
 
 void Gadget::netReplicate(Packet& p) {

@@ -521,10 +521,10 @@ TEST_F(PacketLookupTest, FuzzedPacketsNeverLeaveTheBuffer) {
     std::unique_ptr<Packet> p(readerOf(bytes, round % 3 == 0 ? Packet::MODE_DEBUG : 1u));
     for (int step = 0; step < 40 && !p->hasError(); ++step) {
       switch (random() % 12) {
-        case 0: { int32_t v; p->doUInt(v); EXPECT_GE(v, 0); break; }
-        case 1: { int32_t v; p->doInt(v); break; }
-        case 2: { float v; p->doFloat(v); EXPECT_TRUE(std::isfinite(v)); break; }
-        case 3: { bool v; p->doBool(v); break; }
+        case 0: { int32_t v = -1; p->doUInt(v); EXPECT_GE(v, 0); break; }
+        case 1: { int32_t v = 0; p->doInt(v); break; }
+        case 2: { float v = std::nanf(""); p->doFloat(v); EXPECT_TRUE(std::isfinite(v)); break; }
+        case 3: { bool v = false; p->doBool(v); break; }
         case 4: { std::string v; p->doUString(v, static_cast<int>(random() % 40) - 1);
                   EXPECT_LT(v.size(), 1024u); break; }
         case 5: { NetAddress v; p->doAddress(v); break; }
