@@ -27,16 +27,7 @@ constexpr int GAME_TYPE_LOCAL_POINTERS = 4;
 
 std::string text(int id) { return qov->language->get(id); }
 
-Context* createPause() { return new ContextPause; }
-
-// The root object opens this screen on the pause keys.
-struct PauseHookInstaller {
-  PauseHookInstaller() { ContextPause::registerWithRoot(); }
-} pauseHookInstaller;
-
 }  // namespace
-
-void ContextPause::registerWithRoot() { MyRootObject::hooks.createPause = &createPause; }
 
 ContextPause::ContextPause() {
   appendChild(new GuiPanel(0.0f, 0.0f, 0.0f, text(TextId::PAUSED), 384.0f, 256.0f, false));

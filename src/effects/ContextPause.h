@@ -14,9 +14,6 @@ public:
   void tickContents(double time, double dt) override;
   void renderContents() override;
 
-  // Makes the root object open this screen on the pause keys.
-  static void registerWithRoot();
-
   MenuItemButton* pResume = nullptr;
   MenuItemButton* pQuit = nullptr;
 

@@ -6,19 +6,11 @@
 #include "effects/EffectResources.h"
 #include "effects/IntroSpaceship.h"
 #include "effects/Ladder.h"
-#include "effects/OverlayStack.h"
 #include "engine/ErrorManager.h"
 #include "frontend/GuiHelpers.h"
 #include "graphics/TextLabel.h"
 
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(CutsceneMapMarker, ContextBlender);
-
-namespace {
-
-// The overlay stacks build the map-marker scenes through this hook.
-[[maybe_unused]] const bool bBuilderInstalled = (OverlayStack::createMapMarker = &CutsceneMapMarker::create, true);
-
-}  // namespace
 
 CutsceneMapMarker::CutsceneMapMarker(int stage, SoundStream* music) {
   QOV_ASSERT(stage >= 1 && stage < STAGES);

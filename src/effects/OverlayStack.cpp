@@ -3,6 +3,7 @@
 #include "audio/QovAudio.h"
 #include "audio/SoundStream.h"
 #include "effects/ContextCutscene.h"
+#include "effects/CutsceneMapMarker.h"
 #include "engine/ErrorManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
@@ -66,7 +67,6 @@ void failUnknownStack(const char* function) {
 
 QOV_IMPLEMENT_HASHED_CLASS(OverlayStackSetStack, RPC);
 
-ContextCutscene* (*OverlayStack::createMapMarker)(int stage, const std::string& music) = nullptr;
 
 OverlayStack::OverlayStack() = default;
 
@@ -114,9 +114,8 @@ std::vector<OverlayStack::SceneEntry> OverlayStack::sceneTable(int id) {
 }
 
 ContextCutscene* OverlayStack::createScene(const SceneEntry& entry) {
-  if (entry.stage > 0) {
-    if (createMapMarker) return createMapMarker(entry.stage, entry.music);
-  } else if (RuntimeClass* record = RuntimeClassManager::getInstance()->findByHash(hashString(entry.className))) {
+  if (entry.stage > 0) return CutsceneMapMarker::create(entry.stage, entry.music);
+  if (RuntimeClass* record = RuntimeClassManager::getInstance()->findByHash(hashString(entry.className))) {
     if (record->isDerivedFrom(&ContextBlender::classRecord) && record->factory)
       return static_cast<ContextCutscene*>(static_cast<QovBase*>(record->createObject()));
   }

@@ -44,11 +44,9 @@ public:
   // The scenes of stack id (1..14); empty for any other number.
   static std::vector<SceneEntry> sceneTable(int id);
   static bool isKnownStack(int32_t id) { return id >= 1 && id <= STACKS; }
-  // A scene made from its entry, or null (one WARNING line) when its class is not built in.
+  // A scene made from its entry (the map marker from its stage and music), or null (one
+  // WARNING line) when its class is not built in.
   static ContextCutscene* createScene(const SceneEntry& entry);
-  // Builders of the scenes that take arguments (stage, music resource name); the map-marker
-  // scene's code fills it, unset means the scene is skipped with a WARNING line.
-  static ContextCutscene* (*createMapMarker)(int stage, const std::string& music);
 
   // The current (first) scene, or null.
   ContextCutscene* currentScene() const;

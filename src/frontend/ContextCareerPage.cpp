@@ -6,7 +6,6 @@
 
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
-#include "frontend/ContextSoloMenu.h"
 #include "frontend/Global.h"
 #include "frontend/GuiHelpers.h"
 #include "frontend/MedalsDisplay.h"
@@ -22,12 +21,6 @@ QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextCareerPage, ContextMenuScreen);
 using namespace optionPages;
 
 namespace {
-// Fills the solo menu's hook before the first frame.
-const bool kHookSet = [] {
-  ContextSoloMenu::createCareerPage = &ContextCareerPage::create;
-  return true;
-}();
-
 constexpr int32_t kAlignLabel = FontQuad::ALIGN_RIGHT | FontQuad::ALIGN_CENTRE_Y;  // 24
 constexpr int32_t kAlignValue = 2 | FontQuad::ALIGN_CENTRE_Y;                       // 18
 constexpr int kUnlockableWidth = 128;

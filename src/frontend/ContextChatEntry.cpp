@@ -16,18 +16,6 @@
 
 QOV_IMPLEMENT_HASHED_CLASS(ContextChatEntry, Context);
 
-namespace {
-const bool kHookSet = [] {
-  ContextChatEntry::installHooks();
-  return true;
-}();
-}  // namespace
-
-void ContextChatEntry::installHooks() {
-  MyRootObject::hooks.createChatEntry = &ContextChatEntry::create;
-  MyRootObject::hooks.chatKey = &ContextChatEntry::chatKey;
-}
-
 Context* ContextChatEntry::create() { return new ContextChatEntry; }
 
 int ContextChatEntry::chatKey() {

@@ -19,8 +19,7 @@ public:
 
   void tickContents(double time, double dt) override;
 
-  // Fills the game root's hooks: this entry, opened by the settings record's chat key.
-  static void installHooks();
+  // What the game root's hooks reach: a new entry, and the settings record's chat key.
   static Context* create();
   static int chatKey();
 

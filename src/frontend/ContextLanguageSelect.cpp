@@ -3,21 +3,12 @@
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "frontend/GuiHelpers.h"
-#include "frontend/Loader.h"
 #include "graphics/Renderable.h"
 #include "input/QovInput.h"
 
 QOV_IMPLEMENT_HASHED_CLASS(ContextLanguageSelect, ContextMenuScreen);
 
 QovBase* (*ContextLanguageSelect::createLanguageFlag)(int) = nullptr;
-
-namespace {
-// Fills the Loader's hook before the first frame.
-const bool kHookSet = [] {
-  Loader::createLanguageSelect = &ContextLanguageSelect::create;
-  return true;
-}();
-}  // namespace
 
 ContextLanguageSelect::ContextLanguageSelect() {
   bDeleteWhenDone = 1;

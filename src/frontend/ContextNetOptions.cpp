@@ -4,7 +4,6 @@
 
 #include "engine/Context.h"
 #include "frontend/ContextMessageBox.h"
-#include "frontend/ContextStartGame.h"
 #include "frontend/GameApplication.h"
 #include "frontend/GuiExpandingPanel.h"
 #include "frontend/GuiHelpers.h"
@@ -22,14 +21,6 @@
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextNetOptions, ContextMenuScreen);
 
 using namespace optionPages;
-
-namespace {
-// Fills the game-type menu's hook before the first frame.
-const bool kHookSet = [] {
-  ContextStartGame::createNetOptions = &ContextNetOptions::create;
-  return true;
-}();
-}  // namespace
 
 Context* ContextNetOptions::create(int gameType, bool bFriendsGame) { return new ContextNetOptions(gameType, bFriendsGame); }
 

@@ -1,8 +1,5 @@
 #include "frontend/GameWiring.h"
 
-#include "effects/ContextPause.h"
-#include "effects/CutsceneMapMarker.h"
-#include "effects/OverlayStack.h"
 #include "enemies/Enemy.h"
 #include "engine/Qov.h"
 #include "frontend/ContextCareerPage.h"
@@ -59,7 +56,6 @@ void GameWiring::install() {
   GameController::hooks.onStateChange = &GameWiring::enterFlowState;
   GameController::hooks.showOverlayStack = &GameFlow::createOverlayStack;
   GameController::hooks.setFadeTarget = &GameWiring::setFadeTarget;
-  GameController::hooks.savedGame = &MyRootObject::savedGame;
   ContextGameHud::installHooks();
   GameStatistics::installHooks();
   GameCheckpoints::installHooks();
@@ -67,10 +63,9 @@ void GameWiring::install() {
   PlayerInfo::hooks.pointerPosition = &GameWiring::pointerPosition;
   PlayField::hooks.currentProfile = &GameWiring::currentProfile;
   MyRootObject::hooks.hidePointer = &GameWiring::clearScreenFade;
-  ContextPause::registerWithRoot();
-  ContextChatEntry::installHooks();
+  MyRootObject::hooks.createChatEntry = &ContextChatEntry::create;
+  MyRootObject::hooks.chatKey = &ContextChatEntry::chatKey;
   Enemy::unlockableActive = &GameWiring::unlockableActive;
-  OverlayStack::createMapMarker = &CutsceneMapMarker::create;
   Loader::createLanguageSelect = &ContextLanguageSelect::create;
   ContextLanguageSelect::createLanguageFlag = &LanguageFlag::create;
   ContextSoloMenu::createCareerPage = &ContextCareerPage::create;

@@ -3,7 +3,6 @@
 #include "engine/Context.h"
 #include "engine/ErrorManager.h"
 #include "engine/Qov.h"
-#include "frontend/ContextLanguageSelect.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GuiHelpers.h"
 #include "graphics/FontQuad.h"
@@ -14,12 +13,6 @@
 #include "language/TextKeys.h"
 
 namespace {
-// Fills the language screen's hook before the first frame.
-const bool kHookSet = [] {
-  ContextLanguageSelect::createLanguageFlag = &LanguageFlag::create;
-  return true;
-}();
-
 constexpr int32_t kAlignName = 2 | FontQuad::ALIGN_CENTRE_Y;
 constexpr uint32_t kShadowColour = 0x40000000;
 }  // namespace

@@ -316,10 +316,10 @@ void GameController::local_construct() {
   ServerScope scope;
   if (scope.isClient) return;
   Packet* saved = nullptr;
-  if (hooks.savedGame && (saved = hooks.savedGame(SAVE_WAVE_PROGRESS))) {
+  if ((saved = MyRootObject::savedGame(SAVE_WAVE_PROGRESS))) {
     MyRootObject::consolePrint("GameController::local_construct", "Restored wave progress...");
     serializeSavegame(SAVE_WAVE_PROGRESS, saved);
-  } else if (hooks.savedGame && (saved = hooks.savedGame(SAVE_PLANET_CHECKPOINT))) {
+  } else if ((saved = MyRootObject::savedGame(SAVE_PLANET_CHECKPOINT))) {
     MyRootObject::consolePrint("GameController::local_construct", "Starting from planet checkpoint...");
     serializeSavegame(SAVE_PLANET_CHECKPOINT, saved);
   }

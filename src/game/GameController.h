@@ -60,9 +60,6 @@ public:
     TextLayer* (*messageLine)(Context* hud, int messenger) = nullptr;
     // The debug view drawn over the scene while debug level bit 0x100 is set.
     void (*renderDebugView)(GameController* gc) = nullptr;
-    // The root's restored save game of the kind (0 wave progress, 1 planet checkpoint), read
-    // on the server by local_construct; null when there is none.
-    Packet* (*savedGame)(int kind) = nullptr;
   };
   static Hooks hooks;
 

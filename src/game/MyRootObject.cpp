@@ -1,6 +1,7 @@
 #include "game/MyRootObject.h"
 
 #include "audio/Sound.h"
+#include "effects/ContextPause.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/Console.h"
 #include "engine/Context.h"
@@ -187,7 +188,6 @@ void MyRootObject::loadSavegames() {
 }
 
 void MyRootObject::createGameController() {
-  GameController::hooks.savedGame = &MyRootObject::savedGame;
   gameController = new GameController();
   THEROLE->registerObject(gameController, 0);
   gameController->construct();
@@ -302,11 +302,11 @@ void MyRootObject::tickChatEntry(double time, double dt) {
 
 void MyRootObject::openPauseOnKey() {
   ServerScope scope;
-  if (scope.isClient || contextOverlay || !playerInfoList || !hooks.createPause) return;
+  if (scope.isClient || contextOverlay || !playerInfoList) return;
   for (BasicLinkIterator it(playerInfoList); !it.bEnd; it.next()) {
     auto* pi = static_cast<PlayerInfo*>(QovBase::fromLink(it.current));
     if (!pi || (pi->keyCode != KEY_ESCAPE && pi->keyCode != KEY_PAUSE)) continue;
-    Context* pause = hooks.createPause();
+    Context* pause = new ContextPause;
     THEROLE->registerObject(pause, 0);
     pauseOverlayUID = pause->objectUID;
     pauseOpenerUID = pi->hostUID;

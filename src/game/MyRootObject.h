@@ -52,11 +52,10 @@ public:
   void local_skipOverlay();
   void local_addSystemMessage(const std::string& text, bool bBeep);
 
-  // The overlay pieces that come from the effects and front-end code: the pause overlay the
-  // pause keys open, the chat entry of network games and the screen fade's return to clear
-  // when an overlay starts or ends (GameWiring::install fills them all).
+  // The overlay pieces that come from the front-end code: the chat entry of network games and
+  // the screen fade's return to clear when an overlay starts or ends (GameWiring::install
+  // fills them all).
   struct Hooks {
-    Context* (*createPause)() = nullptr;
     Context* (*createChatEntry)() = nullptr;
     void (*hidePointer)() = nullptr;
     int (*chatKey)() = nullptr;

@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "effects/ContextPause.h"
 #include "frontend/ContextNetOptions.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MessageViewer.h"
@@ -74,7 +73,6 @@ public:
 
   void begin() {
     SetUp();
-    ContextPause::registerWithRoot();
     profile().setName(name);
     report("engine", engine.folder());
     wallStart = std::chrono::steady_clock::now();

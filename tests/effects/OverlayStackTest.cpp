@@ -75,19 +75,6 @@ TEST_F(OverlayStackTest, ScenesAreMadeByClassNameAndMissingOnesAreSkipped) {
   delete probe;
   EXPECT_EQ(OverlayStack::createScene({"CutsceneNoSuchScene", 0, nullptr}), nullptr);
   EXPECT_EQ(OverlayStack::createScene({"OverlayStack", 0, nullptr}), nullptr);  // not a scene
-  auto* saved = OverlayStack::createMapMarker;
-  OverlayStack::createMapMarker = nullptr;
-  EXPECT_EQ(OverlayStack::createScene({"CutsceneMapMarker", 3, "musicTheme"}), nullptr);
-  static int madeStage = 0;
-  OverlayStack::createMapMarker = [](int stage, const std::string&) -> ContextCutscene* {
-    madeStage = stage;
-    return new ContextCutscene;
-  };
-  ContextCutscene* marker = OverlayStack::createScene({"CutsceneMapMarker", 3, "musicTheme"});
-  EXPECT_NE(marker, nullptr);
-  EXPECT_EQ(madeStage, 3);
-  delete marker;
-  OverlayStack::createMapMarker = saved;
 }
 
 TEST_F(OverlayStackTest, AnUnknownStackNumberIsFatalOnTheClient) {

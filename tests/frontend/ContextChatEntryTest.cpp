@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "frontend/GameWiring.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MenuItemTextEntry.h"
 #include "game/MyRootObject.h"
+#include "support/GameHookTables.h"
 #include "support/OptionPageFixture.h"
 
 namespace {
@@ -63,8 +65,9 @@ TEST_F(ContextChatEntryTest, EnterAndEscapeCloseOnRelease) {
 
 // The game's root object opens the entry through its hooks, on the record's chat key.
 TEST_F(ContextChatEntryTest, GameRootHooksMakeTheEntryOnTheRecordsChatKey) {
-  const MyRootObject::Hooks saved = MyRootObject::hooks;
-  ContextChatEntry::installHooks();
+  GameHookTables saved;
+  GameHookTables::clearAll();
+  GameWiring::install();
   ASSERT_NE(MyRootObject::hooks.chatKey, nullptr);
   EXPECT_EQ(MyRootObject::hooks.chatKey(), 20) << "T by default";
   settings().keyBindings[HstRecord::KEY_CHAT] = 309;
@@ -73,7 +76,6 @@ TEST_F(ContextChatEntryTest, GameRootHooksMakeTheEntryOnTheRecordsChatKey) {
   Context* made = MyRootObject::hooks.createChatEntry();
   EXPECT_TRUE(made->getClass()->isDerivedFrom(&ContextChatEntry::classRecord));
   delete made;
-  MyRootObject::hooks = saved;
 }
 
 }  // namespace

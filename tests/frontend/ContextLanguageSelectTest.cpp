@@ -5,20 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "frontend/GameWiring.h"
 #include "frontend/GuiHelpers.h"
+#include "frontend/LanguageFlag.h"
 #include "frontend/Loader.h"
 #include "graphics/TextLabel.h"
+#include "support/GameHookTables.h"
 #include "support/MenuScreenFixture.h"
 
 namespace {
 
 class ContextLanguageSelectTest : public MenuScreenFixture {
 protected:
-  ~ContextLanguageSelectTest() override { ContextLanguageSelect::createLanguageFlag = nullptr; }
+  GameHookTables savedHooks;
 };
 
 TEST_F(ContextLanguageSelectTest, FlagsInAColumnPointerLeftAndNoEscape) {
+  GameHookTables::clearAll();
+  GameWiring::install();
   EXPECT_EQ(Loader::createLanguageSelect, &ContextLanguageSelect::create);
+  EXPECT_EQ(ContextLanguageSelect::createLanguageFlag, &LanguageFlag::create);
   ContextLanguageSelect::createLanguageFlag = [](int language) -> QovBase* {
     return new TextLabel(0, 0, 0, std::to_string(language), gui::font("fontSmall"), 0xFFFFFFFF);
   };

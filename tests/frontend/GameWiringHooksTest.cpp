@@ -21,7 +21,7 @@ TEST(GameWiringHooksTest, InstallFillsEveryEntryOfEveryTable) {
 
   // The scan names a single entry left out.
   MyRootObject::hooks.hidePointer = nullptr;
-  EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{"MyRootObject::hooks[2]"});
+  EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{"MyRootObject::hooks[1]"});
 }
 
 class GameWiringStartupTest : public ArchiveStartup {};

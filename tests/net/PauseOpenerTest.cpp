@@ -2,7 +2,6 @@
 // closes for everybody else; when another player leaves, it stays.
 #include <gtest/gtest.h>
 
-#include "effects/ContextPause.h"
 #include "support/HostileTraffic.h"
 
 namespace {
@@ -23,7 +22,6 @@ protected:
 };
 
 TEST_F(PauseOpenerTest, APauseClosesWhenItsOpenerLeaves) {
-  ContextPause::registerWithRoot();
   for (bool bOpenerLeaves : {true, false}) {
     SCOPED_TRACE(bOpenerLeaves ? "the opener leaves" : "the other player leaves");
     startGame(ContextNetManager::GAME_DOUBLE);

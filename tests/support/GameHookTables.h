@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "effects/OverlayStack.h"
 #include "enemies/BossZidiSurface.h"
 #include "enemies/Enemy.h"
 #include "enemies/PurpleBolts.h"
@@ -33,7 +32,6 @@ public:
     PlayField::hooks = playField;
     Enemy::unlockableActive = unlockableActive;
     Enemy::spawnCollectible = spawnCollectible;
-    OverlayStack::createMapMarker = createMapMarker;
     Loader::createLanguageSelect = createLanguageSelect;
     ContextLanguageSelect::createLanguageFlag = createLanguageFlag;
     ContextSoloMenu::createCareerPage = createCareerPage;
@@ -59,7 +57,6 @@ public:
     MyRootObject::hooks = MyRootObject::Hooks();
     PlayField::hooks = PlayField::Hooks();
     Enemy::unlockableActive = nullptr;
-    OverlayStack::createMapMarker = nullptr;
     Loader::createLanguageSelect = nullptr;
     ContextLanguageSelect::createLanguageFlag = nullptr;
     ContextSoloMenu::createCareerPage = nullptr;
@@ -77,7 +74,6 @@ public:
     const std::pair<const char*, bool> single[] = {
         {"Enemy::unlockableActive", Enemy::unlockableActive != nullptr},
         {"Enemy::spawnCollectible", Enemy::spawnCollectible != nullptr},
-        {"OverlayStack::createMapMarker", OverlayStack::createMapMarker != nullptr},
         {"Loader::createLanguageSelect", Loader::createLanguageSelect != nullptr},
         {"ContextLanguageSelect::createLanguageFlag", ContextLanguageSelect::createLanguageFlag != nullptr},
         {"ContextSoloMenu::createCareerPage", ContextSoloMenu::createCareerPage != nullptr},
@@ -108,7 +104,6 @@ private:
   PlayField::Hooks playField = PlayField::hooks;
   bool (*unlockableActive)(int) = Enemy::unlockableActive;
   decltype(Enemy::spawnCollectible) spawnCollectible = Enemy::spawnCollectible;
-  decltype(OverlayStack::createMapMarker) createMapMarker = OverlayStack::createMapMarker;
   decltype(Loader::createLanguageSelect) createLanguageSelect = Loader::createLanguageSelect;
   decltype(ContextLanguageSelect::createLanguageFlag) createLanguageFlag = ContextLanguageSelect::createLanguageFlag;
   decltype(ContextSoloMenu::createCareerPage) createCareerPage = ContextSoloMenu::createCareerPage;
