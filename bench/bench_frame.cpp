@@ -154,7 +154,7 @@ public:
   }
 
   // One frame: the whole tree ticks, and (when drawn) renders; returns the renderables drawn.
-  // `tickMs` keeps the tick's share.
+  // `tickMs` keeps the tick's share, `submitMs` the time to hand the draws to GL.
   int step(bool bDraw) {
     qov->timer.prev = qov->timer.last;
     qov->timer.last += DT;
@@ -169,6 +169,7 @@ public:
     device->BeginScene();
     root->frameRender();
     device->EndScene();
+    submitMs = millisecondsSince(start) - tickMs;
     glFinish();
     return qov->frameStats[Qov::STAT_RENDERABLES_DRAWN];
   }
@@ -188,7 +189,7 @@ public:
     return {fragments, device->drawCalls - callsBefore};
   }
 
-  double tickMs = 0.0;
+  double tickMs = 0.0, submitMs = 0.0;
   Qov* engine = nullptr;
   GameApplication* app = nullptr;
   ContextManager* root = nullptr;
@@ -271,7 +272,7 @@ int main() {
     status = 1;
   } else {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::vector<double> sceneTimes, tickTimes, floorTimes;
+    std::vector<double> sceneTimes, tickTimes, submitTimes, floorTimes;
     int drawn = 0;
     std::pair<GLuint, unsigned> counted = {0, 0};
     GLuint floorFragments = 0;
@@ -293,6 +294,7 @@ int main() {
         drawn = scene.step(true);
         sceneTimes.push_back(millisecondsSince(start));
         tickTimes.push_back(scene.tickMs);
+        submitTimes.push_back(scene.submitMs);
         start = Clock::now();
         floor.frame();
         floorTimes.push_back(millisecondsSince(start));
@@ -306,9 +308,10 @@ int main() {
                   drawn);
       std::printf("pixels drawn: scene %u in %u GL draw calls, floor %u in one\n", counted.first, counted.second,
                   floorFragments);
-      std::printf("scene %.3f ms (worst %.3f; tick %.3f ms), plain GL floor for %zu quads %.3f ms\n", ms,
-                  *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), floor.centres.size(),
-                  floorMs);
+      std::printf("scene %.3f ms (worst %.3f; tick %.3f ms, draw submission %.3f ms), plain GL floor for %zu quads "
+                  "%.3f ms\n",
+                  ms, *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), median(submitTimes),
+                  floor.centres.size(), floorMs);
       std::printf("result: frame.dense.ms = %.3f\n", ms);
       std::printf("result: frame.dense.ratio = %.3f\n", ms / floorMs);
     }
