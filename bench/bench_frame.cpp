@@ -2,18 +2,21 @@
 // the generated archive loaded by the Loader, a solo session (server and client roles), and a
 // wave of 80 didozids, 300 eggs and 1,000 particles; each frame ticks the whole tree and draws
 // it (ending with glFinish). In the same run, interleaved, the floor: the same number of
-// textured quads drawn with plain batched OpenGL (one array, one draw call) in a second context
-// with its own framebuffer on the same window.
+// textured, blended quads covering the same number of pixels (counted by an occlusion query on
+// one scene frame), drawn with plain batched OpenGL (one array, one draw call) in a second
+// context with its own framebuffer on the same window.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/ParticleSpray.h"
@@ -38,6 +41,7 @@
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/d3d8.h"
 #include "PlainGlTarget.h"
+#include "platform/d3d8/D3DDeviceImpl.h"
 
 namespace {
 
@@ -150,7 +154,7 @@ public:
   }
 
   // One frame: the whole tree ticks, and (when drawn) renders; returns the renderables drawn.
-  // `tickMs` keeps the tick's share.
+  // `tickMs` keeps the tick's share, `submitMs` the time to hand the draws to GL.
   int step(bool bDraw) {
     qov->timer.prev = qov->timer.last;
     qov->timer.last += DT;
@@ -165,21 +169,38 @@ public:
     device->BeginScene();
     root->frameRender();
     device->EndScene();
+    submitMs = millisecondsSince(start) - tickMs;
     glFinish();
     return qov->frameStats[Qov::STAT_RENDERABLES_DRAWN];
   }
+  // One drawn frame counted by the device's GL: the fragments it rasterised and its draw calls.
+  std::pair<GLuint, unsigned> countFrame() {
+    D3DDeviceImpl* device = qov->pQovGraphics->dxDevice->impl;
+    device->makeCurrent();
+    const unsigned callsBefore = device->drawCalls;
+    GLuint query = 0, fragments = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    step(true);
+    device->makeCurrent();
+    glEndQuery(GL_SAMPLES_PASSED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &fragments);
+    glDeleteQueries(1, &query);
+    return {fragments, device->drawCalls - callsBefore};
+  }
 
-  double tickMs = 0.0;
+  double tickMs = 0.0, submitMs = 0.0;
   Qov* engine = nullptr;
   GameApplication* app = nullptr;
   ContextManager* root = nullptr;
   ContextNetManager* manager = nullptr;
 };
 
-// The floor: n textured 16 x 16 quads in one array, one draw call, orthographic 800 x 600.
+// The floor: n textured, blended squares in one array, one draw call, orthographic 800 x 600;
+// together they cover `fragments` pixels, as the scene's frame does.
 class Floor {
 public:
-  bool open(SDL_Window* window, int n) {
+  bool open(SDL_Window* window, int n, GLuint fragments) {
     if (!target.open(window, WIDTH, HEIGHT)) return false;
     std::vector<uint32_t> texels(32 * 32, 0xC0FFFFFFu);
     glGenTextures(1, &texture);
@@ -198,6 +219,7 @@ public:
     std::mt19937 random(11);
     std::uniform_real_distribution<float> x(-390.0f, 390.0f), y(-290.0f, 290.0f);
     for (int i = 0; i < n; ++i) centres.push_back({x(random), y(random)});
+    half = static_cast<float>(std::sqrt(static_cast<double>(fragments) / n)) / 2.0f;
     return true;
   }
   ~Floor() { target.close(texture); }
@@ -208,15 +230,26 @@ public:
     vertices.clear();
     static const float corner[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
     for (const auto& [cx, cy] : centres)
-      for (const auto& c : corner) vertices.insert(vertices.end(), {cx + 8 * c[0], cy + 8 * c[1], (c[0] + 1) / 2, (c[1] + 1) / 2});
+      for (const auto& c : corner) vertices.insert(vertices.end(), {cx + half * c[0], cy + half * c[1], (c[0] + 1) / 2, (c[1] + 1) / 2});
     glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data());
     glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data() + 2);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 4));
     glFinish();
   }
+  GLuint countFragments() {
+    GLuint query = 0, fragments = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    frame();
+    glEndQuery(GL_SAMPLES_PASSED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &fragments);
+    glDeleteQueries(1, &query);
+    return fragments;
+  }
 
   PlainGlTarget target;
   GLuint texture = 0;
+  float half = 8.0f;
   std::vector<std::pair<float, float>> centres;
   std::vector<float> vertices;
 };
@@ -239,22 +272,29 @@ int main() {
     status = 1;
   } else {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::vector<double> sceneTimes, tickTimes, floorTimes;
+    std::vector<double> sceneTimes, tickTimes, submitTimes, floorTimes;
     int drawn = 0;
+    std::pair<GLuint, unsigned> counted = {0, 0};
+    GLuint floorFragments = 0;
     Floor floor;
     for (int r = 0; r < REPETITIONS && status == 0; ++r) {
       scene.populate();
       for (int i = 0; i < WARM_UP; ++i) drawn = scene.step(true);
-      if (!floor.target.context && !floor.open(static_cast<SDL_Window*>(D3D8Display::sdlWindow(window)), drawn)) {
-        std::fprintf(stderr, "no plain GL context: %s\n", SDL_GetError());
-        status = 1;
-        break;
+      if (!floor.target.context) {
+        counted = scene.countFrame();
+        if (!floor.open(static_cast<SDL_Window*>(D3D8Display::sdlWindow(window)), drawn, counted.first)) {
+          std::fprintf(stderr, "no plain GL context: %s\n", SDL_GetError());
+          status = 1;
+          break;
+        }
+        floorFragments = floor.countFragments();
       }
       for (int i = 0; i < FRAMES; ++i) {  // interleaved, so both see the same machine load
         Clock::time_point start = Clock::now();
         drawn = scene.step(true);
         sceneTimes.push_back(millisecondsSince(start));
         tickTimes.push_back(scene.tickMs);
+        submitTimes.push_back(scene.submitMs);
         start = Clock::now();
         floor.frame();
         floorTimes.push_back(millisecondsSince(start));
@@ -266,9 +306,12 @@ int main() {
       const double ms = median(sceneTimes), floorMs = median(floorTimes);
       std::printf("dense frame: %d enemies, %d shots, %d particles; %d renderables drawn\n", ENEMIES, SHOTS, PARTICLES,
                   drawn);
-      std::printf("scene %.3f ms (worst %.3f; tick %.3f ms), plain GL floor for %zu quads %.3f ms\n", ms,
-                  *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), floor.centres.size(),
-                  floorMs);
+      std::printf("pixels drawn: scene %u in %u GL draw calls, floor %u in one\n", counted.first, counted.second,
+                  floorFragments);
+      std::printf("scene %.3f ms (worst %.3f; tick %.3f ms, draw submission %.3f ms), plain GL floor for %zu quads "
+                  "%.3f ms\n",
+                  ms, *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), median(submitTimes),
+                  floor.centres.size(), floorMs);
       std::printf("result: frame.dense.ms = %.3f\n", ms);
       std::printf("result: frame.dense.ratio = %.3f\n", ms / floorMs);
     }
