@@ -8,6 +8,7 @@
 #include "frontend/GuiPanel.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MenuItemButton.h"
+#include "frontend/MenuItemTextEntry.h"
 #include "frontend/ProfileManager.h"
 #include "frontend/ScreenHelpers.h"
 #include "graphics/FontQuad.h"
@@ -63,7 +64,8 @@ void ContextProfileName::edit(char c) {
     if (nameBuffer.empty()) return;
     nameBuffer.pop_back();
     gui::playSoundAt("pop", 2.0f);
-  } else if (c != 0 && nameBuffer.size() < MAX_NAME_LENGTH && kAllowedNameChars.find(c) != std::string::npos) {
+  } else if (c != 0 && nameBuffer.size() < MAX_NAME_LENGTH &&
+             MenuItemTextEntry::accepts(kAllowedNameChars, pNameLabel->font, c)) {
     gui::playSound("pop");
     nameBuffer += c;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The name entry: a new player's name typed on the keyboard (at most 15 characters of
-// kAllowedNameChars, Backspace removes one), centred with a blinking cursor; "OK" or Return
+// kAllowedNameChars or the code page's letters beyond ASCII that the name's font draws;
+// Backspace removes one), centred with a blinking cursor; "OK" or Return
 // creates the profile with the name trimmed of white space and switches the in-game help on.
 // Drawn over the screen beneath.
 #include <string>

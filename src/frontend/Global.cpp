@@ -64,8 +64,8 @@ DWORD libraryVolume(int option) { return DWORD(int(float(option / 24.0) * 10000.
 // Tells the player, once, which of their files could not be read and what became of them.
 Context* createSetAsideNotice() {
   auto* box = new ContextMessageBox;
-  box->title = "Files set aside";
-  box->text = "These files could not be read; the game goes on with default values:";
+  box->title = qov->language->get(TextId::FILESSETASIDE);
+  box->text = qov->language->get(TextId::FILESSETASIDETEXT);
   for (const std::string& notice : qov->fileManager->setAsideNotices) box->text += " " + notice + ".";
   box->build();
   return box;
@@ -135,8 +135,7 @@ void Global::verifyFontCompleteness(FontQuad* font) {
       size_t at = 0;
       for (int32_t code = FontQuad::nextSymbol(text, at); code >= 0; code = FontQuad::nextSymbol(text, at)) {
         if (code == 0x20 || code == 0x1E) continue;
-        const FontQuad::SymbolData* symbol = font->record(code);
-        if (symbol && symbol->pGlyphQuad) continue;
+        if (font->draws(code)) continue;
         std::string message = stringFormat("Font is missing character %c (0x%02x), needed for string %d-%d (%s).",
                                            char(code), unsigned(code), language, id, text.c_str());
         ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d", message.c_str(),

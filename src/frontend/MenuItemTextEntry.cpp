@@ -47,14 +47,12 @@ void MenuItemTextEntry::applyKey(char key) {
     if (!text.empty()) text.pop_back();
     return;
   }
-  if (key != 0 && int32_t(text.size()) < maxLength && isAllowed(key)) text += key;
+  if (key != 0 && int32_t(text.size()) < maxLength && accepts(allowedCharacters, font, key)) text += key;
 }
 
-// The fixed set, and the code page's letters beyond ASCII that the font draws.
-bool MenuItemTextEntry::isAllowed(char key) const {
-  if (allowedCharacters.find(key) != std::string::npos) return true;
-  const FontQuad::SymbolData* symbol = font && uint8_t(key) >= 0x80 ? font->record(uint8_t(key)) : nullptr;
-  return symbol && symbol->pGlyphQuad;
+bool MenuItemTextEntry::accepts(const std::string& fixedSet, const FontQuad* font, char c) {
+  if (fixedSet.find(c) != std::string::npos) return true;
+  return font && uint8_t(c) >= 0x80 && font->draws(uint8_t(c));
 }
 
 void MenuItemTextEntry::renderValue(Vec3 at) {

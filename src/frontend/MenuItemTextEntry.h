@@ -20,6 +20,10 @@ public:
   void tick(double t, double dt) override;
   void renderValue(Vec3 position) override;
 
+  // Whether a typed character may join a name or text shown in font: one of fixedSet, or a
+  // code page letter beyond ASCII that the font draws.
+  static bool accepts(const std::string& fixedSet, const FontQuad* font, char c);
+
   std::string allowedCharacters;
   std::string text;
   int32_t maxLength;
@@ -28,7 +32,6 @@ public:
 
 private:
   void applyKey(char key);
-  bool isAllowed(char key) const;
 
   // The text with the caret and its width, remade only when the text or the font changed.
   std::string caretText = "_";

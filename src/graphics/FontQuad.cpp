@@ -111,6 +111,11 @@ const FontQuad::SymbolData* FontQuad::record(int32_t code) const {
   return code >= 0 && code < NUMSYMBOLS ? &symbolData[code] : nullptr;
 }
 
+bool FontQuad::draws(int32_t code) const {
+  const SymbolData* r = record(code);
+  return r && r->pGlyphQuad;
+}
+
 FontQuad::Size FontQuad::symbolCell(int32_t code) const {
   const SymbolData* r = record(code);
   if (!r || !r->pGlyphQuad) return {defaultWidth, 0};

@@ -65,6 +65,8 @@ public:
   static int32_t nextSymbol(const std::string& text, size_t& i);
   // The record of a code; null for codes without one.
   const SymbolData* record(int32_t code) const;
+  // The font has a glyph for the code.
+  bool draws(int32_t code) const;
   // Integer width (or defaultWidth) and height (or 0) of a code, and its advance.
   Size symbolCell(int32_t code) const;
   int32_t advanceOf(int32_t code) const;

@@ -1,5 +1,6 @@
-// Names typed on any keyboard layout reach a name entry as the player typed them, in the
-// current code page; characters the code page or the font lack are refused.
+// Names typed on any keyboard layout reach a name entry and the new player's name screen as the
+// player typed them, in the current code page; characters the code page or the font lack are
+// refused. A typed name keeps its bytes through the profile file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,14 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/ContextProfileName.h"
+#include "frontend/GuiHelpers.h"
 #include "frontend/MenuItemTextEntry.h"
+#include "frontend/ProfileData.h"
+#include "frontend/ProfileManager.h"
 #include "graphics/FontQuad.h"
+#include "graphics/TextLabel.h"
 #include "platform/dinput8/TypedText.h"
 #include "support/GeneratedFont.h"
-#include "support/WidgetFixture.h"
+#include "support/MenuScreenFixture.h"
+#include "support/UserFiles.h"
 
 namespace {
-class TypedNameTest : public WidgetFixture {
+using Keys = std::vector<std::pair<SDL_Scancode, const char*>>;
+
+class TypedNameTest : public MenuScreenFixture {
 protected:
   TypedNameTest() {
     Texture* glyphs = makeGlyphTexture(256, 8, 16);
@@ -27,11 +36,17 @@ protected:
     entry = add(new MenuItemTextEntry(0, 0, 0, "name", "", buffer, 20));
     entry->font = font;
     pointAt(0, 0);
+    // The name screen's font draws the code page's upper half but one symbol.
+    nameFont = gui::font("fontLarge");
+    Texture* upperHalf = makeGlyphTexture(96, 12, 24);
+    holder->appendChild(upperHalf);
+    nameFont->addSourceTexture(upperHalf, 0xA0);
+    nameFont->symbolData[0xA4].pGlyphQuad = nullptr;  // a symbol it cannot draw
   }
   ~TypedNameTest() override { TypedText::setCodePage(1252); }
 
   // Each key as the layout delivers it: the scan code down, its text, the scan code up.
-  void typeKeys(const std::vector<std::pair<SDL_Scancode, const char*>>& keys) {
+  void typeKeys(const Keys& keys) {
     for (const auto& [scancode, text] : keys) {
       SDL_Event down{};
       down.type = SDL_KEYDOWN;
@@ -49,7 +64,19 @@ protected:
     }
   }
 
+  // The name typed on the new player's screen, which then takes it with Return.
+  std::string typeProfileName(const Keys& keys) {
+    auto* nameScreen = open(new ContextProfileName);
+    EXPECT_EQ(nameScreen->pNameLabel->font, nameFont);
+    typeKeys(keys);
+    const std::string typed = nameScreen->nameBuffer;
+    type(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(top(), screen) << "the name screen closes on Return";
+    return typed;
+  }
+
   FontQuad* font = nullptr;
+  FontQuad* nameFont = nullptr;
   MenuItemTextEntry* entry = nullptr;
   char buffer[32];
 };
@@ -82,4 +109,55 @@ TEST_F(TypedNameTest, CharactersOutsideTheCodePageOrTheFontAreRefused) {
             {SDL_SCANCODE_E, "\xF0\x9F\x98\x80"},  // not in any code page
             {SDL_SCANCODE_B, "b"}});
   EXPECT_EQ(entry->text, "ab");
+}
+
+// The new player's screen shares the entry's rule: the code page's letters its font draws.
+TEST_F(TypedNameTest, ProfileNameTakesTheLettersOfTheLayoutAndCodePage) {
+  struct Case {
+    int codePage;
+    Keys keys;
+    std::string name;
+  } cases[] = {
+      {1252, {{SDL_SCANCODE_Z, "Z"}, {SDL_SCANCODE_O, "o"}, {SDL_SCANCODE_E, "\xC3\xAB"}}, "Zo\xEB"},
+      {1250,
+       {{SDL_SCANCODE_L, "\xC5\x81"}, {SDL_SCANCODE_O, "\xC3\xB3"}, {SDL_SCANCODE_D, "d"}, {SDL_SCANCODE_Z, "\xC5\xBA"}},
+       "\xA3\xF3" "d\x9F"},
+      // German layout: z sits where the US layout has y.
+      {1252, {{SDL_SCANCODE_Y, "z"}}, "z"},
+      {1252,
+       {{SDL_SCANCODE_A, "a"},
+        {SDL_SCANCODE_L, "\xC5\x81"},          // Ł: not in 1252
+        {SDL_SCANCODE_4, "\xC2\xA4"},          // ¤: in 1252, not in the font
+        {SDL_SCANCODE_E, "\xF0\x9F\x98\x80"},  // not in any code page
+        {SDL_SCANCODE_B, "b"}},
+       "ab"},
+  };
+  for (const Case& c : cases) {
+    TypedText::setCodePage(c.codePage);
+    EXPECT_EQ(typeProfileName(c.keys), c.name) << c.name;
+    EXPECT_EQ(profiles().current().getName(), c.name);
+  }
+  EXPECT_EQ(profiles().countProfiles(), 4);
+}
+
+// What the screen saved is what a later start reads, and saving that again changes no byte.
+TEST_F(TypedNameTest, TypedNamesSurviveTheProfileFileByteForByte) {
+  typeProfileName({{SDL_SCANCODE_Z, "Z"}, {SDL_SCANCODE_O, "o"}, {SDL_SCANCODE_E, "\xC3\xAB"}});
+  TypedText::setCodePage(1250);
+  typeProfileName(
+      {{SDL_SCANCODE_L, "\xC5\x81"}, {SDL_SCANCODE_O, "\xC3\xB3"}, {SDL_SCANCODE_D, "d"}, {SDL_SCANCODE_Z, "\xC5\xBA"}});
+  const std::string path = ProfileData::getProfileFilePath();
+  const std::string saved = readWholeFile(path);
+  const std::vector<uint8_t> body = storedRecord(ProfileData::getProfileFileName(), ProfileManager::BODY_SIZE);
+  ASSERT_EQ(body, profiles().toBytes());
+
+  ProfileManager reloaded;
+  ASSERT_EQ(reloaded.countProfiles(), 2);
+  std::vector<std::string> names;
+  for (const ProfileData& profile : reloaded.profiles)
+    if (profile.name[0] != 0) names.push_back(profile.getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Zo\xEB", "\xA3\xF3" "d\x9F"}));
+  EXPECT_EQ(reloaded.toBytes(), body);
+  ASSERT_TRUE(reloaded.saveFile());
+  EXPECT_EQ(readWholeFile(path), saved);
 }

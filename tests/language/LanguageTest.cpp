@@ -54,15 +54,17 @@ int countSymbols(const char* text, bool* wellFormed) {
 
 TEST_F(LanguageTest, ConstructionLeavesNoLanguageAndEveryKey) {
   EXPECT_EQ(language.currentLanguage, -1);
-  EXPECT_EQ(language.keyToId.size(), 1153u);
+  EXPECT_EQ(language.keyToId.size(), 1155u);
   EXPECT_EQ(language.keyToId.at("NULL"), 0);
   EXPECT_EQ(language.keyToId.at("QUITDISCONNECTED"), 627);
   EXPECT_EQ(language.keyToId.at("TIPZIDIB2"), 1249);
+  EXPECT_EQ(language.keyToId.at("FILESSETASIDE"), 1250);
+  EXPECT_EQ(language.keyToId.at("FILESSETASIDETEXT"), 1251);
   EXPECT_EQ(language.findKey("COUNTRYZW"), 439);
   EXPECT_EQ(language.findKey("NOSUCHKEY"), -1);
   EXPECT_EQ(TextId::QUITDISCONNECTED, 627);
   EXPECT_EQ(TextId::NULL_TEXT, 0);
-  for (int reserved : {460, 580, 581, 1035, 1128, 1250, 1259}) {
+  for (int reserved : {460, 580, 581, 1035, 1128, 1252, 1259}) {
     for (auto& [key, id] : language.keyToId) EXPECT_NE(id, reserved) << key;
   }
 }

@@ -242,7 +242,7 @@ TEST(TextTableBuilderTest, ProjectSourcesConvertWithoutErrors) {
   };
   TextTableBuilder builder;
   builder.loadKeys(read(data / "keys.txt"));
-  EXPECT_EQ(builder.keyCount(), 1153);
+  EXPECT_EQ(builder.keyCount(), 1155);
   for (int language = 0; language < LANGUAGE_MAX; ++language)
     builder.loadLanguage(language, read(data / langgen::languageInfos()[language].file));
   builder.check();
