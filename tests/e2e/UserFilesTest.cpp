@@ -145,7 +145,12 @@ TEST(UserFilesTest, AKillDuringTheExitSaveLosesNothing) {
   game.useSingleLanguageEdition();
   const fs::path folder = game.dataPath / "3.72";
   std::mt19937 random(1212);
+  // A first start that leaves cleanly: every file then has an old version for a kill to keep.
   pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+  kill(running, SIGTERM);
+  ASSERT_EQ(GameFolder::waitExit(running, 60), 0);
+  running = game.start();
   ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
