@@ -3,14 +3,27 @@
 # they change the library's classes (TLS, zlib and brotli support).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 file(GLOB QZ5_LOBBY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lobby/*.cpp)
-add_executable(qz5-lobby ${QZ5_LOBBY_SOURCES})
-target_include_directories(qz5-lobby PRIVATE ${CMAKE_SOURCE_DIR}/tools/lobby)
-target_link_libraries(qz5-lobby PRIVATE qz5core PkgConfig::HTTPLIB Threads::Threads)
+list(FILTER QZ5_LOBBY_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+# The classes are a library of their own, for the lobby's unit tests and its benchmark.
+add_library(lobby_lib STATIC ${QZ5_LOBBY_SOURCES})
+target_include_directories(lobby_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools/lobby
+                                            $<TARGET_PROPERTY:qz5core,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(lobby_lib PUBLIC PkgConfig::HTTPLIB Threads::Threads)
+add_dependencies(lobby_lib qz5core)
+add_executable(qz5-lobby ${CMAKE_SOURCE_DIR}/tools/lobby/main.cpp)
+target_link_libraries(qz5-lobby PRIVATE lobby_lib qz5core)
 
-# The end-to-end tests start it; build it with them.
+# The end-to-end tests start it; the tools' tests and bench_lobby use its classes.
 function(qz5_lobby_test_dependency)
   if(TARGET test_e2e)
     add_dependencies(test_e2e qz5-lobby)
+  endif()
+  if(TARGET test_tools)
+    target_link_libraries(test_tools PRIVATE lobby_lib)
+  endif()
+  if(TARGET bench_lobby)
+    # After the library, again: the benchmark links qz5core plainly, before it.
+    target_link_libraries(bench_lobby PRIVATE lobby_lib "$<TARGET_FILE:qz5core>")
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz5_lobby_test_dependency)

@@ -1,16 +1,20 @@
 #include "MasterServer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <strings.h>
 
 #include "engine/StringHelpers.h"
 #include "net/Packet.h"
 
 namespace {
 constexpr double MATCH_HOLD = 15.0;  // a matched pair has this long to connect
+constexpr double PRUNE_INTERVAL = 10.0;
 constexpr char kGameTag[] = "QZ5";
 }  // namespace
+
+MasterServer::MasterServer(double interval, double expiry, Limits limits)
+    : interval(interval), expiry(expiry), limits(limits) {}
 
 uint64_t MasterServer::keyOf(NetAddress a) { return uint64_t(a.getIP()) << 16 | a.getPort(); }
 
@@ -22,13 +26,28 @@ std::vector<std::string> MasterServer::takeLog() {
   return lines;
 }
 
-bool MasterServer::compatible(const MasterServerDatagram::Heartbeat& a, const MasterServerDatagram::Heartbeat& b) {
-  if (a.gameName != b.gameName || std::fabs(a.version - b.version) > 0.001) return false;
-  if (a.bFriendsGame != b.bFriendsGame) return false;
-  return !a.bFriendsGame || strcasecmp(a.keyword.c_str(), b.keyword.c_str()) == 0;
+bool MasterServer::isPlausible(const MasterServerDatagram::Heartbeat& h) {
+  const auto finite = [](float v) { return std::isfinite(v) && std::fabs(v) <= 2.0f; };
+  return h.maxPlayers >= 2 && h.maxPlayers <= MAX_PLAYERS && h.clients >= 0 && h.clients <= h.maxPlayers &&
+         h.searchRange >= 0 && h.searchRange <= 2 && std::isfinite(h.version) && h.version >= 0.0 &&
+         h.version < 1e6 && h.gameName.size() <= size_t(MasterServerDatagram::GAME_NAME_LIMIT) &&
+         h.keyword.size() <= size_t(MasterServerDatagram::KEYWORD_CHARACTERS) && finite(h.location.x) &&
+         finite(h.location.y) && finite(h.location.z);
 }
 
-bool MasterServer::isWaiting(const Game& g, double now) const {
+// Versions agree within a thousandth: they are compared as whole thousandths.
+std::string MasterServer::poolOf(const MasterServerDatagram::Heartbeat& h) {
+  std::string pool = h.gameName;
+  pool += '\n';
+  pool += std::to_string(std::llround(h.version * 1000.0));
+  if (h.bFriendsGame) {
+    pool += "\nfriends\n";
+    for (char c : h.keyword) pool += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return pool;
+}
+
+bool MasterServer::isWaiting(const Game& g) const {
   return !g.heartbeat.bHosting && !g.heartbeat.bDoNotMatch && !g.bMatched;
 }
 
@@ -52,104 +71,225 @@ void MasterServer::sendMatch(NetAddress to, bool bHost, NetAddress peer, const G
   send(to, match, out);
 }
 
+// A token bucket per source address; addresses whose bucket is full again are forgotten.
+bool MasterServer::takeToken(uint32_t ip, double now) {
+  auto it = buckets.find(ip);
+  if (it == buckets.end()) {
+    if (buckets.size() >= limits.trackedAddresses) pruneBuckets(now);
+    if (buckets.size() >= limits.trackedAddresses) return false;
+    it = buckets.emplace(ip, Bucket{limits.requestBurst, now}).first;
+  }
+  Bucket& b = it->second;
+  b.tokens = std::min(limits.requestBurst, b.tokens + std::max(0.0, now - b.last) * limits.requestsPerSecond);
+  b.last = now;
+  if (b.tokens < 1.0) return false;
+  b.tokens -= 1.0;
+  return true;
+}
+
+void MasterServer::pruneBuckets(double now) {
+  std::erase_if(buckets, [&](const auto& entry) {
+    const Bucket& b = entry.second;
+    return b.tokens + (now - b.last) * limits.requestsPerSecond >= limits.requestBurst;
+  });
+  nextPrune = now + PRUNE_INTERVAL;
+}
+
 std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, size_t length, NetAddress from,
                                                           double now) {
   std::vector<Outgoing> out;
+  if (from.getIP() == 0 || from.getPort() == 0) return out;
+  if (!takeToken(from.getIP(), now)) {
+    ++counted.throttled;
+    return out;
+  }
+  if (length == 0 || length > DATAGRAM_LIMIT) {
+    ++counted.invalid;
+    return out;
+  }
   Packet p(Packet::MODE_SKIP1, int(length));
-  if (length) std::copy(bytes, bytes + length, p.getBuffer());
+  std::copy(bytes, bytes + length, p.getBuffer());
   p.setReceived(int(length));
   p.address = from;
   int kind = -1;
   MasterServerDatagram::Heartbeat h;
-  if (!MasterServerDatagram::readRequest(p, kind, h)) return out;
-  if (kind == MasterServerDatagram::WITHDRAW) {
-    if (registry.erase(keyOf(from))) log("withdrawn: " + from.toString());
+  if (!MasterServerDatagram::readRequest(p, kind, h)) {
+    ++counted.invalid;
+  } else if (kind == MasterServerDatagram::WITHDRAW) {
+    if (auto it = registry.find(keyOf(from)); it != registry.end()) {
+      forget(it);
+      ++counted.withdrawals;
+      log("withdrawn: " + from.toString());
+    }
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
     onHeartbeat(h, from, now, out);
+  } else {
+    ++counted.invalid;
   }
-  matchWaiting(now, out);
   return out;
+}
+
+void MasterServer::refuse(NetAddress from, const MasterServerDatagram::Heartbeat& h, const char* text,
+                          std::vector<Outgoing>& out) {
+  if (!h.bReplyRequested) return;
+  MasterServerDatagram::Reply error;
+  error.kind = MasterServerDatagram::MASTERERROR;
+  error.errorText = text;
+  send(from, error, out);
 }
 
 void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now,
                                std::vector<Outgoing>& out) {
-  if (h.gameName.find(kGameTag) == std::string::npos) {
-    MasterServerDatagram::Reply error;
-    error.kind = MasterServerDatagram::MASTERERROR;
-    error.errorText = "This master server matches QZ5 games only.";
-    if (h.bReplyRequested) send(from, error, out);
+  if (!isPlausible(h)) {
+    ++counted.invalid;
     return;
   }
-  auto [it, bNew] = registry.try_emplace(keyOf(from));
+  if (h.gameName.find(kGameTag) == std::string::npos)
+    return refuse(from, h, "This master server matches QZ5 games only.", out);
+  const uint64_t key = keyOf(from);
+  auto it = registry.find(key);
+  const bool bNew = it == registry.end();
+  if (bNew) {
+    int& fromIp = gamesPerIp[from.getIP()];
+    const bool bAddressFull = fromIp >= limits.gamesPerAddress;
+    if (bAddressFull || int(registry.size()) >= limits.games) {
+      if (fromIp == 0) gamesPerIp.erase(from.getIP());
+      ++counted.refused;
+      return refuse(from, h,
+                    bAddressFull ? "Too many games from your address." : "The master server is full. Try again later.",
+                    out);
+    }
+    ++fromIp;
+    it = registry.emplace(key, Game()).first;
+  } else {
+    unindex(key, it->second);
+    byLastHeard.erase({it->second.lastHeard, key});
+  }
   Game& g = it->second;
   if (bNew || h.bReplyRequested) g.registeredAt = now;
   g.heartbeat = h;
+  g.pool = poolOf(h);
   g.lastHeard = now;
   g.pending = 0;
   // Still waiting after a match (a new registration, or the match was lost): matchable again.
   if (!h.bHosting && (h.bReplyRequested || now >= g.matchedUntil)) g.bMatched = false;
-  log(stringFormat("%s %s: %s%s%s, %d/%d players%s%s", bNew ? "registered" : "heartbeat", from.toString().c_str(),
-                   h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
-                   h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                   h.keyword.empty() ? "" : ", keyword ", h.keyword.c_str()));
+  byLastHeard.emplace(now, key);
+  index(key, g);
+  ++counted.heartbeats;
+  if (bNew || h.bReplyRequested) {
+    ++counted.registrations;
+    log(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
+                     h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
+                     h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
+                     h.keyword.empty() ? "" : ", keyword ", h.keyword.c_str()));
+  }
   if (h.bReplyRequested) {
     MasterServerDatagram::Reply registered;
     registered.kind = MasterServerDatagram::REGISTERED;
     registered.interval = interval;
     send(from, registered, out);
   }
+  match(key, now, out);
 }
 
-// Pairs every waiting game with a host that has room, else with the longest-waiting partner.
-void MasterServer::matchWaiting(double now, std::vector<Outgoing>& out) {
-  std::vector<uint64_t> waiting;
-  for (auto& [key, g] : registry)
-    if (isWaiting(g, now)) waiting.push_back(key);
-  std::sort(waiting.begin(), waiting.end(),
-            [this](uint64_t a, uint64_t b) { return registry[a].registeredAt < registry[b].registeredAt; });
-  for (uint64_t key : waiting) {
-    Game& g = registry[key];
-    if (!isWaiting(g, now)) continue;
-    uint64_t partner = 0;
-    bool bPartnerHosts = false;
-    for (auto& [other, o] : registry) {
-      if (other == key || !compatible(g.heartbeat, o.heartbeat)) continue;
-      if (freePlaces(o) > 0) {
-        partner = other;
-        bPartnerHosts = true;
-        break;
-      }
-      if (!partner && isWaiting(o, now)) partner = other;
-    }
-    if (!partner) continue;
-    Game& o = registry[partner];
-    const NetAddress self = addressOf(key), peer = addressOf(partner);
-    if (bPartnerHosts) {
-      o.pending += 1;
-      sendMatch(self, false, peer, o, out);
-      sendMatch(peer, true, self, g, out);
-      log("matched " + self.toString() + " into the game hosted by " + peer.toString());
-    } else {
-      const bool bSelfHosts = g.registeredAt <= o.registeredAt;
-      o.bMatched = true;
-      o.matchedUntil = now + MATCH_HOLD;
-      sendMatch(self, bSelfHosts, peer, o, out);
-      sendMatch(peer, !bSelfHosts, self, g, out);
-      log("matched " + self.toString() + " with " + peer.toString() + ", host " +
-          (bSelfHosts ? self : peer).toString());
-    }
-    g.bMatched = true;
-    g.matchedUntil = now + MATCH_HOLD;
+void MasterServer::index(uint64_t key, const Game& g) {
+  const bool bWaiting = isWaiting(g), bRoom = freePlaces(g) > 0;
+  if (!bWaiting && !bRoom) return;
+  Pool& pool = pools[g.pool];
+  if (bWaiting) pool.waiting.emplace(g.registeredAt, key);
+  if (bRoom) pool.hosts.insert(key);
+}
+
+void MasterServer::unindex(uint64_t key, const Game& g) {
+  auto it = pools.find(g.pool);
+  if (it == pools.end()) return;
+  it->second.waiting.erase({g.registeredAt, key});
+  it->second.hosts.erase(key);
+  if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
+}
+
+void MasterServer::forget(std::map<uint64_t, Game>::iterator it) {
+  const uint64_t key = it->first;
+  unindex(key, it->second);
+  byLastHeard.erase({it->second.lastHeard, key});
+  const uint32_t ip = uint32_t(key >> 16);
+  if (auto count = gamesPerIp.find(ip); count != gamesPerIp.end() && --count->second <= 0) gamesPerIp.erase(count);
+  registry.erase(it);
+}
+
+// A waiting game joins a host of its pool or pairs with the longest waiting game there; a host
+// with room takes the longest waiting games. Each step is a look-up in the game's pool.
+void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
+  Game& g = registry.at(key);
+  auto poolIt = pools.find(g.pool);
+  if (poolIt == pools.end()) return;
+  Pool& pool = poolIt->second;
+  if (isWaiting(g)) {
+    if (!pool.hosts.empty()) return joinHost(key, *pool.hosts.begin(), now, out);
+    for (const auto& [since, other] : pool.waiting)
+      if (other != key) return pair(key, other, now, out);
+    return;
   }
+  // Each join takes a waiting game out of the pool and a place from the host.
+  while (freePlaces(g) > 0 && pools.count(g.pool) && !pools.at(g.pool).waiting.empty())
+    joinHost(pools.at(g.pool).waiting.begin()->second, key, now, out);
+}
+
+void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
+  Game& g = registry.at(key);
+  Game& o = registry.at(host);
+  unindex(key, g);
+  unindex(host, o);
+  o.pending += 1;
+  g.bMatched = true;
+  g.matchedUntil = now + MATCH_HOLD;
+  const NetAddress self = addressOf(key), peer = addressOf(host);
+  sendMatch(self, false, peer, o, out);
+  sendMatch(peer, true, self, g, out);
+  index(host, o);
+  ++counted.matches;
+  log("matched " + self.toString() + " into the game hosted by " + peer.toString());
+}
+
+void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out) {
+  Game& g = registry.at(key);
+  Game& o = registry.at(partner);
+  unindex(key, g);
+  unindex(partner, o);
+  const bool bSelfHosts = g.registeredAt <= o.registeredAt;
+  for (Game* matched : {&g, &o}) {
+    matched->bMatched = true;
+    matched->matchedUntil = now + MATCH_HOLD;
+  }
+  const NetAddress self = addressOf(key), peer = addressOf(partner);
+  sendMatch(self, bSelfHosts, peer, o, out);
+  sendMatch(peer, !bSelfHosts, self, g, out);
+  ++counted.matches;
+  log("matched " + self.toString() + " with " + peer.toString() + ", host " + (bSelfHosts ? self : peer).toString());
 }
 
 std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
-  std::vector<Outgoing> out;
-  std::erase_if(registry, [&](const auto& entry) {
-    const bool bExpired = entry.second.lastHeard + expiry < now;
-    if (bExpired) log("expired: " + addressOf(entry.first).toString());
-    return bExpired;
-  });
-  matchWaiting(now, out);
-  return out;
+  while (!byLastHeard.empty() && byLastHeard.begin()->first + expiry < now) {
+    forget(registry.find(byLastHeard.begin()->second));
+    ++counted.expired;
+  }
+  if (now >= nextPrune) pruneBuckets(now);
+  if (nextSummary < 0.0) nextSummary = now + SUMMARY_INTERVAL;
+  if (now >= nextSummary) summarize(now);
+  return {};
+}
+
+void MasterServer::summarize(double now) {
+  size_t hosting = 0;
+  for (const auto& [name, pool] : pools) hosting += pool.hosts.size();
+  const Counters& c = counted;
+  log(stringFormat("summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
+                   "%llu heartbeats, %llu matches, %llu withdrawn, %llu expired, %llu refused, %llu invalid, "
+                   "%llu throttled",
+                   registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
+                   (unsigned long long)c.heartbeats, (unsigned long long)c.matches,
+                   (unsigned long long)c.withdrawals, (unsigned long long)c.expired, (unsigned long long)c.refused,
+                   (unsigned long long)c.invalid, (unsigned long long)c.throttled));
+  counted = Counters();
+  nextSummary = now + SUMMARY_INTERVAL;
 }

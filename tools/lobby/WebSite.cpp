@@ -1,15 +1,18 @@
-#include "WebSite.h"
-
 // The game's headers first: httplib's socket headers define macros that its names share.
 #include "frontend/HighScoreRow.h"
 #include "frontend/HstRecord.h"
 #include "online/ContextCareerUpload.h"
 
+#include "WebSite.h"
+
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr char kHtml[] = "text/html; charset=windows-1252";
 constexpr char kText[] = "text/plain";
+constexpr const char* kKinds[] = {"highscores", "careers", "crashes"};
+constexpr int kInsufficientStorage = 507;
 
 std::string escapeHtml(const std::string& text) {
   std::string out;
@@ -50,14 +55,44 @@ std::string readFile(const fs::path& path) {
   return bytes.str();
 }
 
-// Regular files of a folder, oldest name first (names begin with their upload time).
+// Regular files of a folder ending in `suffix` (or, with an empty suffix, its folders), oldest
+// name first (names begin with their upload time).
 std::vector<fs::path> filesIn(const fs::path& folder, const std::string& suffix) {
   std::vector<fs::path> files;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    if (entry.is_regular_file() && entry.path().string().ends_with(suffix)) files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const bool bWanted = suffix.empty() ? entry.is_directory(error)
+                                        : entry.is_regular_file(error) && entry.path().string().ends_with(suffix);
+    if (bWanted) files.push_back(entry.path());
+  }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// What marks one upload of a kind: a .hst file, a .career file (beside its .profiles), a folder.
+std::string uploadSuffix(const std::string& kind) {
+  return kind == "highscores" ? ".hst" : kind == "careers" ? ".career" : "";
+}
+
+// Bytes of the regular files at `path` (a file or a folder, recursively).
+uint64_t bytesAt(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) return fs::file_size(path, error);
+  uint64_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(path, error))
+    if (entry.is_regular_file(error)) total += entry.file_size(error);
+  return total;
+}
+
+const LobbyHttpServer::Part* findPart(const std::vector<LobbyHttpServer::Part>& parts, const std::string& name) {
+  for (const auto& part : parts)
+    if (part.name == name) return &part;
+  return nullptr;
+}
+
+void reply(httplib::Response& response, int status, const char* text) {
+  response.status = status;
+  response.set_content(text, kText);
 }
 
 uint32_t le32(const std::string& bytes, size_t at) {
@@ -92,45 +127,137 @@ constexpr size_t kCareerName = 104, kCareerScore = 124, kCareerBillions = 128, k
                  kCareerMedals = 208, kMedalCount = 13;
 }  // namespace
 
-WebSite::WebSite(std::string folder, std::string masterAddressText)
-    : folder(std::move(folder)), masterAddressText(std::move(masterAddressText)) {
-  for (const char* kind : {"highscores", "careers", "crashes"}) fs::create_directories(fs::path(this->folder) / kind);
+WebSite::WebSite(std::string folder, std::string masterAddressText, Limits limits)
+    : folder(std::move(folder)), masterAddressText(std::move(masterAddressText)), limits(limits) {
+  for (const char* kind : kKinds) fs::create_directories(fs::path(this->folder) / kind);
+  scan();
 }
 
-std::string WebSite::newUploadPath(const std::string& kind, const std::string& suffix) {
+// Counts what is stored; temporary files of an interrupted write are removed.
+void WebSite::scan() {
+  std::error_code error;
+  std::vector<fs::path> stray;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    if (entry.path().extension() == ".tmp") stray.push_back(entry.path());
+    else used += entry.file_size(error);
+  }
+  for (const fs::path& path : stray) fs::remove(path, error);
+}
+
+uint64_t WebSite::diskUsed() const {
+  std::lock_guard<std::mutex> hold(storeLock);
+  return used;
+}
+
+size_t WebSite::bodyLimit(const httplib::Request& request) const {
+  if (request.method != "POST") return 0;
+  if (request.path == "/qz5/nettest.php") return NETTEST_LIMIT;
+  if (request.path == "/qz5/highscoreupload.php") return HIGHSCORE_LIMIT;
+  if (request.path == "/qz5/careerupload.php") return CAREER_LIMIT;
+  if (request.path == "/qz5/crashreport.php") return limits.crashReportLimit;
+  return 0;
+}
+
+std::string WebSite::newUploadPath(const std::string& kind) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
-  char name[96];
-  std::snprintf(name, sizeof name, "%s-%06d%s", stamp, ++uploads, suffix.c_str());
-  return (fs::path(folder) / kind / name).string();
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string suffix = uploadSuffix(kind);
+  for (;;) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%06d", stamp, ++uploads % 1000000);
+    const fs::path path = fs::path(folder) / kind / name;
+    std::error_code error;
+    if (!fs::exists(path.string() + suffix, error) && !fs::exists(path, error)) return path.string();
+  }
 }
 
-// Written to a temporary name and renamed, so a table never reads half a file.
+// Written to a temporary name, synced and renamed, so a table never reads half a file.
 bool WebSite::writeFile(const std::string& path, const std::string& bytes) {
   const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) return false;
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
   }
+  const bool bWritten = done == bytes.size() && fsync(fd) == 0;
+  const bool bClosed = close(fd) == 0;
   std::error_code error;
-  fs::rename(temporary, path, error);
-  return !error;
+  if (bWritten && bClosed) fs::rename(temporary, path, error);
+  if (!bWritten || !bClosed || error) {
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
 }
 
-void WebSite::install(httplib::Server& server) {
-  auto nettest = [this](const httplib::Request&, httplib::Response& response) {
+bool WebSite::removeOldest(const std::string& kind) {
+  const std::vector<fs::path> stored = filesIn(fs::path(folder) / kind, uploadSuffix(kind));
+  if (stored.empty()) return false;
+  std::vector<fs::path> doomed{stored.front()};
+  if (kind == "careers") doomed.push_back(fs::path(stored.front()).replace_extension(".profiles"));
+  std::error_code error;
+  for (const fs::path& path : doomed) {
+    const uint64_t bytes = bytesAt(path);
+    if (fs::remove_all(path, error) > 0) used -= std::min(used, bytes);
+  }
+  return true;
+}
+
+// Keeps at most `tableUploads` of a kind, and room for `bytes` within the quota, crash
+// reports going first.
+bool WebSite::makeRoom(const std::string& kind, uint64_t bytes) {
+  if (bytes > limits.diskQuota) return false;
+  while (filesIn(fs::path(folder) / kind, uploadSuffix(kind)).size() >= limits.tableUploads)
+    if (!removeOldest(kind)) break;
+  while (used + bytes > limits.diskQuota)
+    if (!removeOldest("crashes")) return false;
+  return true;
+}
+
+bool WebSite::store(const std::string& kind, const Files& files, bool bFolder, int& status) {
+  std::lock_guard<std::mutex> hold(storeLock);
+  uint64_t bytes = 0;
+  for (const auto& [name, content] : files) bytes += content.size();
+  if (!makeRoom(kind, bytes)) {
+    status = kInsufficientStorage;
+    return false;
+  }
+  const std::string base = newUploadPath(kind);
+  std::error_code error;
+  bool bStored = !bFolder || fs::create_directory(base, error);
+  std::vector<std::string> written;
+  for (size_t i = 0; bStored && i < files.size(); ++i) {
+    const std::string path = bFolder ? (fs::path(base) / files[i].first).string() : base + files[i].first;
+    bStored = writeFile(path, files[i].second);
+    if (bStored) written.push_back(path);
+  }
+  if (!bStored) {
+    for (const std::string& path : written) fs::remove(path, error);
+    if (bFolder) fs::remove_all(base, error);
+    status = 500;
+    return false;
+  }
+  used += bytes;
+  ++generation;
+  return true;
+}
+
+void WebSite::install(LobbyHttpServer& server) {
+  server.Get("/qz5/nettest.php", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(masterAddressText, kText);
-  };
-  server.Get("/qz5/nettest.php", nettest);
-  server.Post("/qz5/nettest.php", nettest);
-  server.Post("/qz5/highscoreupload.php",
-              [this](const httplib::Request& q, httplib::Response& r) { storeHighScores(q, r); });
-  server.Post("/qz5/careerupload.php", [this](const httplib::Request& q, httplib::Response& r) { storeCareer(q, r); });
-  server.Post("/qz5/crashreport.php",
-              [this](const httplib::Request& q, httplib::Response& r) { storeCrashReport(q, r); });
+  });
+  for (const char* path : {"/qz5/nettest.php", "/qz5/highscoreupload.php", "/qz5/careerupload.php",
+                           "/qz5/crashreport.php"})
+    server.Post(path, [this](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& reader) {
+      upload(q, r, reader);
+    });
   server.Get("/qz5/highscoretable.php",
              [this](const httplib::Request&, httplib::Response& r) { r.set_content(highScorePage(), kHtml); });
   server.Get("/qz5/careertable.php",
@@ -147,51 +274,70 @@ void WebSite::install(httplib::Server& server) {
   });
 }
 
-void WebSite::storeHighScores(const httplib::Request& request, httplib::Response& response) {
-  if (!request.has_file("HSTfile") || request.get_file_value("HSTfile").content.size() != HstRecord::STORED_SIZE) {
-    response.status = 400;
-    return response.set_content("No high-score record in the request.", kText);
+void WebSite::upload(const httplib::Request& request, httplib::Response& response,
+                     const httplib::ContentReader& reader) {
+  std::vector<LobbyHttpServer::Part> parts;
+  switch (LobbyHttpServer::readParts(reader, bodyLimit(request), parts)) {
+    case LobbyHttpServer::PartsResult::OK: break;
+    case LobbyHttpServer::PartsResult::TOO_LARGE: return reply(response, 413, "The request is too large.");
+    case LobbyHttpServer::PartsResult::BAD_NAME:
+      return reply(response, 400, "A part name is empty, repeated, too long or not made of letters and digits.");
+    case LobbyHttpServer::PartsResult::UNREADABLE: return reply(response, 400, "The request body could not be read.");
   }
-  if (!writeFile(newUploadPath("highscores", ".hst"), request.get_file_value("HSTfile").content)) {
-    response.status = 500;
-    return response.set_content("The high scores could not be stored.", kText);
-  }
+  if (request.path == "/qz5/nettest.php") return response.set_content(masterAddressText, kText);
+  if (request.path == "/qz5/highscoreupload.php") return storeHighScores(parts, response);
+  if (request.path == "/qz5/careerupload.php") return storeCareer(parts, response);
+  storeCrashReport(parts, response);
+}
+
+void WebSite::storeHighScores(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+  const LobbyHttpServer::Part* record = findPart(parts, "HSTfile");
+  if (!record || record->content.size() != HstRecord::STORED_SIZE)
+    return reply(response, 400, "No high-score record in the request.");
+  int status = 0;
+  if (!store("highscores", {{".hst", record->content}}, false, status))
+    return reply(response, status, "The high scores could not be stored.");
   response.set_content("Thank you: your high scores have been received.", kText);
 }
 
-void WebSite::storeCareer(const httplib::Request& request, httplib::Response& response) {
-  if (!request.has_file("PROfile") ||
-      request.get_file_value("PROfile").content.size() != size_t(ContextCareerUpload::RECORD_SIZE)) {
-    response.status = 400;
-    return response.set_content("No career record in the request.", kText);
-  }
-  const std::string base = newUploadPath("careers", "");
-  bool bStored = writeFile(base + ".career", request.get_file_value("PROfile").content);
-  if (request.has_file("PROdiskfile")) bStored = writeFile(base + ".profiles", request.get_file_value("PROdiskfile").content) && bStored;
-  if (!bStored) {
-    response.status = 500;
-    return response.set_content("The career could not be stored.", kText);
-  }
+void WebSite::storeCareer(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+  const LobbyHttpServer::Part* record = findPart(parts, "PROfile");
+  if (!record || record->content.size() != size_t(ContextCareerUpload::RECORD_SIZE))
+    return reply(response, 400, "No career record in the request.");
+  Files files{{".career", record->content}};
+  if (const LobbyHttpServer::Part* profiles = findPart(parts, "PROdiskfile")) files.push_back({".profiles", profiles->content});
+  int status = 0;
+  if (!store("careers", files, false, status)) return reply(response, status, "The career could not be stored.");
   response.set_content("Thank you: your career has been received.", kText);
 }
 
-void WebSite::storeCrashReport(const httplib::Request& request, httplib::Response& response) {
-  if (request.files.empty()) {
-    response.status = 400;
-    return response.set_content("The crash report is empty.", kText);
-  }
-  const fs::path report = newUploadPath("crashes", "");
-  fs::create_directories(report);
-  for (const auto& [name, part] : request.files) {
-    std::string safe = name;
-    for (char& c : safe)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    writeFile((report / safe).string(), part.content);
-  }
+// Part names are checked (letters, digits, '_' and '-'), so they serve as file names.
+void WebSite::storeCrashReport(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+  if (parts.empty()) return reply(response, 400, "The crash report is empty.");
+  Files files;
+  for (const auto& part : parts) files.push_back({part.name, part.content});
+  int status = 0;
+  if (!store("crashes", files, true, status)) return reply(response, status, "The crash report could not be stored.");
   response.set_content("Thank you: the crash report has been received.", kText);
 }
 
+std::string WebSite::cachedPage(std::string& cache, uint64_t& cacheGeneration,
+                                std::string (WebSite::*build)() const) const {
+  std::lock_guard<std::mutex> hold(storeLock);
+  if (cacheGeneration != generation) {
+    cache = (this->*build)();
+    cacheGeneration = generation;
+  }
+  return cache;
+}
+
 std::string WebSite::highScorePage() const {
+  return cachedPage(highScoreCache, highScoreGeneration, &WebSite::buildHighScorePage);
+}
+
+std::string WebSite::careerPage() const { return cachedPage(careerCache, careerGeneration, &WebSite::buildCareerPage); }
+
+std::string WebSite::buildHighScorePage() const {
   struct Entry {
     std::string name;
     int32_t score, progress, difficulty;
@@ -215,7 +361,7 @@ std::string WebSite::highScorePage() const {
   return page("QZ5 high scores", rows + "</table>\n");
 }
 
-std::string WebSite::careerPage() const {
+std::string WebSite::buildCareerPage() const {
   std::map<std::string, std::string> newest;  // name -> record; later uploads replace earlier ones
   for (const fs::path& file : filesIn(fs::path(folder) / "careers", ".career")) {
     const std::string bytes = readFile(file);

@@ -3,6 +3,8 @@
 // and the high-score and career tables. See the README's section on hosting internet games.
 // The game's headers first: the socket headers below define macros that its names share.
 #include "MasterServer.h"
+
+#include "LobbyHttpServer.h"
 #include "WebSite.h"
 
 #include <arpa/inet.h>
@@ -31,17 +33,32 @@ void onSignal(int) { bStop.store(true); }
 struct Options {
   std::string bind = "0.0.0.0";
   std::string publicAddress;  // what nettest.php answers; default: bind, or 127.0.0.1 for 0.0.0.0
-  int udpPort = 27900;
-  int httpPort = 8080;
+  double udpPort = 27900;
+  double httpPort = 8080;
   std::string folder = "qz5-lobby-data";
   double interval = 20.0;
+  MasterServer::Limits master;
+  LobbyHttpServer::Limits http;
+  WebSite::Limits site;
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: qz5-lobby [--bind ADDRESS] [--public-address ADDRESS] [--udp-port N] [--http-port N]\n"
                "                 [--data FOLDER] [--interval SECONDS]\n"
+               "  limits: [--games-per-address N] [--max-games N] [--requests-per-second N]\n"
+               "          [--connections-per-address N] [--max-connections N] [--idle-seconds S]\n"
+               "          [--request-seconds S] [--crash-report-kb N] [--disk-quota-mb N] [--table-uploads N]\n"
                "Port 0 picks a free port; the ports in use are printed on the first line.\n");
+}
+
+// A whole number or decimal within [low, high].
+bool number(const std::string& text, double low, double high, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
+  out = v;
+  return true;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -49,17 +66,29 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
+    double v = 0;
+    bool bOk = true;
     if (arg == "--bind") o.bind = value;
     else if (arg == "--public-address") o.publicAddress = value;
-    else if (arg == "--udp-port") o.udpPort = std::atoi(value.c_str());
-    else if (arg == "--http-port") o.httpPort = std::atoi(value.c_str());
     else if (arg == "--data") o.folder = value;
-    else if (arg == "--interval") o.interval = std::atof(value.c_str());
+    else if (arg == "--udp-port") bOk = number(value, 0, 65535, o.udpPort) && o.udpPort == int(o.udpPort);
+    else if (arg == "--http-port") bOk = number(value, 0, 65535, o.httpPort) && o.httpPort == int(o.httpPort);
+    else if (arg == "--interval") bOk = number(value, 1, 3600, o.interval);
+    else if (arg == "--games-per-address") bOk = number(value, 1, 1e4, v), o.master.gamesPerAddress = int(v);
+    else if (arg == "--max-games") bOk = number(value, 1, 1e6, v), o.master.games = int(v);
+    else if (arg == "--requests-per-second") bOk = number(value, 0.1, 1e4, v), o.master.requestsPerSecond = v, o.master.requestBurst = 4 * v;
+    else if (arg == "--connections-per-address") bOk = number(value, 1, 1e3, v), o.http.connectionsPerAddress = int(v);
+    else if (arg == "--max-connections") bOk = number(value, 1, 1e3, v), o.http.connections = int(v);
+    else if (arg == "--idle-seconds") bOk = number(value, 0.1, 600, o.http.idleSeconds);
+    else if (arg == "--request-seconds") bOk = number(value, 0.1, 600, o.http.requestSeconds);
+    else if (arg == "--crash-report-kb") bOk = number(value, 1, 1 << 20, v), o.site.crashReportLimit = size_t(v) << 10;
+    else if (arg == "--disk-quota-mb") bOk = number(value, 1, 1 << 24, v), o.site.diskQuota = uint64_t(v) << 20;
+    else if (arg == "--table-uploads") bOk = number(value, 1, 1e6, v), o.site.tableUploads = size_t(v);
     else return false;
+    if (!bOk) return false;
   }
   in_addr probe{};
-  return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1 && o.udpPort >= 0 && o.udpPort < 65536 &&
-         o.httpPort >= 0 && o.httpPort < 65536 && o.interval >= 1.0;
+  return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1;
 }
 
 int openUdp(const Options& o, uint16_t& port) {
@@ -69,7 +98,7 @@ int openUdp(const Options& o, uint16_t& port) {
   a.sin_port = htons(uint16_t(o.udpPort));
   inet_pton(AF_INET, o.bind.c_str(), &a.sin_addr);
   if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, std::strerror(errno));
+    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), int(o.udpPort), std::strerror(errno));
     if (s >= 0) close(s);
     return -1;
   }
@@ -129,12 +158,13 @@ int main(int argc, char** argv) {
   if (udp < 0) return 1;
   if (o.publicAddress.empty()) o.publicAddress = o.bind == "0.0.0.0" ? "127.0.0.1" : o.bind;
   const std::string masterText = o.publicAddress + ":" + std::to_string(udpPort);
-  WebSite site(o.folder, masterText);
-  httplib::Server http;
+  WebSite site(o.folder, masterText, o.site);
+  LobbyHttpServer http(o.http, [&site](const httplib::Request& request) { return site.bodyLimit(request); });
   site.install(http);
-  const int httpPort = o.httpPort == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, o.httpPort) ? o.httpPort : -1);
+  const int wanted = int(o.httpPort);
+  const int httpPort = wanted == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, wanted) ? wanted : -1);
   if (httpPort < 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), o.httpPort);
+    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), wanted);
     close(udp);
     return 1;
   }
@@ -142,7 +172,7 @@ int main(int argc, char** argv) {
               "data in %s\n",
               o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
   std::thread web([&http] { http.listen_after_bind(); });
-  MasterServer master(o.interval, 2 * o.interval + 5.0);
+  MasterServer master(o.interval, 2 * o.interval + 5.0, o.master);
   serveUdp(udp, master);
   http.stop();
   web.join();
