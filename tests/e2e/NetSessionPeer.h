@@ -258,10 +258,11 @@ public:
 };
 
 // The stand-in master and web server (qz5-lobby, built beside the test) on 127.0.0.1 with free
-// ports; stopped with SIGTERM.
+// ports and any further options; stopped with SIGTERM.
 class LobbyProcess {
 public:
-  explicit LobbyProcess(const std::string& folder, double interval = 2.0) : outPath(folder + "/lobby.out") {
+  explicit LobbyProcess(const std::string& folder, double interval = 2.0, std::vector<std::string> options = {})
+      : outPath(folder + "/lobby.out") {
     const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
     const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
     std::fflush(nullptr);
@@ -270,8 +271,13 @@ public:
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      execl(binary.c_str(), "qz5-lobby", "--bind", "127.0.0.1", "--udp-port", "0", "--http-port", "0", "--data",
-            data.c_str(), "--interval", seconds.c_str(), static_cast<char*>(nullptr));
+      std::vector<std::string> args{"qz5-lobby", "--bind", "127.0.0.1", "--udp-port", "0", "--http-port", "0",
+                                    "--data", data, "--interval", seconds};
+      args.insert(args.end(), options.begin(), options.end());
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -286,6 +292,9 @@ public:
   LobbyProcess& operator=(const LobbyProcess&) = delete;
 
   bool isRunning() const { return udpPort > 0 && httpPort > 0; }
+  // Still running (not exited, not a zombie).
+  bool isAlive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+  pid_t processId() const { return pid; }
   std::string masterAddress() const { return "127.0.0.1:" + std::to_string(udpPort); }
   std::string webHost() const { return "127.0.0.1:" + std::to_string(httpPort); }
   std::string output() const {

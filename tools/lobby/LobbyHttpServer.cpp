@@ -180,10 +180,27 @@ bool LobbyHttpServer::process_and_close_socket(socket_t sock) {
     Connection connection(sock);
     serve(connection);
     release(address);
+    lingeringClose(sock);
+  } else {
+    shutdown(sock, SHUT_RDWR);
   }
-  shutdown(sock, SHUT_RDWR);
   close(sock);
   return true;
+}
+
+// Unread bytes at close would reset the connection and could take the reply with them: the
+// client gets a moment to take the reply and stop sending.
+void LobbyHttpServer::lingeringClose(int sock) {
+  shutdown(sock, SHUT_WR);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(LINGER_MILLISECONDS);
+  char sink[4096];
+  for (size_t drained = 0; drained < LINGER_BYTES;) {
+    pollfd p{sock, POLLIN, 0};
+    if (poll(&p, 1, millisecondsUntil(deadline)) <= 0) break;
+    const ssize_t n = recv(sock, sink, sizeof sink, MSG_DONTWAIT);
+    if (n <= 0) break;
+    drained += size_t(n);
+  }
 }
 
 void LobbyHttpServer::serve(Connection& c) {

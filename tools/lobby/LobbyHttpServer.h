@@ -58,7 +58,10 @@ public:
 
 private:
   class Connection;
+  static constexpr int LINGER_MILLISECONDS = 1000;
+  static constexpr size_t LINGER_BYTES = 256 * 1024;
   bool process_and_close_socket(socket_t sock) override;
+  static void lingeringClose(int sock);
   bool admit(const std::string& address);
   void release(const std::string& address);
   void serve(Connection& connection);

@@ -11,6 +11,14 @@ namespace {
 constexpr double MATCH_HOLD = 15.0;  // a matched pair has this long to connect
 constexpr double PRUNE_INTERVAL = 10.0;
 constexpr char kGameTag[] = "QZ5";
+
+// A keyword from the wire as log text: bytes outside printable ASCII become '?'.
+std::string printableKeyword(const std::string& keyword) {
+  std::string text = keyword;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  return text;
+}
 }  // namespace
 
 MasterServer::MasterServer(double interval, double expiry, Limits limits)
@@ -181,7 +189,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     log(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
                      h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
                      h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                     h.keyword.empty() ? "" : ", keyword ", h.keyword.c_str()));
+                     h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
   }
   if (h.bReplyRequested) {
     MasterServerDatagram::Reply registered;

@@ -290,7 +290,7 @@ void WebSite::upload(const httplib::Request& request, httplib::Response& respons
   storeCrashReport(parts, response);
 }
 
-void WebSite::storeHighScores(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+void WebSite::storeHighScores(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
   const LobbyHttpServer::Part* record = findPart(parts, "HSTfile");
   if (!record || record->content.size() != HstRecord::STORED_SIZE)
     return reply(response, 400, "No high-score record in the request.");
@@ -300,7 +300,7 @@ void WebSite::storeHighScores(const std::vector<LobbyHttpServer::Part>& parts, h
   response.set_content("Thank you: your high scores have been received.", kText);
 }
 
-void WebSite::storeCareer(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+void WebSite::storeCareer(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
   const LobbyHttpServer::Part* record = findPart(parts, "PROfile");
   if (!record || record->content.size() != size_t(ContextCareerUpload::RECORD_SIZE))
     return reply(response, 400, "No career record in the request.");
@@ -312,10 +312,10 @@ void WebSite::storeCareer(const std::vector<LobbyHttpServer::Part>& parts, httpl
 }
 
 // Part names are checked (letters, digits, '_' and '-'), so they serve as file names.
-void WebSite::storeCrashReport(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
+void WebSite::storeCrashReport(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response) {
   if (parts.empty()) return reply(response, 400, "The crash report is empty.");
   Files files;
-  for (const auto& part : parts) files.push_back({part.name, part.content});
+  for (auto& part : parts) files.push_back({part.name, std::move(part.content)});
   int status = 0;
   if (!store("crashes", files, true, status)) return reply(response, status, "The crash report could not be stored.");
   response.set_content("Thank you: the crash report has been received.", kText);

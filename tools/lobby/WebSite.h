@@ -51,9 +51,9 @@ public:
 private:
   using Files = std::vector<std::pair<std::string, std::string>>;  // name in the upload, bytes
   void upload(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader);
-  void storeHighScores(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
-  void storeCareer(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
-  void storeCrashReport(const std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
+  void storeHighScores(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
+  void storeCareer(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
+  void storeCrashReport(std::vector<LobbyHttpServer::Part>& parts, httplib::Response& response);
   // Stores the files as one upload of `kind`, within the quota; false when not stored.
   bool store(const std::string& kind, const Files& files, bool bFolder, int& status);
   bool makeRoom(const std::string& kind, uint64_t bytes);
