@@ -169,20 +169,33 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     }
     ++fromIp;
     it = registry.emplace(key, Game()).first;
+    it->second.heard = byLastHeard.insert(byLastHeard.end(), key);
   } else {
-    unindex(key, it->second);
-    byLastHeard.erase({it->second.lastHeard, key});
+    byLastHeard.splice(byLastHeard.end(), byLastHeard, it->second.heard);
   }
   Game& g = it->second;
+  const MasterServerDatagram::Heartbeat& was = g.heartbeat;
+  const bool bPoolChanged = bNew || h.gameName != was.gameName || h.version != was.version ||
+                            h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
+  std::string oldPool;
+  if (bPoolChanged) {
+    oldPool = std::move(g.pool);
+    g.pool = poolOf(h);
+  }
+  const double oldRegisteredAt = g.registeredAt;
+  const bool bWasWaiting = !bNew && isWaiting(g), bHadRoom = !bNew && freePlaces(g) > 0;
   if (bNew || h.bReplyRequested) g.registeredAt = now;
   g.heartbeat = h;
-  g.pool = poolOf(h);
   g.lastHeard = now;
   g.pending = 0;
   // Still waiting after a match (a new registration, or the match was lost): matchable again.
   if (!h.bHosting && (h.bReplyRequested || now >= g.matchedUntil)) g.bMatched = false;
-  byLastHeard.emplace(now, key);
-  index(key, g);
+  const bool bIndexChanged = bPoolChanged || g.registeredAt != oldRegisteredAt || isWaiting(g) != bWasWaiting ||
+                             (freePlaces(g) > 0) != bHadRoom;
+  if (bIndexChanged) {
+    if (!bNew) unindex(key, bPoolChanged ? oldPool : g.pool, oldRegisteredAt);
+    index(key, g);
+  }
   ++counted.heartbeats;
   if (bNew || h.bReplyRequested) {
     ++counted.registrations;
@@ -197,7 +210,8 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     registered.interval = interval;
     send(from, registered, out);
   }
-  match(key, now, out);
+  // Unchanged in the index: what it could match was matched when it, or the other, was filed.
+  if (bIndexChanged) match(key, now, out);
 }
 
 void MasterServer::index(uint64_t key, const Game& g) {
@@ -208,18 +222,20 @@ void MasterServer::index(uint64_t key, const Game& g) {
   if (bRoom) pool.hosts.insert(key);
 }
 
-void MasterServer::unindex(uint64_t key, const Game& g) {
-  auto it = pools.find(g.pool);
+void MasterServer::unindex(uint64_t key, const Game& g) { unindex(key, g.pool, g.registeredAt); }
+
+void MasterServer::unindex(uint64_t key, const std::string& poolName, double registeredAt) {
+  auto it = pools.find(poolName);
   if (it == pools.end()) return;
-  it->second.waiting.erase({g.registeredAt, key});
+  it->second.waiting.erase({registeredAt, key});
   it->second.hosts.erase(key);
   if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
 }
 
-void MasterServer::forget(std::map<uint64_t, Game>::iterator it) {
+void MasterServer::forget(std::unordered_map<uint64_t, Game>::iterator it) {
   const uint64_t key = it->first;
   unindex(key, it->second);
-  byLastHeard.erase({it->second.lastHeard, key});
+  byLastHeard.erase(it->second.heard);
   const uint32_t ip = uint32_t(key >> 16);
   if (auto count = gamesPerIp.find(ip); count != gamesPerIp.end() && --count->second <= 0) gamesPerIp.erase(count);
   registry.erase(it);
@@ -277,8 +293,8 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
 }
 
 std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
-  while (!byLastHeard.empty() && byLastHeard.begin()->first + expiry < now) {
-    forget(registry.find(byLastHeard.begin()->second));
+  while (!byLastHeard.empty() && registry.at(byLastHeard.front()).lastHeard + expiry < now) {
+    forget(registry.find(byLastHeard.front()));
     ++counted.expired;
   }
   if (now >= nextPrune) pruneBuckets(now);

@@ -13,8 +13,10 @@
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
-// costs O(log n) of the registry (open games are indexed by what they match on).
+// costs O(log n) of the registry (open games are indexed by what they match on; a heartbeat
+// that changes nothing of that touches no index).
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -56,6 +58,7 @@ public:
     bool bMatched = false;      // a matched waiting game is not matched again...
     double matchedUntil = 0.0;  // ...unless it still waits after this (the match was lost)
     int pending = 0;            // players matched into this host since its last heartbeat
+    std::list<uint64_t>::iterator heard;  // its place in the order of last heartbeats
   };
   static constexpr int MAX_PLAYERS = 4;
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
@@ -65,7 +68,7 @@ public:
 
   std::vector<Outgoing> receive(const uint8_t* bytes, size_t length, NetAddress from, double now);
   std::vector<Outgoing> tick(double now);
-  const std::map<uint64_t, Game>& games() const { return registry; }
+  const std::unordered_map<uint64_t, Game>& games() const { return registry; }
   const Counters& counters() const { return counted; }
   // Lines of log text (registrations, matches, summaries), taken by the caller.
   std::vector<std::string> takeLog();
@@ -90,9 +93,10 @@ private:
   void pruneBuckets(double now);
   void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now, std::vector<Outgoing>& out);
   void refuse(NetAddress from, const MasterServerDatagram::Heartbeat& h, const char* text, std::vector<Outgoing>& out);
-  void forget(std::map<uint64_t, Game>::iterator it);
+  void forget(std::unordered_map<uint64_t, Game>::iterator it);
   void index(uint64_t key, const Game& g);
   void unindex(uint64_t key, const Game& g);
+  void unindex(uint64_t key, const std::string& pool, double registeredAt);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
@@ -108,9 +112,9 @@ private:
   double interval;
   double expiry;
   Limits limits;
-  std::map<uint64_t, Game> registry;
-  std::map<std::string, Pool> pools;
-  std::set<std::pair<double, uint64_t>> byLastHeard;
+  std::unordered_map<uint64_t, Game> registry;
+  std::unordered_map<std::string, Pool> pools;
+  std::list<uint64_t> byLastHeard;  // games, the longest silent first (`now` never goes back)
   std::unordered_map<uint32_t, int> gamesPerIp;
   std::unordered_map<uint32_t, Bucket> buckets;
   double nextPrune = 0.0;
