@@ -15,6 +15,7 @@
 #include "game/MasterServerDatagram.h"
 #include "net/Packet.h"
 #include "online/HttpUpload.h"
+#include "support/LobbyHeartbeats.h"
 
 // After the game's headers: the socket headers define macros that its names share.
 #include <arpa/inet.h>
@@ -33,23 +34,6 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 // 127.a.b.c as a string, for strangers' source addresses.
 std::string loopbackAddress(int a, int b, int c) {
   return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
-}
-
-Heartbeat waitingGame(bool bReply, const std::string& keyword = "") {
-  Heartbeat h;
-  h.bReplyRequested = bReply;
-  h.gameName = "QZ5";
-  h.version = 3.72;
-  h.maxPlayers = 4;
-  h.bFriendsGame = !keyword.empty();
-  h.keyword = keyword;
-  return h;
-}
-
-std::vector<uint8_t> heartbeatBytes(const Heartbeat& h) {
-  Packet p(Packet::MODE_SKIP1, 256);
-  MasterServerDatagram::writeHeartbeat(p, h);
-  return std::vector<uint8_t>(p.getBuffer(), p.getBuffer() + p.getSize());
 }
 
 // A UDP socket bound to a loopback address, talking to the lobby's master server.
@@ -284,8 +268,8 @@ protected:
   // `seconds` of registering.
   bool honestPairMatched(double seconds, const std::string& keyword) {
     LobbyUdpSocket a("127.0.0.1", lobby->udpPort), b("127.0.0.1", lobby->udpPort);
-    a.send(heartbeatBytes(waitingGame(true, keyword)));
-    b.send(heartbeatBytes(waitingGame(true, keyword)));
+    a.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)));
+    b.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)));
     MasterServerDatagram::Reply ma, mb;
     const bool bA = a.receiveKind(MasterServerDatagram::MATCH, ma, seconds);
     const bool bB = b.receiveKind(MasterServerDatagram::MATCH, mb, seconds);
@@ -307,10 +291,10 @@ TEST_F(LobbyHostileTest, RegistrationFloodLeavesMatchingQuick) {
   for (int address = 0; address < 1000; ++address) {
     for (int port = 0; port < 10; ++port) {
       LobbyUdpSocket s(loopbackAddress(1, address / 250, address % 250 + 1), lobby->udpPort);
-      s.send(heartbeatBytes(waitingGame(true, "k" + std::to_string(address * 10 + port))));
+      s.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, "k" + std::to_string(address * 10 + port))));
     }
     if (address % 20 == 19) {
-      ASSERT_TRUE(probe.askUntilAnswered(heartbeatBytes(waitingGame(true, "probe")), MasterServerDatagram::REGISTERED, 30));
+      ASSERT_TRUE(probe.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "probe")), MasterServerDatagram::REGISTERED, 30));
     }
   }
   std::printf("flood of 10000 registrations: lobby CPU %.2f s\n", cpuSeconds(lobby->processId()) - cpuBefore);
@@ -339,22 +323,22 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby();
   LobbyUdpSocket forged("127.0.5.1", lobby->udpPort), negative("127.0.5.2", lobby->udpPort);
-  Heartbeat huge = waitingGame(false);
+  Heartbeat huge = lobbyWaitingGame(false);
   huge.bHosting = true;
   huge.maxPlayers = 2147483647;
   huge.clients = 0;
-  Heartbeat below = waitingGame(false);
+  Heartbeat below = lobbyWaitingGame(false);
   below.bHosting = true;
   below.clients = -2147483647 - 1;
   for (int i = 0; i < 2; ++i) {
-    forged.send(heartbeatBytes(huge));
-    negative.send(heartbeatBytes(below));
+    forged.send(lobbyHeartbeatBytes(huge));
+    negative.send(lobbyHeartbeatBytes(below));
   }
   std::vector<std::unique_ptr<LobbyUdpSocket>> players;
   std::vector<NetAddress> peers;
   for (int i = 0; i < 3; ++i) {
     players.push_back(std::make_unique<LobbyUdpSocket>("127.0.0.1", lobby->udpPort));
-    players.back()->send(heartbeatBytes(waitingGame(true)));
+    players.back()->send(lobbyHeartbeatBytes(lobbyWaitingGame(true)));
   }
   for (auto& player : players) {
     MasterServerDatagram::Reply match;
@@ -380,9 +364,9 @@ TEST_F(LobbyHostileTest, MutatedDatagramsLeaveItServing) {
   std::vector<std::unique_ptr<LobbyUdpSocket>> senders;
   for (int i = 0; i < 100; ++i)
     senders.push_back(std::make_unique<LobbyUdpSocket>(loopbackAddress(2, 0, i + 1), lobby->udpPort));
-  Heartbeat hosting = waitingGame(true, "mutant");
+  Heartbeat hosting = lobbyWaitingGame(true, "mutant");
   hosting.bHosting = true;
-  const std::vector<std::vector<uint8_t>> seeds{heartbeatBytes(waitingGame(true)), heartbeatBytes(hosting),
+  const std::vector<std::vector<uint8_t>> seeds{lobbyHeartbeatBytes(lobbyWaitingGame(true)), lobbyHeartbeatBytes(hosting),
                                                 {0xFB, 0xFC, 0xFD, 0xFE, 0x04}};
   LobbyUdpSocket honest("127.0.0.1", lobby->udpPort);
   for (int round = 0; round < 250; ++round) {
@@ -397,7 +381,7 @@ TEST_F(LobbyHostileTest, MutatedDatagramsLeaveItServing) {
       }
       senders[random() % senders.size()]->send(bytes);
     }
-    ASSERT_TRUE(honest.askUntilAnswered(heartbeatBytes(waitingGame(true, "honest")), MasterServerDatagram::REGISTERED, 20))
+    ASSERT_TRUE(honest.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "honest")), MasterServerDatagram::REGISTERED, 20))
         << "round " << round;
   }
   EXPECT_TRUE(lobby->isAlive());
@@ -442,8 +426,10 @@ TEST_F(LobbyHostileTest, IdleAndSlowConnectionsDoNotStopTheWebServer) {
   EXPECT_EQ(scoreStatus, HttpUpload::STATUS_DONE) << scoreReply;
   EXPECT_LT(scoreSeconds, 2.0);
   std::printf("honest requests among 550 strangers: %.2f s and %.2f s\n", testSeconds, scoreSeconds);
-  // A stranger that never finishes its request is cut off (within the request time, 5 s).
+  // Strangers that never finish a request, or never begin one, are cut off (within the request
+  // time, 5 s, and the idle time, 2 s).
   EXPECT_TRUE(slow.front()->closedWithin(15.0));
+  EXPECT_TRUE(idle.front()->closedWithin(15.0));
   bStop = true;
   dribble.join();
 }

@@ -22,7 +22,10 @@ std::string printableKeyword(const std::string& keyword) {
 }  // namespace
 
 MasterServer::MasterServer(double interval, double expiry, Limits limits)
-    : interval(interval), expiry(expiry), limits(limits) {}
+    : interval(interval),
+      expiry(expiry),
+      limits(limits),
+      buckets(limits.trackedAddresses, limits.requestsPerSecond, limits.requestBurst) {}
 
 uint64_t MasterServer::keyOf(NetAddress a) { return uint64_t(a.getIP()) << 16 | a.getPort(); }
 
@@ -79,35 +82,14 @@ void MasterServer::sendMatch(NetAddress to, bool bHost, NetAddress peer, const G
   send(to, match, out);
 }
 
-// A token bucket per source address; addresses whose bucket is full again are forgotten.
-bool MasterServer::takeToken(uint32_t ip, double now) {
-  auto it = buckets.find(ip);
-  if (it == buckets.end()) {
-    if (buckets.size() >= limits.trackedAddresses) pruneBuckets(now);
-    if (buckets.size() >= limits.trackedAddresses) return false;
-    it = buckets.emplace(ip, Bucket{limits.requestBurst, now}).first;
-  }
-  Bucket& b = it->second;
-  b.tokens = std::min(limits.requestBurst, b.tokens + std::max(0.0, now - b.last) * limits.requestsPerSecond);
-  b.last = now;
-  if (b.tokens < 1.0) return false;
-  b.tokens -= 1.0;
-  return true;
-}
-
-void MasterServer::pruneBuckets(double now) {
-  std::erase_if(buckets, [&](const auto& entry) {
-    const Bucket& b = entry.second;
-    return b.tokens + (now - b.last) * limits.requestsPerSecond >= limits.requestBurst;
-  });
-  nextPrune = now + PRUNE_INTERVAL;
-}
-
 std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, size_t length, NetAddress from,
                                                           double now) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  if (!takeToken(from.getIP(), now)) {
+  // The sender's bucket loads while its game is looked up.
+  buckets.prefetch(from.getIP());
+  const auto known = registry.find(keyOf(from));
+  if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
   }
@@ -124,13 +106,13 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
   if (!MasterServerDatagram::readRequest(p, kind, h)) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
-    if (auto it = registry.find(keyOf(from)); it != registry.end()) {
-      forget(it);
+    if (known != registry.end()) {
+      forget(known);
       ++counted.withdrawals;
       log("withdrawn: " + from.toString());
     }
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
-    onHeartbeat(h, from, now, out);
+    onHeartbeat(h, from, known, now, out);
   } else {
     ++counted.invalid;
   }
@@ -146,8 +128,8 @@ void MasterServer::refuse(NetAddress from, const MasterServerDatagram::Heartbeat
   send(from, error, out);
 }
 
-void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now,
-                               std::vector<Outgoing>& out) {
+void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, Registry::iterator it,
+                               double now, std::vector<Outgoing>& out) {
   if (!isPlausible(h)) {
     ++counted.invalid;
     return;
@@ -155,7 +137,6 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   if (h.gameName.find(kGameTag) == std::string::npos)
     return refuse(from, h, "This master server matches QZ5 games only.", out);
   const uint64_t key = keyOf(from);
-  auto it = registry.find(key);
   const bool bNew = it == registry.end();
   if (bNew) {
     int& fromIp = gamesPerIp[from.getIP()];
@@ -169,11 +150,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     }
     ++fromIp;
     it = registry.emplace(key, Game()).first;
-    it->second.heard = byLastHeard.insert(byLastHeard.end(), key);
-  } else {
-    byLastHeard.splice(byLastHeard.end(), byLastHeard, it->second.heard);
   }
   Game& g = it->second;
+  if (bNew || now - g.queuedAt >= expiry / 4) queueForExpiry(key, g, now);
   const MasterServerDatagram::Heartbeat& was = g.heartbeat;
   const bool bPoolChanged = bNew || h.gameName != was.gameName || h.version != was.version ||
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
@@ -235,7 +214,6 @@ void MasterServer::unindex(uint64_t key, const std::string& poolName, double reg
 void MasterServer::forget(std::unordered_map<uint64_t, Game>::iterator it) {
   const uint64_t key = it->first;
   unindex(key, it->second);
-  byLastHeard.erase(it->second.heard);
   const uint32_t ip = uint32_t(key >> 16);
   if (auto count = gamesPerIp.find(ip); count != gamesPerIp.end() && --count->second <= 0) gamesPerIp.erase(count);
   registry.erase(it);
@@ -292,12 +270,41 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
   log("matched " + self.toString() + " with " + peer.toString() + ", host " + (bSelfHosts ? self : peer).toString());
 }
 
-std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
-  while (!byLastHeard.empty() && registry.at(byLastHeard.front()).lastHeard + expiry < now) {
-    forget(registry.find(byLastHeard.front()));
-    ++counted.expired;
+void MasterServer::queueForExpiry(uint64_t key, Game& g, double at) {
+  if (expiryQueue.size() >= 8 * registry.size() + 64) {
+    expiryQueue.clear();
+    for (auto& [other, game] : registry) {
+      expiryQueue.emplace_back(game.lastHeard, other);
+      game.queuedAt = game.lastHeard;
+    }
+    std::sort(expiryQueue.begin(), expiryQueue.end());
   }
-  if (now >= nextPrune) pruneBuckets(now);
+  expiryQueue.emplace_back(at, key);
+  g.queuedAt = at;
+}
+
+// Games silent for longer than `expiry` are forgotten, at most a quarter of it late.
+void MasterServer::expire(double now) {
+  while (!expiryQueue.empty() && expiryQueue.front().first + expiry < now) {
+    const auto [at, key] = expiryQueue.front();
+    expiryQueue.pop_front();
+    auto it = registry.find(key);
+    if (it == registry.end() || it->second.queuedAt != at) continue;  // forgotten, or queued again later
+    if (it->second.lastHeard + expiry < now) {
+      forget(it);
+      ++counted.expired;
+    } else {
+      queueForExpiry(key, it->second, it->second.lastHeard);
+    }
+  }
+}
+
+std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
+  expire(now);
+  if (now >= nextPrune) {
+    buckets.prune(now);
+    nextPrune = now + PRUNE_INTERVAL;
+  }
   if (nextSummary < 0.0) nextSummary = now + SUMMARY_INTERVAL;
   if (now >= nextSummary) summarize(now);
   return {};

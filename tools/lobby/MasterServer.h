@@ -16,7 +16,7 @@
 // costs O(log n) of the registry (open games are indexed by what they match on; a heartbeat
 // that changes nothing of that touches no index).
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "RequestBuckets.h"
 #include "game/MasterServerDatagram.h"
 #include "net/NetAddress.h"
 
@@ -58,7 +59,7 @@ public:
     bool bMatched = false;      // a matched waiting game is not matched again...
     double matchedUntil = 0.0;  // ...unless it still waits after this (the match was lost)
     int pending = 0;            // players matched into this host since its last heartbeat
-    std::list<uint64_t>::iterator heard;  // its place in the order of last heartbeats
+    double queuedAt = 0.0;      // time of its newest entry in the expiry queue
   };
   static constexpr int MAX_PLAYERS = 4;
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
@@ -84,14 +85,9 @@ private:
     std::set<std::pair<double, uint64_t>> waiting;
     std::set<uint64_t> hosts;
   };
-  struct Bucket {
-    double tokens = 0.0;
-    double last = 0.0;
-  };
-
-  bool takeToken(uint32_t ip, double now);
-  void pruneBuckets(double now);
-  void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now, std::vector<Outgoing>& out);
+  using Registry = std::unordered_map<uint64_t, Game>;
+  void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, Registry::iterator it, double now,
+                   std::vector<Outgoing>& out);
   void refuse(NetAddress from, const MasterServerDatagram::Heartbeat& h, const char* text, std::vector<Outgoing>& out);
   void forget(std::unordered_map<uint64_t, Game>::iterator it);
   void index(uint64_t key, const Game& g);
@@ -107,6 +103,8 @@ private:
   static uint64_t keyOf(NetAddress a);
   static NetAddress addressOf(uint64_t key);
   void summarize(double now);
+  void queueForExpiry(uint64_t key, Game& g, double at);
+  void expire(double now);
   void log(std::string line) { logLines.push_back(std::move(line)); }
 
   double interval;
@@ -114,9 +112,12 @@ private:
   Limits limits;
   std::unordered_map<uint64_t, Game> registry;
   std::unordered_map<std::string, Pool> pools;
-  std::list<uint64_t> byLastHeard;  // games, the longest silent first (`now` never goes back)
+  // Games to look at for expiry, by the time they were queued (`now` never goes back). A game is
+  // queued again at most every quarter of `expiry`, so most heartbeats touch no queue; an entry
+  // older than its game's newest is skipped, and the queue is rebuilt when it outgrows the games.
+  std::deque<std::pair<double, uint64_t>> expiryQueue;
   std::unordered_map<uint32_t, int> gamesPerIp;
-  std::unordered_map<uint32_t, Bucket> buckets;
+  RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;
   Counters counted;

@@ -1,0 +1,136 @@
+// The lobby's master server without sockets: values from the wire are checked before they are
+// believed, each address has its share of games and of requests, matching goes by pool, and
+// games expire.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "MasterServer.h"
+#include "net/Packet.h"
+#include "support/LobbyHeartbeats.h"
+
+namespace {
+
+using Heartbeat = MasterServerDatagram::Heartbeat;
+
+NetAddress lobbyPlayer(uint32_t ip, uint16_t port = 40000) { return NetAddress(ip, port); }
+
+// The replies of one heartbeat, read as the game reads them.
+std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> lobbyBeat(MasterServer& master, const Heartbeat& h,
+                                                                         NetAddress from, double now) {
+  const std::vector<uint8_t> bytes = lobbyHeartbeatBytes(h);
+  std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> replies;
+  for (const auto& out : master.receive(bytes.data(), bytes.size(), from, now)) {
+    Packet in(Packet::MODE_SKIP1, int(out.bytes.size()));
+    std::copy(out.bytes.begin(), out.bytes.end(), in.getBuffer());
+    in.setReceived(int(out.bytes.size()));
+    MasterServerDatagram::Reply reply;
+    EXPECT_TRUE(MasterServerDatagram::read(in, reply, false));
+    replies.push_back({out.to, reply});
+  }
+  return replies;
+}
+
+TEST(MasterServerTest, ImplausibleValuesAreNotBelieved) {
+  struct Case {
+    const char* what;
+    void (*change)(Heartbeat&);
+    bool bPlausible;
+  };
+  const Case cases[] = {
+      {"a waiting game", [](Heartbeat&) {}, true},
+      {"a host with 3 of 4 players", [](Heartbeat& h) { h.bHosting = true, h.clients = 3; }, true},
+      {"2,147,483,647 places", [](Heartbeat& h) { h.maxPlayers = 2147483647; }, false},
+      {"5 places", [](Heartbeat& h) { h.maxPlayers = 5; }, false},
+      {"1 place", [](Heartbeat& h) { h.maxPlayers = 1; }, false},
+      {"negative clients", [](Heartbeat& h) { h.bHosting = true, h.clients = -2147483647 - 1; }, false},
+      {"more clients than places", [](Heartbeat& h) { h.bHosting = true, h.clients = 5; }, false},
+      {"search range 3", [](Heartbeat& h) { h.searchRange = 3; }, false},
+      {"version not a number", [](Heartbeat& h) { h.version = std::nan(""); }, false},
+      {"version infinite", [](Heartbeat& h) { h.version = HUGE_VAL; }, false},
+      {"keyword of 16 characters", [](Heartbeat& h) { h.keyword = std::string(16, 'k'); }, false},
+      {"location not finite", [](Heartbeat& h) { h.location.x = INFINITY; }, false},
+  };
+  for (const Case& c : cases) {
+    Heartbeat h = lobbyWaitingGame(true);
+    c.change(h);
+    EXPECT_EQ(MasterServer::isPlausible(h), c.bPlausible) << c.what;
+    if (h.keyword.size() > size_t(MasterServerDatagram::KEYWORD_CHARACTERS)) continue;  // the game's writer cuts it
+    MasterServer master(20.0, 45.0);
+    lobbyBeat(master, h, lobbyPlayer(0x0A000001), 1.0);
+    EXPECT_EQ(master.games().size(), c.bPlausible ? 1u : 0u) << c.what;
+  }
+}
+
+// Two waiting players pair (the longer waiting one hosts); a third joins a host with room; a
+// friends game waits for its keyword, compared without case.
+TEST(MasterServerTest, MatchingGoesByPool) {
+  MasterServer master(20.0, 45.0);
+  const NetAddress ana = lobbyPlayer(0x0A000001), ben = lobbyPlayer(0x0A000002), cem = lobbyPlayer(0x0A000003);
+  EXPECT_EQ(lobbyBeat(master, lobbyWaitingGame(true), ana, 1.0).size(), 1u);  // registered only
+  const auto paired = lobbyBeat(master, lobbyWaitingGame(true), ben, 2.0);
+  ASSERT_EQ(paired.size(), 3u);
+  EXPECT_EQ(paired[1].first, ben);
+  EXPECT_EQ(paired[1].second.peer, ana);
+  EXPECT_FALSE(paired[1].second.bHost);
+  EXPECT_TRUE(paired[2].second.bHost) << "the one that waited longer hosts";
+
+  Heartbeat host = lobbyWaitingGame(false);
+  host.bHosting = true;
+  host.clients = 2;
+  lobbyBeat(master, host, ana, 3.0);
+  const auto joined = lobbyBeat(master, lobbyWaitingGame(true), cem, 4.0);
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[1].second.peer, ana);
+  EXPECT_FALSE(joined[1].second.bHost);
+
+  const NetAddress dia = lobbyPlayer(0x0A000004), eli = lobbyPlayer(0x0A000005), fay = lobbyPlayer(0x0A000006);
+  EXPECT_EQ(lobbyBeat(master, lobbyWaitingGame(true, "Orange"), dia, 5.0).size(), 1u);
+  EXPECT_EQ(lobbyBeat(master, lobbyWaitingGame(true, "apple"), fay, 6.0).size(), 1u);
+  const auto friends = lobbyBeat(master, lobbyWaitingGame(true, "orange"), eli, 7.0);
+  ASSERT_EQ(friends.size(), 3u);
+  EXPECT_EQ(friends[1].second.peer, dia);
+}
+
+// An address keeps at most its share of games; others are refused with an error, and a sender
+// over its request rate is not heard at all.
+TEST(MasterServerTest, AddressesHaveTheirShare) {
+  MasterServerLimits limits;
+  limits.gamesPerAddress = 3;
+  limits.games = 5;
+  limits.requestsPerSecond = 1;
+  limits.requestBurst = 4;
+  MasterServer master(20.0, 45.0, limits);
+  for (uint16_t port = 1; port <= 4; ++port) {
+    const auto replies = lobbyBeat(master, lobbyWaitingGame(true, "k" + std::to_string(port)), lobbyPlayer(0x0A000001, port), 1.0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].second.kind, port <= 3 ? MasterServerDatagram::REGISTERED : MasterServerDatagram::MASTERERROR);
+  }
+  EXPECT_TRUE(lobbyBeat(master, lobbyWaitingGame(true, "late"), lobbyPlayer(0x0A000001, 9), 1.0).empty()) << "over its rate";
+  EXPECT_EQ(lobbyBeat(master, lobbyWaitingGame(true, "later"), lobbyPlayer(0x0A000001, 9), 3.0).size(), 1u) << "refilled";
+  for (uint32_t ip = 2; ip <= 4; ++ip) lobbyBeat(master, lobbyWaitingGame(true, "k" + std::to_string(ip)), lobbyPlayer(0x0A000000 + ip), 3.0);
+  EXPECT_EQ(master.games().size(), 5u) << "the total limit";
+  EXPECT_EQ(master.counters().refused, 3u);
+}
+
+// Silent games expire; a summary line comes once a minute, not a line per heartbeat.
+TEST(MasterServerTest, SilentGamesExpireAndTheLogSummarizes) {
+  MasterServer master(20.0, 45.0);
+  const NetAddress ana = lobbyPlayer(0x0A000001), ben = lobbyPlayer(0x0A000002, 1);
+  lobbyBeat(master, lobbyWaitingGame(true, "a"), ana, 1.0);
+  lobbyBeat(master, lobbyWaitingGame(true, "b"), ben, 1.0);
+  master.tick(1.0);
+  master.takeLog();
+  for (double t = 2.0; t < 40.0; t += 1.0) lobbyBeat(master, lobbyWaitingGame(false, "b"), ben, t);
+  EXPECT_TRUE(master.takeLog().empty()) << "no line per heartbeat";
+  master.tick(47.0);
+  EXPECT_EQ(master.games().count((uint64_t(0x0A000001) << 16) | 40000), 0u);
+  EXPECT_EQ(master.games().size(), 1u);
+  master.tick(61.5);
+  const auto log = master.takeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("summary: 1 games"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("1 expired"), std::string::npos) << log[0];
+}
+
+}  // namespace
