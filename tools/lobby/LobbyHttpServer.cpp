@@ -1,5 +1,7 @@
 #include "LobbyHttpServer.h"
 
+#include "LobbyTaskQueue.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -103,7 +105,7 @@ thread_local LobbyHttpServer::Connection* LobbyHttpServer::current = nullptr;
 LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit)
     : limits(limits), bodyLimit(std::move(bodyLimit)) {
   // Threads beyond the admitted connections turn the others away without delay.
-  new_task_queue = [threads = size_t(limits.connections) + 16] { return new httplib::ThreadPool(threads); };
+  new_task_queue = [threads = size_t(limits.connections) + 16] { return new LobbyTaskQueue(threads, 10.0); };
   set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
     if (!current || current->refusal == 0) return HandlerResponse::Unhandled;
     response.status = current->refusal;
@@ -122,6 +124,8 @@ bool LobbyHttpServer::isPartName(const std::string& name) {
 void LobbyHttpServer::closeAfterReply() {
   if (current) current->bClose = true;
 }
+
+bool LobbyHttpServer::widenBacklog(int connections) { return ::listen(svr_sock_, connections) == 0; }
 
 int LobbyHttpServer::openConnections() const {
   std::lock_guard<std::mutex> hold(lock);

@@ -23,7 +23,7 @@
 
 struct LobbyHttpLimits {
   int connectionsPerAddress = 4;
-  int connections = 64;
+  int connections = 256;
   double idleSeconds = 2.0;
   double requestSeconds = 5.0;
   size_t headLimit = 16 * 1024;
@@ -55,6 +55,9 @@ public:
   static void closeAfterReply();
 
   int openConnections() const;
+  // After binding: lets the system hold this many connections until they are accepted (the
+  // library asks for 5, too few for a burst of strangers beside the players).
+  bool widenBacklog(int connections);
 
 private:
   class Connection;

@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     close(udp);
     return 1;
   }
+  http.widenBacklog(SOMAXCONN);
   std::printf("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
               "data in %s\n",
               o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
