@@ -291,7 +291,8 @@ TEST_F(LobbyHostileTest, RegistrationFloodLeavesMatchingQuick) {
   for (int address = 0; address < 1000; ++address) {
     for (int port = 0; port < 10; ++port) {
       LobbyUdpSocket s(loopbackAddress(1, address / 250, address % 250 + 1), lobby->udpPort);
-      s.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, "k" + std::to_string(address * 10 + port))));
+      const std::string keyword = std::string("k").append(std::to_string(address * 10 + port));
+      s.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)));
     }
     if (address % 20 == 19) {
       ASSERT_TRUE(probe.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "probe")), MasterServerDatagram::REGISTERED, 30));
@@ -446,6 +447,9 @@ TEST_F(LobbyHostileTest, LargeBodiesAndBombsAreRefusedWithinMemoryAndQuota) {
     const size_t sent = giant.sendAll(postHead("/qz5/crashreport.php", size_t(1) << 30) + std::string(1 << 20, 'x'), 5);
     EXPECT_EQ(giant.status(10), 413);
     EXPECT_LT(sent, size_t(64) << 20);
+    LobbyTcp waiting("127.0.6.2", lobby->httpPort);
+    waiting.sendAll(postHead("/qz5/crashreport.php", size_t(1) << 30, "Expect: 100-continue\r\n"));
+    EXPECT_EQ(waiting.status(10), 413) << "refused instead of continued";
   }
   const std::string partHead = std::string("\r\n--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"crashLog\"\r\n\r\n";
   const std::string bombs[] = {

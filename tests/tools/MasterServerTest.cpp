@@ -102,13 +102,15 @@ TEST(MasterServerTest, AddressesHaveTheirShare) {
   limits.requestBurst = 4;
   MasterServer master(20.0, 45.0, limits);
   for (uint16_t port = 1; port <= 4; ++port) {
-    const auto replies = lobbyBeat(master, lobbyWaitingGame(true, "k" + std::to_string(port)), lobbyPlayer(0x0A000001, port), 1.0);
+    const std::string keyword = std::string("k").append(std::to_string(port));
+    const auto replies = lobbyBeat(master, lobbyWaitingGame(true, keyword), lobbyPlayer(0x0A000001, port), 1.0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].second.kind, port <= 3 ? MasterServerDatagram::REGISTERED : MasterServerDatagram::MASTERERROR);
   }
   EXPECT_TRUE(lobbyBeat(master, lobbyWaitingGame(true, "late"), lobbyPlayer(0x0A000001, 9), 1.0).empty()) << "over its rate";
   EXPECT_EQ(lobbyBeat(master, lobbyWaitingGame(true, "later"), lobbyPlayer(0x0A000001, 9), 3.0).size(), 1u) << "refilled";
-  for (uint32_t ip = 2; ip <= 4; ++ip) lobbyBeat(master, lobbyWaitingGame(true, "k" + std::to_string(ip)), lobbyPlayer(0x0A000000 + ip), 3.0);
+  for (uint32_t ip = 2; ip <= 4; ++ip)
+    lobbyBeat(master, lobbyWaitingGame(true, std::string("k").append(std::to_string(ip))), lobbyPlayer(0x0A000000 + ip), 3.0);
   EXPECT_EQ(master.games().size(), 5u) << "the total limit";
   EXPECT_EQ(master.counters().refused, 3u);
 }

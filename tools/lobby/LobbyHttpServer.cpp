@@ -48,6 +48,12 @@ const char* refusalText(int status) {
     default: return kRefusedText;
   }
 }
+
+void writeRefusal(httplib::Response& response, int status) {
+  response.status = status;
+  response.set_header("Connection", "close");
+  response.set_content(refusalText(status), "text/plain");
+}
 }  // namespace
 
 // One accepted connection as a stream of httplib's: every read and write waits at most until
@@ -108,10 +114,14 @@ LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit)
   new_task_queue = [threads = size_t(limits.connections) + 16] { return new LobbyTaskQueue(threads, 10.0); };
   set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
     if (!current || current->refusal == 0) return HandlerResponse::Unhandled;
-    response.status = current->refusal;
-    response.set_header("Connection", "close");
-    response.set_content(refusalText(current->refusal), "text/plain");
+    writeRefusal(response, current->refusal);
     return HandlerResponse::Handled;
+  });
+  // A client that waits for "100 Continue" before its body hears the refusal instead.
+  set_expect_100_continue_handler([](const httplib::Request&, httplib::Response& response) {
+    if (!current || current->refusal == 0) return 100;
+    writeRefusal(response, current->refusal);
+    return current->refusal;
   });
 }
 

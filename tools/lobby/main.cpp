@@ -76,7 +76,8 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--interval") bOk = number(value, 1, 3600, o.interval);
     else if (arg == "--games-per-address") bOk = number(value, 1, 1e4, v), o.master.gamesPerAddress = int(v);
     else if (arg == "--max-games") bOk = number(value, 1, 1e6, v), o.master.games = int(v);
-    else if (arg == "--requests-per-second") bOk = number(value, 0.1, 1e4, v), o.master.requestsPerSecond = v, o.master.requestBurst = 4 * v;
+    else if (arg == "--requests-per-second")
+      bOk = number(value, 0.1, 1e4, v), o.master.requestsPerSecond = v, o.master.requestBurst = 4 * v;
     else if (arg == "--connections-per-address") bOk = number(value, 1, 1e3, v), o.http.connectionsPerAddress = int(v);
     else if (arg == "--max-connections") bOk = number(value, 1, 1e3, v), o.http.connections = int(v);
     else if (arg == "--idle-seconds") bOk = number(value, 0.1, 600, o.http.idleSeconds);
