@@ -427,10 +427,12 @@ TEST_F(LobbyHostileTest, IdleAndSlowConnectionsDoNotStopTheWebServer) {
   EXPECT_EQ(scoreStatus, HttpUpload::STATUS_DONE) << scoreReply;
   EXPECT_LT(scoreSeconds, 2.0);
   std::printf("honest requests among 550 strangers: %.2f s and %.2f s\n", testSeconds, scoreSeconds);
-  // Strangers that never finish a request, or never begin one, are cut off (within the request
-  // time, 5 s, and the idle time, 2 s).
-  EXPECT_TRUE(slow.front()->closedWithin(15.0));
-  EXPECT_TRUE(idle.front()->closedWithin(15.0));
+  // Strangers that never finish a request, or never begin one, are cut off: after the request
+  // time (5 s) and the idle time (2 s), not given another request's time (that would be 10 s).
+  const auto cutStart = Clock::now();
+  EXPECT_TRUE(slow.front()->closedWithin(9.0));
+  EXPECT_TRUE(idle.front()->closedWithin(9.0));
+  std::printf("strangers cut off %.2f s after the honest requests\n", secondsSince(cutStart));
   bStop = true;
   dribble.join();
 }

@@ -65,7 +65,10 @@ public:
   bool is_readable() const override { return waitFor(POLLIN, millisecondsUntil(readDeadline)); }
   bool is_writable() const override { return waitFor(POLLOUT, millisecondsUntil(writeDeadline)); }
   ssize_t read(char* ptr, size_t size) override {
-    if (budget == 0 || !is_readable()) return -1;
+    if (budget == 0 || !is_readable()) {
+      bClose = true;  // too long or too slow: no further request on this connection
+      return -1;
+    }
     const ssize_t n = recv(sock, ptr, std::min(size, budget), MSG_DONTWAIT);
     if (n > 0) budget -= size_t(n);
     return n;

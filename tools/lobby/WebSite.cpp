@@ -210,14 +210,14 @@ bool WebSite::removeOldest(const std::string& kind) {
   return true;
 }
 
-// Keeps at most `tableUploads` of a kind, and room for `bytes` within the quota, crash
-// reports going first.
+// Keeps at most `tableUploads` of a kind, and room for `bytes` within the quota: crash reports
+// go first, then the oldest uploads of the same kind.
 bool WebSite::makeRoom(const std::string& kind, uint64_t bytes) {
   if (bytes > limits.diskQuota) return false;
   while (filesIn(fs::path(folder) / kind, uploadSuffix(kind)).size() >= limits.tableUploads)
     if (!removeOldest(kind)) break;
   while (used + bytes > limits.diskQuota)
-    if (!removeOldest("crashes")) return false;
+    if (!removeOldest("crashes") && !removeOldest(kind)) return false;
   return true;
 }
 

@@ -12,7 +12,8 @@
 // name (see LobbyHttpServer::readParts) is answered 400 and stores nothing.
 //
 // Bounds: each path takes a body of at most its own size (bodyLimit); the uploads stay within
-// `diskQuota` bytes, the oldest crash reports going first to make room (else 507); at most
+// `diskQuota` bytes, the oldest crash reports going first to make room, then the oldest uploads
+// of the same kind (507 when it still does not fit); at most
 // `tableUploads` high-score and career uploads each are kept, the oldest going first, so the
 // tables stay bounded. The pages are built again only after an upload.
 #include <cstddef>
