@@ -26,10 +26,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Heartbeat = MasterServerDatagram::Heartbeat;
+using LobbyClock = std::chrono::steady_clock;
+using LobbyHeartbeat = MasterServerDatagram::Heartbeat;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double lobbySecondsSince(LobbyClock::time_point start) { return std::chrono::duration<double>(LobbyClock::now() - start).count(); }
 
 // 127.a.b.c as a string, for strangers' source addresses.
 std::string loopbackAddress(int a, int b, int c) {
@@ -83,9 +83,9 @@ public:
   }
   // Waits up to `seconds` for a reply of `kind`, skipping others.
   bool receiveKind(int kind, MasterServerDatagram::Reply& reply, double seconds) {
-    const auto start = Clock::now();
-    while (secondsSince(start) < seconds)
-      if (receive(reply, seconds - secondsSince(start)) && reply.kind == kind) return true;
+    const auto start = LobbyClock::now();
+    while (lobbySecondsSince(start) < seconds)
+      if (receive(reply, seconds - lobbySecondsSince(start)) && reply.kind == kind) return true;
     return false;
   }
 
@@ -154,8 +154,8 @@ public:
   // Sends what it can within `seconds`; the bytes sent.
   size_t sendAll(const std::string& bytes, double seconds = 10) {
     size_t done = 0;
-    const auto start = Clock::now();
-    while (done < bytes.size() && secondsSince(start) < seconds) {
+    const auto start = LobbyClock::now();
+    while (done < bytes.size() && lobbySecondsSince(start) < seconds) {
       pollfd p{fd, POLLOUT, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -167,8 +167,8 @@ public:
   // The reply's status code (0 when none came within `seconds`).
   int status(double seconds) {
     std::string reply;
-    const auto start = Clock::now();
-    while (reply.find("\r\n") == std::string::npos && secondsSince(start) < seconds) {
+    const auto start = LobbyClock::now();
+    while (reply.find("\r\n") == std::string::npos && lobbySecondsSince(start) < seconds) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buffer[4096];
@@ -181,8 +181,8 @@ public:
   }
   // True when the server closed the connection within `seconds`.
   bool closedWithin(double seconds) {
-    const auto start = Clock::now();
-    while (secondsSince(start) < seconds) {
+    const auto start = LobbyClock::now();
+    while (lobbySecondsSince(start) < seconds) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buffer[4096];
@@ -236,7 +236,7 @@ std::string gzipBomb(const std::string& head, const std::string& unit, size_t re
 }
 
 // One whole request from `from`; its status (0: no reply within `seconds`).
-int request(int port, const std::string& bytes, const std::string& from = "127.0.0.1", double seconds = 10) {
+int lobbyRequest(int port, const std::string& bytes, const std::string& from = "127.0.0.1", double seconds = 10) {
   LobbyTcp c(from, port);
   c.sendAll(bytes, seconds);
   return c.status(seconds);
@@ -313,8 +313,8 @@ TEST_F(LobbyHostileTest, RegistrationFloodLeavesMatchingQuick) {
     registered += ports.size();
   }
   EXPECT_GE(registered, 5000) << "the flood reached the lobby";
-  const auto start = Clock::now();
-  EXPECT_TRUE(honestPairMatched(1.0, "")) << "after " << secondsSince(start) << " s";
+  const auto start = LobbyClock::now();
+  EXPECT_TRUE(honestPairMatched(1.0, "")) << "after " << lobbySecondsSince(start) << " s";
   EXPECT_TRUE(lobby->isAlive());
 }
 
@@ -324,11 +324,11 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby();
   LobbyUdpSocket forged("127.0.5.1", lobby->udpPort), negative("127.0.5.2", lobby->udpPort);
-  Heartbeat huge = lobbyWaitingGame(false);
+  LobbyHeartbeat huge = lobbyWaitingGame(false);
   huge.bHosting = true;
   huge.maxPlayers = 2147483647;
   huge.clients = 0;
-  Heartbeat below = lobbyWaitingGame(false);
+  LobbyHeartbeat below = lobbyWaitingGame(false);
   below.bHosting = true;
   below.clients = -2147483647 - 1;
   for (int i = 0; i < 2; ++i) {
@@ -365,7 +365,7 @@ TEST_F(LobbyHostileTest, MutatedDatagramsLeaveItServing) {
   std::vector<std::unique_ptr<LobbyUdpSocket>> senders;
   for (int i = 0; i < 100; ++i)
     senders.push_back(std::make_unique<LobbyUdpSocket>(loopbackAddress(2, 0, i + 1), lobby->udpPort));
-  Heartbeat hosting = lobbyWaitingGame(true, "mutant");
+  LobbyHeartbeat hosting = lobbyWaitingGame(true, "mutant");
   hosting.bHosting = true;
   const std::vector<std::vector<uint8_t>> seeds{lobbyHeartbeatBytes(lobbyWaitingGame(true)), lobbyHeartbeatBytes(hosting),
                                                 {0xFB, 0xFC, 0xFD, 0xFE, 0x04}};
@@ -410,13 +410,13 @@ TEST_F(LobbyHostileTest, IdleAndSlowConnectionsDoNotStopTheWebServer) {
   auto honest = [&](const std::string& path, const char* part, const std::vector<uint8_t>& bytes) {
     auto upload = HttpUpload::create(lobby->webHost(), path);
     upload->addPart(part, "", bytes.data(), uint32_t(bytes.size()));
-    const auto start = Clock::now();
+    const auto start = LobbyClock::now();
     upload->start();
     int status = HttpUpload::STATUS_RUNNING;
     while ((status = upload->poll()) != HttpUpload::STATUS_DONE && status != HttpUpload::STATUS_FAILED &&
-           secondsSince(start) < 30)
+           lobbySecondsSince(start) < 30)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return std::make_tuple(status, secondsSince(start), upload->reply + upload->statusText);
+    return std::make_tuple(status, lobbySecondsSince(start), upload->reply + upload->statusText);
   };
   const auto [testStatus, testSeconds, testReply] = honest("/qz5/nettest.php", "gameName", {'Q', 'Z', '5'});
   EXPECT_EQ(testStatus, HttpUpload::STATUS_DONE) << testReply;
@@ -429,10 +429,10 @@ TEST_F(LobbyHostileTest, IdleAndSlowConnectionsDoNotStopTheWebServer) {
   std::printf("honest requests among 550 strangers: %.2f s and %.2f s\n", testSeconds, scoreSeconds);
   // Strangers that never finish a request, or never begin one, are cut off: after the request
   // time (5 s) and the idle time (2 s), not given another request's time (that would be 10 s).
-  const auto cutStart = Clock::now();
+  const auto cutStart = LobbyClock::now();
   EXPECT_TRUE(slow.front()->closedWithin(9.0));
   EXPECT_TRUE(idle.front()->closedWithin(9.0));
-  std::printf("strangers cut off %.2f s after the honest requests\n", secondsSince(cutStart));
+  std::printf("strangers cut off %.2f s after the honest requests\n", lobbySecondsSince(cutStart));
   bStop = true;
   dribble.join();
 }
@@ -460,7 +460,7 @@ TEST_F(LobbyHostileTest, LargeBodiesAndBombsAreRefusedWithinMemoryAndQuota) {
                std::string(1 << 20, 'a'), 200, "\r\n\r\n")};
   for (const std::string& bomb : bombs) {
     ASSERT_LT(bomb.size(), size_t(1) << 20);
-    const int status = request(lobby->httpPort, postHead("/qz5/crashreport.php", bomb.size(), "Content-Encoding: gzip\r\n") + bomb);
+    const int status = lobbyRequest(lobby->httpPort, postHead("/qz5/crashreport.php", bomb.size(), "Content-Encoding: gzip\r\n") + bomb);
     EXPECT_TRUE(status == 413 || status == 400) << status;
   }
   const long peak = peakMemoryKb(lobby->processId());
@@ -469,7 +469,7 @@ TEST_F(LobbyHostileTest, LargeBodiesAndBombsAreRefusedWithinMemoryAndQuota) {
   EXPECT_EQ(bytesStored(data()), 0u);
   const std::string report = multipartBody({{"crashLog", std::string(900 << 10, 'L')}});
   for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(request(lobby->httpPort, postHead("/qz5/crashreport.php", report.size()) + report), 200) << i;
+    EXPECT_EQ(lobbyRequest(lobby->httpPort, postHead("/qz5/crashreport.php", report.size()) + report), 200) << i;
   EXPECT_LE(bytesStored(data()), uint64_t(4) << 20);
   EXPECT_GE(bytesStored(data()), uint64_t(3 * 900) << 10) << "the newest reports are kept";
   std::printf("after 8 crash reports as well: peak memory %ld kB\n", peakMemoryKb(lobby->processId()));
@@ -501,7 +501,7 @@ TEST_F(LobbyHostileTest, PartNamesAreCheckedBeforeAnythingIsStored) {
   for (const Case& c : cases) {
     const size_t before = entriesUnder(data());
     const std::string body = multipartBody(c.parts);
-    EXPECT_EQ(request(lobby->httpPort, postHead("/qz5/crashreport.php", body.size()) + body), c.status) << c.what;
+    EXPECT_EQ(lobbyRequest(lobby->httpPort, postHead("/qz5/crashreport.php", body.size()) + body), c.status) << c.what;
     if (c.status != 200) EXPECT_EQ(entriesUnder(data()), before) << c.what;
     else EXPECT_EQ(entriesUnder(data()), before + 1 + c.parts.size()) << c.what;
   }

@@ -11,12 +11,12 @@
 
 namespace {
 
-using Heartbeat = MasterServerDatagram::Heartbeat;
+using LobbyHeartbeat = MasterServerDatagram::Heartbeat;
 
 NetAddress lobbyPlayer(uint32_t ip, uint16_t port = 40000) { return NetAddress(ip, port); }
 
 // The replies of one heartbeat, read as the game reads them.
-std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> lobbyBeat(MasterServer& master, const Heartbeat& h,
+std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> lobbyBeat(MasterServer& master, const LobbyHeartbeat& h,
                                                                          NetAddress from, double now) {
   const std::vector<uint8_t> bytes = lobbyHeartbeatBytes(h);
   std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> replies;
@@ -34,25 +34,25 @@ std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>> lobbyBeat(Master
 TEST(MasterServerTest, ImplausibleValuesAreNotBelieved) {
   struct Case {
     const char* what;
-    void (*change)(Heartbeat&);
+    void (*change)(LobbyHeartbeat&);
     bool bPlausible;
   };
   const Case cases[] = {
-      {"a waiting game", [](Heartbeat&) {}, true},
-      {"a host with 3 of 4 players", [](Heartbeat& h) { h.bHosting = true, h.clients = 3; }, true},
-      {"2,147,483,647 places", [](Heartbeat& h) { h.maxPlayers = 2147483647; }, false},
-      {"5 places", [](Heartbeat& h) { h.maxPlayers = 5; }, false},
-      {"1 place", [](Heartbeat& h) { h.maxPlayers = 1; }, false},
-      {"negative clients", [](Heartbeat& h) { h.bHosting = true, h.clients = -2147483647 - 1; }, false},
-      {"more clients than places", [](Heartbeat& h) { h.bHosting = true, h.clients = 5; }, false},
-      {"search range 3", [](Heartbeat& h) { h.searchRange = 3; }, false},
-      {"version not a number", [](Heartbeat& h) { h.version = std::nan(""); }, false},
-      {"version infinite", [](Heartbeat& h) { h.version = HUGE_VAL; }, false},
-      {"keyword of 16 characters", [](Heartbeat& h) { h.keyword = std::string(16, 'k'); }, false},
-      {"location not finite", [](Heartbeat& h) { h.location.x = INFINITY; }, false},
+      {"a waiting game", [](LobbyHeartbeat&) {}, true},
+      {"a host with 3 of 4 players", [](LobbyHeartbeat& h) { h.bHosting = true, h.clients = 3; }, true},
+      {"2,147,483,647 places", [](LobbyHeartbeat& h) { h.maxPlayers = 2147483647; }, false},
+      {"5 places", [](LobbyHeartbeat& h) { h.maxPlayers = 5; }, false},
+      {"1 place", [](LobbyHeartbeat& h) { h.maxPlayers = 1; }, false},
+      {"negative clients", [](LobbyHeartbeat& h) { h.bHosting = true, h.clients = -2147483647 - 1; }, false},
+      {"more clients than places", [](LobbyHeartbeat& h) { h.bHosting = true, h.clients = 5; }, false},
+      {"search range 3", [](LobbyHeartbeat& h) { h.searchRange = 3; }, false},
+      {"version not a number", [](LobbyHeartbeat& h) { h.version = std::nan(""); }, false},
+      {"version infinite", [](LobbyHeartbeat& h) { h.version = HUGE_VAL; }, false},
+      {"keyword of 16 characters", [](LobbyHeartbeat& h) { h.keyword = std::string(16, 'k'); }, false},
+      {"location not finite", [](LobbyHeartbeat& h) { h.location.x = INFINITY; }, false},
   };
   for (const Case& c : cases) {
-    Heartbeat h = lobbyWaitingGame(true);
+    LobbyHeartbeat h = lobbyWaitingGame(true);
     c.change(h);
     EXPECT_EQ(MasterServer::isPlausible(h), c.bPlausible) << c.what;
     if (h.keyword.size() > size_t(MasterServerDatagram::KEYWORD_CHARACTERS)) continue;  // the game's writer cuts it
@@ -75,7 +75,7 @@ TEST(MasterServerTest, MatchingGoesByPool) {
   EXPECT_FALSE(paired[1].second.bHost);
   EXPECT_TRUE(paired[2].second.bHost) << "the one that waited longer hosts";
 
-  Heartbeat host = lobbyWaitingGame(false);
+  LobbyHeartbeat host = lobbyWaitingGame(false);
   host.bHosting = true;
   host.clients = 2;
   lobbyBeat(master, host, ana, 3.0);

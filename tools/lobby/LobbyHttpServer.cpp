@@ -13,7 +13,7 @@
 #include <chrono>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using HttpClock = std::chrono::steady_clock;
 constexpr char kRefusedText[] = "The request was refused.";
 
 // "ip" and port of a socket's peer (bPeer) or own end.
@@ -35,8 +35,8 @@ std::string socketAddressText(int sock, bool bPeer, int* port = nullptr) {
   return text;
 }
 
-int millisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int millisecondsUntil(HttpClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - HttpClock::now()).count();
   return int(std::clamp<long long>(left, 0, 60000));
 }
 
@@ -83,7 +83,7 @@ public:
 
   bool waitForRequest(double seconds) const { return waitFor(POLLIN, int(seconds * 1000)); }
   void beginRequest(double seconds, size_t headLimit) {
-    readDeadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    readDeadline = HttpClock::now() + std::chrono::milliseconds(int(seconds * 1000));
     writeDeadline = readDeadline + std::chrono::milliseconds(int(seconds * 1000));
     budget = headLimit;
     refusal = 0;
@@ -105,7 +105,7 @@ private:
   }
 
   int sock;
-  Clock::time_point readDeadline, writeDeadline;
+  HttpClock::time_point readDeadline, writeDeadline;
   size_t budget = 0;
 };
 
@@ -182,7 +182,7 @@ int LobbyHttpServer::bodyVerdict(const httplib::Request& request, size_t& length
   if (!request.has_header("Content-Length"))
     return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ? 411 : 0;
   const std::string text = request.get_header_value("Content-Length");
-  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
+  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }) ||
       request.get_header_value_count("Content-Length") != 1)
     return 400;
   const unsigned long long announced = std::stoull(text);
@@ -209,7 +209,7 @@ bool LobbyHttpServer::process_and_close_socket(socket_t sock) {
 // client gets a moment to take the reply and stop sending.
 void LobbyHttpServer::lingeringClose(int sock) {
   shutdown(sock, SHUT_WR);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(LINGER_MILLISECONDS);
+  const auto deadline = HttpClock::now() + std::chrono::milliseconds(LINGER_MILLISECONDS);
   char sink[4096];
   for (size_t drained = 0; drained < LINGER_BYTES;) {
     pollfd p{sock, POLLIN, 0};
