@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,8 @@ void onSignal(int) { bStop.store(true); }
 struct Options {
   std::string bind = "0.0.0.0";
   std::string publicAddress;  // what nettest.php answers; default: bind, or 127.0.0.1 for 0.0.0.0
-  double udpPort = 27900;
-  double httpPort = 8080;
+  int udpPort = 27900;
+  int httpPort = 8080;
   std::string folder = "qz5-lobby-data";
   double interval = 20.0;
   MasterServer::Limits master;
@@ -52,7 +53,7 @@ void usage() {
                "Port 0 picks a free port; the ports in use are printed on the first line.\n");
 }
 
-// A whole number or decimal within [low, high].
+// A number within [low, high].
 bool number(const std::string& text, double low, double high, double& out) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
@@ -61,33 +62,41 @@ bool number(const std::string& text, double low, double high, double& out) {
   return true;
 }
 
+// A whole number within [low, high], times `unit`.
+template <class T>
+bool whole(const std::string& text, double low, double high, T& out, T unit = 1) {
+  double v = 0;
+  if (!number(text, low, high, v) || v != std::floor(v)) return false;
+  out = T(v) * unit;
+  return true;
+}
+
+bool parseOption(const std::string& arg, const std::string& value, Options& o) {
+  if (arg == "--bind") o.bind = value;
+  else if (arg == "--public-address") o.publicAddress = value;
+  else if (arg == "--data") o.folder = value;
+  else if (arg == "--udp-port") return whole(value, 0, 65535, o.udpPort);
+  else if (arg == "--http-port") return whole(value, 0, 65535, o.httpPort);
+  else if (arg == "--interval") return number(value, 1, 3600, o.interval);
+  else if (arg == "--games-per-address") return whole(value, 1, 1e4, o.master.gamesPerAddress);
+  else if (arg == "--max-games") return whole(value, 1, 1e6, o.master.games);
+  else if (arg == "--requests-per-second") {
+    if (!number(value, 0.1, 1e4, o.master.requestsPerSecond)) return false;
+    o.master.requestBurst = 4 * o.master.requestsPerSecond;
+  } else if (arg == "--connections-per-address") return whole(value, 1, 1e3, o.http.connectionsPerAddress);
+  else if (arg == "--max-connections") return whole(value, 1, 1e3, o.http.connections);
+  else if (arg == "--idle-seconds") return number(value, 0.1, 600, o.http.idleSeconds);
+  else if (arg == "--request-seconds") return number(value, 0.1, 600, o.http.requestSeconds);
+  else if (arg == "--crash-report-kb") return whole(value, 1, 1 << 20, o.site.crashReportLimit, size_t(1024));
+  else if (arg == "--disk-quota-mb") return whole(value, 1, 1 << 24, o.site.diskQuota, uint64_t(1) << 20);
+  else if (arg == "--table-uploads") return whole(value, 1, 1e6, o.site.tableUploads);
+  else return false;
+  return true;
+}
+
 bool parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    double v = 0;
-    bool bOk = true;
-    if (arg == "--bind") o.bind = value;
-    else if (arg == "--public-address") o.publicAddress = value;
-    else if (arg == "--data") o.folder = value;
-    else if (arg == "--udp-port") bOk = number(value, 0, 65535, o.udpPort) && o.udpPort == int(o.udpPort);
-    else if (arg == "--http-port") bOk = number(value, 0, 65535, o.httpPort) && o.httpPort == int(o.httpPort);
-    else if (arg == "--interval") bOk = number(value, 1, 3600, o.interval);
-    else if (arg == "--games-per-address") bOk = number(value, 1, 1e4, v), o.master.gamesPerAddress = int(v);
-    else if (arg == "--max-games") bOk = number(value, 1, 1e6, v), o.master.games = int(v);
-    else if (arg == "--requests-per-second")
-      bOk = number(value, 0.1, 1e4, v), o.master.requestsPerSecond = v, o.master.requestBurst = 4 * v;
-    else if (arg == "--connections-per-address") bOk = number(value, 1, 1e3, v), o.http.connectionsPerAddress = int(v);
-    else if (arg == "--max-connections") bOk = number(value, 1, 1e3, v), o.http.connections = int(v);
-    else if (arg == "--idle-seconds") bOk = number(value, 0.1, 600, o.http.idleSeconds);
-    else if (arg == "--request-seconds") bOk = number(value, 0.1, 600, o.http.requestSeconds);
-    else if (arg == "--crash-report-kb") bOk = number(value, 1, 1 << 20, v), o.site.crashReportLimit = size_t(v) << 10;
-    else if (arg == "--disk-quota-mb") bOk = number(value, 1, 1 << 24, v), o.site.diskQuota = uint64_t(v) << 20;
-    else if (arg == "--table-uploads") bOk = number(value, 1, 1e6, v), o.site.tableUploads = size_t(v);
-    else return false;
-    if (!bOk) return false;
-  }
+  for (int i = 1; i < argc; i += 2)
+    if (i + 1 >= argc || !parseOption(argv[i], argv[i + 1], o)) return false;
   in_addr probe{};
   return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1;
 }
@@ -99,7 +108,7 @@ int openUdp(const Options& o, uint16_t& port) {
   a.sin_port = htons(uint16_t(o.udpPort));
   inet_pton(AF_INET, o.bind.c_str(), &a.sin_addr);
   if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), int(o.udpPort), std::strerror(errno));
+    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, std::strerror(errno));
     if (s >= 0) close(s);
     return -1;
   }
@@ -162,10 +171,10 @@ int main(int argc, char** argv) {
   WebSite site(o.folder, masterText, o.site);
   LobbyHttpServer http(o.http, [&site](const httplib::Request& request) { return site.bodyLimit(request); });
   site.install(http);
-  const int wanted = int(o.httpPort);
-  const int httpPort = wanted == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, wanted) ? wanted : -1);
+  const int httpPort =
+      o.httpPort == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, o.httpPort) ? o.httpPort : -1);
   if (httpPort < 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), wanted);
+    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), o.httpPort);
     close(udp);
     return 1;
   }
