@@ -86,9 +86,9 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket loads while its game is looked up.
+  // The sender's bucket and game load while the datagram is read.
   buckets.prefetch(from.getIP());
-  const auto known = registry.find(keyOf(from));
+  registry.prefetch(keyOf(from));
   if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
@@ -106,13 +106,13 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
   if (!MasterServerDatagram::readRequest(p, kind, h)) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
-    if (known != registry.end()) {
-      forget(known);
+    if (registry.count(keyOf(from))) {
+      forget(keyOf(from));
       ++counted.withdrawals;
       log("withdrawn: " + from.toString());
     }
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
-    onHeartbeat(h, from, known, now, out);
+    onHeartbeat(h, from, now, out);
   } else {
     ++counted.invalid;
   }
@@ -128,8 +128,8 @@ void MasterServer::refuse(NetAddress from, const MasterServerDatagram::Heartbeat
   send(from, error, out);
 }
 
-void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, Registry::iterator it,
-                               double now, std::vector<Outgoing>& out) {
+void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now,
+                               std::vector<Outgoing>& out) {
   if (!isPlausible(h)) {
     ++counted.invalid;
     return;
@@ -137,7 +137,8 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   if (h.gameName.find(kGameTag) == std::string::npos)
     return refuse(from, h, "This master server matches QZ5 games only.", out);
   const uint64_t key = keyOf(from);
-  const bool bNew = it == registry.end();
+  Game* found = registry.find(key);
+  const bool bNew = found == nullptr;
   if (bNew) {
     int& fromIp = gamesPerIp[from.getIP()];
     const bool bAddressFull = fromIp >= limits.gamesPerAddress;
@@ -149,9 +150,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
                     out);
     }
     ++fromIp;
-    it = registry.emplace(key, Game()).first;
+    found = &registry.insert(key);
   }
-  Game& g = it->second;
+  Game& g = *found;
   if (bNew || now - g.queuedAt >= expiry / 4) queueForExpiry(key, g, now);
   const MasterServerDatagram::Heartbeat& was = g.heartbeat;
   const bool bPoolChanged = bNew || h.gameName != was.gameName || h.version != was.version ||
@@ -211,18 +212,19 @@ void MasterServer::unindex(uint64_t key, const std::string& poolName, double reg
   if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
 }
 
-void MasterServer::forget(std::unordered_map<uint64_t, Game>::iterator it) {
-  const uint64_t key = it->first;
-  unindex(key, it->second);
+void MasterServer::forget(uint64_t key) {
+  const Game* g = registry.find(key);
+  if (!g) return;
+  unindex(key, *g);
   const uint32_t ip = uint32_t(key >> 16);
   if (auto count = gamesPerIp.find(ip); count != gamesPerIp.end() && --count->second <= 0) gamesPerIp.erase(count);
-  registry.erase(it);
+  registry.erase(key);
 }
 
 // A waiting game joins a host of its pool or pairs with the longest waiting game there; a host
 // with room takes the longest waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
-  Game& g = registry.at(key);
+  Game& g = *registry.find(key);
   auto poolIt = pools.find(g.pool);
   if (poolIt == pools.end()) return;
   Pool& pool = poolIt->second;
@@ -238,8 +240,8 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
 }
 
 void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
-  Game& g = registry.at(key);
-  Game& o = registry.at(host);
+  Game& g = *registry.find(key);
+  Game& o = *registry.find(host);
   unindex(key, g);
   unindex(host, o);
   o.pending += 1;
@@ -254,8 +256,8 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
 }
 
 void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out) {
-  Game& g = registry.at(key);
-  Game& o = registry.at(partner);
+  Game& g = *registry.find(key);
+  Game& o = *registry.find(partner);
   unindex(key, g);
   unindex(partner, o);
   const bool bSelfHosts = g.registeredAt <= o.registeredAt;
@@ -273,10 +275,10 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
 void MasterServer::queueForExpiry(uint64_t key, Game& g, double at) {
   if (expiryQueue.size() >= 8 * registry.size() + 64) {
     expiryQueue.clear();
-    for (auto& [other, game] : registry) {
+    registry.forEach([this](uint64_t other, Game& game) {
       expiryQueue.emplace_back(game.lastHeard, other);
       game.queuedAt = game.lastHeard;
-    }
+    });
     std::sort(expiryQueue.begin(), expiryQueue.end());
   }
   expiryQueue.emplace_back(at, key);
@@ -288,13 +290,13 @@ void MasterServer::expire(double now) {
   while (!expiryQueue.empty() && expiryQueue.front().first + expiry < now) {
     const auto [at, key] = expiryQueue.front();
     expiryQueue.pop_front();
-    auto it = registry.find(key);
-    if (it == registry.end() || it->second.queuedAt != at) continue;  // forgotten, or queued again later
-    if (it->second.lastHeard + expiry < now) {
-      forget(it);
+    Game* g = registry.find(key);
+    if (!g || g->queuedAt != at) continue;  // forgotten, or queued again later
+    if (g->lastHeard + expiry < now) {
+      forget(key);
       ++counted.expired;
     } else {
-      queueForExpiry(key, it->second, it->second.lastHeard);
+      queueForExpiry(key, *g, g->lastHeard);
     }
   }
 }

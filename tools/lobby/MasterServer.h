@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "FlatMap.h"
 #include "RequestBuckets.h"
 #include "game/MasterServerDatagram.h"
 #include "net/NetAddress.h"
@@ -69,7 +70,8 @@ public:
 
   std::vector<Outgoing> receive(const uint8_t* bytes, size_t length, NetAddress from, double now);
   std::vector<Outgoing> tick(double now);
-  const std::unordered_map<uint64_t, Game>& games() const { return registry; }
+  using Registry = FlatMap<Game>;
+  const Registry& games() const { return registry; }
   const Counters& counters() const { return counted; }
   // Lines of log text (registrations, matches, summaries), taken by the caller.
   std::vector<std::string> takeLog();
@@ -85,11 +87,9 @@ private:
     std::set<std::pair<double, uint64_t>> waiting;
     std::set<uint64_t> hosts;
   };
-  using Registry = std::unordered_map<uint64_t, Game>;
-  void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, Registry::iterator it, double now,
-                   std::vector<Outgoing>& out);
+  void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now, std::vector<Outgoing>& out);
   void refuse(NetAddress from, const MasterServerDatagram::Heartbeat& h, const char* text, std::vector<Outgoing>& out);
-  void forget(std::unordered_map<uint64_t, Game>::iterator it);
+  void forget(uint64_t key);
   void index(uint64_t key, const Game& g);
   void unindex(uint64_t key, const Game& g);
   void unindex(uint64_t key, const std::string& pool, double registeredAt);
@@ -110,7 +110,7 @@ private:
   double interval;
   double expiry;
   Limits limits;
-  std::unordered_map<uint64_t, Game> registry;
+  Registry registry;
   std::unordered_map<std::string, Pool> pools;
   // Games to look at for expiry, by the time they were queued (`now` never goes back). A game is
   // queued again at most every quarter of `expiry`, so most heartbeats touch no queue; an entry

@@ -1,0 +1,49 @@
+// The lobby's flat hash table against std::map: inserts, erases (which move entries up into the
+// hole) and growth keep every key findable with its value, and no erased key comes back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "FlatMap.h"
+
+namespace {
+
+TEST(FlatMapTest, AgreesWithAMapThroughInsertsErasesAndGrowth) {
+  for (const uint64_t spread : {uint64_t(1) << 16, uint64_t(1) << 40}) {  // dense keys (long runs) and sparse
+    std::mt19937_64 random(7);
+    FlatMap<int> table;
+    std::map<uint64_t, int> expected;
+    for (int step = 0; step < 20000; ++step) {
+      const uint64_t key = 1 + random() % (spread < (1ull << 20) ? 3000 : spread);
+      if (random() % 3 != 0) {
+        if (!expected.count(key)) {
+          table.insert(key) = step;
+          expected[key] = step;
+        }
+      } else if (expected.erase(key)) {
+        table.erase(key);
+      }
+      if (step % 1000 == 999) {
+        ASSERT_EQ(table.size(), expected.size()) << step;
+        for (uint64_t probe = 1; probe <= 3000; ++probe) {
+          const int* found = table.find(probe);
+          const auto it = expected.find(probe);
+          ASSERT_EQ(found != nullptr, it != expected.end()) << "key " << probe << " step " << step;
+          if (found) {
+            ASSERT_EQ(*found, it->second) << probe;
+          }
+        }
+        for (const auto& [key, value] : expected) ASSERT_TRUE(table.find(key) && *table.find(key) == value) << key;
+      }
+    }
+    size_t visited = 0;
+    table.forEach([&](uint64_t key, int& value) {
+      ++visited;
+      EXPECT_EQ(expected.at(key), value);
+    });
+    EXPECT_EQ(visited, expected.size());
+  }
+}
+
+}  // namespace
