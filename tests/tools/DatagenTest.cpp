@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -178,6 +179,78 @@ TEST_F(ArchiveTest, AnimationFramesDiffer) {
       EXPECT_GT(different, 4) << name << " frames " << i << " and " << i + 1;
     }
   }
+}
+
+// The super missile is turned by its heading (the sprite's +x axis becomes the direction of
+// flight), so every frame lies along +x with its nose, the narrow end of the opaque body's long
+// axis, at the right.
+TEST_F(ArchiveTest, MissileNoseLeadsAlongTheSpriteAxis) {
+  open("QZ5.dat");
+  const ManifestRow* row = manifest().find("superMissile");
+  ASSERT_NE(row, nullptr);
+  MemoryImageFile image(row->file);
+  for (const SheetFrame& f : readFrames(files, row->file, image.width, image.height)) {
+    std::vector<std::pair<double, double>> body;  // opaque pixels, y up
+    double cx = 0, cy = 0;
+    for (int y = 0; y < f.height; y++)
+      for (int x = 0; x < f.width; x++)
+        if (image.pixel(f.left + x, f.top + y).getA() >= 200) {
+          body.push_back({x + 0.5, f.height - y - 0.5});
+          cx += body.back().first;
+          cy += body.back().second;
+        }
+    ASSERT_GT(body.size(), 20u) << "frame at " << f.left;
+    cx /= double(body.size());
+    cy /= double(body.size());
+    double sxx = 0, syy = 0, sxy = 0;
+    for (auto [x, y] : body) {
+      sxx += (x - cx) * (x - cx);
+      syy += (y - cy) * (y - cy);
+      sxy += (x - cx) * (y - cy);
+    }
+    const double axis = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    const double ux = std::cos(axis), uy = std::sin(axis);
+    double lo = 1e9, hi = -1e9;
+    for (auto [x, y] : body) {
+      lo = std::min(lo, (x - cx) * ux + (y - cy) * uy);
+      hi = std::max(hi, (x - cx) * ux + (y - cy) * uy);
+    }
+    // The width across the axis within the last fifth of the length at either end.
+    auto widthNear = [&](double end, double sign) {
+      double a = 1e9, b = -1e9;
+      for (auto [x, y] : body)
+        if (sign * ((x - cx) * ux + (y - cy) * uy - end) > -(hi - lo) / 5) {
+          a = std::min(a, -(x - cx) * uy + (y - cy) * ux);
+          b = std::max(b, -(x - cx) * uy + (y - cy) * ux);
+        }
+      return b - a;
+    };
+    const double noseSign = widthNear(hi, 1) < widthNear(lo, -1) ? 1.0 : -1.0;
+    EXPECT_GT(noseSign * ux, std::cos(10.0 * 3.14159265358979 / 180.0))
+        << "frame at " << f.left << ": nose towards (" << noseSign * ux << ", " << noseSign * uy << ")";
+    EXPECT_GT(hi - lo, 1.5 * std::min(widthNear(hi, 1), widthNear(lo, -1))) << "a long body";
+  }
+}
+
+// Scenes show the road-works sign plain (intros 3 and 4) and mirrored (the meanwhile scenes at the
+// Zidi-Star): its picture is the same either way, so nothing on it reads backwards.
+TEST_F(ArchiveTest, SignsShownMirroredReadTheSameBothWays) {
+  open("QZ5.dat");
+  const ManifestRow* row = manifest().find("underConstruction");
+  ASSERT_NE(row, nullptr);
+  MemoryImageFile image(row->file);
+  const SheetFrame f = readFrames(files, row->file, image.width, image.height).at(0);
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < f.height; y++)
+    for (int x = 0; x < f.width; x++) {
+      const UColor a = image.pixel(f.left + x, f.top + y), b = image.pixel(f.left + f.width - 1 - x, f.top + y);
+      drawn += a.getA() > 0;
+      const int d = std::max({std::abs(a.getA() - b.getA()), std::abs(a.getR() - b.getR()),
+                              std::abs(a.getG() - b.getG()), std::abs(a.getB() - b.getB())});
+      differing += d > 8;
+    }
+  EXPECT_GT(drawn, f.width * f.height / 2);
+  EXPECT_LE(differing, f.width * f.height / 200) << "pixels that differ from their mirror image";
 }
 
 // Pictures a scene draws once, untiled and unscaled, behind everything: the screen outside them
