@@ -603,15 +603,16 @@ void roadWorks(cairo_t* cr, const PaintCell& c, const Rgb& board) {
     }
     cairo_restore(cr);
     trafficCone(cr, c.w * 0.15, c.h * 0.84, c.h * 0.42);
-    // The hard hat: a dome with a ridge over a wide brim.
+    // The hard hat, white on the yellow board: a dome with a ridge over a wide brim.
     const double hx = c.w / 2, hy = c.h * 0.44, r = c.h * 0.2;
+    const Rgb hat{0.97, 0.97, 0.95};
     cairo_arc(cr, hx, hy, r, PI, 2 * PI);
     cairo_close_path(cr);
-    fillOutlined(cr, {1, 0.75, 0.1}, 1.5);
+    fillOutlined(cr, hat, 2);
     roundRect(cr, hx - r * 1.45, hy - 2, r * 2.9, 7, 3);
-    fillOutlined(cr, {1, 0.75, 0.1}, 1.5);
+    fillOutlined(cr, hat, 2);
     cairo_rectangle(cr, hx - r * 0.12, hy - r * 1.02, r * 0.24, r * 1.0);
-    fillOutlined(cr, {0.95, 0.65, 0.05}, 1);
+    fillOutlined(cr, hat.scaled(0.85), 1.5);
   });
 }
 
