@@ -17,7 +17,6 @@
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MenuItemButton.h"
-#include "frontend/MenuItemWebLink.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
@@ -109,7 +108,6 @@ TEST_F(GameWiringTest, StartupFillsEveryHookOfTheGame) {
   EXPECT_NE(MyRootObject::hooks.loadSavegame, nullptr);
   EXPECT_NE(PlayField::hooks.currentProfile, nullptr);
   EXPECT_NE(Enemy::unlockableActive, nullptr);
-  EXPECT_NE(MenuItemWebLink::openerAvailable, nullptr);
 
   // The fade target is the root context's screen wipe; the pointer is its mouse pointer.
   gc.setFadeTarget(1.0f);
