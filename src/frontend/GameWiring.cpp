@@ -13,6 +13,7 @@
 #include "frontend/HstRecord.h"
 #include "frontend/LanguageFlag.h"
 #include "frontend/Loader.h"
+#include "frontend/MenuItemWebLink.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
@@ -28,6 +29,7 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "platform/dinput8/TypedText.h"
+#include "platform/shell/ShellExecute.h"
 #include "weapons/PlayField.h"
 
 namespace {
@@ -70,6 +72,7 @@ void GameWiring::install() {
   ContextLanguageSelect::createLanguageFlag = &LanguageFlag::create;
   ContextSoloMenu::createCareerPage = &ContextCareerPage::create;
   ContextStartGame::createNetOptions = &ContextNetOptions::create;
+  MenuItemWebLink::openerAvailable = &isShellOpenerAvailable;
   TypedText::setCodePage(textCodePage());
   applySessionSettings();
 }

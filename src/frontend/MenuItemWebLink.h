@@ -1,6 +1,7 @@
 #pragma once
 // A button holding a web address: a click stores it as the application's exit URL and ends the
-// program, which opens the address after shutdown (nothing when the url is empty).
+// program, which opens the address after shutdown (nothing when the url is empty). On a desktop
+// without an opener the click ends nothing: a message box says where the page or file is.
 #include <string>
 
 #include "frontend/MenuItemButton.h"
@@ -11,6 +12,14 @@ public:
   ~MenuItemWebLink() override;
 
   void onClick() override;
+
+  // The message for a url that could not be opened, in that language (-1: the current one): a
+  // file (no "scheme://") by its full path from the current folder, a web address as it stands.
+  // Lines are split at '|', as message boxes split them.
+  static std::string cannotOpenText(const std::string& url, int language = -1);
+
+  // Whether the desktop has a program that opens files and addresses (installed by the wiring).
+  static bool (*openerAvailable)();
 
   std::string url;
 };

@@ -472,6 +472,30 @@ void GameController::local_onStateChange() {
 
 // ---- queries
 
+void GameController::countStat(int32_t CareerStats::* counter, int32_t n) {
+  if (!isBetweenWaves()) {
+    waveStats.*counter += n;
+    return;
+  }
+  CareerStats late;
+  late.*counter = n;
+  planetStats.add(late);
+  gameStats.add(late);
+}
+
+bool GameController::isBetweenWaves() const {
+  switch (state) {
+    case GameFlow::NEW_GAME:
+    case GameFlow::PLANET_CUTSCENE:
+    case GameFlow::ARRIVAL:
+    case GameFlow::PLANET_TITLE:
+    case GameFlow::BOOKKEEPING:
+    case GameFlow::PLANET_TIPS:
+    case GameFlow::FADE_BEFORE_CUTSCENE: return true;
+    default: return false;
+  }
+}
+
 bool GameController::isLastWave() const { return planet >= 0 && planet < PLANETS && wave == wavesPerPlanet[planet] - 1; }
 bool GameController::isSecondToLastWave() const {
   return planet >= 0 && planet < PLANETS && wave == wavesPerPlanet[planet] - 2;

@@ -81,6 +81,11 @@ public:
   static std::vector<PlayerInfo*> playerRecords();
 
   void local_construct();
+  // Adds n to a statistics counter: into waveStats, or between waves (after the roll-up of one
+  // wave, before the next one starts and resets waveStats) straight into planetStats and
+  // gameStats, so that a coin caught during the tips reaches the career as it reaches the score.
+  void countStat(int32_t CareerStats::* counter, int32_t n);
+  bool isBetweenWaves() const;
   bool isLastWave() const;
   bool isSecondToLastWave() const;
   bool areTipsEnabled() const;

@@ -458,7 +458,7 @@ void PlayerInfo::registerKill() {
 void PlayerInfo::local_addScore(int32_t points) {
   if (bOutOfLives) return;
   score += points;
-  if (GameController* GC = GameController::current()) GC->waveStats.score += points;
+  if (GameController* GC = GameController::current()) GC->countStat(&CareerStats::score, points);
   while (score >= nextLifeScore && lifeScoreStep > 0) {
     setLifeScore(nextLifeScore + lifeScoreStep, lifeScoreStep);
     giveBonus(1, 0);

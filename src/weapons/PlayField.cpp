@@ -13,13 +13,8 @@ PlayField::Hooks PlayField::hooks;
 
 GameController* PlayField::controller() { return GameController::current(); }
 
-CareerStats* PlayField::waveStats() {
-  GameController* gc = controller();
-  return gc ? &gc->waveStats : nullptr;
-}
-
 void PlayField::count(int32_t CareerStats::* counter, int32_t n) {
-  if (CareerStats* stats = waveStats()) stats->*counter += n;
+  if (GameController* gc = controller()) gc->countStat(counter, n);
 }
 
 void PlayField::addEffect(QovBase* effect) {

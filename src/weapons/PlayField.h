@@ -23,9 +23,8 @@ public:
 
   // The active role's game controller, or null.
   static GameController* controller();
-  // The wave statistics of the running game, or null without a controller.
-  static CareerStats* waveStats();
-  // Adds n to one counter of the wave statistics (nothing without a controller).
+  // Adds n to one counter of the game's statistics (GameController::countStat; nothing without
+  // a controller).
   static void count(int32_t CareerStats::* counter, int32_t n);
   // A local effect appended to the top layer; deleted at once without a controller.
   static void addEffect(QovBase* effect);

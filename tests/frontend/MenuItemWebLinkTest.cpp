@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "frontend/ContextMessageBox.h"
 #include "frontend/GameApplication.h"
+#include "language/Language.h"
+#include "language/TextKeys.h"
 #include "support/WidgetFixture.h"
 
 namespace {
@@ -27,6 +33,46 @@ TEST_F(MenuItemWebLinkTest, ClickStoresTheExitUrlAndEndsTheProgram) {
     link->bDead = 1;
     pointAt(300, 250);
   }
+}
+
+// On a desktop without an opener the click ends nothing: a message box in the player's language
+// says where the file (by its full path) or the page is.
+TEST_F(MenuItemWebLinkTest, WithoutAnOpenerAMessageSaysWhereItIs) {
+  MenuItemWebLink::openerAvailable = [] { return false; };
+  struct Case {
+    const char* url;
+    std::string where;
+  } cases[] = {
+      {"readme.htm", (std::filesystem::current_path() / "readme.htm").string()},
+      {"http://example.invalid/help", "http://example.invalid/help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    GameApplication app;
+    MenuItemWebLink* link = add(new MenuItemWebLink(0, 0, 0, "help", ""));
+    link->url = c.url;
+    root->quitRequested = 0;
+    pointAt(0, 0);
+    click();
+    EXPECT_TRUE(link->wasClicked());
+    EXPECT_FALSE(root->quitRequested);
+    EXPECT_TRUE(app.exitUrl.empty());
+    auto* box = dynamic_cast<ContextMessageBox*>(root->getTopContext());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title, qov->language->get(TextId::CANNOTOPEN));
+    EXPECT_NE(box->text.find(c.where), std::string::npos) << box->text;
+    for (int l = 0; l < Language::LANGUAGE_MAX; l++) {
+      const std::string text = MenuItemWebLink::cannotOpenText(c.url, l);
+      EXPECT_NE(text.find(c.where), std::string::npos) << "language " << l << ": " << text;
+      EXPECT_EQ(text.find("%s"), std::string::npos) << "language " << l;
+      EXPECT_GT(text.size(), c.where.size() + 10) << "language " << l;
+    }
+    root->removeChild(box);
+    delete box;
+    link->bDead = 1;
+    pointAt(300, 250);
+  }
+  MenuItemWebLink::openerAvailable = nullptr;
 }
 
 }  // namespace

@@ -428,4 +428,43 @@ TEST_F(GameFlowSessionTest, WaveProgressShowsByOneRuleForFlowAndHud) {
   }
 }
 
+// The career and the Hall of Fame keep the same score for a game: points that come between the
+// roll-up of one wave and the start of the next (a coin caught during the planet's tips, the
+// planet title) count in the career as they do in the player's score.
+TEST_F(GameFlowSessionTest, CareerScoreMatchesTheHallOfFameEntry) {
+  struct Step {
+    const char* what;
+    int state, planet, wave, totalWave;
+    int32_t points;  // earned while in that state
+  } steps[] = {
+      {"wave starts", 5, 1, 3, 4, 1000},
+      {"wave in play", 7, 1, 3, 4, 40000},
+      {"boss beaten", 8, 1, 9, 10, 2000},
+      {"planet cleared", 10, 2, 0, 11, 3000},
+      {"bookkeeping", 9, 2, 0, 11, 5000},
+      {"tips before the jump", 11, 2, 0, 11, 9000},
+      {"planet title", 4, 2, 0, 11, 7000},
+      {"next wave starts", 5, 2, 0, 11, 8000},
+      {"next wave in play", 7, 2, 0, 11, 16000},
+  };
+  const CareerStats before = profile().careerStats;
+  int32_t earned = 0;
+  for (const Step& s : steps) {
+    enter(s.state, s.planet, s.wave, s.totalWave);
+    onServer([&] { soloPlayer()->addScore(s.points); });
+    earned += s.points;
+    int32_t score = 0;
+    asRole(manager->server, [&] { score = soloPlayer()->score; });
+    ASSERT_GE(score, earned) << s.what;  // bonuses of the flow come on top
+  }
+  enter(13, 2, 0, 11);  // game over: the career and the high-score row are written
+  int32_t finalScore = 0;
+  asRole(manager->server, [&] { finalScore = soloPlayer()->score; });
+  const int row = app->profileManager->newestHighScoreRow;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(app->hstRecord->highScores[row].score, finalScore);
+  EXPECT_EQ(profile().careerStats.score - before.score, finalScore);
+  EXPECT_EQ(serverGc()->gameStats.score, finalScore);
+}
+
 }  // namespace

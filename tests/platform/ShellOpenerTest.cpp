@@ -64,7 +64,27 @@ TEST(ShellOpenerTest, AnExistingFileIsHandedOverByItsFullPath) {
   fs::remove_all(root);
 }
 
-TEST(ShellOpenerTest, BuildWritesTheReadmeBesideTheGame) {
+// An opener that ends with an error is reported as a failure, not as success.
+TEST(ShellOpenerTest, AnOpenerThatFailsIsReportedAsFailure) {
+  const fs::path root = fs::temp_directory_path() / ("qz5_opener_status_" + std::to_string(getpid()));
+  fs::create_directories(root);
+  struct Case {
+    const char* script;
+    bool opened;
+  } cases[] = {{"#!/bin/sh\nexit 0\n", true}, {"#!/bin/sh\nexit 3\n", false}, {"#!/bin/sh\nkill -9 $$\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(root / "xdg-open", std::ios::trunc) << c.script;
+    chmod((root / "xdg-open").c_str(), 0755);
+    ScopedPath path(root.string() + ":/usr/bin:/bin");
+    EXPECT_EQ(ShellExecuteA(nullptr, nullptr, "https://example.invalid/", nullptr, nullptr, SW_SHOWNORMAL) > 32,
+              c.opened);
+  }
+  fs::remove_all(root);
+}
+
+// readme.htm beside the game is the players' manual, its tables drawn as HTML tables.
+TEST(ShellOpenerTest, BuildWritesThePlayersManualBesideTheGame) {
   std::ifstream in(fs::path(QZ5_BINARY_DIR) / "bin" / "readme.htm");
   ASSERT_TRUE(in) << "readme.htm beside qz5";
   std::stringstream text;
@@ -72,7 +92,22 @@ TEST(ShellOpenerTest, BuildWritesTheReadmeBesideTheGame) {
   const std::string html = text.str();
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
-  for (const char* heading : {"<h2>Set-up</h2>", "<h2>Starting</h2>", "<h2>Languages</h2>", "<h2>Documentation</h2>"})
+  for (const char* heading : {"<h2>Starting the game</h2>", "<h2>Keys</h2>", "<h2>Game modes</h2>",
+                              "<h2>Languages and editions</h2>", "<h2>Where your profiles and saves are kept</h2>",
+                              "<h2>Playing over a network</h2>"})
     EXPECT_NE(html.find(heading), std::string::npos) << heading;
-  EXPECT_NE(html.find("<code>./run.sh</code>"), std::string::npos) << "markdown became markup";
+  // The keys of both players and the game modes stand in table cells, not in rows of pipes.
+  for (const char* cell : {"<th>player 1</th>", "<td>Left Shift</td>", "<td>Left Ctrl</td>", "<td>Fly with a wingman</td>",
+                           "<td>Internet multiplayer</td>", "<td><code>QZ5.pro</code></td>"})
+    EXPECT_NE(html.find(cell), std::string::npos) << cell;
+  size_t tables = 0;
+  for (size_t at = html.find("<table>"); at != std::string::npos; at = html.find("<table>", at + 1)) tables++;
+  EXPECT_GE(tables, 4u);
+  EXPECT_EQ(html.find("| ---"), std::string::npos) << "a table left as text";
+  EXPECT_EQ(html.find("|---"), std::string::npos) << "a table left as text";
+  // A players' manual: the developers' build and test scripts are not in it.
+  for (const char* developer : {"test.sh", "AddressSanitizer", "manifest.tsv", "datagen"})
+    EXPECT_EQ(html.find(developer), std::string::npos) << developer;
+  EXPECT_NE(html.find("qz5-lobby"), std::string::npos);
+  EXPECT_NE(html.find(".local/share/Vantreel/QZ5/3.72/"), std::string::npos);
 }

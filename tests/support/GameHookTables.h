@@ -16,6 +16,7 @@
 #include "frontend/ContextSoloMenu.h"
 #include "frontend/ContextStartGame.h"
 #include "frontend/Loader.h"
+#include "frontend/MenuItemWebLink.h"
 #include "game/ContextNetManager.h"
 #include "game/GameController.h"
 #include "game/MyRootObject.h"
@@ -36,6 +37,7 @@ public:
     ContextLanguageSelect::createLanguageFlag = createLanguageFlag;
     ContextSoloMenu::createCareerPage = createCareerPage;
     ContextStartGame::createNetOptions = createNetOptions;
+    MenuItemWebLink::openerAvailable = openerAvailable;
     BossZidiSurface::releaseGroup = releaseGroup;
     PurpleBolts::launch = launch;
     PlayerInfo::controlSettings = controls;
@@ -61,6 +63,7 @@ public:
     ContextLanguageSelect::createLanguageFlag = nullptr;
     ContextSoloMenu::createCareerPage = nullptr;
     ContextStartGame::createNetOptions = nullptr;
+    MenuItemWebLink::openerAvailable = nullptr;
   }
 
   // "Table[index]" or the hook's name for each null entry. A table is read as the array of
@@ -78,6 +81,7 @@ public:
         {"ContextLanguageSelect::createLanguageFlag", ContextLanguageSelect::createLanguageFlag != nullptr},
         {"ContextSoloMenu::createCareerPage", ContextSoloMenu::createCareerPage != nullptr},
         {"ContextStartGame::createNetOptions", ContextStartGame::createNetOptions != nullptr},
+        {"MenuItemWebLink::openerAvailable", MenuItemWebLink::openerAvailable != nullptr},
         {"BossZidiSurface::releaseGroup", BossZidiSurface::releaseGroup != nullptr},
         {"PurpleBolts::launch", PurpleBolts::launch != nullptr},
     };
@@ -108,6 +112,7 @@ private:
   decltype(ContextLanguageSelect::createLanguageFlag) createLanguageFlag = ContextLanguageSelect::createLanguageFlag;
   decltype(ContextSoloMenu::createCareerPage) createCareerPage = ContextSoloMenu::createCareerPage;
   decltype(ContextStartGame::createNetOptions) createNetOptions = ContextStartGame::createNetOptions;
+  decltype(MenuItemWebLink::openerAvailable) openerAvailable = MenuItemWebLink::openerAvailable;
   decltype(BossZidiSurface::releaseGroup) releaseGroup = BossZidiSurface::releaseGroup;
   decltype(PurpleBolts::launch) launch = PurpleBolts::launch;
   PlayerInfo::ControlSettings controls = PlayerInfo::controlSettings;

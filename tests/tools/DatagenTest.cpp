@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -178,6 +179,107 @@ TEST_F(ArchiveTest, AnimationFramesDiffer) {
       EXPECT_GT(different, 4) << name << " frames " << i << " and " << i + 1;
     }
   }
+}
+
+// The opaque body of a sprite frame (alpha from `alphaMin`), in frame units with y up: its long
+// axis, its length along it, and its width across it within the last fifth at either end.
+struct SpriteBody {
+  size_t pixels = 0;
+  double ux = 1, uy = 0;           // long axis
+  double length = 0;
+  double widthAtPlus = 0, widthAtMinus = 0;
+};
+
+SpriteBody spriteBody(MemoryImageFile& image, const SheetFrame& f, int alphaMin) {
+  std::vector<std::pair<double, double>> body;
+  double cx = 0, cy = 0;
+  for (int y = 0; y < f.height; y++)
+    for (int x = 0; x < f.width; x++)
+      if (image.pixel(f.left + x, f.top + y).getA() >= alphaMin) {
+        body.push_back({x + 0.5, f.height - y - 0.5});
+        cx += body.back().first;
+        cy += body.back().second;
+      }
+  SpriteBody out;
+  out.pixels = body.size();
+  if (body.empty()) return out;
+  cx /= double(body.size());
+  cy /= double(body.size());
+  double sxx = 0, syy = 0, sxy = 0;
+  for (auto [x, y] : body) {
+    sxx += (x - cx) * (x - cx);
+    syy += (y - cy) * (y - cy);
+    sxy += (x - cx) * (y - cy);
+  }
+  const double axis = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  out.ux = std::cos(axis);
+  out.uy = std::sin(axis);
+  auto along = [&](double x, double y) { return (x - cx) * out.ux + (y - cy) * out.uy; };
+  auto across = [&](double x, double y) { return -(x - cx) * out.uy + (y - cy) * out.ux; };
+  double lo = 1e9, hi = -1e9;
+  for (auto [x, y] : body) {
+    lo = std::min(lo, along(x, y));
+    hi = std::max(hi, along(x, y));
+  }
+  out.length = hi - lo;
+  auto widthNear = [&](double end, double sign) {
+    double a = 1e9, b = -1e9;
+    for (auto [x, y] : body)
+      if (sign * (along(x, y) - end) > -out.length / 5) {
+        a = std::min(a, across(x, y));
+        b = std::max(b, across(x, y));
+      }
+    return b - a;
+  };
+  out.widthAtPlus = widthNear(hi, 1);
+  out.widthAtMinus = widthNear(lo, -1);
+  return out;
+}
+
+const double kTenDegreesCos = std::cos(10.0 * 3.14159265358979 / 180.0);
+
+// Shots and the super missile are turned by their heading (the sprite's +x axis becomes the
+// direction of flight), so every frame lies along +x. The missile's nose, the narrow end of its
+// body, is at the right.
+TEST_F(ArchiveTest, ShotsAndMissileLieAlongTheirFlight) {
+  open("QZ5.dat");
+  for (const char* name : {"superMissile", "bulletDefault", "bulletGatling", "bulletPurpleBolt", "bulletZigZag"}) {
+    const ManifestRow* row = manifest().find(name);
+    ASSERT_NE(row, nullptr) << name;
+    MemoryImageFile image(row->file);
+    for (const SheetFrame& f : readFrames(files, row->file, image.width, image.height)) {
+      SCOPED_TRACE(std::string(name) + " frame at " + std::to_string(f.left) + "," + std::to_string(f.top));
+      const SpriteBody body = spriteBody(image, f, 160);
+      ASSERT_GT(body.pixels, 20u);
+      EXPECT_GT(std::fabs(body.ux), kTenDegreesCos) << "long axis (" << body.ux << ", " << body.uy << ")";
+      EXPECT_GT(body.length, 1.5 * std::min(body.widthAtPlus, body.widthAtMinus)) << "a long body";
+      if (std::string(name) != "superMissile") continue;
+      const double noseSign = body.widthAtPlus < body.widthAtMinus ? 1.0 : -1.0;
+      EXPECT_GT(noseSign * body.ux, kTenDegreesCos) << "nose towards (" << noseSign * body.ux << ", "
+                                                     << noseSign * body.uy << ")";
+    }
+  }
+}
+
+// Scenes show the road-works sign plain (intros 3 and 4) and mirrored (the meanwhile scenes at the
+// Zidi-Star): its picture is the same either way, so nothing on it reads backwards.
+TEST_F(ArchiveTest, SignsShownMirroredReadTheSameBothWays) {
+  open("QZ5.dat");
+  const ManifestRow* row = manifest().find("underConstruction");
+  ASSERT_NE(row, nullptr);
+  MemoryImageFile image(row->file);
+  const SheetFrame f = readFrames(files, row->file, image.width, image.height).at(0);
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < f.height; y++)
+    for (int x = 0; x < f.width; x++) {
+      const UColor a = image.pixel(f.left + x, f.top + y), b = image.pixel(f.left + f.width - 1 - x, f.top + y);
+      drawn += a.getA() > 0;
+      const int d = std::max({std::abs(a.getA() - b.getA()), std::abs(a.getR() - b.getR()),
+                              std::abs(a.getG() - b.getG()), std::abs(a.getB() - b.getB())});
+      differing += d > 8;
+    }
+  EXPECT_GT(drawn, f.width * f.height / 2);
+  EXPECT_LE(differing, f.width * f.height / 200) << "pixels that differ from their mirror image";
 }
 
 // Pictures a scene draws once, untiled and unscaled, behind everything: the screen outside them

@@ -2,6 +2,8 @@
 // centre and the screen-wide blast of missile and mine.
 #include "weapons/SuperMissile.h"
 
+#include <cmath>
+
 #include "weapons/MissileLauncher.h"
 #include "weapons/SuperMine.h"
 #include "weapons/WeaponsFixture.h"
@@ -52,6 +54,25 @@ TEST_F(SuperMissileTest, MissileFliesToTheCentreSpeedingUp) {
   EXPECT_LT(m->position.y, -64.0f + 20.0f);
   EXPECT_GT(m->position.y, -64.0f);
   EXPECT_NEAR(m->speed, 25.0f + 150.0f * 0.02f * ticks, 1e-2f);
+}
+
+// The sprite's +x axis (where the missile sprite has its nose) is turned onto the direction in
+// which the missile moves, from wherever it is launched.
+TEST_F(SuperMissileTest, SpriteAxisLeadsTheFlight) {
+  addPlayer(0, 0);
+  for (Vec3 from : {Vec3(0.0f, -250.0f, 0.0f), Vec3(-300.0f, -200.0f, 0.0f), Vec3(350.0f, -120.0f, 0.0f),
+                    Vec3(200.0f, 250.0f, 0.0f)}) {
+    SuperMissile* m = launch<SuperMissile>(from);
+    const Vec3 before = m->position;
+    m->tick(0.0, 0.05);
+    const Vec3 moved = m->position - before;
+    const float length = std::sqrt(moved.x * moved.x + moved.y * moved.y);
+    ASSERT_GT(length, 0.0f);
+    const float c = std::cos(m->rotation.z), s = std::sin(m->rotation.z);
+    EXPECT_NEAR(c, moved.x / length, 1e-4f) << from.x << ", " << from.y;
+    EXPECT_NEAR(s, moved.y / length, 1e-4f) << from.x << ", " << from.y;
+    m->bDead = 1;
+  }
 }
 
 TEST_F(SuperMissileTest, BlastHitsEveryOwnerOnceAndClearsEnemyShots) {

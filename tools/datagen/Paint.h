@@ -58,5 +58,7 @@ void fillOutlined(cairo_t* cr, const Rgb& c, double lineWidth);
 // Centred text in the bold face; '/' starts a new line, '_' is a space.
 void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, const Rgb& c);
 std::mt19937 cellRandom(const PaintCell& cell);
+// A hamburger of radius r around (x, y).
+void hamburger(cairo_t* cr, double x, double y, double r);
 double uniform(std::mt19937& rng, double lo, double hi);
 constexpr double PI = 3.14159265358979323846;

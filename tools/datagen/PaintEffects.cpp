@@ -261,18 +261,19 @@ void tentacle(cairo_t* cr, const PaintCell& c) {
 }
 
 // Bullet: an elongated glowing bolt pointing up.
+// A shot lying along +x, its bright head at the right: the game turns shots by their heading.
 void bolt(cairo_t* cr, const PaintCell& c) {
   Rgb col = cellColor(c);
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, c.h, 0, 0);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
   cairo_pattern_add_color_stop_rgba(p, 0, col.r, col.g, col.b, 0);
   cairo_pattern_add_color_stop_rgba(p, 0.7, col.r, col.g, col.b, 1);
   cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 1);
   cairo_set_source(cr, p);
-  ellipse(cr, c.cx(), c.cy(), c.w * 0.4, c.h * 0.48);
+  ellipse(cr, c.cx(), c.cy(), c.w * 0.48, c.h * 0.4);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
   setColor(cr, WHITE);
-  ellipse(cr, c.cx(), c.h * 0.3, c.w * 0.15, c.h * 0.2);
+  ellipse(cr, c.w * 0.7, c.cy(), c.w * 0.2, c.h * 0.15);
   cairo_fill(cr);
 }
 
@@ -284,10 +285,11 @@ void orb(cairo_t* cr, const PaintCell& c) {
   cairo_fill(cr);
 }
 
+// A zigzag streak along +x.
 void zigzag(cairo_t* cr, const PaintCell& c) {
   Rgb col = cellColor(c);
-  cairo_move_to(cr, c.cx(), c.h);
-  for (int i = 1; i <= 6; i++) cairo_line_to(cr, c.cx() + (i % 2 ? -1 : 1) * c.w * 0.3, c.h - c.h * i / 6.0);
+  cairo_move_to(cr, 0, c.cy());
+  for (int i = 1; i <= 6; i++) cairo_line_to(cr, c.w * i / 6.0, c.cy() + (i % 2 ? -1 : 1) * c.h * 0.3);
   setColor(cr, col, 0.7);
   cairo_set_line_width(cr, 4);
   cairo_stroke_preserve(cr);

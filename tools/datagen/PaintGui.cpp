@@ -536,10 +536,92 @@ void medal(cairo_t* cr, const PaintCell& c) {
   fillOutlined(cr, col, 1);
 }
 
-// Signs: a board with lettering; shape rect, banner, board (with posts) or arrows.
+// Draws `half` on the left half of the frame and its mirror image on the right half: a picture
+// that reads the same when a scene mirrors it.
+template <class Half>
+void mirroredHalves(cairo_t* cr, const PaintCell& c, Half half) {
+  for (int side = 0; side < 2; side++) {
+    cairo_save(cr);
+    if (side == 1) {
+      cairo_translate(cr, c.w, 0);
+      cairo_scale(cr, -1, 1);
+    }
+    cairo_rectangle(cr, 0, 0, c.w / 2, c.h);
+    cairo_clip(cr);
+    half();
+    cairo_restore(cr);
+  }
+}
+
+// A traffic cone standing on (x, y), `height` tall.
+void trafficCone(cairo_t* cr, double x, double y, double height) {
+  const double base = height * 0.42, top = height * 0.08;
+  cairo_move_to(cr, x - base, y);
+  cairo_line_to(cr, x - top, y - height);
+  cairo_line_to(cr, x + top, y - height);
+  cairo_line_to(cr, x + base, y);
+  cairo_close_path(cr);
+  fillOutlined(cr, {1, 0.45, 0.05}, 1.5);
+  setColor(cr, WHITE);
+  for (double band : {0.35, 0.65}) {
+    const double w = base + (top - base) * band;
+    cairo_rectangle(cr, x - w * 0.92, y - height * band - height * 0.06, w * 1.84, height * 0.12);
+    cairo_fill(cr);
+  }
+  roundRect(cr, x - base * 1.25, y - 3, base * 2.5, 6, 2);
+  fillOutlined(cr, {0.9, 0.35, 0.05}, 1);
+}
+
+// Road works without words, so that it reads the same however a scene turns it: a hard hat over
+// a striped barrier between two traffic cones on a yellow board, mirror-symmetric.
+void roadWorks(cairo_t* cr, const PaintCell& c, const Rgb& board) {
+  mirroredHalves(cr, c, [&] {
+    roundRect(cr, c.w * 0.03, c.h * 0.06, c.w * 0.94, c.h * 0.88, 10);
+    fillOutlined(cr, board, 3);
+    setColor(cr, BLACK);
+    cairo_set_line_width(cr, 3);
+    roundRect(cr, c.w * 0.07, c.h * 0.13, c.w * 0.86, c.h * 0.74, 7);
+    cairo_stroke(cr);
+    // The barrier: a red and white plank striped towards the middle, on two legs.
+    const double top = c.h * 0.56, height = c.h * 0.13;
+    setColor(cr, {0.25, 0.25, 0.25});
+    cairo_rectangle(cr, c.w * 0.27, top, 4, c.h * 0.27);
+    cairo_fill(cr);
+    cairo_rectangle(cr, c.w * 0.2, top, c.w * 0.3, height);
+    fillOutlined(cr, WHITE, 1.5);
+    cairo_save(cr);
+    cairo_rectangle(cr, c.w * 0.2, top, c.w * 0.3, height);
+    cairo_clip(cr);
+    setColor(cr, {0.85, 0.1, 0.1});
+    for (double x = c.w * 0.2 - height; x < c.w * 0.5; x += height * 1.6) {
+      cairo_move_to(cr, x, top + height);
+      cairo_line_to(cr, x + height * 0.8, top + height);
+      cairo_line_to(cr, x + height * 1.6, top);
+      cairo_line_to(cr, x + height * 0.8, top);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    trafficCone(cr, c.w * 0.15, c.h * 0.84, c.h * 0.42);
+    // The hard hat, white on the yellow board: a dome with a ridge over a wide brim.
+    const double hx = c.w / 2, hy = c.h * 0.44, r = c.h * 0.2;
+    const Rgb hat{0.97, 0.97, 0.95};
+    cairo_arc(cr, hx, hy, r, PI, 2 * PI);
+    cairo_close_path(cr);
+    fillOutlined(cr, hat, 2);
+    roundRect(cr, hx - r * 1.45, hy - 2, r * 2.9, 7, 3);
+    fillOutlined(cr, hat, 2);
+    cairo_rectangle(cr, hx - r * 0.12, hy - r * 1.02, r * 0.24, r * 1.0);
+    fillOutlined(cr, hat.scaled(0.85), 1.5);
+  });
+}
+
+// Signs: a board with lettering; shape rect, banner, board (with posts), arrows, or works (road
+// works in pictures).
 void sign(cairo_t* cr, const PaintCell& c) {
   Rgb col = cellColor(c);
   std::string shape = c.row.arg("shape", "rect");
+  if (shape == "works") return roadWorks(cr, c, col);
   double top = 0.08, bottom = shape == "board" ? 0.72 : 0.92;
   if (shape == "board") {
     setColor(cr, {0.4, 0.25, 0.1});
@@ -564,13 +646,9 @@ void sign(cairo_t* cr, const PaintCell& c) {
   }
   roundRect(cr, c.w * 0.04, c.h * top, c.w * 0.92, c.h * (bottom - top), 8);
   fillOutlined(cr, col, 3);
-  if (c.row.arg("icon") == "fork") {  // knife and fork over the lettering
-    setColor(cr, WHITE);
-    cairo_set_line_width(cr, 3);
-    cairo_move_to(cr, c.w * 0.4, c.h * 0.15); cairo_line_to(cr, c.w * 0.4, c.h * 0.5);
-    cairo_move_to(cr, c.w * 0.6, c.h * 0.15); cairo_line_to(cr, c.w * 0.6, c.h * 0.5);
-    cairo_stroke(cr);
-    centredText(cr, c.row.arg("text"), c.cx(), c.h * 0.72, c.h * 0.18, WHITE);
+  if (c.row.arg("icon") == "burger") {  // a hamburger over the lettering
+    hamburger(cr, c.cx(), c.h * 0.4, c.h * 0.24);
+    centredText(cr, c.row.arg("text"), c.cx(), c.h * 0.75, c.h * 0.18, WHITE);
     return;
   }
   int lines = 1;

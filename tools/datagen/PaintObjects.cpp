@@ -134,7 +134,8 @@ void drumstick(cairo_t* cr, double cx, double cy, double r) {
   fillOutlined(cr, {0.75, 0.4, 0.15}, 1);
 }
 
-// Food types 0-8: drumstick, burger, pizza, hot dog, ice cream, doughnut, cheese, apple, roast.
+}  // namespace
+
 // A hamburger of radius r around (x, y): domed bun with sesame seeds, lettuce, cheese, patty,
 // flat bottom bun.
 void hamburger(cairo_t* cr, double x, double y, double r) {
@@ -167,6 +168,9 @@ void hamburger(cairo_t* cr, double x, double y, double r) {
   }
 }
 
+namespace {
+
+// Food types 0-8: drumstick, burger, pizza, hot dog, ice cream, doughnut, cheese, apple, roast.
 void food(cairo_t* cr, const PaintCell& c) {
   double x = c.cx(), y = c.cy(), r = c.r() * 0.85;
   switch (c.index % 9) {
@@ -310,17 +314,36 @@ void rocketShape(cairo_t* cr, const PaintCell& c, const Rgb& body) {
 
 void rocket(cairo_t* cr, const PaintCell& c) { rocketShape(cr, c, {0.9, 0.9, 0.92}); }
 
-// Missile with a flickering exhaust flame.
+// The super missile lying along +x, nose at the right edge: the game turns its sprite by the
+// heading, so the nose leads the flight. The tail sits 13 units behind the centre, where the
+// exhaust trail starts; a flickering flame fills the frame behind it.
 void missile(cairo_t* cr, const PaintCell& c) {
-  double flick = 0.6 + 0.4 * std::fabs(std::sin(PI * (c.index + 1) * 0.7));
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, c.h * 0.8, 0, c.h);
+  const double tail = c.cx() - 13, nose = c.w - 1, y = c.cy(), half = c.h * 0.2;
+  const double flick = 0.6 + 0.4 * std::fabs(std::sin(PI * (c.index + 1) * 0.7));
+  cairo_pattern_t* p = cairo_pattern_create_linear(tail, 0, 0, 0);
   cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 0.6, 1);
   cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.4, 0, 0);
   cairo_set_source(cr, p);
-  ellipse(cr, c.cx(), c.h * 0.8 + c.h * 0.1 * flick, c.w * 0.12, c.h * 0.12 * flick);
+  ellipse(cr, tail - 3 * flick, y, 4 + 3 * flick, half * 0.8);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
-  rocketShape(cr, c, {0.55, 0.6, 0.5});
+  for (int side = -1; side <= 1; side += 2) {  // swept fins at the tail
+    cairo_move_to(cr, tail + 8, y + side * half);
+    cairo_line_to(cr, tail, y + side * c.h * 0.46);
+    cairo_line_to(cr, tail + 2, y + side * half);
+    cairo_close_path(cr);
+    fillOutlined(cr, {0.8, 0.15, 0.1}, 1);
+  }
+  cairo_move_to(cr, tail, y - half);
+  cairo_line_to(cr, nose - 10, y - half);
+  cairo_curve_to(cr, nose - 4, y - half, nose, y - half * 0.4, nose, y);
+  cairo_curve_to(cr, nose, y + half * 0.4, nose - 4, y + half, nose - 10, y + half);
+  cairo_line_to(cr, tail, y + half);
+  cairo_close_path(cr);
+  fillOutlined(cr, {0.55, 0.6, 0.5}, 1);
+  setColor(cr, {0.85, 0.2, 0.1});  // warhead band behind the nose cone
+  cairo_rectangle(cr, nose - 12, y - half + 1, 2.5, 2 * half - 2);
+  cairo_fill(cr);
 }
 
 // Turret heads: a domed base with a barrel at different angles.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -18,23 +19,32 @@ std::function<void(const std::string&, const std::string&)>& testHook() {
   return hook;
 }
 
-// Double fork: the intermediate child exits at once, so the opener
-// is adopted by init and never becomes our zombie.
+// Double fork: the intermediate child starts the opener and waits for its verdict, at most
+// OPENER_VERDICT_MS; an opener still running then (a browser it waits for) counts as started and
+// is adopted by init when the child exits, so it never becomes our zombie.
+constexpr int OPENER_VERDICT_MS = 5000, OPENER_POLL_MS = 50;
+
 bool spawnDetached(const char* program, const char* argument) {
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     pid_t opener = 0;
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
-    int result = posix_spawnp(&opener, program, nullptr, nullptr, argv, environ);
-    _exit(result == 0 ? 0 : 1);
+    if (posix_spawnp(&opener, program, nullptr, nullptr, argv, environ) != 0) _exit(1);
+    for (int waited = 0; waited < OPENER_VERDICT_MS; waited += OPENER_POLL_MS) {
+      int status = 0;
+      pid_t done = waitpid(opener, &status, WNOHANG);
+      if (done == opener) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+      if (done < 0) _exit(1);
+      usleep(OPENER_POLL_MS * 1000);
+    }
+    _exit(0);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
 
 // A file that exists is handed over by its full path: the opener may start elsewhere.
 std::string fullPathOf(const char* file) {

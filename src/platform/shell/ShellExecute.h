@@ -7,7 +7,9 @@
 
 constexpr int SE_ERR_NOASSOC = 31;
 
-// Returns a value greater than 32 when the opener was started, as the shell call does.
+// Returns a value greater than 32 when the opener was started and did not fail within a few
+// seconds (it may go on running), as the shell call does; SE_ERR_NOASSOC when it could not be
+// started or ended with an error.
 // Verb, parameters and directory are ignored: the file or URL is opened with its default handler;
 // an existing file is given by its full path.
 intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
