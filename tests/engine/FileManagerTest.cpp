@@ -189,8 +189,8 @@ TEST_F(FileManagerTest, CorruptCompressedDataIsFatal) {
   const uint32_t base = 8 + 92;
   writeBytes("bad.dat", rawArchive({{"a", base, 100, 4}}, {1, 2, 3, 4}));
   files.useWad("bad.dat");
-  EXPECT_NE(fatalMessage([&] { delete files.open("a"); }).find("uncompress(uncompressedData"),
-            std::string::npos);
+  const std::string message = fatalMessage([&] { delete files.open("a"); });
+  EXPECT_NE(message.find("Archive 'bad.dat' is damaged: 'a' does not inflate."), std::string::npos) << message;
 }
 
 TEST_F(FileManagerTest, CreationModeWritesArchivesTheReaderReadsBack) {
@@ -273,6 +273,16 @@ TEST_F(FileManagerTest, UnusableUserFilesAreSetAsideWholeAndReported) {
     const std::string logged = engine.logText().substr(logBefore);
     EXPECT_EQ(countOf(logged, "WARNING"), 1u) << logged;
     EXPECT_EQ(countOf(logged, "'" + path + "' could not be used ("), 1u) << logged;
+    // The player's reason comes from our own small set, never from the system's error text.
+    const FileManager::UserFileReason expected =
+        c.damage == Damage::UNREADABLE ? FileManager::REASON_NO_PERMISSION
+        : c.damage == Damage::DIRECTORY || c.damage == Damage::FIFO ? FileManager::REASON_NOT_REGULAR
+        : c.damage == Damage::OVERSIZED ? FileManager::REASON_TOO_LARGE
+                                        : FileManager::REASON_DAMAGED;
+    ASSERT_FALSE(files.setAsideNotices.empty());
+    EXPECT_EQ(files.setAsideNotices.back().reason, expected);
+    EXPECT_EQ(files.setAsideNotices.back().fileName, "QZ5.hst");
+    EXPECT_EQ(files.setAsideNotices.back().keptAs, extractFileName(setAsideCopies(path).back()));
   }
   EXPECT_EQ(files.setAsideNotices.size(), setAsideCopies(path).size());
 
@@ -293,7 +303,9 @@ TEST_F(FileManagerTest, AUserFileThatCannotBeMovedIsLeftAsItIs) {
   EXPECT_NE(engine.logText().find("WARNING: '" + path + "' could not be used (damaged) nor moved aside"),
             std::string::npos);
   ASSERT_EQ(files.setAsideNotices.size(), 1u);
-  EXPECT_NE(files.setAsideNotices[0].find("QZ5.pro"), std::string::npos);
+  EXPECT_EQ(files.setAsideNotices[0].fileName, "QZ5.pro");
+  EXPECT_EQ(files.setAsideNotices[0].reason, FileManager::REASON_DAMAGED);
+  EXPECT_TRUE(files.setAsideNotices[0].keptAs.empty()) << "left where it was";
 }
 
 // Only the temporary files of this game's user files are removed; a folder of that name and
