@@ -75,7 +75,7 @@ TEST(StartupShutdownTest, UnusableDataFolderNeitherCrashesNorHangs) {
   kill(running, SIGTERM);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
   const std::string log = game.log();
-  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "'."),
+  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "' ("),
             std::string::npos) << log;
   EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
 }

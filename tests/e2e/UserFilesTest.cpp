@@ -177,8 +177,9 @@ TEST(UserFilesTest, AReadOnlyDataFolderLosesNothingAndTheGameLeavesCleanly) {
   EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
   for (const auto& [name, bytes] : before) {
     EXPECT_EQ(contentAt((folder / name).string()), bytes) << name;
-    EXPECT_NE(log.find("WARNING: Could not write '" + (folder / name).string() + "' ("), std::string::npos)
-        << name << "\n" << log;
+    const size_t at = log.find(std::string("/") + name + "' (Permission denied).");
+    EXPECT_NE(at, std::string::npos) << name << "\n" << log;
+    EXPECT_NE(log.rfind("WARNING: Could not write '" + folder.string(), at), std::string::npos) << name;
   }
 }
 

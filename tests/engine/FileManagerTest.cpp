@@ -12,6 +12,8 @@
 #include <random>
 
 #include "engine/DiskFile.h"
+#include "engine/ErrorManager.h"
+#include "engine/Qov.h"
 #include "engine/MemorySource.h"
 #include "engine/WadWriter.h"
 #include "platform/win32/CRandom.h"
@@ -150,6 +152,21 @@ TEST_F(FileManagerTest, ForceDiskBypassesTheArchive) {
   uint32_t size = 0;
   std::unique_ptr<DataSource> outside(files.open("outside.txt", &size));
   EXPECT_EQ(readAll(*outside, size), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A bare failed check on the bytes of a damaged data file names the archive entry read last, so
+// the report says which file and entry to look at; a check with its own message keeps it.
+TEST_F(FileManagerTest, ABareFailedCheckNamesTheArchiveEntryReadLast) {
+  writeArchive("test.dat", {{"gfx/broken.tga", patternBytes(100, 1)}});
+  files.useWad("test.dat");
+  engine.engine->fileManager = &files;
+  EXPECT_EQ(fatalMessage([] { QOV_ASSERT(1 == 2); }).find("archive entry"), std::string::npos) << "none read yet";
+  delete files.open("gfx/broken.tga");
+  const std::string message = fatalMessage([] { QOV_ASSERT(1 == 2); });
+  EXPECT_EQ(message.rfind("Error: Assertion failed (the last archive entry read was 'gfx/broken.tga' in "
+                          "'test.dat').\n Statement: 1 == 2\n", 0), 0u) << message;
+  EXPECT_EQ(fatalMessage([] { QOV_ERROR("Should not be here."); }).find("archive entry"), std::string::npos);
+  engine.engine->fileManager = nullptr;
 }
 
 TEST_F(FileManagerTest, WrongVersionIsFatal) {
