@@ -74,11 +74,12 @@ Context* createSetAsideNotice() {
   box->text = qov->language->get(TextId::FILESSETASIDETEXT);
   for (const FileManager::SetAsideNotice& notice : qov->fileManager->setAsideNotices) {
     const char* reason = qov->language->get(kUserFileReasonTexts[notice.reason]);
-    box->text += " " + (notice.keptAs.empty()
-                            ? stringFormat(qov->language->get(TextId::FILELEFTALONE), notice.fileName.c_str(), reason)
-                            : stringFormat(qov->language->get(TextId::FILEKEPTAS), notice.fileName.c_str(), reason,
-                                           notice.keptAs.c_str())) +
-                 ".";
+    box->text.push_back(' ');
+    box->text.append(notice.keptAs.empty()
+                         ? stringFormat(qov->language->get(TextId::FILELEFTALONE), notice.fileName.c_str(), reason)
+                         : stringFormat(qov->language->get(TextId::FILEKEPTAS), notice.fileName.c_str(), reason,
+                                        notice.keptAs.c_str()));
+    box->text.push_back('.');
   }
   box->build();
   return box;
@@ -164,7 +165,10 @@ Context* createFailedSaveNotice() {
   auto* box = new ContextMessageBox;
   box->title = qov->language->get(TextId::SAVEFAILED);
   box->text = qov->language->get(TextId::SAVEFAILEDTEXT);
-  for (size_t i = 0; i < files.size(); ++i) box->text += (i == 0 ? " " : ", ") + files[i];
+  for (size_t i = 0; i < files.size(); ++i) {
+    box->text.append(i == 0 ? " " : ", ");
+    box->text.append(files[i]);
+  }
   box->build();
   return box;
 }
