@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "engine/FileManager.h"
 #include "engine/Logger.h"
+#include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 
 namespace {
@@ -50,9 +53,13 @@ void syncFolder(const std::string& path) {
   ::close(fd);
 }
 
-// Writes the whole temporary file and syncs it; false (and errno) when anything failed.
+// Writes the whole temporary file and syncs it; false (and errno) when anything failed. The
+// temporary is always a new file: whatever stands at its name (a stray one, a link planted to
+// send the write elsewhere) is removed first, and a name taken again meanwhile fails the write.
 bool writeTemporary(const std::string& temporary, const void* bytes, size_t count) {
-  int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+  struct stat old = {};
+  if (lstat(temporary.c_str(), &old) == 0 && !S_ISDIR(old.st_mode)) ::unlink(temporary.c_str());
+  int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat info = {};
   bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, bytes, count) && fsync(fd) == 0;
@@ -89,6 +96,7 @@ bool DiskFile::openForReading(const std::string& path) {
   // Checked before opening so that a pipe or device is refused without touching it.
   struct stat info = {};
   if (stat(path.c_str(), &info) != 0) {
+    failureError = errno;
     failure = errorText(errno);
     return false;
   }
@@ -98,6 +106,7 @@ bool DiskFile::openForReading(const std::string& path) {
   }
   int fd = openNonBlocking(path, O_RDONLY);
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0) failureError = errno;
     failure = fd < 0 ? errorText(errno) : "not a regular file";
     if (fd >= 0) ::close(fd);
     return false;
@@ -113,9 +122,19 @@ bool DiskFile::openForReading(const std::string& path) {
 }
 
 bool DiskFile::openForWriting(const std::string& path) {
-  int fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+  // A link at the name is replaced by the file, never followed.
+  int fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+    fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  struct stat info = {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    failure = "not a regular file";
+    return false;
+  }
   if (fd >= 0) stream = fdopen(fd, "wb");
   if (stream) return true;
+  failureError = errno;
   failure = errorText(errno);
   if (fd >= 0) ::close(fd);
   return false;
@@ -174,9 +193,38 @@ bool DiskFile::replaceFile(const std::string& name, const void* bytes, size_t co
     syncFolder(path);
     return true;
   }
-  std::remove(temporary.c_str());
-  qovLog("DiskFile::replaceFile", "WARNING: Could not write '%s'.", path.c_str());
+  const int error = errno;
+  struct stat info = {};
+  if (lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(temporary.c_str());
+  qovLog("DiskFile::replaceFile", "WARNING: Could not write '%s' (%s).", path.c_str(),
+         error ? errorText(error).c_str() : "not a regular file");
+  if (qov && qov->fileManager) qov->fileManager->noteFailedSave(path);
   return false;
+}
+
+bool DiskFile::readTail(const std::string& name, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  int fd = openNonBlocking(toDiskPath(name), O_RDONLY);
+  struct stat info = {};
+  if (fd < 0) return false;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const uint64_t length = uint64_t(info.st_size);
+  const uint64_t count = std::min(length, maxBytes);
+  bytes.resize(size_t(count));
+  off_t at = off_t(length - count);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, bytes.data() + done, count - done, at + off_t(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  ::close(fd);
+  bytes.resize(done);  // a file cut short meanwhile gives what was there
+  return true;
 }
 
 bool DiskFile::setAside(const std::string& name, std::string& keptAs) {

@@ -1,10 +1,12 @@
 #pragma once
-// The program's file on disk over a binary C stream: read whole files, write logs and user files.
+// The program's file on disk over a binary C stream: read whole files, write logs and user files
+// (a write never follows a link at the name).
 // Names may use '/' or '\\'. Only regular files are opened for reading; nothing here blocks on a
 // named pipe or a device.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/DataSource.h"
 
@@ -34,9 +36,10 @@ public:
   // The kind of the name and, for a regular file, its length in bytes.
   static Kind kindOf(const std::string& name, int64_t* length = nullptr);
 
-  // User files: writes the bytes to name + ".tmp" in the same folder, syncs it, renames it over
-  // name and syncs the folder. A failure logs a WARNING, leaves the old file as it was and
-  // returns false.
+  // User files: writes the bytes to a new file name + ".tmp" in the same folder (never through
+  // a link), syncs it, renames it over name and syncs the folder. A failure logs a WARNING,
+  // notes the name with the file manager (FileManager::noteFailedSave), leaves the old file as
+  // it was and returns false.
   static bool replaceFile(const std::string& name, const void* bytes, size_t count);
   static const char* temporarySuffix() { return ".tmp"; }
 
@@ -45,9 +48,14 @@ public:
   // when afterwards name is gone and keptAs exists.
   static bool setAside(const std::string& name, std::string& keptAs);
 
+  // The last maxBytes of a regular file (all of it when shorter), whatever its length; false
+  // when it is missing or not a regular file.
+  static bool readTail(const std::string& name, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+
   int32_t size = 0;  // length when opened for reading, -1 when unknown, 0 when writing
   bool bOk = false;
   std::string failure;
+  int failureError = 0;  // the system's error number behind failure, 0 when it has none
 
 private:
   bool openForReading(const std::string& path);

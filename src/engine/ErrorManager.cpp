@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/FileManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
@@ -102,11 +103,23 @@ ErrorManager::~ErrorManager() = default;
 
 QOV_IMPLEMENT_GETCLASS(ErrorManager, void, "ErrorManager");
 
+// A bare failed check names the archive entry read last: a damaged data file is then found by
+// its name (the check itself may lie in whatever took the entry's bytes).
+namespace {
+void nameLastArchiveEntry(std::string& message) {
+  static const std::string bare = "Error: Assertion failed.\n";
+  if (!qov || !qov->fileManager || qov->fileManager->lastArchiveEntry.empty() || message.rfind(bare, 0) != 0) return;
+  message.replace(0, bare.size(), "Error: Assertion failed (the last archive entry read was " +
+                                      qov->fileManager->lastArchiveEntry + ").\n");
+}
+}  // namespace
+
 void ErrorManager::error(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string message = stringFormatV(format, args);
   va_end(args);
+  nameLastArchiveEntry(message);
 
   if (inFatalPath) {
     // A check failed while a fatal error was being handled: stop here instead of recursing.

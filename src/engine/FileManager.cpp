@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -124,6 +126,7 @@ DiskFile* FileManager::openDisk(const std::string& name, uint32_t* size) {
 DataSource* FileManager::openWad(const std::string& name, uint32_t* size) {
   verifyFileWad(name);
   const WadEntry e = *findEntry(name);
+  lastArchiveEntry = "'" + name + "' in '" + e.wadFile + "'";
   std::unique_ptr<DiskFile> file(openDisk(e.wadFile));
   if (!file->seek(e.offset)) damagedArchive(e.wadFile, "cannot seek to '" + name + "'");
   if (size) *size = e.originalSize;
@@ -138,9 +141,11 @@ DataSource* FileManager::openWad(const std::string& name, uint32_t* size) {
   uLongf uncompressedSize = e.originalSize;
   const Bytef* compressedData = compressed.data();
   uLong compressedSize = e.storedSize;
-  QOV_ASSERT(uncompress(uncompressedData, &uncompressedSize, compressedData, compressedSize) == Z_OK);
-  uLongf correctUncompressedSize = e.originalSize;
-  QOV_ASSERT(correctUncompressedSize==uncompressedSize);
+  if (uncompress(uncompressedData, &uncompressedSize, compressedData, compressedSize) != Z_OK)
+    damagedArchive(e.wadFile, "'" + name + "' does not inflate");
+  if (uncompressedSize != e.originalSize)
+    damagedArchive(e.wadFile, stringFormat("'%s' inflates to %lu bytes, not %u", name.c_str(),
+                                           (unsigned long)uncompressedSize, e.originalSize));
   return source.release();
 }
 
@@ -154,7 +159,8 @@ void FileManager::useWad(const std::string& archiveName) {
   uint8_t header[8];
   if (!readExact(*file, header, sizeof(header))) damagedArchive(archiveName, "no header");
   uint32_t wadVersion = getLE32(header);
-  QOV_ASSERT(wadVersion==WAD_VERSION);
+  if (wadVersion != WAD_VERSION)
+    damagedArchive(archiveName, stringFormat("version %u, not %d (wadVersion==WAD_VERSION)", wadVersion, int(WAD_VERSION)));
   uint32_t count = getLE32(header + 4);
   uint64_t directoryBytes = uint64_t(count) * WadWriter::RECORD_SIZE;
   if (WadWriter::HEADER_SIZE + directoryBytes > fileSize)
@@ -232,14 +238,21 @@ bool FileManager::loadPackedFile(void* destination, uint32_t size, const std::st
   return true;
 }
 
-std::string FileManager::userFileProblem(const std::string& path, uint64_t maxSize) {
+std::string FileManager::userFileProblem(const std::string& path, uint64_t maxSize, UserFileReason* reason) {
+  UserFileReason ignored;
+  UserFileReason& why = reason ? *reason : ignored;
   int64_t length = 0;
   DiskFile::Kind kind = DiskFile::kindOf(path, &length);
   if (kind == DiskFile::MISSING) return std::string();
+  why = REASON_NOT_REGULAR;
   if (kind == DiskFile::NOT_REGULAR) return "not a regular file";
+  why = REASON_TOO_LARGE;
   if (uint64_t(length) > maxSize) return stringFormat("larger than %llu bytes", (unsigned long long)maxSize);
   DiskFile probe(path, DiskFile::MODE_READ);
-  return probe.bOk ? std::string() : probe.failure;
+  if (probe.bOk) return std::string();
+  const int error = probe.failureError;
+  why = error == EACCES || error == EPERM ? REASON_NO_PERMISSION : error == 0 ? REASON_NOT_REGULAR : REASON_UNREADABLE;
+  return probe.failure;
 }
 
 FileManager::UserFileState FileManager::loadUserPackedFile(void* destination, uint32_t size,
@@ -248,25 +261,36 @@ FileManager::UserFileState FileManager::loadUserPackedFile(void* destination, ui
   std::string path = folder + name;
   if (DiskFile::kindOf(path) == DiskFile::MISSING) return USER_FILE_ABSENT;
   uint64_t largest = CompressedBlob::HEADER_SIZE + 4 + uint64_t(::compressBound(size));
-  std::string problem = userFileProblem(path, largest);
+  UserFileReason reason = REASON_DAMAGED;
+  std::string problem = userFileProblem(path, largest, &reason);
   if (problem.empty() && loadPackedFile(destination, size, folder, name, version)) return USER_FILE_LOADED;
-  return setAsideUserFile(path, problem.empty() ? "damaged" : problem);
+  return problem.empty() ? setAsideUserFile(path, "damaged") : setAsideUserFile(path, problem, reason);
 }
 
-FileManager::UserFileState FileManager::setAsideUserFile(const std::string& path, const std::string& reason) {
+FileManager::UserFileState FileManager::setAsideUserFile(const std::string& path, const std::string& detail,
+                                                         UserFileReason reason) {
   std::string keptAs;
   if (DiskFile::setAside(path, keptAs)) {
     qovLog("FileManager::setAsideUserFile", "WARNING: '%s' could not be used (%s); moved it aside as '%s' and "
-           "went on with defaults.", path.c_str(), reason.c_str(), keptAs.c_str());
-    setAsideNotices.push_back(stringFormat("%s (%s): kept as %s", extractFileName(path).c_str(), reason.c_str(),
-                                           extractFileName(keptAs).c_str()));
+           "went on with defaults.", path.c_str(), detail.c_str(), keptAs.c_str());
+    setAsideNotices.push_back({extractFileName(path), reason, extractFileName(keptAs)});
     return USER_FILE_SET_ASIDE;
   }
   qovLog("FileManager::setAsideUserFile", "WARNING: '%s' could not be used (%s) nor moved aside; it is left as it "
-         "is, not written over, and the game goes on with defaults.", path.c_str(), reason.c_str());
-  setAsideNotices.push_back(stringFormat("%s (%s): left as it is and not saved", extractFileName(path).c_str(),
-                                         reason.c_str()));
+         "is, not written over, and the game goes on with defaults.", path.c_str(), detail.c_str());
+  setAsideNotices.push_back({extractFileName(path), reason, std::string()});
   return USER_FILE_LEFT;
+}
+
+void FileManager::noteFailedSave(const std::string& path) {
+  const std::string name = extractFileName(path);
+  if (std::find(failedSaves.begin(), failedSaves.end(), name) == failedSaves.end()) failedSaves.push_back(name);
+}
+
+std::vector<std::string> FileManager::takeFailedSavesToTell() {
+  if (bFailedSavesTold || failedSaves.empty()) return {};
+  bFailedSavesTold = true;
+  return failedSaves;
 }
 
 void FileManager::removeStrayTemporaries(const std::string& folder) {

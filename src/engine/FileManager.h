@@ -59,22 +59,43 @@ public:
 
   // User files (profiles, settings, save games, the user configuration).
   enum UserFileState { USER_FILE_ABSENT, USER_FILE_LOADED, USER_FILE_SET_ASIDE, USER_FILE_LEFT };
+  // Why a user file cannot be used, as the player is told it.
+  enum UserFileReason { REASON_DAMAGED, REASON_NOT_REGULAR, REASON_TOO_LARGE, REASON_NO_PERMISSION,
+                        REASON_UNREADABLE, REASON_COUNT };
   // Why the file cannot be read whole: empty when it is a readable regular file of at most
-  // maxSize bytes, or when it is missing. Nothing is opened that is not a regular file.
-  static std::string userFileProblem(const std::string& path, uint64_t maxSize);
+  // maxSize bytes, or when it is missing. Nothing is opened that is not a regular file. The
+  // reason, when asked for, is set with a non-empty answer.
+  static std::string userFileProblem(const std::string& path, uint64_t maxSize, UserFileReason* reason = nullptr);
   // loadPackedFile for a user file: a file that exists but cannot be used is set aside
   // (setAsideUserFile) and the destination is left alone.
   UserFileState loadUserPackedFile(void* destination, uint32_t size, const std::string& folder,
                                    const std::string& name, const std::string& version);
   // Renames a user file that cannot be used aside (DiskFile::setAside) with one WARNING naming
-  // it, and notes it in setAsideNotices. USER_FILE_LEFT when it could not be moved: it stays as
-  // it is and its owner must not write over it.
-  UserFileState setAsideUserFile(const std::string& path, const std::string& reason);
+  // it and the detail, and notes it in setAsideNotices. USER_FILE_LEFT when it could not be
+  // moved: it stays as it is and its owner must not write over it.
+  UserFileState setAsideUserFile(const std::string& path, const std::string& detail,
+                                 UserFileReason reason = REASON_DAMAGED);
   // Removes the temporary files that a write cut short by a kill or a crash left in the folder.
   static void removeStrayTemporaries(const std::string& folder);
-  // One line per user file set aside or left alone in this run, for the player.
-  std::vector<std::string> setAsideNotices;
+  // A user file set aside or left alone in this run, for the player: its name, why, and the
+  // name it is kept under (empty when it was left where it was).
+  struct SetAsideNotice {
+    std::string fileName;
+    UserFileReason reason;
+    std::string keptAs;
+  };
+  std::vector<SetAsideNotice> setAsideNotices;
 
+  // A user file that could not be written (DiskFile::replaceFile). The player is told once per
+  // run: takeFailedSavesToTell gives the names noted so far the first time it finds any, and
+  // nothing after that (the log names every later one).
+  void noteFailedSave(const std::string& path);
+  std::vector<std::string> takeFailedSavesToTell();
+  std::vector<std::string> failedSaves;
+  bool bFailedSavesTold = false;
+
+  // "'name' in 'archive'" of the entry read last, for a fatal check that fails on its bytes.
+  std::string lastArchiveEntry;
   bool bForceDisk = false;
   bool bCreateWad = false;
   std::unordered_map<std::string, size_t> directory;  // name -> index into entries

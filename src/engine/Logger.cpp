@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <ctime>
+#include <vector>
 
 #include "engine/DiskFile.h"
 #include "engine/Qov.h"
@@ -13,6 +14,9 @@
 #include "platform/win32/Win32Time.h"
 
 namespace {
+
+// The crash log keeps the end of a longer log: what the crash report sends.
+constexpr uint64_t kCrashLogTailBytes = 4u << 20;
 
 std::string computerName() {
   char name[256] = {};
@@ -69,7 +73,10 @@ void Logger::copyToCrashLog() {
   if (!file) return;
   delete file;
   file = nullptr;
-  copyFile(fileName, getCrashLogPath());
+  // The end of the log, through a new file renamed into place (never written through a link).
+  std::vector<uint8_t> tail;
+  if (DiskFile::readTail(fileName, kCrashLogTailBytes, tail))
+    DiskFile::replaceFile(getCrashLogPath(), tail.data(), tail.size());
 }
 
 std::string Logger::makeLogFileName() {

@@ -28,11 +28,12 @@ void MemoryIniFile::parse(const char* data, size_t size) {
     if (last < 0) continue;
     line.resize(static_cast<size_t>(last) + 1);
     line.erase(0, line.find_first_not_of(" \t\r\n"));
+    if (line[0] == ';' || line[0] == '#') continue;
     size_t equals = line.find('=');
-    if (equals == std::string::npos)
-      current = &sections[line.size() > 1 ? line.substr(1, line.size() - 2) : std::string()];
-    else
+    if (equals != std::string::npos)
       current->emplace(line.substr(0, equals), line.substr(equals + 1));
+    else if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+      current = &sections[line.substr(1, line.size() - 2)];
   }
 }
 
@@ -46,20 +47,10 @@ std::string MemoryIniFile::toText() const {
   return text;
 }
 
-bool MemoryIniFile::isWellFormed(const char* data, size_t size) {
-  std::string line;
-  for (size_t i = 0; i <= size; ++i) {
-    const char c = i < size ? data[i] : '\n';
-    if (c != '\n') {
-      if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\r') return false;
-      line += c;
-      continue;
-    }
-    const int last = findLastNonWhitespace(line);
-    const size_t first = line.find_first_not_of(" \t\r");
-    const bool entry = line.find('=') != std::string::npos;
-    if (last >= 0 && !entry && (line[first] != '[' || line[size_t(last)] != ']' || size_t(last) == first)) return false;
-    line.clear();
+bool MemoryIniFile::isText(const char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
   }
   return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A small ini file held in memory: sections of key=value strings, typed accessors, save on request.
-// Grammar: lines split at LF and trimmed (blank, tab, CR, LF); a line with "=" is key=value (split
-// at the first "=", blanks kept); any other line names a section by dropping its first and last
-// character; entries before any header belong to the section "". A repeated key keeps its first
-// value. No comments. Sections and keys are kept, and written, in the order they were added.
+// Grammar (8-bit text): lines split at LF and trimmed (blank, tab, CR, LF); a line that starts
+// with ';' or '#' is a comment; a line with "=" is key=value (split at the first "=", blanks
+// kept); a line "[name]" starts the section name; any other line is ignored. Entries before any
+// header belong to the section "". A repeated key keeps its first value. Sections and keys are
+// kept, and written, in the order they were added; comments and ignored lines are not written.
 #include <cstdint>
 #include <list>
 #include <stdexcept>
@@ -104,9 +105,9 @@ public:
 
   // A user's configuration file larger than this is not one of ours.
   static constexpr uint64_t MAX_USER_FILE_SIZE = 1u << 20;
-  // Text as this class writes it for a user: printable ASCII, tabs and line ends only, and every
-  // line that is not empty a "[section]" header or an entry with "=".
-  static bool isWellFormed(const char* data, size_t size);
+  // 8-bit text: no NUL and no control byte other than tab, CR and LF (bytes from 0x7F up are
+  // text). A user's file that is not is damaged.
+  static bool isText(const char* data, size_t size);
 
   // Every accessor creates the section when it is missing, so it is written by the next save.
   bool hasKey(const std::string& section, const std::string& key);

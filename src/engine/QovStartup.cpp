@@ -35,6 +35,10 @@
 namespace {
 const char* const kSection = "Qov";
 constexpr int kUnlockCode = 31847;
+// The user configuration's first line, as the README says it.
+constexpr const char* kConfigWarning =
+    "You may edit [Online] webHost and masterServer and [Qov] defaultLanguage (see the README); "
+    "leave the other keys as they are. Lines starting with ; or # are comments and are not kept.";
 
 template <class T>
 void deleteAndClear(T*& service) {
@@ -55,28 +59,28 @@ bool configBool(MemoryIniFile& ini, const char* key, bool value) {
   if (!ini.hasKey(kSection, key)) ini.setBool(kSection, key, value);
   return ini.getBool(kSection, key);
 }
-std::string configString(MemoryIniFile& ini, const char* key, const char* value) {
-  if (!ini.hasKey(kSection, key)) ini.setString(kSection, key, value);
-  return ini.getString(kSection, key);
-}
 
 // The user configuration, or an empty one when the file is missing; a file that cannot be read
-// or is not well-formed text is set aside, or left alone and never written when it cannot be.
+// or is not text is set aside, or left alone and never written when it cannot be.
 MemoryIniFile* loadUserConfiguration(FileManager& files) {
   const std::string path = getUserConfigFilePath();
   auto config = std::make_unique<MemoryIniFile>(std::string());
   config->fileName = path;
   if (DiskFile::kindOf(path) == DiskFile::MISSING) return config.release();
-  std::string problem = FileManager::userFileProblem(path, MemoryIniFile::MAX_USER_FILE_SIZE);
+  FileManager::UserFileReason reason = FileManager::REASON_DAMAGED;
+  std::string problem = FileManager::userFileProblem(path, MemoryIniFile::MAX_USER_FILE_SIZE, &reason);
   if (problem.empty()) {
     MemoryFile file(path);
     const char* text = reinterpret_cast<const char*>(file.pData);
-    if (file.missingBytes == 0 && MemoryIniFile::isWellFormed(text, file.size))
+    if (file.missingBytes == 0 && MemoryIniFile::isText(text, file.size)) {
       config->parse(text, file.size);
-    else
-      problem = "damaged";
+    } else {
+      problem = "not text";
+      reason = FileManager::REASON_DAMAGED;
+    }
   }
-  if (!problem.empty()) config->bKeepFile = files.setAsideUserFile(path, problem) == FileManager::USER_FILE_LEFT;
+  if (!problem.empty())
+    config->bKeepFile = files.setAsideUserFile(path, problem, reason) == FileManager::USER_FILE_LEFT;
   return config.release();
 }
 
@@ -117,7 +121,7 @@ Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWi
 
 void Qov::readUserConfiguration() {
   MemoryIniFile& ini = *config;
-  configString(ini, "warning", "Do NOT modify this file unless you are explicitly instructed to do so!");
+  ini.setString(kSection, "warning", kConfigWarning);
   debugLevel = configInt(ini, "debugLevel", 0);
   bDebugLocked = configInt(ini, "debugCode", 1) != kUnlockCode;
   if (bDebugLocked) debugLevel = 0;

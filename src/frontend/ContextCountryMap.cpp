@@ -74,5 +74,6 @@ void ContextCountryMap::tickContents(double time, double dt) {
   if (finishButton->wasClicked()) {
     bDone = 1;
     settings().bNetWizardDone = 1;
+    saveUserRecords();  // the wizard's result is kept even if the game never exits cleanly
   }
 }

@@ -55,6 +55,8 @@ ContextMain::~ContextMain() = default;
 void ContextMain::onEnter(bool bFirstTime) {
   ContextMenuScreen::onEnter(bFirstTime);
   if (bFirstTime) qovLog("ContextMain::onEnter", "Main menu.");
+  // A save that failed since the game started is told here, once, when the menu is back on top.
+  if (Context* notice = createFailedSaveNotice()) screens::open(this, notice);
 }
 
 void ContextMain::openGameStart() {}

@@ -61,6 +61,7 @@ void ContextOptions::onExit(bool bDone) {
 
 void ContextOptions::changeLanguage() {
   qov->defaultLanguage = -1;
+  saveLanguageChoice();
   auto* box = new ContextMessageBox;
   box->title = screens::text(TextId::CHANGELANGUAGE);
   box->text = screens::text(TextId::CHANGELANGUAGETEXT);

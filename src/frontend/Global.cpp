@@ -7,6 +7,7 @@
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
+#include "engine/MemoryIniFile.h"
 #include "engine/Qov.h"
 #include "engine/Rect.h"
 #include "engine/RuntimeClass.h"
@@ -61,12 +62,25 @@ void appendScreen(ContextManager* root, Context* screen) {
 // trunc(float(option / 24.0) * 10000): a volume option 0..24 as a library volume 0..10000.
 DWORD libraryVolume(int option) { return DWORD(int(float(option / 24.0) * 10000.0f)); }
 
+// Why a user file could not be used, in the player's words (by FileManager::UserFileReason).
+constexpr int kUserFileReasonTexts[FileManager::REASON_COUNT] = {
+    TextId::FILEREASONDAMAGED, TextId::FILEREASONNOTREGULAR, TextId::FILEREASONTOOLARGE,
+    TextId::FILEREASONNOPERMISSION, TextId::FILEREASONUNREADABLE};
+
 // Tells the player, once, which of their files could not be read and what became of them.
 Context* createSetAsideNotice() {
   auto* box = new ContextMessageBox;
   box->title = qov->language->get(TextId::FILESSETASIDE);
   box->text = qov->language->get(TextId::FILESSETASIDETEXT);
-  for (const std::string& notice : qov->fileManager->setAsideNotices) box->text += " " + notice + ".";
+  for (const FileManager::SetAsideNotice& notice : qov->fileManager->setAsideNotices) {
+    const char* reason = qov->language->get(kUserFileReasonTexts[notice.reason]);
+    box->text.push_back(' ');
+    box->text.append(notice.keptAs.empty()
+                         ? stringFormat(qov->language->get(TextId::FILELEFTALONE), notice.fileName.c_str(), reason)
+                         : stringFormat(qov->language->get(TextId::FILEKEPTAS), notice.fileName.c_str(), reason,
+                                        notice.keptAs.c_str()));
+    box->text.push_back('.');
+  }
   box->build();
   return box;
 }
@@ -142,6 +156,27 @@ void Global::verifyFontCompleteness(FontQuad* font) {
                             "Global::verifyFontCompleteness", "Global", 452);
       }
     }
+}
+
+Context* createFailedSaveNotice() {
+  const std::vector<std::string> files = qov->fileManager ? qov->fileManager->takeFailedSavesToTell()
+                                                          : std::vector<std::string>();
+  if (files.empty()) return nullptr;
+  auto* box = new ContextMessageBox;
+  box->title = qov->language->get(TextId::SAVEFAILED);
+  box->text = qov->language->get(TextId::SAVEFAILEDTEXT);
+  for (size_t i = 0; i < files.size(); ++i) {
+    box->text.append(i == 0 ? " " : ", ");
+    box->text.append(files[i]);
+  }
+  box->build();
+  return box;
+}
+
+bool saveLanguageChoice() {
+  if (!qov->config) return false;
+  qov->config->setInt("Qov", "defaultLanguage", qov->defaultLanguage);
+  return qov->config->save();
 }
 
 bool saveUserRecords() {

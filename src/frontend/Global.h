@@ -60,6 +60,11 @@ public:
 // Writes the profile list and the settings and high-score record now (each through a temporary
 // file); false when either could not be written. Nothing without an application object.
 bool saveUserRecords();
+// Writes the language choice (the engine's defaultLanguage) into the user configuration now.
+bool saveLanguageChoice();
+// The message box that tells the player, in their language, which files could not be saved;
+// made once per run, the first time there are any (null otherwise).
+Context* createFailedSaveNotice();
 // The settings record's detail option (1, high, while there is no application object).
 int getDetailSetting();
 // "./QZ5.dat", relative to the program's folder.

@@ -3,6 +3,7 @@
 #include "engine/Context.h"
 #include "engine/ErrorManager.h"
 #include "engine/Qov.h"
+#include "frontend/Global.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GuiHelpers.h"
 #include "graphics/FontQuad.h"
@@ -34,6 +35,7 @@ void LanguageFlag::tick(double time, double dt) {
   bHovered = context && isPointInsideSkin(context->pointer.x, context->pointer.y, context->pointer.z) ? 1 : 0;
   if (!bHovered || !qov->input || !qov->input->isMouseButtonHit()) return;
   qov->defaultLanguage = language;
+  saveLanguageChoice();
   if (ContextManager* root = gui::rootContextOf(this))
     if (Context* top = root->getTopContext()) top->bDone = 1;
 }

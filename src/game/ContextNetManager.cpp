@@ -20,6 +20,7 @@
 #include "game/GameServerRole.h"
 #include "game/MasterServerDatagram.h"
 #include "game/MyRootObject.h"
+#include "game/PlaybackFailureText.h"
 #include "game/PlayerInfo.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
@@ -254,8 +255,7 @@ void ContextNetManager::tickState() {
         sendHeartbeat(false, true);
       if (client && client->quitReason != 0) {
         if (client->netPlayback && !client->netPlayback->failure.empty())
-          addMessage(stringFormat("The recording %s cannot be played: %s.", getCrashNetTrafficPath().c_str(),
-                                  client->netPlayback->failure.c_str()));
+          addMessage(PlaybackFailureText::describe(getCrashNetTrafficPath(), client->netPlayback->failure));
         messages->addMessage(client->getQuitReasonText());
         gotoState(STOP);
       }

@@ -119,8 +119,9 @@ bool GameCheckpoints::isPlayable(int kind, const uint8_t* bytes, int size) {
   if (p.hasError()) return false;
   return planet >= 0 && planet < GameController::PLANETS && wave >= 0 && wave < wavesOfPlanet(planet) &&
          totalWave == waveNumberOf(planet, wave) &&
-         difficulty >= 0 && difficulty <= 2 && cheats >= 0 && player[0] >= 0 && player[1] >= 0 && player[2] >= 0 &&
-         player[3] >= 0 && player[3] <= PlayerInfo::MAX_MISSILES && weaponType >= 0 &&
+         difficulty >= 0 && difficulty <= 2 && cheats >= 0 && player[1] >= 0 && player[2] >= 0 &&
+         player[3] >= 0 && player[3] <= PlayerInfo::MAX_MISSILES &&
+         (kind != WAVE || PlayerInfo::isLifeScheduleSound(player[0], player[4], player[5])) && weaponType >= 0 &&
          weaponType < Weapon::TYPE_COUNT && firepower >= 0 && firepower <= MAX_FIREPOWER;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/Sound.h"
 #include "engine/BasicLinkIterator.h"
@@ -36,6 +37,11 @@ PlayerInfo::ControlSettings PlayerInfo::controlSettings;
 PlayerInfo::Hooks PlayerInfo::hooks;
 
 namespace {
+
+// Scores and thresholds stop at the ends of their 32-bit range instead of wrapping.
+int32_t saturatedScore(int64_t value) {
+  return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 constexpr uint32_t FLAGS_ALL = RPC::EXECUTE_ON_SERVER | RPC::EXECUTE_ON_CLIENT;
 constexpr uint32_t FLAGS_FROM_CLIENT = RPC::EXECUTE_ON_SERVER | RPC::CLIENT_MAY_CALL;
@@ -293,8 +299,7 @@ void PlayerInfo::local_construct(uint32_t uid, int32_t id, const std::string& n)
     QOV_ASSERT(GC->difficulty<=2);
     difficulty = GC->difficulty;
   }
-  static const int32_t LIFE_STEPS[3] = {1000000, 3000000, 10000000};
-  nextLifeScore = lifeScoreStep = LIFE_STEPS[std::clamp(difficulty, 0, 2)];
+  nextLifeScore = lifeScoreStep = lifeScoreStepOf(difficulty);
   hostUID = uid;
   playerID = id;
   name = n;
@@ -455,16 +460,40 @@ void PlayerInfo::registerKill() {
   if (GC->waveStats.enemiesKilled == 0 && GC->waveStats.playTime < 5.0) giveBonus(10, 0);
 }
 
+int32_t PlayerInfo::lifeScoreStepOf(int32_t difficulty) {
+  static const int32_t LIFE_STEPS[3] = {1000000, 3000000, 10000000};
+  return LIFE_STEPS[std::clamp(difficulty, 0, 2)];
+}
+
+bool PlayerInfo::isLifeScheduleSound(int32_t score, int32_t next, int32_t step) {
+  bool gameStep = false;
+  for (int32_t difficulty = 0; difficulty <= 2; ++difficulty) gameStep |= step == lifeScoreStepOf(difficulty);
+  return score >= 0 && gameStep && next >= step && next % step == 0 && score < next && next - score <= step;
+}
+
 void PlayerInfo::local_addScore(int32_t points) {
   if (bOutOfLives) return;
-  score += points;
+  score = saturatedScore(int64_t(score) + points);
   if (GameController* GC = GameController::current()) GC->countStat(&CareerStats::score, points);
-  while (score >= nextLifeScore && lifeScoreStep > 0) {
-    setLifeScore(nextLifeScore + lifeScoreStep, lifeScoreStep);
+  // The extra-life bonus scores too: its nested call only adds, and this loop gives the lives.
+  if (!bGivingExtraLives) giveExtraLives();
+  showPointsIndicator(points);
+}
+
+void PlayerInfo::giveExtraLives() {
+  bGivingExtraLives = true;
+  const int32_t step = std::max(lifeScoreStep, 1);
+  for (int given = 0; given < MAX_EXTRA_LIVES_AT_ONCE && score >= nextLifeScore; ++given) {
+    setLifeScore(saturatedScore(int64_t(nextLifeScore) + step), step);
     giveBonus(1, 0);
     setLives(lives + 1);
   }
-  showPointsIndicator(points);
+  // Thresholds a schedule from elsewhere left far below the score are passed without lives.
+  if (score >= nextLifeScore) {
+    const int64_t behind = int64_t(score) - nextLifeScore;
+    setLifeScore(saturatedScore(nextLifeScore + (behind / step + 1) * step), step);
+  }
+  bGivingExtraLives = false;
 }
 
 void PlayerInfo::showPointsIndicator(int32_t points) {

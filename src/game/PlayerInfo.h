@@ -69,6 +69,8 @@ public:
   void local_setLives(int32_t lives);
   void local_setMissiles(int32_t missiles);
   void local_addScore(int32_t points);
+  // Gives the lives of every threshold the score has reached, each at least one point apart.
+  void giveExtraLives();
   void local_addFood(int32_t newCount);
   void local_giveBonus(int32_t kind, int32_t value);
   void local_sendChatMessage(const std::string& text);
@@ -79,6 +81,13 @@ public:
   static constexpr int PLAYER_COLORS = 4;
   // The IDs a received record may carry: those the colours cover.
   static bool isValidPlayerID(int32_t id) { return id >= 0 && id < PLAYER_COLORS; }
+  // The extra-life step of a difficulty (0 to 2), and whether a stored score and extra-life
+  // schedule are ones the game itself leaves behind: a difficulty's step, the next threshold a
+  // multiple of it, above the score by at most one step.
+  static int32_t lifeScoreStepOf(int32_t difficulty);
+  static bool isLifeScheduleSound(int32_t score, int32_t next, int32_t step);
+  // Extra lives one scoring can give; thresholds beyond are passed without a life.
+  static constexpr int MAX_EXTRA_LIVES_AT_ONCE = 8;
   Vec3 getPendingMotion() const { return localMotion - laggedMotion; }
   void registerKill();
   void updateLaggedMotion(double dt);
@@ -112,6 +121,7 @@ public:
   int32_t lifeScoreStep = 0;
   float ping = 0.0f;
   bool bOutOfLives = false;
+  bool bGivingExtraLives = false;
   // Server controls.
   Vec3 motion;
   bool bResetControls = false;

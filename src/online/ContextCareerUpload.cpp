@@ -12,6 +12,7 @@
 #include "frontend/MenuItemButton.h"
 #include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
+#include "frontend/ScreenHelpers.h"
 #include "language/TextKeys.h"
 #include "online/HttpUpload.h"
 
@@ -78,15 +79,15 @@ void ContextCareerUpload::startUpload() {
   uploader->addPart("PROfile", partFileName(path), record.data(), RECORD_SIZE);
   // Without the file as just stored there is nothing complete to send (an older file on disk
   // would not match the record); Cancel is the way out.
-  if (!profiles.saveFile()) return stop("Could not save ");
+  if (!profiles.saveFile()) return stop(TextId::PROFILESAVEFAILED);
   std::vector<uint8_t> file;
-  if (!readDiskFile(path, file)) return stop("Could not read ");
+  if (!readDiskFile(path, file)) return stop(TextId::PROFILEREADFAILED);
   uploader->addPart("PROdiskfile", partFileName(path), file.data(), uint32_t(file.size()));
   uploader->start();
 }
 
-void ContextCareerUpload::stop(const char* what) {
+void ContextCareerUpload::stop(int what) {
   uploader.reset();
-  addLine(what + ProfileData::getProfileFileName());
+  addLine(screens::textWith(what, ProfileData::getProfileFileName()));
   addText(TextId::FAILED);
 }

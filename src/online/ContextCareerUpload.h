@@ -32,6 +32,7 @@ protected:
   void startUpload() override;
 
 private:
-  // Ends a start that cannot send: nothing is sent, "<what>QZ5.pro" and "Failed." are shown.
-  void stop(const char* what);
+  // Ends a start that cannot send: nothing is sent; the text of id what with the profile file's
+  // name ("Could not save QZ5.pro") and "Failed." are shown.
+  void stop(int what);
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DiskFile.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/Global.h"
@@ -21,12 +22,13 @@ namespace {
 struct CrashFile {
   const char* partName;
   std::string (*path)();
+  bool bTail;  // a longer file sends its end; else a longer file is not sent
 };
 // In the order they are sent and deleted.
 const CrashFile kCrashFiles[] = {
-    {"crashLog", getCrashLogPath},
-    {"crashScreenshot", getCrashScreenshotPath},
-    {"crashNetTraffic", getCrashNetTrafficPath},
+    {"crashLog", getCrashLogPath, true},
+    {"crashScreenshot", getCrashScreenshotPath, false},
+    {"crashNetTraffic", getCrashNetTrafficPath, false},
 };
 }  // namespace
 
@@ -74,7 +76,10 @@ void ContextCrashReport::startUpload() {
   for (const CrashFile& file : kCrashFiles) {
     const std::string path = file.path();
     std::vector<uint8_t> bytes;
-    if (!readDiskFile(path, bytes)) continue;
+    int64_t length = 0;
+    if (DiskFile::kindOf(path, &length) != DiskFile::REGULAR) continue;
+    if (!file.bTail && uint64_t(length) > MAX_PART_BYTES) continue;
+    if (!readDiskFile(path, bytes, MAX_PART_BYTES)) continue;
     uploader->addPart(file.partName, partFileName(path), bytes.data(), uint32_t(bytes.size()));
     totalBytes += bytes.size();
   }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "engine/DiskFile.h"
 #include "engine/ErrorManager.h"
-#include "engine/FileManager.h"
-#include "engine/MemoryFile.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/GameApplication.h"
@@ -124,16 +121,7 @@ std::string ContextUploadScreen::partFileName(const std::string& path) {
   return name;
 }
 
-bool ContextUploadScreen::readDiskFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FileManager* files = qov->fileManager;
-  files->bForceDisk = true;
-  std::error_code error;
-  const bool bExists = files->diskFileExists(path) && std::filesystem::is_regular_file(toDiskPath(path), error);
-  if (bExists) {
-    MemoryFile file(path);
-    bytes.assign(file.pData, file.pData + file.size);
-  }
-  files->bForceDisk = false;
-  return bExists;
+bool ContextUploadScreen::readDiskFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+  return DiskFile::readTail(path, maxBytes, bytes);
 }
 

@@ -41,9 +41,12 @@ public:
   // A file path as a part's file name: quotes and line breaks, which would end the part's
   // header line early, become '_'.
   static std::string partFileName(const std::string& path);
-  // The whole disk file, read with the file manager switched to disk; false when there is no
-  // regular file of that name.
-  static bool readDiskFile(const std::string& path, std::vector<uint8_t>& bytes);
+  // The disk file's last maxBytes (the whole file when it is no longer); false when there is no
+  // regular file of that name. Any length is read without ending the game.
+  static bool readDiskFile(const std::string& path, std::vector<uint8_t>& bytes,
+                           uint64_t maxBytes = MAX_PART_BYTES);
+  // The most a part of an upload holds: the end of a longer log, and no file that is longer.
+  static constexpr uint64_t MAX_PART_BYTES = 4u << 20;
 
   MessageViewer* messageViewer = nullptr;
   std::shared_ptr<HttpUpload> uploader;

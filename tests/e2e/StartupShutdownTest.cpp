@@ -46,7 +46,7 @@ TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
     EXPECT_TRUE(log[line + 1] == '\t' || log[line + 1] == '+') << log.substr(line + 1, 40);
 
   std::string config = userConfig(game);
-  for (const char* key : {"[Qov]", "warning=Do NOT modify this file unless you are explicitly instructed to do so!",
+  for (const char* key : {"[Qov]", "warning=You may edit [Online] webHost and masterServer and [Qov] defaultLanguage",
                           "debugLevel=0", "debugCode=1", "maxFrameDuration=0.5", "defaultLanguage=-1",
                           "bTickWhilePaused=No"})
     EXPECT_NE(config.find(key), std::string::npos) << key << "\n" << config;
@@ -75,7 +75,7 @@ TEST(StartupShutdownTest, UnusableDataFolderNeitherCrashesNorHangs) {
   kill(running, SIGTERM);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
   const std::string log = game.log();
-  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "'."),
+  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "' ("),
             std::string::npos) << log;
   EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
 }

@@ -87,6 +87,8 @@ TEST(UserFilesTest, EveryUnusableUserFileIsSetAsideAndTheGameStarts) {
   };
   for (const UserFile& file : files) {
     for (const DamageCase& c : kDamageCases) {
+      // A configuration cut short is still text: it is read as far as it goes (engine tests).
+      if (c.damage == Damage::TRUNCATED && std::string(file.what) == "QZ5.cfg") continue;
       const std::string name = file.bSavegame ? good.savegame : file.what;
       SCOPED_TRACE(std::string(file.what) + ", " + c.what);
       GameFolder game(kProgram);
@@ -114,6 +116,70 @@ TEST(UserFilesTest, EveryUnusableUserFileIsSetAsideAndTheGameStarts) {
         EXPECT_EQ(contentAt(path).rfind("file:", 0), 0u);
       }
     }
+  }
+}
+
+// Links planted in the data folder (at the log, at the user files' temporary names, at a user
+// file itself) while or before the game runs: the game writes its own files in their place and
+// never through them, so what they point at stays as it was.
+TEST(UserFilesTest, LinksInTheDataFolderAreNeverWrittenThrough) {
+  GameFolder game(kProgram);
+  game.useSingleLanguageEdition();
+  const fs::path folder = game.dataPath / "3.72";
+  const fs::path outside = game.root / "outside";
+  fs::create_directories(outside);
+  auto plant = [&](const fs::path& link) {
+    const fs::path target = outside / link.filename();
+    std::ofstream(target, std::ios::binary) << "not the game's";
+    fs::remove_all(link);
+    fs::create_symlink(target, link);
+  };
+  plant(game.root / "QZ5.log");
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+  for (const char* name : {"QZ5.pro.tmp", "QZ5.hst.tmp", "QZ5.cfg.tmp", "QZ5.hst"}) plant(folder / name);
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  for (const auto& entry : fs::directory_iterator(outside))
+    EXPECT_EQ(readWholeFile(entry.path().string()), "not the game's") << entry.path();
+  EXPECT_EQ(fs::symlink_status(game.root / "QZ5.log").type(), fs::file_type::regular);
+  EXPECT_NE(game.log().find("Done. Clean exit."), std::string::npos);
+  for (const char* name : {"QZ5.pro", "QZ5.hst", "QZ5.cfg"}) {
+    EXPECT_EQ(fs::symlink_status(folder / name).type(), fs::file_type::regular) << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / (std::string(name) + ".tmp")))) << name;
+  }
+}
+
+// A data folder that turns read-only while the game runs: the saves at exit fail, each is
+// logged, the files written before stay whole, and the game still leaves cleanly.
+TEST(UserFilesTest, AReadOnlyDataFolderLosesNothingAndTheGameLeavesCleanly) {
+  GameFolder game(kProgram);
+  game.useSingleLanguageEdition();
+  const fs::path folder = game.dataPath / "3.72";
+  pid_t running = game.start();
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+  kill(running, SIGTERM);
+  ASSERT_EQ(GameFolder::waitExit(running, 60), 0);
+  std::map<std::string, std::string> before;
+  for (const char* name : {"QZ5.pro", "QZ5.hst", "QZ5.cfg"}) before[name] = contentAt((folder / name).string());
+
+  // Only a process that is not root is stopped by the folder's mode.
+  const uid_t user = geteuid() == 0 ? kNobody : geteuid();
+  if (geteuid() == 0) giveTo(game.root, kNobody);
+  fs::remove(game.root / "QZ5.log");
+  running = game.start({}, user);
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  chmod(folder.c_str(), 0775);
+  const std::string log = game.log();
+  EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(contentAt((folder / name).string()), bytes) << name;
+    const size_t at = log.find(std::string("/") + name + "' (Permission denied).");
+    EXPECT_NE(at, std::string::npos) << name << "\n" << log;
+    EXPECT_NE(log.rfind("WARNING: Could not write '" + folder.string(), at), std::string::npos) << name;
   }
 }
 

@@ -1,13 +1,18 @@
 #include "engine/DiskFile.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "engine/FileManager.h"
 #include "support/TestEngine.h"
 
 TEST(DiskFileTest, WriteThenReadBack) {
@@ -90,19 +95,95 @@ TEST(DiskFileTest, ReplaceFile) {
   std::filesystem::create_directory("user.pro.tmp");
   EXPECT_FALSE(DiskFile::replaceFile("user.pro", "third", 5));
   EXPECT_EQ(readWholeFile("user.pro"), "second");
-  EXPECT_NE(test.logText().find("DiskFile::replaceFile(): WARNING: Could not write 'user.pro'."),
+  EXPECT_NE(test.logText().find("DiskFile::replaceFile(): WARNING: Could not write 'user.pro' ("),
             std::string::npos);
 }
 
-TEST(DiskFileTest, ReplaceFileReportsAFullDisk) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // Writing to /dev/full fails at the flush; the rename must not happen.
-  TempFolder temp;
-  ScopedCurrentDirectory here(temp.path());
-  std::filesystem::create_symlink("/dev/full", "full.tmp");
-  { std::ofstream("full", std::ios::binary) << "kept"; }
-  EXPECT_FALSE(DiskFile::replaceFile("full", "lost", 4));
-  EXPECT_EQ(readWholeFile("full"), "kept");
+// A disk that fills up during the write (here: a file-size limit, so the write fails with EFBIG
+// part-way as it would with ENOSPC): the rename does not happen, the old file stays, nothing is
+// left behind, and the file manager notes the name for the player.
+// Runs in a child of the death test: the file-size limit stays there.
+bool diskFileTestReplaceOnAFullDisk() {
+  TestEngine test;
+  FileManager files;
+  test.engine->fileManager = &files;
+  { std::ofstream("user.pro", std::ios::binary) << "kept"; }
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {4096, 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string big(1 << 16, 'x');
+  const bool written = DiskFile::replaceFile("user.pro", big.data(), big.size());
+  const bool kept = readWholeFile("user.pro") == "kept" && !std::filesystem::exists("user.pro.tmp");
+  const bool noted = files.failedSaves == std::vector<std::string>{"user.pro"};
+  test.engine->fileManager = nullptr;
+  return !written && kept && noted;
+}
+
+TEST(DiskFileTest, ReplaceFileOnAFullDiskKeepsTheOldFile) {
+  EXPECT_EXIT(std::_Exit(diskFileTestReplaceOnAFullDisk() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Links planted at a user file's name or at its temporary name, and at the log's name, are
+// replaced by the game's own file; whatever they point at is never written.
+TEST(DiskFileTest, WritesNeverFollowALink) {
+  TestEngine test;
+  TempFolder outside;
+  const std::string target = outside.path() + "/target";
+  { std::ofstream(target, std::ios::binary) << "not yours"; }
+  const struct {
+    const char* what;
+    const char* link;
+    bool bReplace;  // through replaceFile, else a plain write (the log)
+  } cases[] = {
+      {"at the temporary name", "user.cfg.tmp", true},
+      {"at the file's name", "user.cfg", true},
+      {"at the log's name", "user.log", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("user.cfg");
+    std::filesystem::remove_all("user.log");
+    std::filesystem::create_symlink(target, c.link);
+    const std::string name = c.bReplace ? "user.cfg" : "user.log";
+    if (c.bReplace) {
+      EXPECT_TRUE(DiskFile::replaceFile(name, "ours", 4));
+    } else {
+      DiskFile log(name, DiskFile::MODE_WRITE);
+      ASSERT_TRUE(log.bOk) << log.failure;
+      log.write("ours", 4);
+      EXPECT_TRUE(log.close());
+    }
+    EXPECT_EQ(readWholeFile(target), "not yours");
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(readWholeFile(name), "ours");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("user.cfg.tmp")));
+  }
+}
+
+// The end of a file of any length, in bounded memory: a sparse log past 4 GiB gives its last
+// bytes; a short file is read whole; what is not a regular file gives nothing.
+TEST(DiskFileTest, ReadTailTakesTheEndOfAnyFile) {
+  TestEngine test;
+  const uint64_t huge = (uint64_t(4) << 30) + 12345;
+  {
+    std::ofstream("huge.log", std::ios::binary) << "start";
+    std::filesystem::resize_file("huge.log", huge - 4);
+    std::ofstream("huge.log", std::ios::binary | std::ios::app) << "END\n";
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(DiskFile::readTail("huge.log", 1 << 20, bytes));
+  ASSERT_EQ(bytes.size(), size_t(1) << 20);
+  EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "END\n");
+  EXPECT_EQ(bytes.front(), 0);
+  std::filesystem::remove("huge.log");
+
+  { std::ofstream("short.log", std::ios::binary) << "whole"; }
+  ASSERT_TRUE(DiskFile::readTail("short.log", 1 << 20, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "whole");
+  std::filesystem::create_directory("folder.log");
+  EXPECT_FALSE(DiskFile::readTail("folder.log", 1 << 20, bytes));
+  EXPECT_FALSE(DiskFile::readTail("missing.log", 1 << 20, bytes));
+  EXPECT_TRUE(bytes.empty());
 }
 
 // A pipe, a folder or a device is refused before it is opened, so reading never blocks (a
@@ -180,9 +261,9 @@ TEST(DiskFileTest, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
   EXPECT_FALSE(DiskFile::replaceFile("user.hst", "lost", 4));
   EXPECT_EQ(readWholeFile("user.hst"), big);
   std::filesystem::remove("user.hst.tmp");
-  // A pipe in the way: refused without blocking, and removed like any failed temporary file.
+  // A pipe at the temporary name: removed without blocking, and the write goes to a new file.
   ASSERT_EQ(mkfifo("user.hst.tmp", 0666), 0);
-  EXPECT_FALSE(DiskFile::replaceFile("user.hst", "lost", 4));
-  EXPECT_EQ(readWholeFile("user.hst"), big);
+  EXPECT_TRUE(DiskFile::replaceFile("user.hst", "new", 3));
+  EXPECT_EQ(readWholeFile("user.hst"), "new");
   EXPECT_FALSE(std::filesystem::exists("user.hst.tmp"));
 }

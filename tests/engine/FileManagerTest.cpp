@@ -12,6 +12,8 @@
 #include <random>
 
 #include "engine/DiskFile.h"
+#include "engine/ErrorManager.h"
+#include "engine/Qov.h"
 #include "engine/MemorySource.h"
 #include "engine/WadWriter.h"
 #include "platform/win32/CRandom.h"
@@ -152,6 +154,21 @@ TEST_F(FileManagerTest, ForceDiskBypassesTheArchive) {
   EXPECT_EQ(readAll(*outside, size), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A bare failed check on the bytes of a damaged data file names the archive entry read last, so
+// the report says which file and entry to look at; a check with its own message keeps it.
+TEST_F(FileManagerTest, ABareFailedCheckNamesTheArchiveEntryReadLast) {
+  writeArchive("test.dat", {{"gfx/broken.tga", patternBytes(100, 1)}});
+  files.useWad("test.dat");
+  engine.engine->fileManager = &files;
+  EXPECT_EQ(fatalMessage([] { QOV_ASSERT(1 == 2); }).find("archive entry"), std::string::npos) << "none read yet";
+  delete files.open("gfx/broken.tga");
+  const std::string message = fatalMessage([] { QOV_ASSERT(1 == 2); });
+  EXPECT_EQ(message.rfind("Error: Assertion failed (the last archive entry read was 'gfx/broken.tga' in "
+                          "'test.dat').\n Statement: 1 == 2\n", 0), 0u) << message;
+  EXPECT_EQ(fatalMessage([] { QOV_ERROR("Should not be here."); }).find("archive entry"), std::string::npos);
+  engine.engine->fileManager = nullptr;
+}
+
 TEST_F(FileManagerTest, WrongVersionIsFatal) {
   writeBytes("v3.dat", rawArchive({}, {}, 3));
   EXPECT_NE(fatalMessage([&] { files.useWad("v3.dat"); }).find("wadVersion==WAD_VERSION"),
@@ -189,8 +206,8 @@ TEST_F(FileManagerTest, CorruptCompressedDataIsFatal) {
   const uint32_t base = 8 + 92;
   writeBytes("bad.dat", rawArchive({{"a", base, 100, 4}}, {1, 2, 3, 4}));
   files.useWad("bad.dat");
-  EXPECT_NE(fatalMessage([&] { delete files.open("a"); }).find("uncompress(uncompressedData"),
-            std::string::npos);
+  const std::string message = fatalMessage([&] { delete files.open("a"); });
+  EXPECT_NE(message.find("Archive 'bad.dat' is damaged: 'a' does not inflate."), std::string::npos) << message;
 }
 
 TEST_F(FileManagerTest, CreationModeWritesArchivesTheReaderReadsBack) {
@@ -273,6 +290,16 @@ TEST_F(FileManagerTest, UnusableUserFilesAreSetAsideWholeAndReported) {
     const std::string logged = engine.logText().substr(logBefore);
     EXPECT_EQ(countOf(logged, "WARNING"), 1u) << logged;
     EXPECT_EQ(countOf(logged, "'" + path + "' could not be used ("), 1u) << logged;
+    // The player's reason comes from our own small set, never from the system's error text.
+    const FileManager::UserFileReason expected =
+        c.damage == Damage::UNREADABLE ? FileManager::REASON_NO_PERMISSION
+        : c.damage == Damage::DIRECTORY || c.damage == Damage::FIFO ? FileManager::REASON_NOT_REGULAR
+        : c.damage == Damage::OVERSIZED ? FileManager::REASON_TOO_LARGE
+                                        : FileManager::REASON_DAMAGED;
+    ASSERT_FALSE(files.setAsideNotices.empty());
+    EXPECT_EQ(files.setAsideNotices.back().reason, expected);
+    EXPECT_EQ(files.setAsideNotices.back().fileName, "QZ5.hst");
+    EXPECT_EQ(files.setAsideNotices.back().keptAs, extractFileName(setAsideCopies(path).back()));
   }
   EXPECT_EQ(files.setAsideNotices.size(), setAsideCopies(path).size());
 
@@ -293,7 +320,9 @@ TEST_F(FileManagerTest, AUserFileThatCannotBeMovedIsLeftAsItIs) {
   EXPECT_NE(engine.logText().find("WARNING: '" + path + "' could not be used (damaged) nor moved aside"),
             std::string::npos);
   ASSERT_EQ(files.setAsideNotices.size(), 1u);
-  EXPECT_NE(files.setAsideNotices[0].find("QZ5.pro"), std::string::npos);
+  EXPECT_EQ(files.setAsideNotices[0].fileName, "QZ5.pro");
+  EXPECT_EQ(files.setAsideNotices[0].reason, FileManager::REASON_DAMAGED);
+  EXPECT_TRUE(files.setAsideNotices[0].keptAs.empty()) << "left where it was";
 }
 
 // Only the temporary files of this game's user files are removed; a folder of that name and

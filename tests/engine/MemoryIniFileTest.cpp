@@ -41,10 +41,12 @@ TEST(MemoryIniFileTest, LineShapes) {
       "\n"
       "   \r\n"
       ";comment\n"
+      "# also = a comment\n"
       "inside=comment\n"
       "[S]\n"
       "again=yes\n"
       "Z\n"
+      "[\n"
       "last=no final LF");
   EXPECT_EQ(ini.sections.at("").at("top"), "level");
   const MemoryIniFile::Section& s = ini.sections.at("S");
@@ -53,8 +55,10 @@ TEST(MemoryIniFileTest, LineShapes) {
   EXPECT_EQ(s.at("k"), "v=w");  // the first value of a repeated key stays
   EXPECT_EQ(s.at("padded"), "1");
   EXPECT_EQ(s.at("again"), "yes");  // a repeated header continues its section
-  EXPECT_EQ(ini.sections.at("commen").at("inside"), "comment");
-  EXPECT_EQ(ini.sections.at("").at("last"), "no final LF");  // a one-byte header names ""
+  EXPECT_EQ(s.at("inside"), "comment");  // comment lines are skipped
+  EXPECT_EQ(s.count("# also "), 0u);
+  EXPECT_EQ(s.at("last"), "no final LF");  // lines that are neither header nor entry are ignored
+  EXPECT_EQ(ini.sections.size(), 2u);
 }
 
 TEST(MemoryIniFileTest, CrLfAndLfReadTheSame) {
@@ -225,29 +229,26 @@ TEST(MemoryIniFileTest, WritesSectionsAndKeysInTheOrderTheyWereAdded) {
   EXPECT_NE(copy.toText().find("[Zeta]\r\nz=copied\r\na=changed\r\n"), std::string::npos);
 }
 
-// A user's configuration is only taken when it reads as text this class writes; anything else
-// is damage (the engine sets such a file aside).
-TEST(MemoryIniFileTest, WellFormedUserText) {
+// A user's configuration is 8-bit text: only NUL and control bytes other than tab, CR and LF
+// make it something else (the engine sets such a file aside).
+TEST(MemoryIniFileTest, UserTextIsEightBitText) {
   const struct {
     const char* what;
     std::string text;
-    bool bWellFormed;
+    bool bText;
   } cases[] = {
       {"empty", "", true},
-      {"written form", "[Qov]\r\ndebugLevel=0\r\nwarning=Do NOT modify!\r\n\r\n[QovGraphics]\r\n\r\n", true},
-      {"last line without LF", "[Qov]\nkey=value", true},
-      {"entries before a header, blanks and tabs", " a = b \t\n=y\nx=\n", true},
-      {"cut inside a key", "[Qov]\r\ndebugLevel=0\r\nmaxFrameDur", false},
-      {"header cut short", "[Qov]\r\nkey=1\r\n[QovGra", false},
-      {"the unnamed section as written", "[]\r\n\r\n[Qov]\r\n", true},
-      {"a lone bracket", "[Qov]\r\n[\r\n", false},
+      {"written form", "[Qov]\r\ndebugLevel=0\r\nwarning=You may edit!\r\n\r\n[QovGraphics]\r\n\r\n", true},
+      {"cut inside a key", "[Qov]\r\ndebugLevel=0\r\nmaxFrameDur", true},
+      {"comments and stray lines", "; mine\r\n# too\r\njust words\r\n[\r\n", true},
+      {"bytes above ASCII", "[Qov]\r\nkey=\xE9\xC3\xA9\xFF\r\n", true},
+      {"DEL", "[Qov]\r\nkey=\x7F\r\n", true},
+      {"tabs", "[Qov]\r\n\tkey=\tvalue\r\n", true},
       {"a NUL byte", std::string("[Qov]\r\nkey=1\0\r\n", 14), false},
       {"a control byte", "[Qov]\r\nke\x03y=1\r\n", false},
-      {"a byte above ASCII", "[Qov]\r\nkey=\xE9\r\n", false},
-      {"DEL", "[Qov]\r\nkey=\x7F\r\n", false},
+      {"an escape byte", "[Qov]\r\nkey=\x1B[1m\r\n", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MemoryIniFile::isWellFormed(c.text.data(), c.text.size()), c.bWellFormed) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(MemoryIniFile::isText(c.text.data(), c.text.size()), c.bText) << c.what;
 }
 
 TEST(MemoryIniFileTest, AKeptFileIsNeverWritten) {

@@ -86,7 +86,8 @@ TEST(QovTest, FirstRunWritesTheEngineSectionWithItsDefaults) {
     keys[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
   }
   ASSERT_EQ(keys.size(), 6u) << config;
-  EXPECT_EQ(keys["warning"], "Do NOT modify this file unless you are explicitly instructed to do so!");
+  EXPECT_EQ(keys["warning"].rfind("You may edit [Online] webHost and masterServer and [Qov] defaultLanguage", 0), 0u)
+      << keys["warning"];
   EXPECT_EQ(keys["debugLevel"], "0");
   EXPECT_EQ(keys["debugCode"], "1");
   EXPECT_DOUBLE_EQ(std::stod(keys["maxFrameDuration"]), 0.5);
@@ -272,13 +273,14 @@ TEST(QovTest, UnusableUserConfigurationIsSetAsideAndStartUpGoesOn) {
                            kWindowedGraphicsText;
   for (const DamageCase& c : kDamageCases) {
     if (c.damage == Damage::UNREADABLE && geteuid() == 0) continue;  // root reads it; see the e2e test
+    if (c.damage == Damage::TRUNCATED) continue;  // still text: read as far as it goes (below)
     SCOPED_TRACE(c.what);
     FullEngineFolder folder;
     std::filesystem::create_directories(folder.dataFolder());
     const std::string path = folder.userConfigPath();
     const std::string bytes = makeDamaged(path, c.damage, good, MemoryIniFile::MAX_USER_FILE_SIZE);
-    if (c.damage == Damage::TRUNCATED || c.damage == Damage::FLIPPED) {
-      ASSERT_FALSE(MemoryIniFile::isWellFormed(bytes.data(), bytes.size()));
+    if (c.damage == Damage::FLIPPED) {
+      ASSERT_FALSE(MemoryIniFile::isText(bytes.data(), bytes.size()));
     }
     {
       FullEngine full(folder);
@@ -292,6 +294,40 @@ TEST(QovTest, UnusableUserConfigurationIsSetAsideAndStartUpGoesOn) {
     EXPECT_EQ(countOf(log, "WARNING: '" + path + "' could not be used ("), 1u) << log;
     EXPECT_TRUE(originalKept(path, c.damage, bytes));
     EXPECT_TRUE(contains(readWholeFile(path), "debugCode=1\r\n"));
+  }
+}
+
+// A configuration edited by hand is 8-bit text: comments, stray lines, letters above ASCII and a
+// last line cut short are read past, every entry that is whole counts, and nothing is set aside.
+TEST(QovTest, HandEditedUserConfigurationIsReadAsText) {
+  const struct {
+    const char* what;
+    std::string text;
+    int debugLevel;
+    double maxFrameDuration;
+  } cases[] = {
+      {"comment lines", "; mine\r\n# also mine = yes\r\n[Qov]\r\ndebugCode=31847\r\ndebugLevel=2\r\n", 2, 0.5},
+      {"a stray line", "[Qov]\r\nthis is not an entry\r\ndebugCode=31847\r\nmaxFrameDuration=0.25\r\n", 0, 0.25},
+      {"Latin-1 and UTF-8 letters, DEL", "[Online]\r\nnote=caf\xE9 \xC3\xA9t\xC3\xA9 \x7F\r\n[Qov]\r\ndebugCode=31847\r\n"
+                                          "debugLevel=1\r\n", 1, 0.5},
+      {"cut inside a key", "[Qov]\r\ndebugCode=31847\r\ndebugLevel=3\r\nmaxFrameDur", 3, 0.5},
+      {"a header cut short", "[Qov]\r\ndebugCode=31847\r\nmaxFrameDuration=0.125\r\n[QovGra", 0, 0.125},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FullEngineFolder folder;
+    folder.writeUserConfig(c.text + "\r\n" + kWindowedGraphicsText);
+    {
+      FullEngine full(folder);
+      EXPECT_EQ(full.engine->debugLevel, c.debugLevel);
+      EXPECT_DOUBLE_EQ(full.engine->maxFrameDuration, c.maxFrameDuration);
+      EXPECT_TRUE(full.engine->fileManager->setAsideNotices.empty());
+    }
+    EXPECT_EQ(countOf(folder.logText(), "WARNING"), 0u) << folder.logText();
+    EXPECT_TRUE(setAsideCopies(folder.userConfigPath()).empty());
+    const std::string saved = readWholeFile(folder.userConfigPath());
+    EXPECT_TRUE(contains(saved, "debugCode=31847\r\n")) << saved;
+    EXPECT_FALSE(contains(saved, "; mine")) << "comments are not kept";
   }
 }
 

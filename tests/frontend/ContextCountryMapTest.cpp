@@ -37,6 +37,10 @@ TEST_F(ContextCountryMapTest, FinishWaitsForALocationAndCompletesTheWizard) {
   pressAt(300.0f, -250.0f);
   EXPECT_TRUE(page->bDone);
   EXPECT_EQ(settings().bNetWizardDone, 1);
+  // The wizard's result is on disk at once, not only at a clean exit.
+  HstRecord stored;
+  EXPECT_EQ(stored.bNetWizardDone, 1);
+  EXPECT_NEAR(stored.location[0], 0.7071f, 0.03f);
 }
 
 TEST_F(ContextCountryMapTest, CrosshairReplacesThePointerOverTheMap) {

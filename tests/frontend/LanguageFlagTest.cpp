@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/MemoryIniFile.h"
+#include "engine/Qov.h"
 #include "frontend/ContextMenuScreen.h"
 #include "support/OptionPageFixture.h"
 
@@ -27,6 +31,9 @@ TEST_F(LanguageFlagTest, PressOverTheFlagChoosesItsLanguage) {
     pushMouseButton(c.button, true);
     frame();
     EXPECT_EQ(qov->defaultLanguage, c.language);
+    // On disk at once: a kill before the next clean exit keeps the choice.
+    EXPECT_NE(readWholeFile(qov->config->fileName).find("defaultLanguage=" + std::to_string(c.language) + "\r\n"),
+              std::string::npos);
     EXPECT_TRUE(page->bDone);
     pushMouseButton(c.button, false);
     frame();

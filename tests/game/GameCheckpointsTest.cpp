@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -123,7 +124,14 @@ TEST_F(GameCheckpointsTest, PlayableSaveGamesAreThoseInRange) {
       {"weapon type 7", 1, {31, 4, 0, 0, 0, 7, 0}, false},
       {"firepower 21", 1, {31, 4, 0, 0, 0, 0, 21}, false},
       {"negative lives", 0, {2, 1, 1, 1, 0, 100, -1, 7, 2, 1, 1, 0, 3}, false},
-      {"100 missiles", 0, {2, 1, 1, 1, 0, 100, 5, 7, 100, 1, 1, 0, 3}, false},
+      {"100 missiles", 0, {2, 1, 1, 1, 0, 100, 5, 7, 100, 3000000, 3000000, 0, 3}, false},
+      {"next life far below the score", 0, {2, 1, 1, 1, 0, 100, 5, 7, 2, -2147483000, 1, 0, 3}, false},
+      {"step of one point", 0, {2, 1, 1, 1, 0, 100, 5, 7, 2, 3000000, 1, 0, 3}, false},
+      {"step the game never uses", 0, {2, 1, 1, 1, 0, 100, 5, 7, 2, 2000000, 2000000, 0, 3}, false},
+      {"next life two steps ahead", 0, {2, 1, 1, 1, 0, 100, 5, 7, 2, 6000000, 3000000, 0, 3}, false},
+      {"next life reached", 0, {2, 1, 1, 1, 0, 3000000, 5, 7, 2, 3000000, 3000000, 0, 3}, false},
+      {"negative score", 0, {2, 1, 1, 1, 0, -5, 5, 7, 2, 3000000, 3000000, 0, 3}, false},
+      {"later threshold", 0, {2, 1, 1, 1, 0, 7500000, 5, 7, 2, 9000000, 3000000, 0, 3}, true},
       {"ship part missing", 1, {31, 4, 0, 0, 0}, false},
       {"statistics cut short", 0, {2, 1, 1, 1}, false},
   };
@@ -257,6 +265,100 @@ TEST_F(GameCheckpointsTest, HostileSaveGamesThroughTheContinuePath) {
     endGame();
   }
   EXPECT_GT(setAsideCopies(path).size(), 20u) << "most hostile files are discarded";
+}
+
+// Re-signed wave saves whose score and extra-life schedule the game never writes, continued
+// from: each is set aside with the message, the game goes on from the planet save, and scoring
+// afterwards gives lives only as the game's own schedule does.
+TEST_F(GameCheckpointsTest, ReSignedExtraLifeSchedulesAreSetAsideOnContinue) {
+  startGame();
+  finishWave(31, 4, 0, true);
+  endGame();
+  const std::string path = profile().getSavegameFile(0);
+  struct Case {
+    const char* what;
+    int32_t score, nextLife, step;
+  } cases[] = {
+      {"next life at minus two thousand million, step 1", 100, -2147483000, 1},
+      {"step 0", 100, 1000000, 0},
+      {"negative step", 100, 1000000, -1000000},
+      {"next life at the largest score", 2147483000, 2147483647, 1000000},
+      {"score past the next life", 5000000, 1000000, 1000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Packet p(Packet::MODE_SKIP1);
+    for (int32_t v : {31, 4, 0, 0}) p.doInt(v);
+    float progress[2] = {0.0f, 0.0f};
+    p.doBytes(progress, 8);
+    int32_t cheats = 0;
+    p.doInt(cheats);
+    std::vector<uint8_t> stats(2 * CareerStats::STORED_SIZE);
+    p.doBytes(stats.data(), int(stats.size()));
+    for (int32_t v : {c.score, 3, 0, 1, c.nextLife, c.step, 0, 1}) p.doInt(v);
+    ASSERT_TRUE(profile().saveSavegamePacket(0, &p));
+    profile().savegameExists[1] = 1;
+    const size_t copiesBefore = setAsideCopies(path).size();
+    const size_t logBefore = engine.logText().size();
+
+    startGame();
+    EXPECT_NE(engine.logText().find("WARNING: Corrupted saved game. Discarding.", logBefore), std::string::npos);
+    EXPECT_EQ(setAsideCopies(path).size(), copiesBefore + 1);
+    EXPECT_EQ(serverRoot()->savegames[0], nullptr);
+    EXPECT_EQ(serverGc()->planet, 4);
+    onServer([&] {
+      PlayerInfo* pi = serverRoot()->findSoloPlayerInfo();
+      ASSERT_NE(pi, nullptr);
+      const int32_t lives = pi->lives;
+      pi->addScore(1500000);
+      EXPECT_EQ(pi->lives, lives + 1) << "the first threshold of difficulty 0";
+      EXPECT_GT(pi->nextLifeScore, pi->score);
+    });
+    frames(10);
+    endGame();
+  }
+}
+
+// A schedule that reaches a player from elsewhere (a peer's replicated record) however far below
+// the score, or with a step below one point: a scoring gives a bounded number of lives and
+// returns, and the next threshold then lies above the score.
+TEST_F(GameCheckpointsTest, ScoringEndsWhateverTheExtraLifeSchedule) {
+  startGame();
+  struct Case {
+    const char* what;
+    int32_t score, nextLife, step, points;
+  } cases[] = {
+      {"next life far below, step 1", 0, -2147483000, 1, 10},
+      {"step 0", 0, 0, 0, 10},
+      {"negative step", 0, -5, -7, 10},
+      {"score at its largest", 2147483600, 2147483000, 1, 2000},
+      {"the game's own schedule", 2999000, 3000000, 3000000, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    onServer([&] {
+      PlayerInfo* pi = serverRoot()->findSoloPlayerInfo();
+      ASSERT_NE(pi, nullptr);
+      pi->score = c.score;
+      pi->nextLifeScore = c.nextLife;
+      pi->lifeScoreStep = c.step;
+      pi->lives = 3;
+      pi->addScore(c.points);
+      EXPECT_GE(pi->lives, 4);
+      EXPECT_LE(pi->lives, 3 + PlayerInfo::MAX_EXTRA_LIVES_AT_ONCE);
+      EXPECT_GE(pi->lifeScoreStep, 1);
+      if (pi->score < std::numeric_limits<int32_t>::max()) {
+        EXPECT_GT(pi->nextLifeScore, pi->score);
+      }
+    });
+  }
+  onServer([&] {
+    PlayerInfo* pi = serverRoot()->findSoloPlayerInfo();
+    EXPECT_EQ(pi->score, 2999000 + 2000 + PlayerInfo::bonusPoints(1, 0, 0));
+    EXPECT_EQ(pi->lives, 4);
+    EXPECT_EQ(pi->nextLifeScore, 6000000);
+  });
+  endGame();
 }
 
 }  // namespace

@@ -54,19 +54,23 @@ int countSymbols(const char* text, bool* wellFormed) {
 
 TEST_F(LanguageTest, ConstructionLeavesNoLanguageAndEveryKey) {
   EXPECT_EQ(language.currentLanguage, -1);
-  EXPECT_EQ(language.keyToId.size(), 1158u);
+  EXPECT_EQ(language.keyToId.size(), 1175u);
   EXPECT_EQ(language.keyToId.at("NULL"), 0);
   EXPECT_EQ(language.keyToId.at("QUITDISCONNECTED"), 627);
   EXPECT_EQ(language.keyToId.at("TIPZIDIB2"), 1249);
-  EXPECT_EQ(language.keyToId.at("FILESSETASIDE"), 1250);
-  EXPECT_EQ(language.keyToId.at("FILESSETASIDETEXT"), 1251);
+  EXPECT_EQ(language.keyToId.at("FILESSETASIDE"), 1260);
+  EXPECT_EQ(language.keyToId.at("FILESSETASIDETEXT"), 1261);
+  EXPECT_EQ(language.keyToId.at("RECORDINGDAMAGED"), 1278);
   EXPECT_EQ(language.findKey("COUNTRYZW"), 439);
   EXPECT_EQ(language.findKey("NOSUCHKEY"), -1);
   EXPECT_EQ(TextId::QUITDISCONNECTED, 627);
   EXPECT_EQ(TextId::NULL_TEXT, 0);
-  for (int reserved : {460, 580, 581, 1035, 1128, 1252, 1259}) {
+  for (int reserved : {460, 580, 581, 1035, 1128, 1250, 1251, 1252, 1259}) {
     for (auto& [key, id] : language.keyToId) EXPECT_NE(id, reserved) << key;
+    for (int l = 0; l < Language::LANGUAGE_MAX; ++l) EXPECT_STREQ(language.get(l, reserved), "") << l << " " << reserved;
   }
+  // The table reaches the ids other keys are added at.
+  EXPECT_GE(int(Language::STRING_MAX), 1290);
 }
 
 TEST_F(LanguageTest, EveryIdHasATextInEveryLanguage) {

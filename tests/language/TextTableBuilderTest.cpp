@@ -226,9 +226,10 @@ TEST_F(TinyTable, BadSourceLinesAreReported) {
 
 TEST(TextTableBuilderTest, BadKeyListIsReported) {
   TextTableBuilder builder;
-  builder.loadKeys("0\tNULL\n0\tOTHER\n1\tNULL\n2\tlower\n" + std::to_string(langgen::STRING_MAX) + "\tTOOBIG\n3 NOTAB\n");
+  builder.loadKeys("0\tNULL\n0\tOTHER\n1\tNULL\n2\tlower\n" + std::to_string(langgen::STRING_MAX) +
+                   "\tTOOBIG\n3 NOTAB\n1289\tLASTID\n");
   EXPECT_EQ(builder.errors().size(), 5u);
-  EXPECT_EQ(builder.keyCount(), 1);
+  EXPECT_EQ(builder.keyCount(), 2) << "ids up to 1289 are taken";
 }
 
 TEST(TextTableBuilderTest, ProjectSourcesConvertWithoutErrors) {
@@ -242,7 +243,7 @@ TEST(TextTableBuilderTest, ProjectSourcesConvertWithoutErrors) {
   };
   TextTableBuilder builder;
   builder.loadKeys(read(data / "keys.txt"));
-  EXPECT_EQ(builder.keyCount(), 1158);
+  EXPECT_EQ(builder.keyCount(), 1175);
   for (int language = 0; language < LANGUAGE_MAX; ++language)
     builder.loadLanguage(language, read(data / langgen::languageInfos()[language].file));
   builder.check();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,28 @@ TEST_F(ContextCrashReportTest, MissingCrashFilesGiveNoPartAndCountNothing) {
   EXPECT_EQ(parts[2].data.size(), log.size());
   const std::vector<std::string> lines = linesOf(page->messageViewer);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Uploading error data (1,234,567 bytes)."), lines.end());
+}
+
+// A crash log past 2 GiB (sparse here): the report sends its last MAX_PART_BYTES, the game goes
+// on, and a screenshot or recording over that size is left out rather than cut.
+TEST_F(ContextCrashReportTest, AHugeLogSendsItsEndAndTheGameGoesOn) {
+  const uint64_t huge = (uint64_t(3) << 30) + 7;
+  write(getCrashLogPath(), "first line\n");
+  std::filesystem::resize_file(getCrashLogPath(), huge - 6);
+  std::ofstream(getCrashLogPath(), std::ios::binary | std::ios::app) << "fatal\n";
+  write(getCrashScreenshotPath(), "small");
+  write(getCrashNetTrafficPath(), "");
+  std::filesystem::resize_file(getCrashNetTrafficPath(), ContextUploadScreen::MAX_PART_BYTES + 1);
+  HttpTestServer server(HttpTestServer::replyOf(200, "ok"));
+  useWebHost(server.host());
+  ContextCrashReport* page = open(new ContextCrashReport);
+  const std::vector<Part> parts = partsOf(bodyOf(send(page, server)));
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[2].name, "crashLog");
+  ASSERT_EQ(parts[2].data.size(), ContextUploadScreen::MAX_PART_BYTES);
+  EXPECT_EQ(parts[2].data.substr(parts[2].data.size() - 6), "fatal\n");
+  EXPECT_EQ(parts[3].name, "crashScreenshot");
+  EXPECT_EQ(page->totalBytes, ContextUploadScreen::MAX_PART_BYTES + 5);
 }
 
 TEST_F(ContextCrashReportTest, AFailedReportKeepsNextDisabledAndCancelStillDeletesTheFiles) {

@@ -176,7 +176,8 @@ void TextTableBuilder::loadKeys(const std::string& content) {
     int id = -1;
     if (std::regex_match(line, m, keyLine)) id = std::stoi(m[1]);
     if (id < 0 || id >= STRING_MAX) {
-      fail("keys.txt:" + std::to_string(lineNumber) + ": expected \"<id 0..1259><TAB><KEY>\"");
+      fail("keys.txt:" + std::to_string(lineNumber) + ": expected \"<id 0.." + std::to_string(STRING_MAX - 1) +
+           "><TAB><KEY>\"");
     } else if (!keys[id].empty() || idOfKey.count(m[2])) {
       fail("keys.txt:" + std::to_string(lineNumber) + ": id or key defined twice: " + line);
     } else {
