@@ -7,6 +7,8 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <cstdint>
+
 class PlainGlTarget {
 public:
   // Creates the context and the framebuffer and leaves the context current; false without GL.
@@ -24,8 +26,19 @@ public:
     glViewport(0, 0, width, height);
     return true;
   }
+  // A square BGRA texture with bilinear filtering, bound, with texturing and alpha blending on.
+  void useTexture(const uint32_t* texels, int size) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
   // Frees the texture and the target (the context is made current for it).
-  void close(GLuint texture) {
+  void close() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
     glDeleteTextures(1, &texture);
@@ -38,5 +51,5 @@ public:
 
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  GLuint framebuffer = 0, colorBuffer = 0;
+  GLuint framebuffer = 0, colorBuffer = 0, texture = 0;
 };

@@ -40,27 +40,19 @@
 #include "net/ServerScope.h"
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/d3d8.h"
+#include "InterleavedTiming.h"
 #include "PlainGlTarget.h"
 #include "platform/d3d8/D3DDeviceImpl.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = InterleavedTiming::Clock;
 
 constexpr int WIDTH = 800, HEIGHT = 600;
 constexpr int ENEMIES = 80, SHOTS = 300, PARTICLES = 1000, SPRAYS = 10;
 constexpr int WARM_UP = 10, FRAMES = 30, REPETITIONS = 5;
 constexpr double DT = 1.0 / 60.0;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A data folder of its own (current directory too) with the archives beside the program.
 fs::path makeFolder() {
@@ -162,14 +154,14 @@ public:
     for (int& counter : qov->frameStats) counter = 0;
     const Clock::time_point start = Clock::now();
     root->frameTick(0.0, 0.0);
-    tickMs = millisecondsSince(start);
+    tickMs = InterleavedTiming::millisecondsSince(start);
     if (!bDraw) return 0;
     IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     device->BeginScene();
     root->frameRender();
     device->EndScene();
-    submitMs = millisecondsSince(start) - tickMs;
+    submitMs = InterleavedTiming::millisecondsSince(start) - tickMs;
     glFinish();
     return qov->frameStats[Qov::STAT_RENDERABLES_DRAWN];
   }
@@ -202,15 +194,8 @@ class Floor {
 public:
   bool open(SDL_Window* window, int n, GLuint fragments) {
     if (!target.open(window, WIDTH, HEIGHT)) return false;
-    std::vector<uint32_t> texels(32 * 32, 0xC0FFFFFFu);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const std::vector<uint32_t> texels(32 * 32, 0xC0FFFFFFu);
+    target.useTexture(texels.data(), 32);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glMatrixMode(GL_PROJECTION);
@@ -222,7 +207,7 @@ public:
     half = static_cast<float>(std::sqrt(static_cast<double>(fragments) / n)) / 2.0f;
     return true;
   }
-  ~Floor() { target.close(texture); }
+  ~Floor() { target.close(); }
   // The quads are rebuilt every frame, as a scene's moving objects would be.
   void frame() {
     target.makeCurrent();
@@ -248,7 +233,6 @@ public:
   }
 
   PlainGlTarget target;
-  GLuint texture = 0;
   float half = 8.0f;
   std::vector<std::pair<float, float>> centres;
   std::vector<float> vertices;
@@ -272,7 +256,8 @@ int main() {
     status = 1;
   } else {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::vector<double> sceneTimes, tickTimes, submitTimes, floorTimes;
+    InterleavedTiming timing;
+    std::vector<double> tickTimes, submitTimes;
     int drawn = 0;
     std::pair<GLuint, unsigned> counted = {0, 0};
     GLuint floorFragments = 0;
@@ -289,31 +274,27 @@ int main() {
         }
         floorFragments = floor.countFragments();
       }
-      for (int i = 0; i < FRAMES; ++i) {  // interleaved, so both see the same machine load
-        Clock::time_point start = Clock::now();
-        drawn = scene.step(true);
-        sceneTimes.push_back(millisecondsSince(start));
+      for (int i = 0; i < FRAMES; ++i) {
+        timing.pair([&] { drawn = scene.step(true); }, [&] { floor.frame(); });
         tickTimes.push_back(scene.tickMs);
         submitTimes.push_back(scene.submitMs);
-        start = Clock::now();
-        floor.frame();
-        floorTimes.push_back(millisecondsSince(start));
       }
       scene.clear();
       for (int i = 0; i < WARM_UP; ++i) scene.step(false);
     }
     if (status == 0) {
-      const double ms = median(sceneTimes), floorMs = median(floorTimes);
+      const double ms = timing.subjectMedian(), floorMs = timing.baselineMedian();
       std::printf("dense frame: %d enemies, %d shots, %d particles; %d renderables drawn\n", ENEMIES, SHOTS, PARTICLES,
                   drawn);
       std::printf("pixels drawn: scene %u in %u GL draw calls, floor %u in one\n", counted.first, counted.second,
                   floorFragments);
       std::printf("scene %.3f ms (worst %.3f; tick %.3f ms, draw submission %.3f ms), plain GL floor for %zu quads "
                   "%.3f ms\n",
-                  ms, *std::max_element(sceneTimes.begin(), sceneTimes.end()), median(tickTimes), median(submitTimes),
+                  ms, timing.subjectWorst(), InterleavedTiming::median(tickTimes),
+                  InterleavedTiming::median(submitTimes),
                   floor.centres.size(), floorMs);
       std::printf("result: frame.dense.ms = %.3f\n", ms);
-      std::printf("result: frame.dense.ratio = %.3f\n", ms / floorMs);
+      std::printf("result: frame.dense.ratio = %.3f\n", timing.ratio());
     }
   }
   scene.close();

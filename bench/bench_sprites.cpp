@@ -2,10 +2,9 @@
 // the colour states, the texture and one strip from a vertex buffer per sprite, as drawables do),
 // against the same picture drawn with plain batched OpenGL (transforms on the CPU, one array, one
 // draw call) in a second context on the same window. Each frame ends with glFinish.
+#include "InterleavedTiming.h"
 #include "PlainGlTarget.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +33,6 @@ struct PlainVertex {
   uint8_t color[4];
   float u, v;
 };
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // A round sprite: opaque centre, a half-transparent ring, transparent corners.
 std::vector<uint32_t> spriteTexels() {
@@ -174,16 +166,9 @@ public:
   bool open(SDL_Window* window) {
     if (!target.open(window, WIDTH, HEIGHT)) return false;
 
-    std::vector<uint32_t> texels = spriteTexels();
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TEXTURE_SIZE, TEXTURE_SIZE, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const std::vector<uint32_t> texels = spriteTexels();
+    target.useTexture(texels.data(), TEXTURE_SIZE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -202,7 +187,7 @@ public:
     return true;
   }
 
-  ~PlainPath() { target.close(texture); }
+  ~PlainPath() { target.close(); }
 
   void frame(const std::vector<D3DXMATRIX>& transforms) {
     target.makeCurrent();
@@ -233,7 +218,6 @@ public:
   }
 
   PlainGlTarget target;
-  GLuint texture = 0;
   std::vector<PlainVertex> vertices;
 };
 
@@ -248,8 +232,6 @@ int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
       }
   return count;
 }
-
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 
@@ -277,20 +259,12 @@ int main() {
         plain.frame(transforms);
       }
       int differing = differingPixels(device.pixels(), plain.pixels());
-      std::vector<double> deviceTimes, plainTimes;
-      for (int i = 0; i < REPETITIONS; i++) {  // interleaved, so both see the same machine load
-        Clock::time_point start = Clock::now();
-        device.frame(transforms);
-        deviceTimes.push_back(seconds(start));
-        start = Clock::now();
-        plain.frame(transforms);
-        plainTimes.push_back(seconds(start));
-      }
-      double d = median(deviceTimes), p = median(plainTimes);
-      std::printf("sprites %d: device %.3f ms, plain GL %.3f ms, %d pixels differ\n", count, d * 1e3, p * 1e3,
-                  differing);
+      InterleavedTiming timing;
+      timing.run(REPETITIONS, [&] { device.frame(transforms); }, [&] { plain.frame(transforms); });
+      std::printf("sprites %d: device %.3f ms, plain GL %.3f ms, %d pixels differ\n", count, timing.subjectMedian(),
+                  timing.baselineMedian(), differing);
       if (differing > WIDTH * HEIGHT / 1000) status = 1;  // not the same picture
-      ratios.push_back({count, d / p});
+      ratios.push_back({count, timing.ratio()});
     }
     for (const auto& [count, ratio] : ratios) std::printf("result: sprites.%d.ratio = %.3f\n", count, ratio);
   }

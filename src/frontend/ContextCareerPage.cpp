@@ -74,8 +74,6 @@ std::string formatPercentage(int32_t a, int32_t b) {
   return stringFormat("%.2lf%%", double(percentage));
 }
 
-Context* ContextCareerPage::create(int page) { return new ContextCareerPage(page); }
-
 ContextCareerPage::ContextCareerPage(int page) : page(page) {
   initPage(this);
   switch (page) {

@@ -17,9 +17,6 @@ public:
   explicit ContextCareerPage(int page);
   ~ContextCareerPage() override;
 
-  // The solo menu's hook for these pages.
-  static Context* create(int page);
-
   // A statistics row: the label right-aligned ending at x - 5, the value left-aligned from x + 5.
   void addStatRow(float x, float y, float z, const std::string& label, const std::string& value);
   // An Off/On switch for an unlockable, disabled (with the "FEATURELOCKED" hint) while locked.

@@ -11,10 +11,4 @@ public:
 
   ContextLanguageSelect();
   ~ContextLanguageSelect() override;
-
-  // Makes the flag widget of a language; while unset the screen shows no flags and logs a
-  // WARNING.
-  static QovBase* (*createLanguageFlag)(int language);
-  // The Loader's hook: a new language screen.
-  static Context* create();
 };

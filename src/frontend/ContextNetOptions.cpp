@@ -22,8 +22,6 @@ QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextNetOptions, ContextMenuScreen);
 
 using namespace optionPages;
 
-Context* ContextNetOptions::create(int gameType, bool bFriendsGame) { return new ContextNetOptions(gameType, bFriendsGame); }
-
 ContextNetOptions::ContextNetOptions(int gameType, bool bFriendsGame) : gameType(gameType), bFriendsGame(bFriendsGame) {
   initPage(this);
   screens::addTitle(this, TextId::NETOPTIONSTITLE);

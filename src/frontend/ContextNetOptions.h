@@ -20,8 +20,6 @@ public:
 
   void tickContents(double time, double dt) override;
 
-  // The game-type menu's hook for this screen.
-  static Context* create(int gameType, bool bFriendsGame);
   // What the game set-up screen takes from the settings record and the current profile: the
   // player's name, the master-server address, the maximum players, the search range, the
   // keyword and the location.

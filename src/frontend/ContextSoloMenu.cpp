@@ -1,6 +1,7 @@
 #include "frontend/ContextSoloMenu.h"
 
 #include "engine/Logger.h"
+#include "frontend/ContextCareerPage.h"
 #include "frontend/GameApplication.h"
 #include "frontend/GameWiring.h"
 #include "frontend/GuiExpandingPanel.h"
@@ -18,8 +19,6 @@
 #include "online/WebServer.h"
 
 QOV_IMPLEMENT_HASHED_CLASS(ContextSoloMenu, ContextMenuScreen);
-
-Context* (*ContextSoloMenu::createCareerPage)(int) = nullptr;
 
 namespace {
 constexpr int kCornerButtonWidth = 160;
@@ -44,12 +43,7 @@ Item* addItem(QovBase* parent, float x, float y, int captionId, int hintId = Tex
   return item;
 }
 
-void openCareerPage(Context* from, int page) {
-  if (ContextSoloMenu::createCareerPage)
-    screens::open(from, ContextSoloMenu::createCareerPage(page));
-  else
-    qovLog("ContextSoloMenu::tickContents", "WARNING: The career page %d does not exist.", page);
-}
+void openCareerPage(Context* from, int page) { screens::open(from, new ContextCareerPage(page)); }
 }  // namespace
 
 ContextSoloMenu::ContextSoloMenu() {

@@ -24,9 +24,6 @@ public:
 
   void tickContents(double time, double dt) override;
 
-  // Makes one of the three career pages; while unset their buttons log a WARNING instead.
-  static Context* (*createCareerPage)(int page);
-
   MenuItemButton* pNextButton = nullptr;
   MenuItemSetValue* pContinueItem = nullptr;
   MenuItemSetValue* pDifficultyItems[DIFFICULTY_COUNT] = {};

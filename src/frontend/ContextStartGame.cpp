@@ -3,6 +3,7 @@
 #include "engine/ErrorManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
+#include "frontend/ContextNetOptions.h"
 #include "frontend/ContextSoloMenu.h"
 #include "frontend/GameApplication.h"
 #include "frontend/GuiHelpers.h"
@@ -26,8 +27,6 @@ const ContextStartGame::Choice ContextStartGame::kChoices[CHOICE_COUNT] = {
     {TextId::INTERNETGAME, TextId::INTERNETGAMETEXT, ContextNetManager::GAME_INTERNET, false, true},
     {TextId::PLAYBACKGAME, TextId::PLAYBACKGAMETEXT, ContextNetManager::GAME_PLAYBACK, false, false},
 };
-
-Context* (*ContextStartGame::createNetOptions)(int, bool) = nullptr;
 
 namespace {
 constexpr float kRowY[ContextStartGame::CHOICE_COUNT] = {150, 75, 0, -75, -150, -225};
@@ -76,9 +75,7 @@ void ContextStartGame::startChoice(const Choice& choice) {
     auto* manager = new ContextNetManager(choice.gameType, false, false);
     if (application) application->activeNetManager = manager;
     screens::open(this, manager);
-  } else if (createNetOptions) {
-    screens::open(this, createNetOptions(choice.gameType, choice.bFriendsGame));
   } else {
-    qovLog("ContextStartGame::tickContents", "WARNING: The network-game options screen does not exist.");
+    screens::open(this, new ContextNetOptions(choice.gameType, choice.bFriendsGame));
   }
 }

@@ -28,10 +28,6 @@ public:
 
   void tickContents(double time, double dt) override;
 
-  // Makes the network-game options screen for (game type, bFriendsGame); while unset, the
-  // registered class "ContextNetOptions" is not reachable and "NEXT" logs a WARNING instead.
-  static Context* (*createNetOptions)(int gameType, bool bFriendsGame);
-
   MenuItemButton* nextButton = nullptr;
   MenuItemButton* helpButton = nullptr;
   int32_t selectedChoice = 0;

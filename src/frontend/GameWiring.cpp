@@ -2,18 +2,11 @@
 
 #include "enemies/Enemy.h"
 #include "engine/Qov.h"
-#include "frontend/ContextCareerPage.h"
 #include "frontend/ContextChatEntry.h"
-#include "frontend/ContextLanguageSelect.h"
 #include "frontend/ContextManager.h"
 #include "frontend/ContextNetOptions.h"
-#include "frontend/ContextSoloMenu.h"
-#include "frontend/ContextStartGame.h"
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
-#include "frontend/LanguageFlag.h"
-#include "frontend/Loader.h"
-#include "frontend/MenuItemWebLink.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
@@ -68,11 +61,6 @@ void GameWiring::install() {
   MyRootObject::hooks.createChatEntry = &ContextChatEntry::create;
   MyRootObject::hooks.chatKey = &ContextChatEntry::chatKey;
   Enemy::unlockableActive = &GameWiring::unlockableActive;
-  Loader::createLanguageSelect = &ContextLanguageSelect::create;
-  ContextLanguageSelect::createLanguageFlag = &LanguageFlag::create;
-  ContextSoloMenu::createCareerPage = &ContextCareerPage::create;
-  ContextStartGame::createNetOptions = &ContextNetOptions::create;
-  MenuItemWebLink::openerAvailable = &isShellOpenerAvailable;
   TypedText::setCodePage(textCodePage());
   applySessionSettings();
 }

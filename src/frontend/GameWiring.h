@@ -12,7 +12,7 @@ class ProfileData;
 class GameWiring {
 public:
   // Every hook table of the game (the controller's, the players', the play field's, the root's and
-  // the builders of screens and scenes), then applySessionSettings. Run once at application start-up; the
+  // the enemies' unlockable check), then applySessionSettings. Run once at application start-up; the
   // hooks only reach the application through the global pointer, so they are safe to call
   // when it is gone (they then do nothing).
   static void install();

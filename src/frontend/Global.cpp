@@ -30,6 +30,7 @@
 #include "graphics/ContextAutoConfigure.h"
 #include "graphics/FontQuad.h"
 #include "graphics/QovGraphics.h"
+#include "graphics/TextLine.h"
 #include "graphics/Texture.h"
 #include "input/QovInput.h"
 #include "language/Language.h"
@@ -148,7 +149,7 @@ void Global::verifyFontCompleteness(FontQuad* font) {
       const std::string text = qov->language->get(language, id);
       size_t at = 0;
       for (int32_t code = FontQuad::nextSymbol(text, at); code >= 0; code = FontQuad::nextSymbol(text, at)) {
-        if (code == 0x20 || code == 0x1E) continue;
+        if (code == 0x20 || code == TextLine::MARKUP) continue;
         if (font->draws(code)) continue;
         std::string message = stringFormat("Font is missing character %c (0x%02x), needed for string %d-%d (%s).",
                                            char(code), unsigned(code), language, id, text.c_str());

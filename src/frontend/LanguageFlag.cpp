@@ -18,8 +18,6 @@ constexpr int32_t kAlignName = 2 | FontQuad::ALIGN_CENTRE_Y;
 constexpr uint32_t kShadowColour = 0x40000000;
 }  // namespace
 
-QovBase* LanguageFlag::create(int language) { return new LanguageFlag(language); }
-
 LanguageFlag::LanguageFlag(int32_t language) : language(language) {
   auto* flags = static_cast<Texture*>(qov->resourceManager->find("languageFlags", true));
   QOV_ASSERT(language >= 0 && size_t(language) < flags->frames.size());

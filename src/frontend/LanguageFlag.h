@@ -16,9 +16,6 @@ public:
   void tick(double time, double dt) override;
   void render() override;
 
-  // The language screen's hook for its flags.
-  static QovBase* create(int language);
-
   int32_t language;
   uint8_t bHovered = 0;
 };

@@ -10,6 +10,7 @@
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
+#include "frontend/ContextLanguageSelect.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
@@ -23,7 +24,6 @@
 #include "language/TextKeys.h"
 
 int32_t Loader::stepCounter = 0;
-Context* (*Loader::createLanguageSelect)() = nullptr;
 
 namespace {
 
@@ -488,12 +488,7 @@ void Loader::chooseLanguageMode() {
   if (qov->defaultLanguage < 0 || qov->defaultLanguage > 4) qov->defaultLanguage = -1;
   qovLog("Loader::loadStuff", "Multilanguage mode (%d).", qov->defaultLanguage);
   if (qov->defaultLanguage >= 0) return;
-  if (createLanguageSelect) {
-    application->contextManager->addContext(createLanguageSelect());
-  } else {
-    // No language screen to ask with: English, the table's first language.
-    qov->defaultLanguage = Language::ENGLISH;
-  }
+  application->contextManager->addContext(new ContextLanguageSelect);
 }
 
 // The textures, sounds, streams and font pages of the steps, in step order (tests compare them

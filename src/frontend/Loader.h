@@ -37,9 +37,6 @@ public:
 
   // The number of the last step performed; program-wide, never reset.
   static int32_t stepCounter;
-  // Makes the language screen that step 239 opens when no language is chosen in multilanguage
-  // mode; while unset, English is taken.
-  static Context* (*createLanguageSelect)();
 
   ProgressBar* progressBar = nullptr;
   int32_t stepCount = 0;

@@ -10,8 +10,7 @@
 #include "frontend/ScreenHelpers.h"
 #include "language/Language.h"
 #include "language/TextKeys.h"
-
-bool (*MenuItemWebLink::openerAvailable)() = nullptr;
+#include "platform/shell/ShellExecute.h"
 
 MenuItemWebLink::MenuItemWebLink(float x, float y, float z, std::string caption, std::string hint)
     : MenuItemButton(x, y, z, std::move(caption), std::move(hint)) {}
@@ -20,7 +19,7 @@ MenuItemWebLink::~MenuItemWebLink() = default;
 
 void MenuItemWebLink::onClick() {
   MenuItem::onClick();
-  if (!url.empty() && openerAvailable && !openerAvailable()) {
+  if (!url.empty() && !isShellOpenerAvailable()) {
     auto* box = new ContextMessageBox;
     box->title = screens::text(TextId::CANNOTOPEN);
     box->text = cannotOpenText(url);

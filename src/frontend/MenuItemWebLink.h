@@ -18,8 +18,5 @@ public:
   // Lines are split at '|', as message boxes split them.
   static std::string cannotOpenText(const std::string& url, int language = -1);
 
-  // Whether the desktop has a program that opens files and addresses (installed by the wiring).
-  static bool (*openerAvailable)();
-
   std::string url;
 };

@@ -11,6 +11,7 @@
 #include "graphics/Quad.h"
 #include "graphics/Renderable.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/TextLine.h"
 #include "graphics/Texture.h"
 #include "language/Language.h"
 #include "language/TextKeys.h"
@@ -19,7 +20,6 @@ QOV_IMPLEMENT_CLASS(FontQuad, QovBase, "FontQuad");
 
 namespace {
 constexpr uint8_t kEscape = 0x1F;
-constexpr uint8_t kMarkup = 0x1E;
 constexpr int kCacheSize = 256;
 
 int32_t whole(float value) { return static_cast<int32_t>(value); }
@@ -186,16 +186,18 @@ FontQuad::Size FontQuad::measureText(const std::string& text, int32_t* maxWidth)
   return total;
 }
 
+// Readable markup is not measured; markup that cannot be read is drawn, so it is measured.
 FontQuad::Size FontQuad::measureColoredText(const std::string& text) const {
   Size total;
   size_t start = 0;
   while (start < text.size()) {
-    size_t markup = text.find(static_cast<char>(kMarkup), start);
-    Size piece = measureText(text.substr(start, markup == std::string::npos ? std::string::npos : markup - start), nullptr);
+    size_t at = text.find(TextLine::MARKUP, start);
+    while (at != std::string::npos && !TextLine::readMarkup(text, at)) at = text.find(TextLine::MARKUP, at + 1);
+    const Size piece = measureText(text.substr(start, at == std::string::npos ? at : at - start), nullptr);
     total.width += piece.width;
     total.height = std::max(total.height, piece.height);
-    if (markup == std::string::npos) break;
-    start = markup + 1 + 8;
+    if (at == std::string::npos) break;
+    start = at + TextLine::MARKUP_LENGTH;
   }
   return total;
 }

@@ -47,6 +47,7 @@ public:
   // With maxWidth: on overflow *maxWidth receives the byte index where the overflowing symbol
   // starts (an escape's 0x1F byte), and the size before it is returned.
   Size measureText(const std::string& text, int32_t* maxWidth) const;
+  // As drawn by TextLine: readable colour markup takes no room, unreadable markup is text.
   Size measureColoredText(const std::string& text) const;
   int32_t countSymbols(const std::string& text) const;
   void setCompositeChar(uint16_t composite, uint16_t base, uint16_t accent, int32_t yOffset);

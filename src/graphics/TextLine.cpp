@@ -1,40 +1,41 @@
 #include "graphics/TextLine.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "graphics/FontQuad.h"
 #include "graphics/TextSegment.h"
-
-namespace {
-constexpr char kMarkup = 0x1E;
-constexpr size_t kMarkupLength = 8;
-}  // namespace
 
 // Markup that cannot be read (whatever the text's source) is kept as plain text.
 TextLine::TextLine(const std::string& text, FontQuad* font, uint32_t color) : endColor(color) {
   std::string run;
   for (size_t i = 0; i < text.size();) {
-    uint32_t value = 0;
-    if (text[i] != kMarkup || !readMarkup(text, i + 1, value)) {
+    uint32_t next = 0;
+    const size_t markup = readMarkup(text, i, &next);
+    if (!markup) {
       run += text[i++];
       continue;
     }
     if (!run.empty()) appendChild(new TextSegment(run, font, endColor));
     run.clear();
-    endColor = value == DEFAULT_COLOR ? value : (value | 0xFF000000u);
-    i += 1 + kMarkupLength;
+    endColor = next;
+    i += markup;
   }
   if (!run.empty()) appendChild(new TextSegment(run, font, endColor));
   for (BasicLink* node = firstChild; node; node = node->next) width += static_cast<TextSegment*>(node)->width;
 }
 
-bool TextLine::readMarkup(const std::string& text, size_t at, uint32_t& value) {
-  if (at + kMarkupLength > text.size()) return false;
-  unsigned int parsed = 0;
-  if (std::sscanf(text.substr(at, kMarkupLength).c_str(), "{%08x}", &parsed) != 1) return false;
-  value = parsed;
-  return true;
+size_t TextLine::readMarkup(const std::string& text, size_t at, uint32_t* color) {
+  if (at >= text.size() || text.size() - at < MARKUP_LENGTH || text[at] != MARKUP || text[at + 1] != '{' ||
+      text[at + MARKUP_LENGTH - 1] != '}')
+    return 0;
+  const char* digits = text.data() + at + 2;
+  const char* end = digits + MARKUP_LENGTH - 3;
+  uint32_t value = 0;
+  const auto [stop, error] = std::from_chars(digits, end, value, 16);
+  if (error != std::errc() || stop != end) return 0;
+  if (color) *color = value == DEFAULT_COLOR ? value : (value | 0xFF000000u);
+  return MARKUP_LENGTH;
 }
 
 // The break position in text (which ends in a space): before the first '|', else at the last

@@ -1,12 +1,11 @@
 #include "net/RemoteText.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "graphics/TextLine.h"
 
 namespace {
-constexpr char kMarkup = 0x1E;
 constexpr char kEscape = 0x1F;
-constexpr size_t kMarkupLength = 9;  // 0x1E '{' six hex digits '}'
 constexpr size_t kEscapeLength = 3;
 
 bool isHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
@@ -15,18 +14,11 @@ bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
 }
-
-size_t markupLength(const std::string& text, size_t at) {
-  if (at + kMarkupLength > text.size() || text[at + 1] != '{' || text[at + kMarkupLength - 1] != '}') return 0;
-  for (size_t i = at + 2; i < at + kMarkupLength - 1; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return 0;
-  return kMarkupLength;
-}
 }  // namespace
 
 size_t RemoteText::sequenceAt(const std::string& text, size_t at) {
   if (at >= text.size()) return 0;
-  if (text[at] == kMarkup) return markupLength(text, at);
+  if (text[at] == TextLine::MARKUP) return TextLine::readMarkup(text, at);
   if (text[at] == kEscape && at + 2 < text.size() && isHigh(text[at + 1]) && isHigh(text[at + 2]))
     return kEscapeLength;
   return 0;

@@ -1,9 +1,9 @@
 #pragma once
 // Text that arrives from outside (datagrams, recordings, server replies) is cleaned of control
 // bytes where it enters. Kept are the two control sequences the game's own texts use: colour
-// markup 0x1E "{hhhhhh}" (six hex digits between braces) and
-// the glyph escape 0x1F b1 b2 (both bytes 0x80 or above). Every other byte below 0x20, and
-// 0x7F, is removed.
+// markup that TextLine reads and the glyph escape 0x1F b1 b2 (both bytes 0x80 or above). Every
+// other byte below 0x20, and 0x7F, is removed.
+#include <cstddef>
 #include <string>
 
 class RemoteText {

@@ -6,22 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/RuntimeClassManager.h"
 #include "engine/TimeKeeper.h"
-#include "frontend/ContextManager.h"
-#include "frontend/GameApplication.h"
-#include "frontend/Loader.h"
 #include "graphics/MemoryImageFile.h"
 #include "graphics/QovGraphics.h"
 #include "input/QovInput.h"
 #include "language/Language.h"
-#include "support/FullEngine.h"
-#include "support/GameHookTables.h"
+#include "support/ArchiveStartup.h"
 #include "support/TransportFixture.h"
 
 // WCAG relative luminance and contrast ratio of two opaque colours.
@@ -72,35 +66,15 @@ inline double textContrast(MemoryImageFile& image, const PixelBox& box) {
   return best;
 }
 
-class ScreensFixture {
+class ScreensFixture : public ArchiveStartupRun {
 public:
   // `language`: the single language the game runs in (its text row and its code page's fonts).
-  explicit ScreensFixture(int language) {
-    folder.writeStaticConfig("[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
-                             "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n"
-                             "[Input]\r\nhardwareMouseScaling=1.0\r\n");
-    folder.writeUserConfig(kWindowedGraphicsText);
-    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250", "QZ5.dat.Japanese", "QZ5.dat.Korean"})
-      std::filesystem::create_symlink(std::filesystem::path(QZ5_BINARY_DIR) / "bin" / archive,
-                                      std::filesystem::path(folder.path()) / archive);
-    full = std::make_unique<FullEngine>(folder);
-    GameController::hooks = GameController::Hooks();
-    PlayerInfo::hooks = PlayerInfo::Hooks();
-    PlayField::hooks = PlayField::Hooks();
-    Enemy::unlockableActive = nullptr;
-    MyRootObject::hooks.loadSavegame = nullptr;
-    app = std::make_unique<GameApplication>();
-    Loader::stepCounter = 0;
-    RuntimeClassManager::getInstance()->classArray.clear();
-    app->initPreLoader();
-    root = app->contextManager;
-    auto* loader = static_cast<Loader*>(root->getTopContext());
-    for (int i = 0; i < Loader::STEP_COUNT && !loader->bDone; ++i) {
-      qov->timer.prev = qov->timer.last;
-      qov->timer.last += 1.0 / 60.0;
-      root->frameTick(0.0, 0.0);
-    }
-    bLoaded = loader->bDone;
+  explicit ScreensFixture(int language)
+      : ArchiveStartupRun({"QZ5.dat", "QZ5.dat.1250", "QZ5.dat.Japanese", "QZ5.dat.Korean"},
+                          "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
+                              "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n"
+                              "[Input]\r\nhardwareMouseScaling=1.0\r\n") {
+    bLoaded = runLoader();
     realTimeKeeper = qov->timeKeeper;
     qov->timeKeeper = new TimeKeeper(stepClock);
   }
@@ -108,7 +82,6 @@ public:
     app.reset();
     delete qov->timeKeeper;
     qov->timeKeeper = realTimeKeeper;
-    full.reset();
   }
 
   // One frame of dt with the keys of `held` down (each also the frame before) and `hit` going down.
@@ -139,11 +112,6 @@ public:
     return {int(w / 2 + centreX - width / 2), int(h / 2 - centreY - height / 2), int(width), int(height)};
   }
 
-  FullEngineFolder folder;
-  std::unique_ptr<FullEngine> full;
-  GameHookTables savedHooks;
-  std::unique_ptr<GameApplication> app;
-  ContextManager* root = nullptr;
   bool bLoaded = false;
   StepClock stepClock;
   TimeKeeper* realTimeKeeper = nullptr;

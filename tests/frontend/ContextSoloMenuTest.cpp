@@ -2,34 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/ContextCareerPage.h"
 #include "frontend/GuiExpandingPanel.h"
 #include "frontend/MenuItemSetValue.h"
 #include "game/ContextNetManager.h"
 #include "online/ContextCareerUpload.h"
 #include "online/ContextNetTest.h"
-#include "support/MenuScreenFixture.h"
+#include "support/OptionPageFixture.h"
 #include "support/TestEngine.h"
 
 namespace {
 
-std::vector<int> careerPagesAsked;
-
-class ContextSoloMenuTest : public MenuScreenFixture {
+class ContextSoloMenuTest : public OptionPageFixture {
 protected:
   ContextSoloMenuTest() {
-    careerPagesAsked.clear();
-    ContextSoloMenu::createCareerPage = [](int page) -> Context* {
-      careerPagesAsked.push_back(page);
-      return new ContextMenuScreen;
-    };
-    makeProfiles({"Ada"});
     // Pictures the solo game's roles fetch when they are made.
     for (const char* name : {"starfield", "starfieldHyperspace", "debugCircle", "warningStrip"})
       addTexture(name, makeGlyphTexture(1, 64, 64));
     addTexture("hud", makeGlyphTexture(5, 64, 64));
   }
-  ~ContextSoloMenuTest() override { ContextSoloMenu::createCareerPage = nullptr; }
-
   ContextSoloMenu* openMenu() { return open(new ContextSoloMenu); }
   ProfileData& ada() { return profiles().current(); }
   static constexpr float kX0 = -300.0f, kPanelX = 222.0f;
@@ -126,7 +117,6 @@ TEST_F(ContextSoloMenuTest, CareerButtonsAnswerOnlyOnceThePanelIsOpen) {
   ContextSoloMenu* menu = openMenu();
   clickAt(kPanelX, 100.0f);
   EXPECT_EQ(top(), menu);
-  EXPECT_TRUE(careerPagesAsked.empty());
   // The closed bar stands at the top of the open panel (centre 16, height 346).
   clickAt(kPanelX, 16.0f + 346.0f / 2.0f - 10.0f);
   frame();
@@ -135,14 +125,17 @@ TEST_F(ContextSoloMenuTest, CareerButtonsAnswerOnlyOnceThePanelIsOpen) {
       ASSERT_TRUE(panel->bExpanded);
     }
   const float pageY[] = {100.0f, 50.0f, 0.0f};
+  std::vector<int> pagesOpened;
   for (float y : pageY) {
     clickAt(kPanelX, y);
-    ASSERT_NE(top(), menu);
-    top()->bDone = 1;
+    auto* page = topAs<ContextCareerPage>();
+    ASSERT_NE(page, nullptr) << y;
+    pagesOpened.push_back(page->page);
+    page->bDone = 1;
     frame();
   }
-  EXPECT_EQ(careerPagesAsked, (std::vector<int>{ContextSoloMenu::PAGE_MEDALS, ContextSoloMenu::PAGE_STATISTICS,
-                                                ContextSoloMenu::PAGE_UNLOCKABLES}));
+  EXPECT_EQ(pagesOpened, (std::vector<int>{ContextSoloMenu::PAGE_MEDALS, ContextSoloMenu::PAGE_STATISTICS,
+                                           ContextSoloMenu::PAGE_UNLOCKABLES}));
   // The upload goes through the network test until the wizard is completed.
   for (bool bWizardDone : {false, true}) {
     settings().bNetWizardDone = bWizardDone;

@@ -3,34 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/Qov.h"
+#include "frontend/ContextNetOptions.h"
 #include "frontend/ContextSoloMenu.h"
 #include "frontend/MenuItemSetValue.h"
 #include "game/ContextNetManager.h"
 #include "online/ContextNetTest.h"
-#include "support/MenuScreenFixture.h"
+#include "support/OptionPageFixture.h"
 #include "support/TestEngine.h"
 
 namespace {
 
-// What the options hook was asked for.
-struct NetOptionsCall {
-  int calls = 0;
-  int gameType = -1;
-  bool bFriendsGame = false;
-};
-NetOptionsCall lastNetOptions;
-
-class ContextStartGameTest : public MenuScreenFixture {
+class ContextStartGameTest : public OptionPageFixture {
 protected:
-  ContextStartGameTest() {
-    lastNetOptions = {};
-    ContextStartGame::createNetOptions = [](int gameType, bool bFriendsGame) -> Context* {
-      lastNetOptions = {lastNetOptions.calls + 1, gameType, bFriendsGame};
-      return new ContextMenuScreen;
-    };
-  }
-  ~ContextStartGameTest() override { ContextStartGame::createNetOptions = nullptr; }
-
   static constexpr float kChoiceX = -200.0f, kNextX = 300.0f, kBottomY = -250.0f;
   static constexpr float kRowY[] = {150, 75, 0, -75, -150, -225};
 
@@ -67,7 +51,6 @@ TEST_F(ContextStartGameTest, NextOpensTheScreenOfTheChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "choice " << c.choice << " wizard " << c.bWizardDone);
     settings().bNetWizardDone = c.bWizardDone;
-    lastNetOptions = {};
     ContextStartGame* menu = openMenu();
     chooseAndPressNext(c.choice);
     EXPECT_EQ(menu->selectedChoice, c.choice);
@@ -80,14 +63,15 @@ TEST_F(ContextStartGameTest, NextOpensTheScreenOfTheChoice) {
       case SOLO:
         EXPECT_NE(topAs<ContextSoloMenu>(), nullptr);
         break;
-      case NET_OPTIONS:
-        EXPECT_EQ(lastNetOptions.calls, 1);
-        EXPECT_EQ(lastNetOptions.gameType, c.gameType);
-        EXPECT_EQ(lastNetOptions.bFriendsGame, c.bFriendsGame);
+      case NET_OPTIONS: {
+        auto* options = topAs<ContextNetOptions>();
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->gameType, c.gameType);
+        EXPECT_EQ(options->bFriendsGame, c.bFriendsGame);
         break;
+      }
       case WIZARD:
         EXPECT_NE(dynamic_cast<ContextNetTest*>(top()), nullptr);
-        EXPECT_EQ(lastNetOptions.calls, 0);
         break;
       case PLAYBACK: {
         auto* manager = topAs<ContextNetManager>();
@@ -139,15 +123,6 @@ TEST_F(ContextStartGameTest, ASelectionOutsideTheTableIsFatal) {
   menu->selectedChoice = ContextStartGame::CHOICE_COUNT;
   EXPECT_THROW(frame(), FatalError);
   menu->selectedChoice = 0;
-}
-
-TEST_F(ContextStartGameTest, WithoutTheOptionsScreenNextOnlyWarns) {
-  ContextStartGame::createNetOptions = nullptr;
-  settings().bNetWizardDone = 1;
-  ContextStartGame* menu = openMenu();
-  chooseAndPressNext(1);
-  EXPECT_EQ(top(), menu);
-  EXPECT_NE(log().find("WARNING: The network-game options screen does not exist."), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@ TEST(GameWiringHooksTest, InstallFillsEveryEntryOfEveryTable) {
   GameHookTables saved;
   GameHookTables::clearAll();
   const std::vector<std::string> before = GameHookTables::emptyEntries();
-  ASSERT_GT(before.size(), 20u) << "the scan must see the cleared entries";
+  using Entry = void (*)();
+  const size_t tableEntries =
+      (sizeof(GameController::Hooks) + sizeof(PlayerInfo::Hooks) + sizeof(MyRootObject::Hooks) + sizeof(PlayField::Hooks)) /
+      sizeof(Entry);
+  ASSERT_EQ(before.size(), tableEntries + 1) << "the scan must see every cleared entry and Enemy::unlockableActive";
   GameWiring::install();
   EXPECT_EQ(GameHookTables::emptyEntries(), std::vector<std::string>{});
 

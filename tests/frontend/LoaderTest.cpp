@@ -16,6 +16,7 @@
 #include "engine/RuntimeClassManager.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextIntro.h"
+#include "frontend/ContextLanguageSelect.h"
 #include "frontend/GameMainContext.h"
 #include "frontend/ContextManager.h"
 #include "frontend/GameApplication.h"
@@ -132,7 +133,8 @@ TEST_F(LoaderTest, TheBarShowsTheClampedFractionFromTheFillFramesLeftEdge) {
   EXPECT_FLOAT_EQ(bar->fill.position.x, -0.5f * fillFrame->width);
 }
 
-// Step 239 alone: in multilanguage mode a language outside 0..4 is asked for again.
+// Step 239 alone (after the steps before it): in multilanguage mode a language outside 0..4 is
+// asked for again on the language screen.
 TEST_F(LoaderTest, LanguageModeStepPicksOrAsksForTheLanguage) {
   struct Case {
     bool bMultilanguage;
@@ -141,32 +143,23 @@ TEST_F(LoaderTest, LanguageModeStepPicksOrAsksForTheLanguage) {
     int expected;
     bool bAsks;
   } cases[] = {{false, 3, 2, 2, false}, {true, 4, 0, 4, false}, {true, 6, 0, -1, true}, {true, -1, 0, -1, true}};
-  static int asked = 0;
-  Loader::createLanguageSelect = [] {
-    ++asked;
-    return static_cast<Context*>(new Context);
-  };
+  while (Loader::stepCounter < 238) tick();
   for (const Case& c : cases) {
-    asked = 0;
     qov->bMultilanguage = c.bMultilanguage;
     qov->defaultLanguage = c.defaultLanguage;
     qov->singleLanguage = c.singleLanguage;
     Loader::stepCounter = 238;
     loader->loadStuff(false);
     EXPECT_EQ(qov->defaultLanguage, c.expected) << c.defaultLanguage;
-    EXPECT_EQ(asked, c.bAsks ? 1 : 0) << c.defaultLanguage;
-    if (c.bAsks) {
-      Context* screen = root->getTopContext();
+    Context* screen = root->getTopContext();
+    auto* languages = dynamic_cast<ContextLanguageSelect*>(screen);
+    EXPECT_EQ(languages != nullptr, c.bAsks) << c.defaultLanguage;
+    if (languages) {
+      EXPECT_EQ(languages->countChildren(), uint32_t(ContextLanguageSelect::LANGUAGE_COUNT)) << "one flag each";
       root->removeChild(screen);
       delete screen;
     }
   }
-  Loader::createLanguageSelect = nullptr;
-  qov->defaultLanguage = -1;
-  Loader::stepCounter = 238;
-  qov->bMultilanguage = true;
-  loader->loadStuff(false);
-  EXPECT_EQ(qov->defaultLanguage, Language::ENGLISH) << "without a language screen";
 }
 
 // The archive is generated from the manifest: every resource the loader creates must be a row of

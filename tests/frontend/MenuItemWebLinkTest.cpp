@@ -2,20 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "frontend/ContextMessageBox.h"
 #include "frontend/GameApplication.h"
 #include "language/Language.h"
 #include "language/TextKeys.h"
+#include "support/ScopedPath.h"
 #include "support/WidgetFixture.h"
 
 namespace {
 
 using MenuItemWebLinkTest = WidgetFixture;
 
+// A folder holding an executable xdg-open, so the desktop has an opener whatever the machine has.
+class OpenerFolder {
+public:
+  OpenerFolder() : folder(std::filesystem::temp_directory_path() / ("qz5_weblink_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "xdg-open") << "#!/bin/sh\n";
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+  }
+  ~OpenerFolder() { std::filesystem::remove_all(folder); }
+  const std::filesystem::path folder;
+};
+
 TEST_F(MenuItemWebLinkTest, ClickStoresTheExitUrlAndEndsTheProgram) {
+  OpenerFolder opener;
+  ScopedPath path(opener.folder.string());
   struct Case {
     const char* url;
   };
@@ -38,7 +56,9 @@ TEST_F(MenuItemWebLinkTest, ClickStoresTheExitUrlAndEndsTheProgram) {
 // On a desktop without an opener the click ends nothing: a message box in the player's language
 // says where the file (by its full path) or the page is.
 TEST_F(MenuItemWebLinkTest, WithoutAnOpenerAMessageSaysWhereItIs) {
-  MenuItemWebLink::openerAvailable = [] { return false; };
+  OpenerFolder empty;
+  std::filesystem::remove(empty.folder / "xdg-open");
+  ScopedPath path(empty.folder.string());
   struct Case {
     const char* url;
     std::string where;
@@ -72,7 +92,6 @@ TEST_F(MenuItemWebLinkTest, WithoutAnOpenerAMessageSaysWhereItIs) {
     link->bDead = 1;
     pointAt(300, 250);
   }
-  MenuItemWebLink::openerAvailable = nullptr;
 }
 
 }  // namespace

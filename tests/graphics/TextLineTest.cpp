@@ -75,6 +75,9 @@ TEST_F(TextLineTest, UnreadableMarkupIsPlainText) {
       {"AB\x1e{ff", {{"AB\x1e{ff", 1}}},                                  // cut short
       {"\x1e{zz0000}A\x1e{00ff00}B", {{"\x1e{zz0000}A", 1}, {"B", 0xFF00FF00u}}},
       {"A\x1e\x1e{0000ff}B", {{"A\x1e", 1}, {"B", 0xFF0000FFu}}},
+      {"\x1e{ff00}AB", {{"\x1e{ff00}AB", 1}}},                           // four digits
+      {"\x1e{0xff00}A", {{"\x1e{0xff00}A", 1}}},                         // not six hex digits
+      {"\x1e{ff0000)A", {{"\x1e{ff0000)A", 1}}},                         // no closing brace
   };
   for (const Case& c : cases) {
     TextLine line(c.text, font.get(), 1);
@@ -82,6 +85,17 @@ TEST_F(TextLineTest, UnreadableMarkupIsPlainText) {
   }
   TextLine block(-1, "AB \x1exyz CD", font.get(), 1000);
   EXPECT_EQ(std::vector<std::string>{"AB \x1exyz CD"}, lineTexts(block));
+}
+
+// The width the font measures for a coloured text (what blocks wrap by) is the width of the line
+// that draws it: readable markup takes no room, unreadable markup is drawn and measured.
+TEST_F(TextLineTest, MeasuredWidthIsTheDrawnWidth) {
+  for (const std::string text : {"AB", "\x1e{ff0000}AB\x1e{000001}C", "A\x1exyz", "A\x1e" "BCDEFGHIJ",
+                                 "\x1e{ff00}ABCD", "A\x1e\x1e{0000ff}B", "AB\x1e{ff"}) {
+    TextLine line(text, font.get(), 1);
+    EXPECT_EQ(line.width, font->measureColoredText(text).width) << text;
+  }
+  EXPECT_GE(font->measureColoredText("A\x1e" "BCDEFGHIJ").width, 50) << "unreadable markup is not skipped";
 }
 
 TEST_F(TextLineTest, BlocksWrapAtSpacesAndBars) {

@@ -17,6 +17,8 @@ TEST(RemoteTextTest, ControlBytesGoReadableSequencesStay) {
       {"\x1e{ff00}a", "{ff00}a"},                              // too few digits
       {"\x1e{gg0000}a", "{gg0000}a"},                          // not hex
       {"\x1e{ff0000", "{ff0000"},                              // cut short
+      {"\x1e{0xff00}a", "{0xff00}a"},                          // eight characters, not six digits
+      {"\x1e{C0fFeE}a", "\x1e{C0fFeE}a"},                      // either case of hex digit
       {"a\x1f\x81\x82" "b", "a\x1f\x81\x82" "b"},              // glyph escape
       {"a\x1f" "bc", "abc"},                                    // escape without high bytes
       {"a\x1f\x81", "a\x81"},                                   // cut escape

@@ -13,21 +13,10 @@
 
 #include "platform/shell/ShellExecute.h"
 #include "platform/win32/Win32Window.h"
+#include "support/ScopedPath.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-class ScopedPath {
-public:
-  explicit ScopedPath(const std::string& path) : old(getenv("PATH") ? getenv("PATH") : "") {
-    setenv("PATH", path.c_str(), 1);
-  }
-  ~ScopedPath() { setenv("PATH", old.c_str(), 1); }
-
-private:
-  std::string old;
-};
-}  // namespace
 
 TEST(ShellOpenerTest, OpenerIsFoundOnThePathOnly) {
   const fs::path root = fs::temp_directory_path() / ("qz5_opener_" + std::to_string(getpid()));

@@ -1,6 +1,7 @@
 #pragma once
 // A copy of the game executable in a temporary folder of its own (the program folder holds the
 // log and the static configuration), started headless with its data folder beside it.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <grp.h>
@@ -53,10 +54,14 @@ public:
   }
 
   // runAs: a user id other than 0 starts the copy as that user (the caller is root).
-  pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0) {
+  // environment: entries "NAME=value" added to the copy's environment, or replacing the entry of
+  // that name. errorFile: a file that receives the copy's standard error (empty: the caller's).
+  pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0,
+              const std::vector<std::string>& environment = {}, const std::string& errorFile = "") {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
                                     "HOME=" + root.string()};
+    for (const std::string& entry : environment) setEntry(env, entry);
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -69,13 +74,18 @@ public:
     if (runAs != 0) {
       pid = fork();
       if (pid == 0) {
-        if (setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)
+        if (redirectErrors(errorFile) && setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)
           execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
       }
       EXPECT_GT(pid, 0);
     } else {
-      EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+      posix_spawn_file_actions_destroy(&actions);
     }
     if (pid > 0) started.push_back(pid);
     return pid;
@@ -109,4 +119,22 @@ public:
   std::vector<pid_t> started;
   std::filesystem::path root;
   std::filesystem::path dataPath;
+
+private:
+  // Replaces the entry of the same name, or adds it.
+  static void setEntry(std::vector<std::string>& env, const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (std::string& e : env)
+      if (e.compare(0, name.size(), name) == 0) {
+        e = entry;
+        return;
+      }
+    env.push_back(entry);
+  }
+  // In the forked child: standard error into the file (nothing to do for an empty name).
+  static bool redirectErrors(const std::string& errorFile) {
+    if (errorFile.empty()) return true;
+    const int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return fd >= 0 && dup2(fd, 2) == 2;
+  }
 };

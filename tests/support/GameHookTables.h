@@ -12,11 +12,6 @@
 #include "enemies/BossZidiSurface.h"
 #include "enemies/Enemy.h"
 #include "enemies/PurpleBolts.h"
-#include "frontend/ContextLanguageSelect.h"
-#include "frontend/ContextSoloMenu.h"
-#include "frontend/ContextStartGame.h"
-#include "frontend/Loader.h"
-#include "frontend/MenuItemWebLink.h"
 #include "game/ContextNetManager.h"
 #include "game/GameController.h"
 #include "game/MyRootObject.h"
@@ -33,11 +28,6 @@ public:
     PlayField::hooks = playField;
     Enemy::unlockableActive = unlockableActive;
     Enemy::spawnCollectible = spawnCollectible;
-    Loader::createLanguageSelect = createLanguageSelect;
-    ContextLanguageSelect::createLanguageFlag = createLanguageFlag;
-    ContextSoloMenu::createCareerPage = createCareerPage;
-    ContextStartGame::createNetOptions = createNetOptions;
-    MenuItemWebLink::openerAvailable = openerAvailable;
     BossZidiSurface::releaseGroup = releaseGroup;
     PurpleBolts::launch = launch;
     PlayerInfo::controlSettings = controls;
@@ -51,7 +41,7 @@ public:
   GameHookTables(const GameHookTables&) = delete;
   GameHookTables& operator=(const GameHookTables&) = delete;
 
-  // Every table and builder set to null. (The enemies' hooks keep their defaults: tests replace
+  // Every table set to null. (The enemies' hooks keep their defaults: tests replace
   // them, nothing installs them.)
   static void clearAll() {
     GameController::hooks = GameController::Hooks();
@@ -59,11 +49,6 @@ public:
     MyRootObject::hooks = MyRootObject::Hooks();
     PlayField::hooks = PlayField::Hooks();
     Enemy::unlockableActive = nullptr;
-    Loader::createLanguageSelect = nullptr;
-    ContextLanguageSelect::createLanguageFlag = nullptr;
-    ContextSoloMenu::createCareerPage = nullptr;
-    ContextStartGame::createNetOptions = nullptr;
-    MenuItemWebLink::openerAvailable = nullptr;
   }
 
   // "Table[index]" or the hook's name for each null entry. A table is read as the array of
@@ -77,11 +62,6 @@ public:
     const std::pair<const char*, bool> single[] = {
         {"Enemy::unlockableActive", Enemy::unlockableActive != nullptr},
         {"Enemy::spawnCollectible", Enemy::spawnCollectible != nullptr},
-        {"Loader::createLanguageSelect", Loader::createLanguageSelect != nullptr},
-        {"ContextLanguageSelect::createLanguageFlag", ContextLanguageSelect::createLanguageFlag != nullptr},
-        {"ContextSoloMenu::createCareerPage", ContextSoloMenu::createCareerPage != nullptr},
-        {"ContextStartGame::createNetOptions", ContextStartGame::createNetOptions != nullptr},
-        {"MenuItemWebLink::openerAvailable", MenuItemWebLink::openerAvailable != nullptr},
         {"BossZidiSurface::releaseGroup", BossZidiSurface::releaseGroup != nullptr},
         {"PurpleBolts::launch", PurpleBolts::launch != nullptr},
     };
@@ -108,11 +88,6 @@ private:
   PlayField::Hooks playField = PlayField::hooks;
   bool (*unlockableActive)(int) = Enemy::unlockableActive;
   decltype(Enemy::spawnCollectible) spawnCollectible = Enemy::spawnCollectible;
-  decltype(Loader::createLanguageSelect) createLanguageSelect = Loader::createLanguageSelect;
-  decltype(ContextLanguageSelect::createLanguageFlag) createLanguageFlag = ContextLanguageSelect::createLanguageFlag;
-  decltype(ContextSoloMenu::createCareerPage) createCareerPage = ContextSoloMenu::createCareerPage;
-  decltype(ContextStartGame::createNetOptions) createNetOptions = ContextStartGame::createNetOptions;
-  decltype(MenuItemWebLink::openerAvailable) openerAvailable = MenuItemWebLink::openerAvailable;
   decltype(BossZidiSurface::releaseGroup) releaseGroup = BossZidiSurface::releaseGroup;
   decltype(PurpleBolts::launch) launch = PurpleBolts::launch;
   PlayerInfo::ControlSettings controls = PlayerInfo::controlSettings;
