@@ -317,7 +317,10 @@ void MyRootObject::openPauseOnKey() {
 
 void MyRootObject::render() {
   if (contextOverlay) {
-    if (!THEROLE->bExtraLocalClient) contextOverlay->frameRender();
+    if (!THEROLE->bExtraLocalClient)
+      contextOverlay->frameRender();
+    else if (gameController && contextOverlay->getClass()->isDerivedFrom(&ContextPause::classRecord))
+      gameController->frameRender();  // the pause shows the game: the second player's panels stay, as the first's do
   } else {
     QovBase::render();
   }
