@@ -46,10 +46,11 @@ void MenuItemTextEntry::tick(double t, double dt) {
 void MenuItemTextEntry::takeTypedCharacters(const QovInput* input, int keyHit, std::string& out) {
   out.clear();
   if (!input) return;
-  const char hit = input->key2ascii(keyHit);
-  const bool bTextQueued = QovInput::isTextQueued();
-  if (hit != 0 && (!bTextQueued || uint8_t(hit) < 0x20)) out += hit;
-  if (bTextQueued) out += input->typedText();
+  if (QovInput::isTextQueued()) {
+    out += input->typedText();
+    return;
+  }
+  if (const char hit = input->key2ascii(keyHit)) out += hit;
 }
 
 void MenuItemTextEntry::applyKey(char key) {

@@ -24,9 +24,9 @@ public:
   // Whether a typed character may join a name or text shown in font: one of fixedSet, or a
   // code page letter beyond ASCII that the font draws.
   static bool accepts(const std::string& fixedSet, const FontQuad* font, char c);
-  // The characters an entry takes this frame, in order, into `out`: the control character of
-  // `keyHit` (Backspace, Return), then every character typed since the previous frame; where
-  // the window system sends no text events, the key hit's own character instead.
+  // The characters an entry takes this frame, in order, into `out`: every character typed
+  // since the previous frame, Backspace and Return among them; where the window system sends
+  // no text events, the character of `keyHit` instead.
   static void takeTypedCharacters(const QovInput* input, int keyHit, std::string& out);
 
   std::string allowedCharacters;

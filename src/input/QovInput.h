@@ -47,10 +47,10 @@ public:
   // The character key k types with the current shift state; 0 when none.
   char key2ascii(int k) const;
   // The characters typed since the previous frame, in order and in the current code page:
-  // every text event of the window system, with or without a key (dead keys, input methods).
+  // every text event of the window system, with or without a key (dead keys, input methods),
+  // and each press of Backspace (8) and Return (13).
   std::string_view typedText() const { return std::string_view(typed, size_t(typedCount)); }
-  // Whether typed characters come as text events; then a key press alone types only control
-  // characters (Backspace, Return), and the printable ones are in typedText.
+  // Whether typed characters come as text events; then typedText holds everything typed.
   static bool isTextQueued();
   // Takes the mouse for the game (pointer to the window position x, y unless all are 0) or
   // gives it back to the system with the cursor placed at the pointer.

@@ -207,3 +207,24 @@ TEST_F(TypedNameTest, ComposedTextReachesTheNameScreen) {
   type(SDL_SCANCODE_RETURN);
   EXPECT_EQ(profiles().current().getName(), "Zo\xEB\xFF" "e");
 }
+
+// Backspace and Return pressed and let go within one slow frame count, in their place among
+// the letters.
+TEST_F(TypedNameTest, ShortPressesOfTheEditingKeysKeepTheirPlace) {
+  makeProfiles({"Ada"});
+  auto* nameScreen = open(new ContextProfileName);
+  pushOneFrameOfTyping("Abc");
+  for (SDL_Scancode scancode : {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE}) {
+    pushKey(scancode, true);
+    pushKey(scancode, false);
+  }
+  pushOneFrameOfTyping("dy");
+  frame(1.0 / 15.0);
+  EXPECT_EQ(nameScreen->nameBuffer, "Ady");
+  pushKey(SDL_SCANCODE_RETURN, true);
+  pushKey(SDL_SCANCODE_RETURN, false);
+  frame(1.0 / 15.0);
+  frame(1.0 / 15.0);
+  EXPECT_EQ(top(), screen) << "Return took the name and closed the screen";
+  EXPECT_EQ(profiles().current().getName(), "Ady");
+}

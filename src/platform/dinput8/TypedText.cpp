@@ -15,6 +15,7 @@ std::array<int16_t, 256> typed = [] {
 }();
 int lastKey = -1;
 bool bTextSeen = false;
+constexpr uint8_t kDikBackspace = 0x0E, kDikReturn = 0x1C, kDikKeypadEnter = 0x9C;
 std::array<char, TypedText::QUEUE_SIZE> queued;
 int queuedHead = 0, queuedCount = 0;
 
@@ -48,6 +49,10 @@ int TypedText::codePage() { return currentCodePage; }
 void TypedText::onKeyDown(uint8_t key) {
   lastKey = key;
   typed[key] = NO_TEXT;
+  // The editing keys type no text but join the queue, so that they keep their place among
+  // the letters and count every press (repeats included), however short.
+  if (key == kDikBackspace) queueCharacter(8);
+  if (key == kDikReturn || key == kDikKeypadEnter) queueCharacter(13);
 }
 
 void TypedText::onText(const char* utf8) {

@@ -23,6 +23,7 @@ public:
 
   // Every character that text events brought, with or without a key (dead keys, input
   // methods), waits in arrival order until taken; characters the code page lacks are dropped.
+  // Presses of Backspace (8) and Return or keypad Enter (13) are queued among them.
   // The queue holds QUEUE_SIZE characters; beyond that new text is dropped.
   enum : int { QUEUE_SIZE = 512 };
   // Moves up to `capacity` queued characters into `out` in order; returns how many.
