@@ -317,10 +317,11 @@ void MyRootObject::openPauseOnKey() {
 
 void MyRootObject::render() {
   if (contextOverlay) {
+    // The pause shows the game beneath it: the second local player's panels stay, as the first's do.
     if (!THEROLE->bExtraLocalClient)
       contextOverlay->frameRender();
     else if (gameController && contextOverlay->getClass()->isDerivedFrom(&ContextPause::classRecord))
-      gameController->frameRender();  // the pause shows the game: the second player's panels stay, as the first's do
+      gameController->frameRender();
   } else {
     QovBase::render();
   }

@@ -36,11 +36,15 @@
 #include "graphics/FontQuad.h"
 #include "graphics/Skin.h"
 #include "net/NetRole.h"
+#include "platform/win32/CRandom.h"
 
 namespace {
 
 constexpr double kTitleContrast = 4.5;
 constexpr int KEY_ESCAPE = 1;
+// Start-up seeds the game's random numbers from the clock; a fixed seed puts the same stars and
+// enemies behind every picture of every run.
+constexpr unsigned kSceneSeed = 20261212;
 
 struct LanguageCase {
   int language;
@@ -59,6 +63,7 @@ protected:
   void SetUp() override {
     screens = std::make_unique<ScreensFixture>(GetParam().language);
     ASSERT_TRUE(screens->bLoaded);
+    crtSrand(kSceneSeed);
   }
   void TearDown() override { screens.reset(); }
 
@@ -341,6 +346,7 @@ protected:
   void SetUp() override {
     screens = std::make_unique<ScreensFixture>(Language::ENGLISH);
     ASSERT_TRUE(screens->bLoaded);
+    crtSrand(kSceneSeed);
     QovGraphics* graphics = qov->pQovGraphics;
     graphics->changePresentationParameters(GetParam().width, GetParam().height, GetParam().width > 800,
                                            graphics->bBilinearFilter, graphics->bUseVSync);
