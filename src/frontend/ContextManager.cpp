@@ -10,9 +10,11 @@
 #include "frontend/HstRecord.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ScreenWipe.h"
+#include "game/ContextNetManager.h"
 #include "graphics/FontQuad.h"
 #include "graphics/QovGraphics.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/Skin.h"
 #include "graphics/VertexBuffer.h"
 #include "input/PointerDispatcher.h"
 #include "input/QovInput.h"
@@ -163,8 +165,17 @@ void ContextManager::renderFrameRate() {
     stringFormatInto(frameRateText, "%.1lf", double(displayedFrameRate));
   }
   int halfW = qov->pQovGraphics->viewWidth / 2, halfH = qov->pQovGraphics->viewHeight / 2;
-  application->fontSmall->print(float(halfW - 2), float(halfH - 2), 0.0f, 0xFFFFFFFF, 0x88,
+  application->fontSmall->print(float(halfW - 2), float(halfH - 2 - frameRateDrop()), 0.0f, 0xFFFFFFFF, 0x88,
                                 frameRateText);
+}
+
+// In a game of two players on one machine the top-right corner holds the second player's score
+// panel: the counter stands just below it.
+int ContextManager::frameRateDrop() const {
+  const ContextNetManager* game = application->activeNetManager;
+  if (!game || game != topContext || game->gameType != ContextNetManager::GAME_DOUBLE) return 0;
+  const auto* panel = static_cast<Skin*>(qov->resourceManager->find("hud:0", false));
+  return panel ? int(panel->height) + 2 : 0;
 }
 
 void ContextManager::renderFrameGraph() {

@@ -64,5 +64,6 @@ private:
   void handleSkip();
   void handleConfirmAnswer();
   void renderFrameRate();
+  int frameRateDrop() const;
   void renderFrameGraph();
 };

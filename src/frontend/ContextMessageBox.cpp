@@ -7,6 +7,7 @@
 #include "frontend/GuiHelpers.h"
 #include "frontend/GuiPanel.h"
 #include "frontend/MenuItemButton.h"
+#include "frontend/ScreenHelpers.h"
 #include "graphics/FontQuad.h"
 #include "graphics/TextLabel.h"
 #include "graphics/TextLine.h"
@@ -21,6 +22,11 @@ ContextMessageBox::~ContextMessageBox() = default;
 void ContextMessageBox::onEnter(bool bFirst) {
   Context::onEnter(bFirst);
   if (bFirst) gui::playSoundAt("pop", 1.0f);
+}
+
+void ContextMessageBox::renderContents() {
+  if (Context* below = screens::screenBelow(this)) below->frameRender();
+  Context::renderContents();
 }
 
 void ContextMessageBox::build() {

@@ -21,6 +21,9 @@ public:
   void onEnter(bool bFirst) override;
   // Ticks the children, then polls the buttons.
   void tickContents(double time, double dt) override;
+  // Draws the screen beneath again (it is not ticked) and the box over it: every frame is a
+  // whole picture, whatever the back buffer held before.
+  void renderContents() override;
   // Lays the box out from the fields; a button with an empty text is not created.
   void build();
 

@@ -54,11 +54,6 @@ std::string ContextProfileName::trimName(const std::string& text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-char ContextProfileName::typedCharacter() {
-  const QovInput* input = qov->input;
-  return input ? input->key2ascii(input->getKeyHit()) : 0;
-}
-
 void ContextProfileName::edit(char c) {
   if (c == CHAR_BACKSPACE) {
     if (nameBuffer.empty()) return;
@@ -81,14 +76,19 @@ void ContextProfileName::updateLabel(double time) {
 
 void ContextProfileName::tickContents(double time, double dt) {
   ContextMenuScreen::tickContents(time, dt);
-  const char c = typedCharacter();
-  edit(c);
+  const QovInput* input = qov->input;
+  MenuItemTextEntry::takeTypedCharacters(input, input ? input->getKeyHit() : 0, typedThisFrame);
+  bool bReturn = false;
+  for (char c : typedThisFrame) {
+    edit(c);
+    bReturn = bReturn || c == CHAR_RETURN;
+  }
   updateLabel(time);
   const std::string name = trimName(nameBuffer);
   pOkButton->bDisabled = name.empty() ? 1 : 0;
   if (pOkButton->bDisabled) return;
   const bool bOkPressed = pOkButton->isPointerInside() && qov->input && qov->input->isMouseButtonHit();
-  if (!bOkPressed && c != CHAR_RETURN) return;
+  if (!bOkPressed && !bReturn) return;
   application->profileManager->createProfile(name);
   application->hstRecord->bInGameHelp = 1;
   saveUserRecords();

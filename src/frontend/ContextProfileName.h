@@ -32,8 +32,9 @@ public:
   std::string nameBuffer;
 
 private:
-  // The character typed this frame (the lowest key code going down), 0 when none.
-  static char typedCharacter();
+  // Applies one typed character: Backspace removes, an allowed character joins the name.
   void edit(char c);
   void updateLabel(double time);
+
+  std::string typedThisFrame;  // kept between ticks, so typing allocates nothing
 };

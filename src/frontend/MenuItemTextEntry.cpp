@@ -37,9 +37,20 @@ void MenuItemTextEntry::tick(double t, double dt) {
     return;
   }
   QovInput* input = qov->input;
-  applyKey(input ? input->key2ascii(input->getKeyHitRepeat()) : 0);
+  takeTypedCharacters(input, input ? input->getKeyHitRepeat() : 0, typedThisFrame);
+  for (char c : typedThisFrame) applyKey(c);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   bCaretVisible = int64_t(std::trunc(t * 8.0)) % 2 == 0 ? 1 : 0;
+}
+
+void MenuItemTextEntry::takeTypedCharacters(const QovInput* input, int keyHit, std::string& out) {
+  out.clear();
+  if (!input) return;
+  if (QovInput::isTextQueued()) {
+    out += input->typedText();
+    return;
+  }
+  if (const char hit = input->key2ascii(keyHit)) out += hit;
 }
 
 void MenuItemTextEntry::applyKey(char key) {

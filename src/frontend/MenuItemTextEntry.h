@@ -1,14 +1,15 @@
 #pragma once
 // A one-line text entry over a caller's character buffer of maxLength + 1 bytes. The entry under
 // the mouse pointer (or a selected one) takes the keyboard: allowed characters (and the code
-// page's letters the font draws) are appended up to maxLength, backspace removes the last one,
-// and the text is copied back every such tick.
+// page's letters the font draws) are appended up to maxLength in the order they were typed,
+// backspace removes the last one, and the text is copied back every such tick.
 #include <cstdint>
 #include <string>
 
 #include "frontend/MenuItem.h"
 
 class FontQuad;
+class QovInput;
 
 class MenuItemTextEntry : public MenuItem {
 public:
@@ -23,6 +24,10 @@ public:
   // Whether a typed character may join a name or text shown in font: one of fixedSet, or a
   // code page letter beyond ASCII that the font draws.
   static bool accepts(const std::string& fixedSet, const FontQuad* font, char c);
+  // The characters an entry takes this frame, in order, into `out`: every character typed
+  // since the previous frame, Backspace and Return among them; where the window system sends
+  // no text events, the character of `keyHit` instead.
+  static void takeTypedCharacters(const QovInput* input, int keyHit, std::string& out);
 
   std::string allowedCharacters;
   std::string text;
@@ -32,6 +37,8 @@ public:
 
 private:
   void applyKey(char key);
+
+  std::string typedThisFrame;  // kept between ticks, so typing allocates nothing
 
   // The text with the caret and its width, remade only when the text or the font changed.
   std::string caretText = "_";

@@ -43,6 +43,10 @@ constexpr float BEEP_HEAT = 0.15f;
 constexpr int SCORE_LEAD = 3;
 constexpr int32_t NAME_WIDTH_LIMIT = 128;
 constexpr int GAME_DOUBLE = 1;
+// Player 2's bottom panel carries its badge, icons and numbers 14 units nearer its outer end
+// than player 1's does: it stands that much further in, so both keep the same margin from
+// their screen edge and nothing of player 2's touches the right edge.
+constexpr float SECOND_PANEL_INSET = 14.0f;
 
 bool isServerRole() {
   NetRole* role = QovNetwork::getActiveRole();
@@ -240,7 +244,7 @@ void ContextGameHud::renderWaveProgress(GameController*) {
 
 void ContextGameHud::renderBottomPanel(PlayerInfo* pi) {
   const bool bSecond = side() > 0.0f;
-  const float panelX = side() * static_cast<float>(halfWidth() + 66);
+  const float panelX = side() * static_cast<float>(halfWidth() + 66) - (bSecond ? SECOND_PANEL_INSET : 0.0f);
   drawPanel(bSecond ? "hud:2" : "hud:1", panelX, static_cast<float>(-halfHeight()), 1.0f);
   const float x = panelX + (bSecond ? -301.0f : 0.0f), y = static_cast<float>(-halfHeight() + 6);
   PlayerObject* ship = pi->getShip();

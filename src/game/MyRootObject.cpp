@@ -317,7 +317,11 @@ void MyRootObject::openPauseOnKey() {
 
 void MyRootObject::render() {
   if (contextOverlay) {
-    if (!THEROLE->bExtraLocalClient) contextOverlay->frameRender();
+    // The pause shows the game beneath it: the second local player's panels stay, as the first's do.
+    if (!THEROLE->bExtraLocalClient)
+      contextOverlay->frameRender();
+    else if (gameController && contextOverlay->getClass()->isDerivedFrom(&ContextPause::classRecord))
+      gameController->frameRender();
   } else {
     QovBase::render();
   }

@@ -10,6 +10,7 @@
 #include "engine/MemoryIniFile.h"
 #include "engine/Qov.h"
 #include "graphics/QovGraphics.h"
+#include "platform/dinput8/TypedText.h"
 #include "platform/dinput8/WinUserInput.h"
 
 QOV_IMPLEMENT_CLASS(QovInput, void, "QovInput");
@@ -186,6 +187,8 @@ void QovInput::update() {
   updateRepeatTimer();
   std::memcpy(prevKeys, keys, sizeof(keys));
   if (bTrackKeyboard) readKeyboard();
+  typedCount = TypedText::takeQueued(typed, TYPED_CAPACITY);
+  if (!bTrackKeyboard) typedCount = 0;
   if (bTrackMouse && bMouseAcquired) readMouse();
   if (bTrackJoystick && joystickDevice) readJoystick();
 }
@@ -294,6 +297,8 @@ char QovInput::key2ascii(int k) const {
   WORD character = 0;
   return ToAscii(virtualKey, UINT(k), state, &character, 0) > 0 ? char(character & 0xFF) : 0;
 }
+
+bool QovInput::isTextQueued() { return TypedText::deliversText(); }
 
 void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
   if (!mouseDevice) return;

@@ -7,6 +7,7 @@
 // 272..303 joystick buttons 0..31; 0, 260..271 and 304..311 are never down.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/RuntimeClass.h"
 #include "engine/Vec3.h"
@@ -45,6 +46,12 @@ public:
   bool isMouseButtonHit() const;
   // The character key k types with the current shift state; 0 when none.
   char key2ascii(int k) const;
+  // The characters typed since the previous frame, in order and in the current code page:
+  // every text event of the window system, with or without a key (dead keys, input methods),
+  // and each press of Backspace (8) and Return (13).
+  std::string_view typedText() const { return std::string_view(typed, size_t(typedCount)); }
+  // Whether typed characters come as text events; then typedText holds everything typed.
+  static bool isTextQueued();
   // Takes the mouse for the game (pointer to the window position x, y unless all are 0) or
   // gives it back to the system with the cursor placed at the pointer.
   void setMouseAcquired(bool acquire, float x, float y, float z);
@@ -79,6 +86,9 @@ public:
   uint8_t prevKeys[KEY_COUNT] = {};
   double repeatTimer = 0.0;
   int32_t repeatKey = 0;
+  enum { TYPED_CAPACITY = 512 };
+  char typed[TYPED_CAPACITY] = {};
+  int32_t typedCount = 0;
 
 private:
   void readConfiguration(double& joystickDeadZone);

@@ -17,15 +17,6 @@ protected:
     type(scancode);
     key(SDL_SCANCODE_LSHIFT, false);
   }
-  void pushKey(SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = windowId();
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    SDL_PushEvent(&event);
-  }
 };
 
 TEST_F(ContextProfileNameTest, AllowedCharacters) {
@@ -92,8 +83,8 @@ TEST_F(ContextProfileNameTest, BlankNameKeepsOkDisabled) {
 
 TEST_F(ContextProfileNameTest, TwoKeysInOneFrameTakeTheLowerCode) {
   auto* entry = openEntry();
-  pushKey(SDL_SCANCODE_B);  // scan code 0x30
-  pushKey(SDL_SCANCODE_A);  // scan code 0x1E
+  pushKey(SDL_SCANCODE_B, true);  // scan code 0x30
+  pushKey(SDL_SCANCODE_A, true);  // scan code 0x1E
   frame();
   EXPECT_EQ(entry->nameBuffer, "a");
 }

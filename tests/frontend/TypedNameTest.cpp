@@ -48,19 +48,27 @@ protected:
   // Each key as the layout delivers it: the scan code down, its text, the scan code up.
   void typeKeys(const Keys& keys) {
     for (const auto& [scancode, text] : keys) {
-      SDL_Event down{};
-      down.type = SDL_KEYDOWN;
-      down.key.windowID = windowId();
-      down.key.state = SDL_PRESSED;
-      down.key.keysym.scancode = scancode;
-      SDL_PushEvent(&down);
-      SDL_Event typed{};
-      typed.type = SDL_TEXTINPUT;
-      typed.text.windowID = windowId();
-      SDL_strlcpy(typed.text.text, text, sizeof(typed.text.text));
-      SDL_PushEvent(&typed);
+      pushKey(scancode, true);
+      pushText(text);
       frame();
       key(scancode, false);
+    }
+  }
+  // A text event for the next frame (an input method's composition with SDL_TEXTEDITING).
+  void pushText(const char* text, Uint32 type = SDL_TEXTINPUT) {
+    SDL_Event event{};
+    event.type = type;
+    event.text.windowID = windowId();
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    SDL_PushEvent(&event);
+  }
+  // One character per text event, all before the next frame: every third as a whole key press
+  // (down, text, up: the polled key table never sees it), the others as text without a key.
+  void pushOneFrameOfTyping(const std::string& characters) {
+    for (size_t i = 0; i < characters.size(); ++i) {
+      if (i % 3 == 0) pushKey(SDL_SCANCODE_A, true);
+      pushText(characters.substr(i, 1).c_str());
+      if (i % 3 == 0) pushKey(SDL_SCANCODE_A, false);
     }
   }
 
@@ -160,4 +168,63 @@ TEST_F(TypedNameTest, TypedNamesSurviveTheProfileFileByteForByte) {
   EXPECT_EQ(reloaded.toBytes(), body);
   ASSERT_TRUE(reloaded.saveFile());
   EXPECT_EQ(readWholeFile(path), saved);
+}
+
+// Thirty characters typed within one frame at 15 frames a second reach the focused entry in order.
+TEST_F(TypedNameTest, EveryTextEventOfASlowFrameArrivesInOrder) {
+  const std::string thirty = "The quick brown fox jumps over";
+  ASSERT_EQ(thirty.size(), 30u);
+  char wide[41] = {};
+  entry->bDisabled = 1;
+  auto* wideEntry = add(new MenuItemTextEntry(0, 0, 0, "message", "", wide, 40));
+  wideEntry->font = font;
+  pointAt(0, 0);
+  pushOneFrameOfTyping(thirty);
+  frame(1.0 / 15.0);
+  EXPECT_EQ(wideEntry->text, thirty);
+  EXPECT_STREQ(wide, thirty.c_str());
+
+  auto* nameScreen = open(new ContextProfileName);
+  pushOneFrameOfTyping(thirty);
+  frame(1.0 / 15.0);
+  EXPECT_EQ(nameScreen->nameBuffer, thirty.substr(0, ContextProfileName::MAX_NAME_LENGTH)) << "the first fifteen, in order";
+}
+
+// A dead key types nothing itself; the letter composed with it comes as the next key's text.
+// An input method commits text with no key at all, after its composition events.
+TEST_F(TypedNameTest, ComposedTextReachesTheNameScreen) {
+  auto* nameScreen = open(new ContextProfileName);
+  typeKeys({{SDL_SCANCODE_Z, "Z"}, {SDL_SCANCODE_O, "o"}});
+  pushKey(SDL_SCANCODE_APOSTROPHE, true);  // the dead key: no text
+  frame(1.0 / 15.0);
+  key(SDL_SCANCODE_APOSTROPHE, false);
+  EXPECT_EQ(nameScreen->nameBuffer, "Zo");
+  typeKeys({{SDL_SCANCODE_E, "\xC3\xAB"}});
+  pushText("y", SDL_TEXTEDITING);
+  pushText("\xC3\xBF" "e");  // ÿ then e in one commit
+  frame(1.0 / 15.0);
+  EXPECT_EQ(nameScreen->nameBuffer, "Zo\xEB\xFF" "e");
+  type(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(profiles().current().getName(), "Zo\xEB\xFF" "e");
+}
+
+// Backspace and Return pressed and let go within one slow frame count, in their place among
+// the letters.
+TEST_F(TypedNameTest, ShortPressesOfTheEditingKeysKeepTheirPlace) {
+  makeProfiles({"Ada"});
+  auto* nameScreen = open(new ContextProfileName);
+  pushOneFrameOfTyping("Abc");
+  for (SDL_Scancode scancode : {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE}) {
+    pushKey(scancode, true);
+    pushKey(scancode, false);
+  }
+  pushOneFrameOfTyping("dy");
+  frame(1.0 / 15.0);
+  EXPECT_EQ(nameScreen->nameBuffer, "Ady");
+  pushKey(SDL_SCANCODE_RETURN, true);
+  pushKey(SDL_SCANCODE_RETURN, false);
+  frame(1.0 / 15.0);
+  frame(1.0 / 15.0);
+  EXPECT_EQ(top(), screen) << "Return took the name and closed the screen";
+  EXPECT_EQ(profiles().current().getName(), "Ady");
 }

@@ -42,9 +42,11 @@ TEST_F(ContextGameHudTest, PanelsStandAtTheEdgeOfEachLocalPlayer) {
     GameClientRole* role;
     float sigma;
     const char* bottom;
+    float bottomX;  // player 2's panel stands 14 units further in: its art sits nearer its outer end
     float textX;
     int scoreAlignment;
-  } cases[] = {{manager->client, -1.0f, "hud:1", -466.0f, 9}, {manager->client2, 1.0f, "hud:2", 165.0f, 3}};
+  } cases[] = {{manager->client, -1.0f, "hud:1", -466.0f, -466.0f, 9},
+               {manager->client2, 1.0f, "hud:2", 452.0f, 151.0f, 3}};
   for (const Case& k : cases) {
     PlayerInfo* pi = localInfo(k.role);
     ASSERT_NE(pi, nullptr);
@@ -57,7 +59,7 @@ TEST_F(ContextGameHudTest, PanelsStandAtTheEdgeOfEachLocalPlayer) {
     EXPECT_EQ(h->drawnPanels[0].position, Vec3(400.0f * k.sigma, 300.0f, 0.0f));
     EXPECT_EQ(h->drawnPanels[0].scaleX, -k.sigma);
     EXPECT_EQ(h->drawnPanels[1].skin, k.bottom);
-    EXPECT_EQ(h->drawnPanels[1].position, Vec3(466.0f * k.sigma, -300.0f, 0.0f));
+    EXPECT_EQ(h->drawnPanels[1].position, Vec3(k.bottomX, -300.0f, 0.0f));
     EXPECT_EQ(h->heatGauge.position, Vec3(228.0f * k.sigma, 286.0f, 0.0f));
     EXPECT_EQ(h->heatGauge.scale, Vec3(-k.sigma, 1.0f, 1.0f));
     ASSERT_EQ(h->drawnTexts.size(), 5u);

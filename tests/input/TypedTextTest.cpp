@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "input/QovInput.h"
 #include "support/InputFixture.h"
@@ -93,6 +94,42 @@ TEST(TypedTextTest, TextGoesToTheKeyPressedLast) {
   press(fixture, SDL_SCANCODE_O, "O");
   EXPECT_EQ(input->key2ascii(DIK_Y), 'Z');
   EXPECT_EQ(input->key2ascii(0x18), 'O');
-  TypedText::onText("x");  // text with no key behind it (an input method) is dropped
+  TypedText::onText("x");  // text with no key behind it (an input method) belongs to no key
   EXPECT_EQ(input->key2ascii(0x18), 'O');
+  fixture.frame();
+  EXPECT_EQ(input->typedText(), "x") << "...but it is typed";
+}
+
+// Every text event is queued in arrival order, with or without a key, and each frame's input
+// hands over what came since the previous frame.
+TEST(TypedTextTest, TextEventsAreQueuedInOrderUntilTheNextFrame) {
+  struct Case {
+    int codePage;
+    std::vector<const char*> events;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {1252, {"a", "b", "c"}, "abc"},
+      {1252, {"ab", "c"}, "abc"},                        // an input method commits two at once
+      {1252, {"\xC3\xAB", "\xE2\x82\xAC"}, "\xEB\x80"},  // ë and the euro sign
+      {1252, {"a\xF0\x9F\x98\x80" "b"}, "ab"},           // outside every code page: left out
+      {1252, {"\xC5\x81", "z"}, "z"},                    // Ł is not in 1252...
+      {1250, {"\xC5\x81", "z"}, "\xA3z"},                // ...but is in 1250
+      {1252, {"\xC3", "\xAB", "q"}, "q"},                // broken UTF-8
+      {1252, {"\t", "\x7F"}, ""},                        // control characters are keys, not text
+  };
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  for (const Case& c : cases) {
+    CodePage codePage(c.codePage);
+    for (const char* text : c.events) TypedText::onText(text);
+    fixture.frame();
+    EXPECT_EQ(input->typedText(), c.typed) << c.codePage << " " << c.events.front();
+    fixture.frame();
+    EXPECT_EQ(input->typedText(), "") << "taken once";
+  }
+  // A flood between two frames keeps its first QUEUE_SIZE characters and loses nothing before.
+  for (int i = 0; i < TypedText::QUEUE_SIZE + 100; ++i) TypedText::onText(i < TypedText::QUEUE_SIZE ? "a" : "b");
+  fixture.frame();
+  EXPECT_EQ(input->typedText(), std::string(TypedText::QUEUE_SIZE, 'a'));
 }

@@ -175,7 +175,8 @@ protected:
     mouseButton(true);
     mouseButton(false);
   }
-  void key(SDL_Scancode scancode, bool down) {
+  // A key event that reaches the input in the next frame, with whatever else is pushed before it.
+  void pushKey(SDL_Scancode scancode, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = windowId();
@@ -183,6 +184,9 @@ protected:
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&event);
+  }
+  void key(SDL_Scancode scancode, bool down) {
+    pushKey(scancode, down);
     frame();
   }
   void type(SDL_Scancode scancode) {

@@ -18,8 +18,16 @@ public:
   // Fed by the keyboard device: a key went down (DIK code), then text arrived for it.
   static void onKeyDown(uint8_t key);
   static void onText(const char* utf8);
-  // Forgets every key's text (a new keyboard device).
+  // Forgets every key's text and the queue (a new keyboard device).
   static void reset();
+
+  // Every character that text events brought, with or without a key (dead keys, input
+  // methods), waits in arrival order until taken; characters the code page lacks are dropped.
+  // Presses of Backspace (8) and Return or keypad Enter (13) are queued among them.
+  // The queue holds QUEUE_SIZE characters; beyond that new text is dropped.
+  enum : int { QUEUE_SIZE = 512 };
+  // Moves up to `capacity` queued characters into `out` in order; returns how many.
+  static int takeQueued(char* out, int capacity);
 
   // The code-page byte the last press of the key typed; REFUSED for a character outside the
   // code page or several characters at once; NO_TEXT when no text came with the press.
