@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
+#include "net/QovNetwork.h"
 
 // After the game's headers: the socket headers define macros that its names share.
 #include <net/if.h>
@@ -76,6 +77,11 @@ int joinerScript(NetPeer& p, bool recording) {
     }
     if (recording && p.commanded("finish") && p.manager->client && p.manager->client->recorder) {
       p.writeFile("finalmap", NetPeer::objectMap(p.manager->client));
+      // A playback finishes in the step of its last record, before that step can be seen: an
+      // empty record after the game's last one lets the viewer see the state it left.
+      Packet nothing(Packet::MODE_SKIP1);
+      nothing.time = QovNetwork::getEngineTime();
+      p.manager->client->recorder->recordPacket(&nothing);
       p.report("finished", p.manager->client->recorder->finish() ? "ok" : "failed");
       delete p.manager->client->recorder;
       p.manager->client->recorder = nullptr;

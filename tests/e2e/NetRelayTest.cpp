@@ -118,6 +118,7 @@ int script(NetPeer& p, bool bHost, uint16_t relayPort) {
     if (bHost && p.commanded("pause") && !p.commanded("gameover") && !p.serverRoot()->contextOverlay)
       p.pressPause();
     if (bHost && p.commanded("gameover") && !bOver) {
+      if (p.serverRoot()->contextOverlay) p.closePause();  // a paused game stands still
       bOver = true;
       p.endInGameOver();
     }
