@@ -49,6 +49,8 @@ constexpr double REMOTE_HOST_DELAY = 3.0;
 constexpr int REGISTRATION_ATTEMPTS = 3;
 constexpr int LAN_CONNECTIONS = 4;
 constexpr double IN_GAME_MATCH_HEARTBEAT_DELAY = 5.0;
+// How long a host whose game is over keeps serving so that every joiner gets the last update.
+constexpr double FINAL_UPDATE_WAIT = 3.0;
 
 Texture* loadedTexture(const char* name) {
   return qov->resourceManager ? static_cast<Texture*>(qov->resourceManager->find(name, false)) : nullptr;
@@ -187,6 +189,7 @@ void ContextNetManager::reset() {
   delete server;
   server = nullptr;
   bLocalHost = false;
+  finalUpdateDeadline = 0.0;
   if (peerMap) {
     removeChild(peerMap);
     delete peerMap;
@@ -246,6 +249,7 @@ void ContextNetManager::tickState() {
     case WAITINGFORREMOTE:
       if (server && server->getConnectionCount() > 0) gotoState(CREATELOCAL);
       break;
+    case REMOTEHOSTDELAY:
     case WAITLOCALCONNECT:
       QOV_ASSERT_MSG(client!=NULL, "Assertion failed.");
       if (client->getConnectionCount() > 0) gotoState(PLAY);
@@ -253,7 +257,7 @@ void ContextNetManager::tickState() {
     case PLAY:
       if (server && now() > nextHeartbeatTime && gameType == GAME_INTERNET && !server->isFull())
         sendHeartbeat(false, true);
-      if (client && client->quitReason != 0) {
+      if (client && client->quitReason != 0 && isFinalUpdateDelivered()) {
         if (client->netPlayback && !client->netPlayback->failure.empty())
           addMessage(PlaybackFailureText::describe(getCrashNetTrafficPath(), client->netPlayback->failure));
         messages->addMessage(client->getQuitReasonText());
@@ -295,6 +299,9 @@ void ContextNetManager::onStateChanged() {
       showText(TextId::NETMANAGERWAITINGFORREMOTE);
       break;
     case REMOTEHOSTDELAY:
+      // The joiner asks from the match on, so that its requests cover the host's whole wait.
+      showText(TextId::NETMANAGERCREATELOCAL);
+      createLocalClient();
       startWait(REMOTE_HOST_DELAY);
       break;
     case CREATELOCAL:
@@ -374,21 +381,41 @@ void ContextNetManager::onTimeout() {
       showButton(startAnywayButton, true);
       break;
     case WAITINGFORREMOTE:
+      sayNoResponse(true, 1, peerAddress);
+      gotoState(STOP);
+      break;
     case CREATELOCAL:
       gotoState(STOP);
       break;
     case REMOTEHOSTDELAY:
-      gotoState(CREATELOCAL);
+      gotoState(WAITLOCALCONNECT);  // the client exists and keeps asking
       break;
     case WAITLOCALCONNECT:
-      if (gameType == GAME_LAN && !bLocalHost)
+      if (gameType == GAME_LAN && !bLocalHost) {
         becomeLanHost();
-      else
+      } else {
+        if (!bLocalHost && client) sayNoResponse(false, client->connectRequests, client->serverAddress);
         gotoState(STOP);
+      }
       break;
     default:
       break;
   }
+}
+
+void ContextNetManager::sayNoResponse(bool bServer, int attempt, const NetAddress& peer) {
+  const std::string attemptText = stringFormat(qov->language->get(TextId::NETMANAGERATTEMPTNORESPONSE), attempt);
+  GameServerRole::reportFailure(bServer, attemptText + " (" + peer.toString() + ")");
+}
+
+bool ContextNetManager::isFinalUpdateDelivered() {
+  const bool bRemote = gameType == GAME_LAN || gameType == GAME_INTERNET;
+  if (!server || !bRemote || client->quitReason != NetRole::QUIT_GAME_OVER) return true;
+  if (finalUpdateDeadline == 0.0) {
+    server->markSent();
+    finalUpdateDeadline = now() + FINAL_UPDATE_WAIT;
+  }
+  return server->isSentMarkAcknowledged() || now() > finalUpdateDeadline;
 }
 
 void ContextNetManager::becomeLanHost() {

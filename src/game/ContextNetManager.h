@@ -105,6 +105,7 @@ public:
   GameClientRole* client2 = nullptr;
   NetAddress peerAddress;
   bool bLocalHost = false;
+  double finalUpdateDeadline = 0.0;  // engine time; 0 while no final update is awaited
   // Owned child: the matched peer's location on the world map (only where its picture exists).
   WorldMap* peerMap = nullptr;
   // Owned children. Each is built where its frames are loaded ("percentageBar",
@@ -134,6 +135,11 @@ private:
   // opened (its port is taken); false when it is open.
   bool stopOnClosedEndpoint(const NetConnection* endpoint, bool bServer);
   void becomeLanHost();
+  // "Attempt %d: no response." with the peer's address, as a failure of that side.
+  void sayNoResponse(bool bServer, int attempt, const NetAddress& peer);
+  // True unless this host's game is over and a joiner has yet to acknowledge the last update
+  // (waiting at most FINAL_UPDATE_WAIT), so that the disconnect never overtakes the result.
+  bool isFinalUpdateDelivered();
   GameServerRole* newServer(int type, int connectionLimit, NetConnection* endpoint, bool bOwned);
   GameClientRole* newClient(int type, NetConnection* endpoint, bool bOwned, bool bSecond);
   bool clientConnected() const;

@@ -29,6 +29,7 @@ Client::~Client() { qovLog("Client::~Client", "CLIENT stop"); }
 void Client::start(NetAddress server) {
   QOV_ASSERT_MSG(connection!=NULL, "Assertion failed.");
   serverAddress = server;
+  connectRequests = 0;
   NetRole* active = QovNetwork::getActiveRole();
   if (qov->console)
     qov->console->print("%s %s |   %s", active && active->isServer ? "S      " : "     C ",
@@ -40,6 +41,7 @@ void Client::tick(double t, double dt) {
   NetRole::tick(t, dt);
   if (nextConnectTime < t && gameType != GAME_TYPE_PLAYBACK && getConnectionCount() == 0) {
     sendConnectRequest(serverAddress);
+    connectRequests += 1;
     nextConnectTime = t + RETRY_PERIOD;
   }
   if (emergencyKeyHit()) quitReason = QUIT_EMERGENCY;
@@ -47,7 +49,9 @@ void Client::tick(double t, double dt) {
 
 void Client::onConnect(Node*) { nextConnectTime += STOP_RETRIES; }
 
-void Client::onDisconnect(Node*) { quitReason = QUIT_DISCONNECTED; }
+void Client::onDisconnect(Node*) {
+  if (quitReason == QUIT_NONE) quitReason = QUIT_DISCONNECTED;
+}
 
 void Client::processPacket(Packet* p) {
   NetRole::processPacket(p);

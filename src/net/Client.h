@@ -1,7 +1,9 @@
 #pragma once
-// The client end of a game: connects to a server address, repeating the connect request once a
-// second until accepted, takes the server's full state as its first message, and ends on a lost
-// connection (quit reason 2) or the emergency key Ctrl+Alt+X (quit reason 7).
+// The client end of a game: connects to a server address, repeating the connect request every
+// RETRY_PERIOD until accepted (often enough that a join survives a lossy network within the
+// host's wait), takes the server's full state as its first message, and ends on a lost
+// connection (quit reason 2, unless the game had already ended otherwise) or the emergency
+// key Ctrl+Alt+X (quit reason 7).
 #include <string>
 
 #include "net/NetAddress.h"
@@ -10,7 +12,7 @@
 class Client : public NetRole {
 public:
   static constexpr int KEY_X = 0x2D;
-  static constexpr double RETRY_PERIOD = 1.0;
+  static constexpr double RETRY_PERIOD = 0.25;
 
   Client(const std::string& gameName, double version, const std::string& playerName, int gameType,
          double stepPeriod);
@@ -28,5 +30,6 @@ public:
 
   NetAddress serverAddress;
   double nextConnectTime = 0.0;
+  int connectRequests = 0;  // sent since start
   bool bNeedPostSpawn = true;
 };

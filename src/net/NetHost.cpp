@@ -14,6 +14,7 @@
 #include "net/NetConnection.h"
 #include "net/Node.h"
 #include "net/QovNetwork.h"
+#include "platform/socket/WinSock.h"
 
 namespace {
 
@@ -128,12 +129,18 @@ void NetHost::sendControl(Packet& datagram, NetAddress to) {
 }
 
 void NetHost::sendConnectRequest(NetAddress to) {
+  connectTarget = to;
   Packet p(Packet::MODE_SKIP1, CONTROL_CAPACITY);
   writeControlHead(p, CONTROL_CONNECT);
   p.doUString(gameName);
   p.doDouble32(version);
   p.doUString(playerName);
   sendControl(p, to);
+  if (to.getIP() != BROADCAST_IP) return;
+  uint32_t interfaces[MAX_BROADCAST_INTERFACES];
+  const int count = winsock::getBroadcastAddresses(interfaces, MAX_BROADCAST_INTERFACES);
+  for (int i = 0; i < count; i++)
+    if (interfaces[i] != BROADCAST_IP) sendControl(p, NetAddress(interfaces[i], to.getPort()));
 }
 
 void NetHost::sendAccept(Node* node) {
@@ -158,7 +165,7 @@ void NetHost::sendDisconnect(Node* node) {
   Packet p(Packet::MODE_SKIP1, CONTROL_CAPACITY);
   writeControlHead(p, CONTROL_DISCONNECT);
   p.doRawDWORD(hostUID);
-  sendControl(p, node->address);
+  for (int copy = 0; copy < DISCONNECT_COPIES; copy++) sendControl(p, node->address);
 }
 
 // --- receiving -------------------------------------------------------------------------------
@@ -213,7 +220,6 @@ void NetHost::serviceInPacketSpecial(Packet* datagram) {
   if (datagram->getUnread() < 4) return;  // a probe: the magic alone
   uint32_t command = 0;
   datagram->doRawDWORD(command);
-  const std::string sender = datagram->address.toString();
   switch (command) {
     case CONTROL_CONNECT:
       if (isServer) receiveConnectRequest(datagram);
@@ -221,20 +227,11 @@ void NetHost::serviceInPacketSpecial(Packet* datagram) {
     case CONTROL_ACCEPTED:
       if (!isServer) receiveAccepted(datagram);
       break;
-    case CONTROL_REFUSED: {
-      std::string reason;
-      datagram->doUString(reason);
-      if (!datagram->hasError()) onFailure(reason);
+    case CONTROL_REFUSED:
+      receiveRefusal(datagram);
       break;
-    }
     case CONTROL_DISCONNECT:
-      qovLog("NetHost::serviceInPacketSpecial", "%s: New DISCONNECT notify from %s",
-             isServer ? "SERVER" : "CLIENT", sender.c_str());
-      if (datagram->getUnread() >= 4) {
-        uint32_t id = 0;
-        datagram->doRawDWORD(id);
-        if (Node* node = findConnectionFrom(id, datagram->address)) removeConnection(node, false);
-      }
+      receiveDisconnect(datagram);
       break;
     default:
       break;  // commands above 3 are ignored
@@ -288,6 +285,7 @@ void NetHost::receiveConnectRequest(Packet* datagram) {
 void NetHost::receiveAccepted(Packet* datagram) {
   const char* function = "NetHost::serviceInPacketSpecial";
   const NetAddress sender = datagram->address;
+  if (!isConnectTarget(sender)) return;
   const std::string senderText = sender.toString();
   print(function, "Connection acccepted by %s", senderText.c_str());
   if (isFull()) return;
@@ -296,8 +294,8 @@ void NetHost::receiveAccepted(Packet* datagram) {
   double peerVersion = 0.0;
   if (!readPeerGame(datagram, peerVersion)) return;
   if (isTooOld(peerVersion))
-    return onFailure(
-        stringFormat(text(TextId::ERRORMINVERSIONSERVER).c_str(), MIN_VERSION_TEXT, peerVersion));
+    return reportPeerFailure(
+        sender, stringFormat(text(TextId::ERRORMINVERSIONSERVER).c_str(), MIN_VERSION_TEXT, peerVersion));
   uint32_t serverUID = 0, assignedUID = 0;
   datagram->doRawDWORD(serverUID);
   datagram->doRawDWORD(assignedUID);
@@ -306,6 +304,32 @@ void NetHost::receiveAccepted(Packet* datagram) {
   node->nodeUID = serverUID;
   hostUID = assignedUID;
   onConnect(node);
+}
+
+void NetHost::receiveRefusal(Packet* datagram) {
+  // A server asks nobody to connect; a client believes only the peer it is asking, until it
+  // is connected.
+  if (isServer || connections.firstChild || !isConnectTarget(datagram->address)) return;
+  std::string reason;
+  datagram->doUString(reason);
+  if (!datagram->hasError()) reportPeerFailure(datagram->address, reason);
+}
+
+void NetHost::receiveDisconnect(Packet* datagram) {
+  if (datagram->getUnread() < 4) return;
+  uint32_t id = 0;
+  datagram->doRawDWORD(id);
+  Node* node = findConnectionFrom(id, datagram->address);
+  if (!node) return;
+  qovLog("NetHost::serviceInPacketSpecial", "%s: New DISCONNECT notify from %s",
+         isServer ? "SERVER" : "CLIENT", datagram->address.toString().c_str());
+  // What the peer completed before it left is taken first: its last update stands.
+  serviceReadyMessages();
+  if (findConnectionFrom(id, datagram->address) == node) removeConnection(node, false);
+}
+
+void NetHost::reportPeerFailure(NetAddress sender, const std::string& text) {
+  if (QovNetwork::admitWarning(sender)) onFailure(text);
 }
 
 void NetHost::serviceInPacketNormal(Packet* datagram, uint32_t id) {
@@ -424,6 +448,26 @@ int NetHost::getConnectionCount() {
 }
 
 bool NetHost::isFull() { return getConnectionCount() >= maxConnections; }
+
+bool NetHost::isConnectTarget(NetAddress sender) const {
+  if (connectTarget.getPort() == 0 || sender.getPort() != connectTarget.getPort()) return false;
+  return connectTarget.getIP() == BROADCAST_IP || sender.getIP() == connectTarget.getIP();
+}
+
+void NetHost::markSent() {
+  for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
+    auto* node = static_cast<Node*>(it.current);
+    node->sentMark = node->sequenceOut;
+  }
+}
+
+bool NetHost::isSentMarkAcknowledged() {
+  for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
+    auto* node = static_cast<Node*>(it.current);
+    if (node->ackIn < node->sentMark) return false;
+  }
+  return true;
+}
 
 bool NetHost::isNameTaken(const std::string& name) {
   for (BasicLinkIterator it(&connections); !it.bEnd; it.next())

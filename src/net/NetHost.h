@@ -4,7 +4,9 @@
 // handshake and disconnect notices; normal datagrams carry one fragment of a reliable,
 // ordered, CRC-checked message each. NetRole derives from it and services it from its tick.
 //
-// Received datagrams are untrusted: anything malformed is dropped with one "WARNING: " line.
+// Received datagrams are untrusted: anything malformed is dropped with one "WARNING: " line. An
+// accept or refusal counts only from the peer asked (isConnectTarget), a disconnect notice only
+// from a listed peer's address with its id; a server is refused by nobody.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,10 +29,16 @@ public:
     CONTROL_DISCONNECT = 3,
   };
   static constexpr int MAX_FRAGMENT = 512;
+  // A disconnect notice is not acknowledged: it goes out this many times, so that one lost
+  // datagram does not keep the peer's place taken until it times out.
+  static constexpr int DISCONNECT_COPIES = 3;
   static constexpr const char* MIN_VERSION_TEXT = "3.60";
   static constexpr int GAME_NAME_BOUND = 32;
   static constexpr int PLAYER_NAME_BOUND = 16;
   static constexpr int GAME_TYPE_PLAYBACK = 4;
+  static constexpr uint32_t BROADCAST_IP = 0xFFFFFFFF;
+  // Interface broadcast addresses a LAN connect request goes to besides 255.255.255.255.
+  static constexpr int MAX_BROADCAST_INTERFACES = 16;
 
   NetHost(const std::string& gameName, double version, const std::string& playerName,
           int gameType, bool isServer);
@@ -60,6 +68,8 @@ public:
   void serviceInPacketSpecial(Packet* datagram);
   void serviceInPacketNormal(Packet* datagram, uint32_t id);
 
+  // To `to`, which becomes connectTarget; a request to 255.255.255.255 goes to the broadcast
+  // address of every IPv4 interface too, so that a LAN without a default route is reached.
   void sendConnectRequest(NetAddress to);
   void sendAccept(Node* node);
   void sendRefuse(const std::string& reason, NetAddress to);
@@ -77,6 +87,14 @@ public:
   int getConnectionCount();
   bool isFull();
   bool isNameTaken(const std::string& name);
+  // Whether `sender` is the peer this host asks to connect to: connectTarget itself, or any
+  // address on its port when the request is broadcast. Only that peer's accept or refusal is
+  // believed (and only while no connection exists).
+  bool isConnectTarget(NetAddress sender) const;
+  // Marks what has been sent to every listed peer so far; isSentMarkAcknowledged holds once
+  // every peer still listed has acknowledged up to its mark.
+  void markSent();
+  bool isSentMarkAcknowledged();
 
   NetConnection* connection = nullptr;
   bool bOwnsConnection = false;
@@ -92,12 +110,18 @@ public:
   std::string gameName;
   double version;
   std::string playerName;
+  // Where the last connect request went (0.0.0.0:0 before the first).
+  NetAddress connectTarget;
 
 private:
   const char* sideTag() const;
   void print(const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void receiveConnectRequest(Packet* datagram);
   void receiveAccepted(Packet* datagram);
+  void receiveRefusal(Packet* datagram);
+  void receiveDisconnect(Packet* datagram);
+  // A failure caused by the peer, shown under the warnings' rate limit.
+  void reportPeerFailure(NetAddress sender, const std::string& text);
   // The peer's game name and version; false (after refusing another game) when unusable.
   bool readPeerGame(Packet* datagram, double& peerVersion);
   void sendControl(Packet& datagram, NetAddress to);

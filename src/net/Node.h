@@ -63,6 +63,7 @@ public:
   PacketQueue inQcontiguous;  // in order, not yet a whole message
   PacketQueue outQunacked;    // sent, waiting for acknowledgement
   int32_t sequenceOut = 0;
+  int32_t sentMark = 0;  // see NetHost::markSent
   int32_t lastResendRequest = 0;
 
   NetHost* host;

@@ -9,10 +9,12 @@
 
 #include "NetSessionPeer.h"
 #include "game/PlayerInfo.h"
+#include "net/NetWarnings.h"
 
 // After the game's headers: the socket headers define macros that its names share.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -137,6 +139,11 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   std::vector<Bytes> corpus = {control(NetHost::CONTROL_DISCONNECT), connectRequest("eve"),
                                withText(control(NetHost::CONTROL_REFUSED), "no"), {0xFB, 0xFC, 0xFD, 0xFE},
                                {0x11, 0x22, 0x33, 0x44, 0x05, 0x02, 0x03, 0x03, 0xC2, 0x41, 0x24, 0x35, 0x61, 0x62, 0x63}};
+  // A flood of refusals: a host asks nobody to connect, so none of them is believed.
+  for (int i = 0; i < 20000; i++) {
+    sender.send(withText(control(NetHost::CONTROL_REFUSED), "refused by a stranger"), i % 100 == 0);
+    if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   for (int i = 0; i < 12000; i++) {
     Bytes b = i % 2 ? mutator.randomBytes(700) : mutator.mutate(corpus[rng() % corpus.size()], corpus);
     if (i % 7 == 0 && b.size() >= 4) b[0] = 0xFB, b[1] = 0xFC, b[2] = 0xFD, b[3] = 0xFE;
@@ -153,6 +160,7 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
       std::string status;
       ASSERT_TRUE(peer->waitFor(key, WALL, &status)) << peer->name << ": " << peer->reportText();
       EXPECT_EQ(status.rfind("7 ", 0), 0u) << peer->name << " is still playing: " << status;
+      EXPECT_EQ(status.find("refused by a stranger"), std::string::npos) << peer->name << ": " << status;
       for (char c : status) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << peer->name << ": " << status;
     }
   }
@@ -163,6 +171,59 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   const std::string gusLog = gus.fileText("log");
   EXPECT_NE(gusLog.find("> Player 'xy' joined."), std::string::npos) << "the name arrives cleaned";
   EXPECT_EQ(gusLog.find("Forced exit"), std::string::npos);
+}
+
+// A joiner believes a refusal only from the host it asks: a stranger's are ignored, the host's are
+// shown, and a flood of them leaves a bounded trace. The test plays a full host on the game port.
+TEST(NetHostileTest, AJoinerBelievesRefusalsOnlyFromTheHostItAsks) {
+  QZ5_IN_PRIVATE_NETWORK();
+  TempFolder folder;
+  const int hostSocket = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(ContextNetManager::LAN_PORT);
+  ASSERT_EQ(bind(hostSocket, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  PeerProcess joiner(folder.path(), "Joiner", [](NetPeer& p) {
+    p.startSession(ContextNetManager::GAME_LAN);
+    p.runUntil([&] { return p.state() == ContextNetManager::STOP; }, 60);
+    p.report("stop", p.screenMessages());
+    return 0;
+  });
+  // The joiner's first request tells where it is.
+  sockaddr_in from{};
+  bool bAsked = false;
+  for (int i = 0; i < 1200 && !bAsked; i++) {  // at most a minute
+    pollfd wait{hostSocket, POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0) continue;
+    uint8_t buffer[2048];
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(hostSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    bAsked = n >= 8 && buffer[4] == NetHost::CONTROL_CONNECT;
+  }
+  ASSERT_TRUE(bAsked) << joiner.reportText();
+  const int strangerSocket = socket(AF_INET, SOCK_DGRAM, 0);
+  const auto sendTo = [&](int s, const Bytes& b) {
+    sendto(s, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+  };
+  for (int i = 0; i < 100; i++) sendTo(strangerSocket, withText(control(NetHost::CONTROL_REFUSED), "Go away."));
+  for (int i = 0; i < 20000; i++) {
+    sendTo(hostSocket, withText(control(NetHost::CONTROL_REFUSED), "Server is full."));
+    if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::string screen;
+  ASSERT_TRUE(joiner.waitFor("stop", WALL, &screen)) << joiner.reportText();
+  EXPECT_EQ(joiner.waitExit(WALL), 0);
+  EXPECT_NE(screen.find("CLIENT failure: Server is full.|"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Go away."), std::string::npos) << screen;
+  const std::string log = joiner.fileText("log");
+  int shown = 0;
+  for (size_t at = log.find("Server is full."); at != std::string::npos; at = log.find("Server is full.", at + 1))
+    shown++;
+  EXPECT_GE(shown, 1);
+  EXPECT_LE(shown, 4 * NetWarnings::LINES_PER_SOURCE) << "a flood of 20000 refusals";
+  EXPECT_EQ(log.find("Go away."), std::string::npos);
+  close(strangerSocket);
+  close(hostSocket);
 }
 
 }  // namespace

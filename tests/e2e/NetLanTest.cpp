@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
+#include "net/QovNetwork.h"
 
 // After the game's headers: the socket headers define macros that its names share.
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -19,7 +21,7 @@ int hostScript(NetPeer& p) {
   if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
   p.report("hosting");
   int reported = -1;
-  bool bPaused = false;
+  bool bPaused = false, bOver = false;
   while (p.state() != ContextNetManager::STOP) {
     p.play(0.2);
     if (p.connections() != reported) p.report("connections", std::to_string(reported = p.connections()));
@@ -39,7 +41,12 @@ int hostScript(NetPeer& p) {
       p.report("paused");
     }
     if (p.commanded("resume") && bPaused && p.serverRoot()->contextOverlay) p.closePause();
+    if (p.commanded("gameover") && !bOver) {
+      bOver = true;
+      p.endInGameOver();
+    }
   }
+  p.report("stop", p.screenMessages());
   return 0;
 }
 
@@ -70,6 +77,11 @@ int joinerScript(NetPeer& p, bool recording) {
     }
     if (recording && p.commanded("finish") && p.manager->client && p.manager->client->recorder) {
       p.writeFile("finalmap", NetPeer::objectMap(p.manager->client));
+      // A playback finishes in the step of its last record, before that step can be seen: an
+      // empty record after the game's last one lets the viewer see the state it left.
+      Packet nothing(Packet::MODE_SKIP1);
+      nothing.time = QovNetwork::getEngineTime();
+      p.manager->client->recorder->recordPacket(&nothing);
       p.report("finished", p.manager->client->recorder->finish() ? "ok" : "failed");
       delete p.manager->client->recorder;
       p.manager->client->recorder = nullptr;
@@ -154,11 +166,12 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   peer("Ivo").command("finish");
   ASSERT_TRUE(peer("Ivo").waitFor("finished", WALL));
   EXPECT_EQ(peer("Ivo").reportText().find("finished failed"), std::string::npos);
+  // Kai's place is free once the host reports the drop: Lea, starting right then, gets in at once.
   peer("Kai").killNow();
-  EXPECT_TRUE(peer("Hana").waitFor("connections 3", WALL)) << peer("Hana").reportText();
+  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "3", WALL)) << peer("Hana").reportText();
   start("Lea", [](NetPeer& p) { return joinerScript(p, false); });
-  EXPECT_TRUE(peer("Lea").waitFor("joined", WALL));
-  EXPECT_TRUE(peer("Hana").waitFor("connections 4", WALL));
+  EXPECT_TRUE(peer("Lea").waitFor("joined", WALL)) << peer("Lea").reportText();
+  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "4", WALL)) << peer("Hana").reportText();
 
   // The host's machine dies: every joiner is back on the session screen, saying why.
   peer("Hana").killNow();
@@ -167,6 +180,7 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
     ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
     EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << name << ": " << screen;
     EXPECT_NE(screen.find("Stop.|"), std::string::npos) << name << ": " << screen;
+    EXPECT_EQ(screen.find("Server is full."), std::string::npos) << name << ": " << screen;
     EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
   }
 
@@ -177,6 +191,64 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("cannot be played"), std::string::npos) << screen;
   EXPECT_EQ(peer("Viewer").fileText("map"), peer("Ivo").fileText("finalmap"));
+}
+
+// A game that ends in game over ends so on every machine: the host serves on until each joiner
+// has acknowledged the last update, so its disconnect never overtakes the result.
+TEST_F(NetLanTest, GameOverReachesEveryJoinerAsGameOver) {
+  QZ5_IN_PRIVATE_NETWORK();
+  start("Host", hostScript);
+  ASSERT_TRUE(peer("Host").waitFor("hosting", WALL)) << peer("Host").reportText();
+  const char* joiners[] = {"Uma", "Vic", "Wes"};
+  for (const char* name : joiners) start(name, [](NetPeer& p) { return joinerScript(p, false); });
+  for (const char* name : joiners) ASSERT_TRUE(peer(name).waitFor("joined", WALL)) << name;
+  ASSERT_TRUE(peer("Host").waitForLatest("connections", "4", WALL)) << peer("Host").reportText();
+  peer("Host").command("gameover");
+  for (const char* name : {"Host", "Uma", "Vic", "Wes"}) {
+    std::string screen;
+    ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
+    EXPECT_NE(screen.find("Game over.|Stop.|"), std::string::npos) << name << ": " << screen;
+    EXPECT_EQ(screen.find("Disconnected from server."), std::string::npos) << name << ": " << screen;
+    EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
+  }
+}
+
+// In-house play on a LAN without internet: two machines, network namespaces joined by a veth
+// pair on one subnet with no default route anywhere, find each other by broadcast. This process
+// is the host's machine; the joiner moves into a namespace of its own, where the test hands it
+// the other end of the pair.
+TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
+  std::string why;
+  if (!enterBareNetwork(why)) GTEST_SKIP() << "No private network namespace (needs root): " << why;
+  if (std::system("ip link add qz5a type veth peer name qz5b && ip addr add 10.124.0.1/24 brd + dev qz5a && "
+                  "ip link set qz5a up") != 0)
+    GTEST_SKIP() << "No veth pair can be made here (ip link add ... type veth failed)";
+  start("Host", hostScript);
+  ASSERT_TRUE(peer("Host").waitFor("hosting", WALL)) << peer("Host").reportText();
+  start("Joiner", [](NetPeer& p) {
+    if (unshare(CLONE_NEWNET) != 0) return 20;
+    p.report("unshared");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (if_nametoindex("qz5b") == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::system("ip link set lo up && ip addr add 10.124.0.2/24 brd + dev qz5b && ip link set qz5b up") != 0) return 21;
+    p.report("routes", std::to_string(std::system("ip -4 route show default | grep -q .") == 0));
+    return joinerScript(p, false);
+  });
+  ASSERT_TRUE(peer("Joiner").waitFor("unshared", WALL)) << peer("Joiner").reportText();
+  const std::string move = "ip link set qz5b netns " + std::to_string(peer("Joiner").pid);
+  ASSERT_EQ(std::system(move.c_str()), 0) << move;
+  ASSERT_TRUE(peer("Joiner").waitFor("routes 0", WALL)) << "the joiner's machine has no default route: "
+                                                        << peer("Joiner").reportText();
+  ASSERT_NE(std::system("ip -4 route show default | grep -q ."), 0) << "nor has the host's";
+  EXPECT_TRUE(peer("Joiner").waitFor("joined", WALL)) << peer("Joiner").reportText();
+  EXPECT_TRUE(peer("Host").waitForLatest("connections", "2", WALL)) << peer("Host").reportText();
+  peer("Host").killNow();
+  std::string screen;
+  ASSERT_TRUE(peer("Joiner").waitFor("stop", WALL, &screen)) << peer("Joiner").reportText();
+  EXPECT_NE(screen.find("Play!|"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Creating server"), std::string::npos) << "the joiner never hosted: " << screen;
+  EXPECT_EQ(peer("Joiner").waitExit(WALL), 0);
 }
 
 // A missing or damaged recording ends the playback with a message that says why.

@@ -97,8 +97,10 @@ private:
   std::thread worker;
 };
 
-// Plays until told to pause, writes its objects once the pause has held for a second, then waits
-// for "quit". `relayPort` != 0: the client's requests go to the relay instead of the broadcast.
+// Plays until told to pause, writes its objects once the pause has held for a second, then plays
+// on until the session ends (the host ends it in game over when told) or "quit"; reports the
+// session screen at the end. `relayPort` != 0: the client's requests go to the relay instead of
+// the broadcast.
 int script(NetPeer& p, bool bHost, uint16_t relayPort) {
   p.startSession(ContextNetManager::GAME_LAN);
   if (bHost) {
@@ -110,10 +112,16 @@ int script(NetPeer& p, bool bHost, uint16_t relayPort) {
   if (!p.runUntil([&] { return p.state() == ContextNetManager::PLAY; }, 120)) return 11;
   p.report("joined");
   double pausedFor = 0.0;
-  bool bWritten = false;
+  bool bWritten = false, bOver = false;
   while (p.state() == ContextNetManager::PLAY && !p.commanded("quit")) {
     p.play(0.2);
-    if (bHost && p.commanded("pause") && !p.serverRoot()->contextOverlay) p.pressPause();
+    if (bHost && p.commanded("pause") && !p.commanded("gameover") && !p.serverRoot()->contextOverlay)
+      p.pressPause();
+    if (bHost && p.commanded("gameover") && !bOver) {
+      if (p.serverRoot()->contextOverlay) p.closePause();  // a paused game stands still
+      bOver = true;
+      p.endInGameOver();
+    }
     MyRootObject* root = p.clientRoot();
     pausedFor = root && root->contextOverlay ? pausedFor + 0.2 : 0.0;
     if (pausedFor >= 2.0 && !bWritten) {
@@ -122,16 +130,29 @@ int script(NetPeer& p, bool bHost, uint16_t relayPort) {
       p.report("paused");
     }
   }
+  p.report("stop", p.screenMessages());
   return 0;
 }
 
-TEST(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
-  QZ5_IN_PRIVATE_NETWORK();
+// A private network with the relay in it and a host that has started hosting.
+class NetRelayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QZ5_IN_PRIVATE_NETWORK();
+    relayPointer = std::make_unique<LossyRelay>();
+    hostPointer = std::make_unique<PeerProcess>(folder.path(), "Host", [](NetPeer& p) { return script(p, true, 0); });
+    ASSERT_TRUE(hostPointer->waitFor("hosting", WALL)) << hostPointer->reportText();
+  }
+
   TempFolder folder;
-  LossyRelay relay;
+  std::unique_ptr<LossyRelay> relayPointer;
+  std::unique_ptr<PeerProcess> hostPointer;
+};
+
+TEST_F(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
+  LossyRelay& relay = *relayPointer;
+  PeerProcess& host = *hostPointer;
   const uint16_t relayPort = relay.port;
-  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return script(p, true, 0); });
-  ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
   PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return script(p, false, 0); });
   ASSERT_TRUE(direct.waitFor("joined", WALL)) << direct.reportText();
   PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return script(p, false, relayPort); });
@@ -151,8 +172,52 @@ TEST(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
     EXPECT_GT(relay.duplicated[toClient], 0) << toClient;
     EXPECT_GT(relay.reordered[toClient], 0) << toClient;
   }
-  for (PeerProcess* peer : {&host, &direct, &relayed}) peer->command("quit");
-  for (PeerProcess* peer : {&host, &direct, &relayed}) EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+
+  // The game ends in game over: the result reaches the relayed joiner too, not a disconnect.
+  host.command("gameover");
+  for (PeerProcess* peer : {&host, &direct, &relayed}) {
+    std::string screen;
+    ASSERT_TRUE(peer->waitFor("stop", WALL, &screen)) << peer->name << ": " << peer->reportText();
+    EXPECT_NE(screen.find("Game over.|Stop.|"), std::string::npos) << peer->name << ": " << screen;
+    EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+  }
+}
+
+// Twenty joins in a row through the relay all succeed: the joiner repeats its request often
+// enough that a fifth of the datagrams lost each way does not outlast its wait; each leave
+// frees the place at once.
+TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
+  LossyRelay& relay = *relayPointer;
+  PeerProcess& host = *hostPointer;
+  const uint16_t relayPort = relay.port;
+  relay.start();
+  constexpr int JOINS = 20;
+  PeerProcess joiner(folder.path(), "Joiner", [relayPort](NetPeer& p) {
+    for (int i = 0; i < JOINS; i++) {
+      p.startSession(ContextNetManager::GAME_LAN);
+      p.manager->client->start(NetAddress(0x7F000001, relayPort));
+      p.runUntil([&] { return p.state() == ContextNetManager::PLAY || p.state() == ContextNetManager::STOP; }, 60);
+      const bool bJoined = p.state() == ContextNetManager::PLAY;
+      p.report(bJoined ? "joined" : "failed", std::to_string(i) + " " + p.screenMessages());
+      if (bJoined) p.play(1.0);
+      if (!p.leaveSession(30)) return 12;
+      delete p.manager;
+      p.manager = nullptr;
+      p.app->activeNetManager = nullptr;
+    }
+    p.report("done");
+    return 0;
+  });
+  ASSERT_TRUE(joiner.waitFor("done", JOINS * WALL)) << joiner.reportText();
+  const std::string report = joiner.reportText();
+  int joined = 0;
+  for (size_t at = report.find("\njoined "); at != std::string::npos; at = report.find("\njoined ", at + 1)) joined++;
+  EXPECT_EQ(joined, JOINS) << report;
+  EXPECT_EQ(report.find("failed "), std::string::npos) << report;
+  EXPECT_GT(relay.dropped[0] + relay.dropped[1], 0);
+  host.command("quit");
+  EXPECT_EQ(host.waitExit(WALL), 0);
+  EXPECT_EQ(joiner.waitExit(WALL), 0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "frontend/ContextNetOptions.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MessageViewer.h"
+#include "game/GameFlow.h"
 #include "net/NetPlayback.h"
 #include "net/NetRecorder.h"
 #include "support/HostileTraffic.h"
@@ -42,6 +43,20 @@ inline bool enterPrivateNetwork(std::string& why) {
   }
   if (std::system("ip link set lo up && ip addr add 10.123.0.1/24 dev lo && "
                   "ip route add default dev lo src 10.123.0.1") != 0) {
+    why = "could not bring up loopback in the new namespace (ip)";
+    return false;
+  }
+  return true;
+}
+
+// This process moves into a new network namespace with only loopback up: no other address, no
+// default route (a machine on a LAN without internet, once a veth end is added).
+inline bool enterBareNetwork(std::string& why) {
+  if (unshare(CLONE_NEWNET) != 0) {
+    why = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+    return false;
+  }
+  if (std::system("ip link set lo up") != 0) {
     why = "could not bring up loopback in the new namespace (ip)";
     return false;
   }
@@ -163,6 +178,15 @@ public:
   void closePause() {
     asRole(manager->server, [&] { serverRoot()->skipOverlay(); });
   }
+  // The host's game goes to game over, as when every player is out of lives.
+  void endInGameOver() {
+    onServer([&] { serverGc()->rpc_setStateDelayed(GameFlow::GAME_OVER, 0.0); });
+  }
+  // Leaves the session (as the pause menu's quit does) and waits for its end screen.
+  bool leaveSession(double limit) {
+    if (manager->client) manager->client->quitReason = NetRole::QUIT_USER;
+    return runUntil([&] { return state() == ContextNetManager::STOP; }, limit);
+  }
 
   std::string folder, name;
   bool bRender = false;  // draw the session every frame, as the screen does
@@ -214,6 +238,22 @@ public:
           if (value) *value = line.size() > key.size() ? line.substr(key.size() + 1) : "";
           return true;
         }
+      if (bEnded || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // Polls the report until the newest line starting with `key` says `value` (older lines do
+  // not count), for up to `seconds`.
+  bool waitForLatest(const std::string& key, const std::string& value, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      const bool bEnded = exited || hasExited();
+      std::istringstream text(reportText());
+      std::string latest;
+      bool bFound = false;
+      for (std::string line; std::getline(text, line);)
+        if (line.rfind(key + " ", 0) == 0) latest = line.substr(key.size() + 1), bFound = true;
+      if (bFound && latest == value) return true;
       if (bEnded || std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -368,6 +368,65 @@ TEST_F(MasterServerExchangeTest, RepliesCountOnlyInTheirStateAndFromTheMasterSer
   EXPECT_NE(engine.logText().find("Sent probe to 192.168.1.2:7777."), std::string::npos);
 }
 
+// The host waits CONNECT_WAIT (5 s) after a match. A joiner asks from the match on, through
+// the whole of that wait, so that a late accept still lets it in; one that gets no answer
+// says so, with the count of requests and the host's address, after the host has given up.
+TEST_F(MasterServerExchangeTest, AJoinerAsksThroughTheHostsWholeWait) {
+  struct Case {
+    double acceptAt;  // seconds after the match; < 0: never
+  } cases[] = {{4.8}, {-1.0}};
+  for (const Case& c : cases) {
+    delete manager;
+    manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
+    NetAddress game;
+    Bytes first = nextDatagram(&game);
+    while (first.size() == 5) first = nextDatagram(&game);  // the previous round's withdrawal
+    ASSERT_EQ(first, kRegistration);
+    game = NetAddress(NetConnection::LOOPBACK_IP, game.getPort());
+    reply(kRegistered60, game);
+    frameUntil([&] { return manager->state != ContextNetManager::REGISTERING; });
+    ASSERT_EQ(manager->state, ContextNetManager::WAITINGFORMATCH);
+
+    RecordingHost host(true, "host");
+    host.connection = new NetConnection(NetAddress(0, 0));
+    host.bOwnsConnection = true;
+    host.maxConnections = 4;
+    const uint16_t hostPort = host.connection->address.getPort();
+    reply({0x03, 0x00, 0x01, 0x00, 0x00, 0x7F, uint8_t(hostPort), uint8_t(hostPort >> 8), 0x00, 0x00, 0x00, 0x00,
+           0x00, 0xBC},
+          game);
+    frameUntil([&] { return manager->state != ContextNetManager::WAITINGFORMATCH; });
+    ASSERT_EQ(manager->state, ContextNetManager::REMOTEHOSTDELAY);
+    std::vector<double> requests;  // seconds after the match
+    double t = 0.0;
+    for (; t < 12.0 && manager->state != ContextNetManager::STOP && manager->state != ContextNetManager::PLAY;
+         t += 0.02) {
+      frame(0.02);
+      if (c.acceptAt >= 0 && t >= c.acceptAt) {
+        host.service();
+        continue;
+      }
+      for (Packet* p = host.connection->receive(); p; p = host.connection->receive()) {
+        if (p->getSize() >= 8 && p->getBuffer()[4] == NetHost::CONTROL_CONNECT) requests.push_back(t);
+        host.connection->releasePacket(p);
+      }
+    }
+    ASSERT_FALSE(requests.empty());
+    EXPECT_LT(requests.front(), 0.5) << "asks from the match on";
+    if (c.acceptAt >= 0) {
+      EXPECT_EQ(manager->state, ContextNetManager::PLAY) << "accepted at " << c.acceptAt << " s";
+      continue;
+    }
+    EXPECT_EQ(manager->state, ContextNetManager::STOP);
+    EXPECT_GT(t, 5.5) << "the joiner outlasts the host's wait";
+    EXPECT_GT(requests.back(), 5.0);
+    EXPECT_GE(requests.size(), 20u);
+    const std::string why = "CLIENT failure: Attempt " + std::to_string(requests.size()) +
+                            ": No response. (127.0.0.1:" + std::to_string(hostPort) + ")";
+    EXPECT_TRUE(contains(manager->messages, why)) << why;
+  }
+}
+
 TEST_F(MasterServerExchangeTest, AnErrorStopsAndDoNotMatchHostsAtOnce) {
   manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
   NetAddress game;

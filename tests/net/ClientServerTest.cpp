@@ -52,15 +52,18 @@ protected:
   Client* client = nullptr;
 };
 
-TEST_F(ClientServerTest, ConnectRequestsRepeatOncePerSecondUntilAccepted) {
+TEST_F(ClientServerTest, ConnectRequestsRepeatEveryRetryPeriodUntilAccepted) {
   std::unique_ptr<NetConnection> listener(endpoint());
   makeClient(0, listener->address);
   std::vector<int> sentAt;
-  for (int frame = 1; frame <= 50; frame++) {  // t = 1.125 (frame 9) is exactly due: not yet
+  for (int frame = 1; frame <= 50; frame++) {  // t = 0.375 (frame 3) is exactly due: not yet
     this->frame(0.125);
     if (pending(listener.get())) sentAt.push_back(frame);
   }
-  EXPECT_EQ(sentAt, (std::vector<int>{1, 10, 19, 28, 37, 46}));
+  static_assert(Client::RETRY_PERIOD == 0.25);
+  std::vector<int> expected;
+  for (int frame = 1; frame <= 50; frame += 3) expected.push_back(frame);
+  EXPECT_EQ(sentAt, expected);
   client->onConnect(nullptr);
   for (int frame = 0; frame < 30; frame++) this->frame(0.1);
   EXPECT_EQ(pending(listener.get()), 0);

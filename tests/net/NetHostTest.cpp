@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Crc32.h"
+#include "net/NetWarnings.h"
 #include "support/HostPair.h"
 
 namespace {
@@ -72,13 +73,13 @@ TEST_F(NetHostTest, ControlDatagramsAreByteExact) {
   host.sendConnectRequest(NetAddress(0x7F000001, 50));
   host.sendDisconnect(node);
   host.connection = nullptr;
-  ASSERT_EQ(queued().size(), 2u);
+  ASSERT_EQ(queued().size(), 1u + NetHost::DISCONNECT_COPIES);
   const Bytes request{0xFB, 0xFC, 0xFD, 0xFE, 0, 0, 0, 0, 3, 'Q' ^ 0x2E, 'Z' ^ 0x2E, '5' ^ 0x2E,
                       0x7B, 0x14, 0x6E, 0x40, 5, 'p' ^ 0x2E, 'i' ^ 0x2E, 'l' ^ 0x2E,
                       'o' ^ 0x2E, 't' ^ 0x2E};
   EXPECT_EQ(bytesOf(queued()[0]), request);
-  EXPECT_EQ(bytesOf(queued()[1]),
-            (Bytes{0xFB, 0xFC, 0xFD, 0xFE, 0x03, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
+  for (int copy = 1; copy <= NetHost::DISCONNECT_COPIES; copy++)
+    EXPECT_EQ(bytesOf(queued()[copy]), (Bytes{0xFB, 0xFC, 0xFD, 0xFE, 0x03, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
 }
 
 TEST_F(NetHostTest, NormalDatagramIsByteExactWithAndWithoutResendRequest) {
@@ -396,6 +397,99 @@ TEST_F(NetHostTest, PlaybackCountsOneConnection) {
   host.maxConnections = 1;
   EXPECT_EQ(host.getConnectionCount(), 1);
   EXPECT_TRUE(host.isFull());
+}
+
+}  // namespace
+
+namespace {
+
+Bytes refusalDatagram(const std::string& reason) {
+  Packet p(Packet::MODE_SKIP1, 1024);
+  uint32_t magic = NetHost::CONTROL_MAGIC, command = NetHost::CONTROL_REFUSED;
+  p.doRawDWORD(magic);
+  p.doRawDWORD(command);
+  std::string text = reason;
+  p.doUString(text);
+  return contentOf(p);
+}
+
+// A refusal ends a join, so it is believed only from the peer asked (any host on its port when
+// the request was broadcast), only while no connection exists, and never by a server; what is
+// believed is shown under the warnings' rate limit.
+TEST_F(NetHostTest, RefusalsAreBelievedOnlyFromThePeerAskedAndAreRateLimited) {
+  const NetAddress asked = server->connection->address;
+  const uint16_t port = asked.getPort();
+  struct Case {
+    const char* what;
+    NetAddress target;  // where the client's request went
+    NetAddress sender;
+    bool bToServer;
+    bool believed;
+  } cases[] = {
+      {"the peer asked", asked, asked, false, true},
+      {"another port of its machine", asked, NetAddress(asked.getIP(), uint16_t(port + 1)), false, false},
+      {"another machine on its port", asked, NetAddress(0x0A000009, port), false, false},
+      {"anyone, to a server", asked, asked, true, false},
+      {"a host answering a broadcast", NetAddress(NetHost::BROADCAST_IP, port), NetAddress(0x0A000009, port), false, true},
+      {"another port, after a broadcast", NetAddress(NetHost::BROADCAST_IP, port), NetAddress(0x0A000009, 9), false, false},
+  };
+  for (const Case& c : cases) {
+    auto peer = makeHost(false, "peer");
+    peer->maxConnections = 1;
+    peer->sendConnectRequest(c.target);
+    qov->network->EmulatedPacketQueue.deleteChildren();  // the request itself plays no part
+    server->failures.clear();
+    inject(c.bToServer ? *server : *peer, refusalDatagram("Server is full."), c.sender);
+    const auto& failures = c.bToServer ? server->failures : peer->failures;
+    EXPECT_EQ(failures.size(), c.believed ? 1u : 0u) << c.what;
+  }
+
+  // Once connected, not even the peer asked can refuse; a flood from it before shows a bounded
+  // number of lines and says how many were held back.
+  ASSERT_TRUE(connect());
+  inject(*client, refusalDatagram("late"), asked);
+  EXPECT_TRUE(client->failures.empty());
+  auto flooded = makeHost(false, "flooded");
+  flooded->sendConnectRequest(asked);
+  advance(NetWarnings::WINDOW + 1.0);  // a fresh window: the handshake above was logged too
+  for (int i = 0; i < 20000; i++) inject(*flooded, refusalDatagram("Server is full."), asked);
+  EXPECT_EQ(flooded->failures.size(), static_cast<size_t>(NetWarnings::LINES_PER_SOURCE));
+  advance(NetWarnings::WINDOW + 1.0);
+  inject(*flooded, refusalDatagram("Server is full."), asked);
+  EXPECT_EQ(flooded->failures.size(), static_cast<size_t>(NetWarnings::LINES_PER_SOURCE) + 1);
+  EXPECT_NE(engine.logText().find("more warnings about received data were not logged"), std::string::npos);
+}
+
+// An accept from anyone but the peer asked is not a connection.
+TEST_F(NetHostTest, AnAcceptFromAStrangerConnectsNothing) {
+  client->sendConnectRequest(server->connection->address);
+  server->service();
+  ASSERT_EQ(queued().size(), 1u);
+  const Bytes accept = queuedBytes().front();
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  inject(*client, accept, NetAddress(0x0A000009, server->connection->address.getPort()));
+  EXPECT_EQ(client->connections.countChildren(), 0u);
+  inject(*client, accept, server->connection->address);
+  EXPECT_EQ(client->connections.countChildren(), 1u);
+}
+
+// The last update and the disconnect notice can leave the host together: the update is taken
+// before the peer goes. A host marks what it has sent and learns when every peer has it.
+TEST_F(NetHostTest, TheLastUpdateBeforeADisconnectIsTakenAndItsAcknowledgementSeen) {
+  ASSERT_TRUE(connect());
+  sendMessage(*server, {'e', 'n', 'd'});
+  server->markSent();
+  EXPECT_FALSE(server->isSentMarkAcknowledged());
+  client->service();
+  sendMessage(*client, {});
+  server->service();
+  EXPECT_TRUE(server->isSentMarkAcknowledged());
+
+  sendMessage(*server, {'l', 'a', 's', 't'});
+  server->disconnectAll();
+  client->service();
+  EXPECT_EQ(client->messages, (std::vector<Bytes>{{'e', 'n', 'd'}, {'l', 'a', 's', 't'}}));
+  EXPECT_EQ(client->disconnects, std::vector<std::string>{"ServerPlayer"});
 }
 
 }  // namespace

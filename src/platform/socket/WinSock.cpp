@@ -14,11 +14,14 @@ constexpr int WS_SOCK_DGRAM = ws::SOCK_DGRAM;
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -189,6 +192,21 @@ hostent* gethostbyname(const char* name) {
   entry.h_length = 4;
   entry.h_addr_list = list;
   return &entry;
+}
+
+int getBroadcastAddresses(uint32_t* ipHostOrder, int capacity) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  int count = 0;
+  for (const ifaddrs* a = list; a && count < capacity; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_broadaddr) continue;
+    if (!(a->ifa_flags & IFF_UP) || !(a->ifa_flags & IFF_BROADCAST)) continue;
+    const uint32_t ip = ntohl(reinterpret_cast<const ::sockaddr_in*>(a->ifa_broadaddr)->sin_addr.s_addr);
+    if (ip == 0 || std::find(ipHostOrder, ipHostOrder + count, ip) != ipHostOrder + count) continue;
+    ipHostOrder[count++] = ip;
+  }
+  freeifaddrs(list);
+  return count;
 }
 
 void setResolverForTests(ResolverForTests resolver) { resolverForTests = resolver; }

@@ -81,6 +81,10 @@ int closesocket(SOCKET s);
 // The result lives until the next call on the same thread.
 hostent* gethostbyname(const char* name);
 
+// The broadcast address (host order) of every IPv4 interface that is up and broadcasts, each
+// once, at most `capacity` of them; the count written (0 when none or the list is unavailable).
+int getBroadcastAddresses(uint32_t* ipHostOrder, int capacity);
+
 // Test hook: answers name look-ups instead of the system resolver (null restores it).
 // The function returns false for an unknown name, else true with the address in host order.
 using ResolverForTests = bool (*)(const char* name, uint32_t* ipHostOrder);
