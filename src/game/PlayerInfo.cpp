@@ -481,8 +481,10 @@ void PlayerInfo::local_addScore(int32_t points) {
 }
 
 void PlayerInfo::giveExtraLives() {
+  // A step below one point is no schedule at all (a player that never started a game has none).
+  if (lifeScoreStep < 1) return;
   bGivingExtraLives = true;
-  const int32_t step = std::max(lifeScoreStep, 1);
+  const int32_t step = lifeScoreStep;
   for (int given = 0; given < MAX_EXTRA_LIVES_AT_ONCE && score >= nextLifeScore; ++given) {
     setLifeScore(saturatedScore(int64_t(nextLifeScore) + step), step);
     giveBonus(1, 0);

@@ -76,13 +76,24 @@ void NetConnection::sendRaw(Packet* packet, NetAddress to) {
     return;
   } else if (sendto(wsaSocket, reinterpret_cast<const char*>(packet->getBuffer()), n, 0,
                     to.getSockAddr(), NetAddress::SOCKADDR_SIZE) == SOCKET_ERROR) {
-    qovLog("NetConnection::sendRaw", "WARNING: sendto() failed with error %s.",
-           QovNetwork::getWSAErrorString(WSAGetLastError()).c_str());
+    warnSendFailure(to);
   }
   NetStatistics* statistics = getCurrentStatistics();
   statistics->packetsOut += 1;
   statistics->bytesOut += static_cast<uint32_t>(n + HEADER_BYTES);
   statistics->payloadOut += static_cast<uint32_t>(n);
+}
+
+void NetConnection::warnSendFailure(NetAddress to) {
+  const int error = WSAGetLastError();
+  if (to.getIP() == 0xFFFFFFFF) {
+    if (bLimitedBroadcastFailureLogged) return;
+    bLimitedBroadcastFailureLogged = true;
+  } else if (!QovNetwork::admitWarning(to)) {
+    return;
+  }
+  qovLog("NetConnection::sendRaw", "WARNING: sendto() failed with error %s.",
+         QovNetwork::getWSAErrorString(error).c_str());
 }
 
 Packet* NetConnection::receiveRaw() {

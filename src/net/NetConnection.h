@@ -52,6 +52,10 @@ public:
   std::string failure;  // the socket error that left the endpoint closed
 
 private:
+  // A LAN without a default route refuses the limited broadcast on every search step, while the
+  // interfaces' own broadcasts go out: that failure is logged once per endpoint.
+  bool bLimitedBroadcastFailureLogged = false;
+  void warnSendFailure(NetAddress to);
   void openSocket();
   void fail(const char* statement);
   Packet* takeDueSimulated();

@@ -249,6 +249,12 @@ TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
   EXPECT_NE(screen.find("Play!|"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Creating server"), std::string::npos) << "the joiner never hosted: " << screen;
   EXPECT_EQ(peer("Joiner").waitExit(WALL), 0);
+  // The refused limited broadcast is said once, not on every search step.
+  const std::string log = peer("Joiner").fileText("log");
+  int sendFailures = 0;
+  for (size_t at = log.find("sendto() failed"); at != std::string::npos; at = log.find("sendto() failed", at + 1))
+    sendFailures++;
+  EXPECT_LE(sendFailures, 1) << log;
 }
 
 // A missing or damaged recording ends the playback with a message that says why.

@@ -320,19 +320,20 @@ TEST_F(GameCheckpointsTest, ReSignedExtraLifeSchedulesAreSetAsideOnContinue) {
 }
 
 // A schedule that reaches a player from elsewhere (a peer's replicated record) however far below
-// the score, or with a step below one point: a scoring gives a bounded number of lives and
-// returns, and the next threshold then lies above the score.
+// the score: a scoring gives a bounded number of lives and returns, and the next threshold then
+// lies above the score. A step below one point is no schedule: the scoring gives no life.
 TEST_F(GameCheckpointsTest, ScoringEndsWhateverTheExtraLifeSchedule) {
   startGame();
   struct Case {
     const char* what;
     int32_t score, nextLife, step, points;
+    bool bSchedule;
   } cases[] = {
-      {"next life far below, step 1", 0, -2147483000, 1, 10},
-      {"step 0", 0, 0, 0, 10},
-      {"negative step", 0, -5, -7, 10},
-      {"score at its largest", 2147483600, 2147483000, 1, 2000},
-      {"the game's own schedule", 2999000, 3000000, 3000000, 2000},
+      {"next life far below, step 1", 0, -2147483000, 1, 10, true},
+      {"step 0", 0, 0, 0, 10, false},
+      {"negative step", 0, -5, -7, 10, false},
+      {"score at its largest", 2147483600, 2147483000, 1, 2000, true},
+      {"the game's own schedule", 2999000, 3000000, 3000000, 2000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,9 +345,12 @@ TEST_F(GameCheckpointsTest, ScoringEndsWhateverTheExtraLifeSchedule) {
       pi->lifeScoreStep = c.step;
       pi->lives = 3;
       pi->addScore(c.points);
+      if (!c.bSchedule) {
+        EXPECT_EQ(pi->lives, 3);
+        return;
+      }
       EXPECT_GE(pi->lives, 4);
       EXPECT_LE(pi->lives, 3 + PlayerInfo::MAX_EXTRA_LIVES_AT_ONCE);
-      EXPECT_GE(pi->lifeScoreStep, 1);
       if (pi->score < std::numeric_limits<int32_t>::max()) {
         EXPECT_GT(pi->nextLifeScore, pi->score);
       }
