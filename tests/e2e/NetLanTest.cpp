@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double WALL = 120.0;  // seconds a step of the test may take in wall time
+constexpr double NET_LAN_TEST_WALL = 120.0;  // seconds a step of the test may take in wall time
 
 // The host: hosts once nobody answers, plays until told to stop, pauses on command.
 int hostScript(NetPeer& p) {
@@ -131,19 +131,19 @@ protected:
 TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   QZ5_IN_PRIVATE_NETWORK();
   start("Hana", hostScript);
-  ASSERT_TRUE(peer("Hana").waitFor("hosting", WALL)) << peer("Hana").reportText();
+  ASSERT_TRUE(peer("Hana").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
   start("Ivo", [](NetPeer& p) { return joinerScript(p, true); });
   start("Jun", [](NetPeer& p) { return joinerScript(p, false); });
   start("Kai", [](NetPeer& p) { return joinerScript(p, false); });
-  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", WALL)) << name;
-  ASSERT_TRUE(peer("Hana").waitFor("connections 4", WALL)) << peer("Hana").reportText();
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", NET_LAN_TEST_WALL)) << name;
+  ASSERT_TRUE(peer("Hana").waitFor("connections 4", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
 
   // A minute of play, then the host pauses: the world stands still and every machine holds the
   // same objects under the same UIDs.
   std::this_thread::sleep_for(std::chrono::duration<double>(60.0 / NetPeer::SPEED));
   peer("Hana").command("pause");
-  ASSERT_TRUE(peer("Hana").waitFor("paused", WALL)) << peer("Hana").reportText() << peer("Hana").waitExit(0);
-  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("paused", WALL)) << name;
+  ASSERT_TRUE(peer("Hana").waitFor("paused", NET_LAN_TEST_WALL)) << peer("Hana").reportText() << peer("Hana").waitExit(0);
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("paused", NET_LAN_TEST_WALL)) << name;
   const std::string map = peer("Hana").fileText("map");
   EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 20) << map;
   EXPECT_EQ(map, peer("Hana").fileText("servermap"));
@@ -152,22 +152,22 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
 
   // Ivo's recording of the live game ends here; Kai's machine dies and Lea takes the place.
   peer("Ivo").command("finish");
-  ASSERT_TRUE(peer("Ivo").waitFor("finished", WALL));
+  ASSERT_TRUE(peer("Ivo").waitFor("finished", NET_LAN_TEST_WALL));
   EXPECT_EQ(peer("Ivo").reportText().find("finished failed"), std::string::npos);
   peer("Kai").killNow();
-  EXPECT_TRUE(peer("Hana").waitFor("connections 3", WALL)) << peer("Hana").reportText();
+  EXPECT_TRUE(peer("Hana").waitFor("connections 3", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
   start("Lea", [](NetPeer& p) { return joinerScript(p, false); });
-  EXPECT_TRUE(peer("Lea").waitFor("joined", WALL));
-  EXPECT_TRUE(peer("Hana").waitFor("connections 4", WALL));
+  EXPECT_TRUE(peer("Lea").waitFor("joined", NET_LAN_TEST_WALL));
+  EXPECT_TRUE(peer("Hana").waitFor("connections 4", NET_LAN_TEST_WALL));
 
   // The host's machine dies: every joiner is back on the session screen, saying why.
   peer("Hana").killNow();
   for (const char* name : {"Ivo", "Jun", "Lea"}) {
     std::string screen;
-    ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
+    ASSERT_TRUE(peer(name).waitFor("stop", NET_LAN_TEST_WALL, &screen)) << name << ": " << peer(name).reportText();
     EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << name << ": " << screen;
     EXPECT_NE(screen.find("Stop.|"), std::string::npos) << name << ": " << screen;
-    EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
+    EXPECT_EQ(peer(name).waitExit(NET_LAN_TEST_WALL), 0) << name;
   }
 
   // The recording plays back through the playback choice and ends where the live game ended.
@@ -192,10 +192,10 @@ TEST_F(NetLanTest, PlaybackOfAMissingOrDamagedRecordingSaysWhy) {
   for (const Case& c : cases) {
     start(c.viewer, [source = c.source](NetPeer& p) { return viewerScript(p, source); });
     std::string screen;
-    ASSERT_TRUE(peer(c.viewer).waitFor("stop", WALL, &screen)) << peer(c.viewer).reportText();
+    ASSERT_TRUE(peer(c.viewer).waitFor("stop", NET_LAN_TEST_WALL, &screen)) << peer(c.viewer).reportText();
     EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
     EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
-    EXPECT_EQ(peer(c.viewer).waitExit(WALL), 0);
+    EXPECT_EQ(peer(c.viewer).waitExit(NET_LAN_TEST_WALL), 0);
   }
 }
 
@@ -215,11 +215,11 @@ TEST_F(NetLanTest, HostingOnATakenPortFailsSoftly) {
     return 0;
   });
   std::string screen;
-  ASSERT_TRUE(peer("Second").waitFor("stop", WALL, &screen)) << peer("Second").reportText();
+  ASSERT_TRUE(peer("Second").waitFor("stop", NET_LAN_TEST_WALL, &screen)) << peer("Second").reportText();
   EXPECT_NE(screen.find("No replies. Creating server...|SERVER failure: WSAEADDRINUSE|"), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("Stop.|"), std::string::npos) << screen;
-  EXPECT_EQ(peer("Second").waitExit(WALL), 0);
+  EXPECT_EQ(peer("Second").waitExit(NET_LAN_TEST_WALL), 0);
   close(holder);
 }
 

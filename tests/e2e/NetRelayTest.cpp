@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double WALL = 120.0;
+constexpr double NET_RELAY_TEST_WALL = 120.0;
 
 // One socket between one client and the host 127.0.0.1:23006: what comes from the host goes to
 // the client last heard from, everything else to the host.
@@ -99,7 +99,7 @@ private:
 
 // Plays until told to pause, writes its objects once the pause has held for a second, then waits
 // for "quit". `relayPort` != 0: the client's requests go to the relay instead of the broadcast.
-int script(NetPeer& p, bool bHost, uint16_t relayPort) {
+int netRelayTestScript(NetPeer& p, bool bHost, uint16_t relayPort) {
   p.startSession(ContextNetManager::GAME_LAN);
   if (bHost) {
     if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
@@ -130,18 +130,18 @@ TEST(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
   TempFolder folder;
   LossyRelay relay;
   const uint16_t relayPort = relay.port;
-  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return script(p, true, 0); });
-  ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
-  PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return script(p, false, 0); });
-  ASSERT_TRUE(direct.waitFor("joined", WALL)) << direct.reportText();
-  PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return script(p, false, relayPort); });
+  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return netRelayTestScript(p, true, 0); });
+  ASSERT_TRUE(host.waitFor("hosting", NET_RELAY_TEST_WALL)) << host.reportText();
+  PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return netRelayTestScript(p, false, 0); });
+  ASSERT_TRUE(direct.waitFor("joined", NET_RELAY_TEST_WALL)) << direct.reportText();
+  PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return netRelayTestScript(p, false, relayPort); });
   relay.start();
-  ASSERT_TRUE(relayed.waitFor("joined", WALL)) << relayed.reportText();
+  ASSERT_TRUE(relayed.waitFor("joined", NET_RELAY_TEST_WALL)) << relayed.reportText();
 
   std::this_thread::sleep_for(std::chrono::duration<double>(30.0 / NetPeer::SPEED));
   host.command("pause");
   for (PeerProcess* peer : {&host, &direct, &relayed})
-    ASSERT_TRUE(peer->waitFor("paused", WALL)) << peer->name << ": " << peer->reportText();
+    ASSERT_TRUE(peer->waitFor("paused", NET_RELAY_TEST_WALL)) << peer->name << ": " << peer->reportText();
   const std::string map = host.fileText("map");
   EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 10) << map;
   EXPECT_EQ(direct.fileText("map"), map);
@@ -152,7 +152,7 @@ TEST(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
     EXPECT_GT(relay.reordered[toClient], 0) << toClient;
   }
   for (PeerProcess* peer : {&host, &direct, &relayed}) peer->command("quit");
-  for (PeerProcess* peer : {&host, &direct, &relayed}) EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+  for (PeerProcess* peer : {&host, &direct, &relayed}) EXPECT_EQ(peer->waitExit(NET_RELAY_TEST_WALL), 0) << peer->name;
 }
 
 }  // namespace
