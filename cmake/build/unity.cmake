@@ -4,12 +4,29 @@
 # Unity batches take the sources of a target in the sorted order of their paths, so the batches
 # are the same on every machine; a new file moves the later files of its target one place on.
 # Two files of one batch share a translation unit: a file-local name (static function, constant,
-# anonymous namespace) defined in both stops the compile, with errors of the shape
-#   .../unity_N_cxx.cxx ... error: redefinition of 'T name' / conflicting declaration
-#   note: 'T name' previously defined here   (in the other file of the batch)
-# build/<config>/CMakeFiles/<target>.dir/Unity/unity_N_cxx.cxx lists the batch's files. Mend it
-# in the code: rename the local name after its file, or move it into a namespace named after
-# the class. Only a file that cannot share a unit at all is listed below, with the reason.
+# type or alias in an anonymous namespace) defined in both stops the compile, with errors of the
+# shapes
+#   <file>: error: redefinition of 'T {anonymous}::NAME' / conflicting declaration '... NAME'
+#   <file>: error: multiple definition of 'enum class {anonymous}::NAME'
+#   <file>: error: 'NAME' redeclared as different kind of entity
+#   <file>: error: call of overloaded 'NAME(...)' is ambiguous   (see its "note: candidate" lines)
+#   <file>: error: cannot convert '<lambda>' to 'void (*)()'   (a same-named helper of an earlier
+#           file of the batch, shown by "initializing argument 1 of", was chosen)
+#   socket/WinSock.h: error: expected unqualified-id before numeric constant   (see below)
+# and, after them, errors that only follow from the first (no member named ..., cannot convert).
+# The other file of the pair is the one of the "previously defined here" note, and
+# build/<config>/CMakeFiles/<target>.dir/Unity/unity_N_cxx.cxx lists the files of a batch. Mend it
+# in the code: rename the name in one file after that file (PI -> WEAPON_LASER_PI, Scene ->
+# CutsceneWinScene, say -> cutsceneWinSay), or move it into a namespace named after the class.
+# A header helper defined in two test headers becomes one, in tests/support. Only a file that
+# cannot share a unit at all is listed below, with the reason.
+
+# In a unity file every source is an included file, and GCC then warns of each class that derives
+# from a class of the anonymous namespace (a test fixture and its TEST_F cases). In a header shared
+# by several units that would be a fault; a unity file is one unit, compiled once.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # Sorts a list of source paths in place.
 function(qz5_sorted var)
