@@ -216,7 +216,12 @@ void PlayerObject::refreshParts() {
   missileLauncher = launcherLink.getAs<MissileLauncher>();
 }
 
-PlayerInfo* PlayerObject::getOwnerInfo() { return owner.getAs<PlayerInfo>(); }
+// The owner link is set from the network: a target of another kind counts as no owner.
+PlayerInfo* PlayerObject::getOwnerInfo() {
+  QovBase* target = owner.get();
+  if (!target || !target->getClass()->isDerivedFrom(&PlayerInfo::classRecord)) return nullptr;
+  return static_cast<PlayerInfo*>(target);
+}
 
 int32_t PlayerObject::firepowerAfterDeath(int32_t f) { return std::max(f - 5, f / 2); }
 

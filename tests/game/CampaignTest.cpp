@@ -316,6 +316,9 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     if (gc->planet > leg.lastPlanet && leg.lastPlanet < LAST_PLANET) break;
     if (gc->state >= GameFlow::GAME_OVER && gc->state <= GameFlow::GAME_OVER_BANNER) break;
     const bool bForward = gc->planet < leg.firstPlanet;
+    // The planets before the leg's range are drawn once every ten simulated seconds: they only
+    // bring the game to the leg's first planet, and their own legs draw them.
+    drawEvery = bForward ? 10 * FPS : 15;
     // The state of the flow, on the server; a flow that stands still for ten minutes (in play or
     // in a story scene) has hung.
     if (++stillFrames > 10 * 60 * FPS) {
