@@ -31,14 +31,29 @@ set(QZ5_SYMBOL_TABLES ${CMAKE_BINARY_DIR}/generated/language/symbols-Japanese.tx
                       ${CMAKE_BINARY_DIR}/generated/language/symbols-Korean.txt)
 set(QZ5_ARCHIVES ${CMAKE_BINARY_DIR}/bin/QZ5.dat ${CMAKE_BINARY_DIR}/bin/QZ5.dat.1250
                  ${CMAKE_BINARY_DIR}/bin/QZ5.dat.Japanese ${CMAKE_BINARY_DIR}/bin/QZ5.dat.Korean)
-add_custom_command(
-  OUTPUT ${QZ5_ARCHIVES}
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:datagen> ${QZ5_MANIFEST} ${CMAKE_BINARY_DIR}/bin
-          --symbols ${CMAKE_BINARY_DIR}/generated/language --threads 2
-  DEPENDS datagen ${QZ5_MANIFEST} ${QZ5_SYMBOL_TABLES} lang_generated
-  COMMENT "Generating the data archives QZ5.dat*"
-  VERBATIM)
+# QZ5_DATA_FROM: the bin folder of another build of this tree (./test.sh names the Release
+# build's); its archives are copied instead of generated again, as the generator's output does
+# not depend on the build type. Left empty, the build generates its own.
+set(QZ5_DATA_FROM "" CACHE PATH "Take the data archives from this bin folder of another build")
+if(QZ5_DATA_FROM)
+  set(sources ${QZ5_ARCHIVES})
+  list(TRANSFORM sources REPLACE "^${CMAKE_BINARY_DIR}/bin" "${QZ5_DATA_FROM}")
+  add_custom_command(
+    OUTPUT ${QZ5_ARCHIVES}
+    COMMAND ${CMAKE_COMMAND} -E copy ${sources} ${CMAKE_BINARY_DIR}/bin
+    DEPENDS ${sources}
+    COMMENT "Copying the data archives QZ5.dat* from ${QZ5_DATA_FROM}"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${QZ5_ARCHIVES}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:datagen> ${QZ5_MANIFEST} ${CMAKE_BINARY_DIR}/bin
+            --symbols ${CMAKE_BINARY_DIR}/generated/language --threads 2
+    DEPENDS datagen ${QZ5_MANIFEST} ${QZ5_SYMBOL_TABLES} lang_generated
+    COMMENT "Generating the data archives QZ5.dat*"
+    VERBATIM)
+endif()
 add_custom_target(qz5_data ALL DEPENDS ${QZ5_ARCHIVES})
 add_dependencies(qz5 qz5_data)
 

@@ -20,6 +20,7 @@ add_custom_command(
 add_custom_target(lang_generated DEPENDS ${QZ5_LANG_OUT}/TextKeys.h ${QZ5_LANG_OUT}/TextTable.cpp)
 target_sources(qz5core PRIVATE ${QZ5_LANG_OUT}/TextTable.cpp ${QZ5_LANG_OUT}/TextKeys.h)
 add_dependencies(qz5core lang_generated)
+add_dependencies(qz5platform lang_generated)
 
 # The language tests also exercise the converter's checks; the test target exists only later.
 function(qz5_lang_link_tests)

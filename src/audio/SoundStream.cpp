@@ -8,7 +8,7 @@
 #include "engine/Qov.h"
 
 namespace {
-constexpr float SILENT_TARGET = -0.001f;  // a negative volume target stops the stream at the end
+constexpr float SOUND_STREAM_SILENT_TARGET = -0.001f;  // a negative volume target stops the stream at the end
 }
 
 SoundStream::SoundStream(const std::string& name, bool bLoop) : f(name) {
@@ -31,7 +31,7 @@ void SoundStream::setVolume(float volume, double time) {
   if (time == 0.0)
     BASS_ChannelSetAttribute(pStream, BASS_ATTRIB_VOL, volume);
   else
-    BASS_ChannelSlideAttribute(pStream, BASS_ATTRIB_VOL, volume == 0.0f ? SILENT_TARGET : volume,
+    BASS_ChannelSlideAttribute(pStream, BASS_ATTRIB_VOL, volume == 0.0f ? SOUND_STREAM_SILENT_TARGET : volume,
                                static_cast<DWORD>(time * 1000));
 }
 

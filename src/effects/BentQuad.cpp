@@ -8,7 +8,7 @@
 #include "graphics/Texture.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float BENT_QUAD_PI = std::numbers::pi_v<float>;
 
 bool isStraight(float angle) { return std::fabs(angle) < BentQuad::STRAIGHT; }
 
@@ -21,14 +21,14 @@ BentQuad::BentQuad() { prepareStrip(); }
 int32_t BentQuad::pairCount() const { return std::min(segments, vertexBuffer.vertices / 2); }
 
 Vec3& BentQuad::getHalfExtent(Vec3& out) {
-  out = Vec3(std::fabs(halfLength), std::fabs(halfThickness + 2 * width / PI), 0.0f);
+  out = Vec3(std::fabs(halfLength), std::fabs(halfThickness + 2 * width / BENT_QUAD_PI), 0.0f);
   return out;
 }
 
 Vec3& BentQuad::bendPoint(Vec3& out, const Vec3& in, float withBend, float withRadius) const {
   if (isStraight(withBend)) return out = in;
   float s = (in.x + halfLength) / (2 * halfLength);
-  float a = withBend * s - PI / 2;
+  float a = withBend * s - BENT_QUAD_PI / 2;
   float d = withRadius - in.y;
   out = Vec3(std::cos(a) * d - halfLength, std::sin(a) * d + withRadius, 0.0f);
   return out;
@@ -41,10 +41,10 @@ Vec3& BentQuad::unbendPoint(Vec3& out, const Vec3& in, float withBend, float wit
   float phi = std::atan2(y, x);
   float s, localY;
   if (withBend > 0) {
-    s = (phi + PI / 2) / withBend;
+    s = (phi + BENT_QUAD_PI / 2) / withBend;
     localY = withRadius - d;
   } else {
-    s = (phi - PI / 2) / withBend;
+    s = (phi - BENT_QUAD_PI / 2) / withBend;
     localY = withRadius + d;
   }
   out = Vec3(-halfLength + 2 * halfLength * s, localY, in.z);
@@ -111,7 +111,7 @@ void BentQuad::updatePositions() {
   } else {
     radius = width / bend;
     for (int32_t i = 0; i < n; i++) {
-      float a = bend * (1.0f - along(i, segments)) - PI / 2;
+      float a = bend * (1.0f - along(i, segments)) - BENT_QUAD_PI / 2;
       float inner = radius - halfThickness, outer = radius + halfThickness;
       v[2 * i].x = inner * std::cos(a) - halfLength;
       v[2 * i].y = inner * std::sin(a) + radius;

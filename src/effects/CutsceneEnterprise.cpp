@@ -13,7 +13,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneEnterprise, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneEnterprise;
+using CutsceneEnterpriseScene = CutsceneEnterprise;
 using Script = CutsceneScript;
 
 constexpr double CLIMB_START = 0.001;
@@ -24,20 +24,20 @@ constexpr Vec3 FIRST_VOICE(-50.0f, 45.0f, 0.0f);
 constexpr Vec3 SECOND_VOICE(10.0f, 40.0f, 0.0f);
 constexpr Vec3 THIRD_VOICE(80.0f, -10.0f, 0.0f);
 
-void crew(Scene& s, int id, const Vec3& voice) { s.sayAt(Script::text(id), 3.0, voice.x, voice.y, voice.z); }
+void crew(CutsceneEnterpriseScene& s, int id, const Vec3& voice) { s.sayAt(Script::text(id), 3.0, voice.x, voice.y, voice.z); }
 
-const Script::Event<Scene> EVENTS[] = {
-    {1.001, 0.0, [](Scene&) { GameObject::playSound(EffectResources::sound("hyperspaceEngine")); }},
-    {10.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE1, FIRST_VOICE); }},
-    {14.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE2, FIRST_VOICE); }},
-    {17.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE3, SECOND_VOICE); }},
-    {20.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE4, FIRST_VOICE); }},
-    {23.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE5, THIRD_VOICE); }},
-    {26.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE6, FIRST_VOICE); }},
-    {29.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE7, SECOND_VOICE); }},
-    {32.001, 0.0, [](Scene& s) { crew(s, TextId::CUTSCENEENTERPRISE8, FIRST_VOICE); }},
-    {37.001, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+const Script::Event<CutsceneEnterpriseScene> CUTSCENE_ENTERPRISE_EVENTS[] = {
+    {1.001, 0.0, [](CutsceneEnterpriseScene&) { GameObject::playSound(EffectResources::sound("hyperspaceEngine")); }},
+    {10.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE1, FIRST_VOICE); }},
+    {14.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE2, FIRST_VOICE); }},
+    {17.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE3, SECOND_VOICE); }},
+    {20.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE4, FIRST_VOICE); }},
+    {23.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE5, THIRD_VOICE); }},
+    {26.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE6, FIRST_VOICE); }},
+    {29.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE7, SECOND_VOICE); }},
+    {32.001, 0.0, [](CutsceneEnterpriseScene& s) { crew(s, TextId::CUTSCENEENTERPRISE8, FIRST_VOICE); }},
+    {37.001, 0.0, [](CutsceneEnterpriseScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneEnterpriseScene::LENGTH, 0.0, [](CutsceneEnterpriseScene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -77,6 +77,6 @@ void CutsceneEnterprise::tickContents(double t, double dt) {
   Script::bob(starship, Script::halves(0.3f, 0.0f).x, t);
   if (CLIMB_START <= t && t <= CLIMB_END)
     Script::followPath(ship(), route, (static_cast<float>(t) - static_cast<float>(CLIMB_START)) / 10.0f);
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_ENTERPRISE_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }

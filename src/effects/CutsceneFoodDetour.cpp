@@ -11,7 +11,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneFoodDetour, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneFoodDetour;
+using CutsceneFoodDetourScene = CutsceneFoodDetour;
 using Script = CutsceneScript;
 
 // Path points in halves of the display size, and their handles in units.
@@ -23,45 +23,45 @@ constexpr PathPoint PATH[] = {
     {1.3f, 0.5f, -200, 0},  {0.25f, 0.5f, -100, 100}, {0.0f, 1.5f, 0, 50},
 };
 
-void narrate(Scene& s, int id, double duration) { s.narrator(Script::text(id), duration, 0); }
-void say(Scene& s, int id, double duration) { s.say(Script::text(id), duration, true); }
+void cutsceneFoodDetourNarrate(CutsceneFoodDetourScene& s, int id, double duration) { s.narrator(Script::text(id), duration, 0); }
+void cutsceneFoodDetourSay(CutsceneFoodDetourScene& s, int id, double duration) { s.say(Script::text(id), duration, true); }
 
-const Script::Event<Scene> EVENTS[] = {
-    {2.0, 0.0, [](Scene& s) { s.pathProgress.moveTo(0.2f, 1.0f / 3.0f); }},
-    {4.0, 0.0, [](Scene& s) { s.ship()->thrust.moveTo(0.25f); }},
+const Script::Event<CutsceneFoodDetourScene> CUTSCENE_FOOD_DETOUR_EVENTS[] = {
+    {2.0, 0.0, [](CutsceneFoodDetourScene& s) { s.pathProgress.moveTo(0.2f, 1.0f / 3.0f); }},
+    {4.0, 0.0, [](CutsceneFoodDetourScene& s) { s.ship()->thrust.moveTo(0.25f); }},
     {8.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneFoodDetourScene& s) {
        s.pathProgress.moveTo(0.5f, 0.2f);
        s.ship()->thrust.moveTo(1.0f);
      }},
-    {11.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR1, 3.0); }},
+    {11.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR1, 3.0); }},
     {12.0, 0.0,
-     [](Scene&) {
+     [](CutsceneFoodDetourScene&) {
        const Vec3 right = Script::halves(1.0f, 0.0f);
        GameObject::playSoundAt(EffectResources::sound("skid"), right.x, right.y, right.z, 0.0f, 0.0f);
      }},
     {15.0, 0.0,
-     [](Scene& s) {
-       narrate(s, TextId::CUTSCENEFOODDETOUR2, 3.0);
+     [](CutsceneFoodDetourScene& s) {
+       cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR2, 3.0);
        s.pathProgress.moveTo(0.75f);
      }},
-    {19.0, 0.0, [](Scene& s) { s.ship()->thrust.moveTo(0.25f); }},
-    {20.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEFOODDETOUR3, 3.0); }},
-    {24.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR4, 3.0); }},
-    {28.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEFOODDETOUR5, 3.0); }},
-    {31.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR6, 3.0); }},
-    {35.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR7, 3.0); }},
-    {39.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR8, 4.0); }},
-    {44.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEFOODDETOUR9, 3.0); }},
-    {48.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEFOODDETOUR10, 2.0); }},
-    {50.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEFOODDETOUR11, 3.0); }},
+    {19.0, 0.0, [](CutsceneFoodDetourScene& s) { s.ship()->thrust.moveTo(0.25f); }},
+    {20.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourSay(s, TextId::CUTSCENEFOODDETOUR3, 3.0); }},
+    {24.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR4, 3.0); }},
+    {28.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourSay(s, TextId::CUTSCENEFOODDETOUR5, 3.0); }},
+    {31.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR6, 3.0); }},
+    {35.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR7, 3.0); }},
+    {39.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR8, 4.0); }},
+    {44.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourNarrate(s, TextId::CUTSCENEFOODDETOUR9, 3.0); }},
+    {48.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourSay(s, TextId::CUTSCENEFOODDETOUR10, 2.0); }},
+    {50.0, 0.0, [](CutsceneFoodDetourScene& s) { cutsceneFoodDetourSay(s, TextId::CUTSCENEFOODDETOUR11, 3.0); }},
     {53.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneFoodDetourScene& s) {
        s.pathProgress.moveTo(1.0f);
        s.ship()->thrust.moveTo(1.0f);
      }},
-    {58.0, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {58.0, 0.0, [](CutsceneFoodDetourScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneFoodDetourScene::LENGTH, 0.0, [](CutsceneFoodDetourScene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -85,6 +85,6 @@ void CutsceneFoodDetour::tickContents(double t, double dt) {
   Script::bob(sign, 0.0f, t);
   pathProgress.tick(t, dt);
   Script::followPath(ship(), path, pathProgress.value);
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_FOOD_DETOUR_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }

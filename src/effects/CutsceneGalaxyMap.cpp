@@ -7,13 +7,13 @@
 
 namespace {
 
-struct RoutePoint {
+struct CutsceneGalaxyMapRoutePoint {
   float x, y, hx, hy;  // map point and its handle point
 };
 
 constexpr float MAP_SCALE = 3.125f;
 
-constexpr RoutePoint ROUTE[] = {
+constexpr CutsceneGalaxyMapRoutePoint CUTSCENE_GALAXY_MAP_ROUTE[] = {
     {100, 75, 79, 91},     {37, 60, 48, 33},     {106, 56, 58, 86},     {15, -17, -29, -23},
     {7, 50, 65, 58},       {47, -21, 17, -32},   {-10, -43, -33, -12},  {-100, 10, -114, 70},
     {-54, 32, -93, -3},    {-11, 63, 38, 31},    {-62, -8, -72, 26},    {11, 13, 52, 2},
@@ -27,7 +27,7 @@ constexpr float STOPS[] = {0, 0, 734, 1095, 1775, 2120, 2400, 3000, 3500, 3940, 
 
 CutsceneGalaxyMap::CutsceneGalaxyMap() {
   pStage->appendChild(new GalaxyBackdrop);
-  for (const RoutePoint& p : ROUTE) {
+  for (const CutsceneGalaxyMapRoutePoint& p : CUTSCENE_GALAXY_MAP_ROUTE) {
     Vec3 point(p.x * MAP_SCALE, p.y * MAP_SCALE, 0.0f);
     Vec3 handle((p.hx - p.x) * MAP_SCALE, (p.hy - p.y) * MAP_SCALE, 0.0f);
     route.addPoint(point, handle);

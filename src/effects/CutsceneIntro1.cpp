@@ -10,15 +10,15 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneIntro1, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneIntro1;
+using CutsceneIntro1Scene = CutsceneIntro1;
 using Script = CutsceneScript;
 
-const Script::Event<Scene> EVENTS[] = {
-    {5.5, 0.0, [](Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO1X1), 3.0, 0); }},
-    {10.5, 0.0, [](Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO1X2), 3.0, 0); }},
-    {11.5, 0.0, [](Scene& s) { s.pointAtSolarSystem(); }},
-    {16.5, 0.0, [](Scene&) { Script::fadeToBlack(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+const Script::Event<CutsceneIntro1Scene> CUTSCENE_INTRO1_EVENTS[] = {
+    {5.5, 0.0, [](CutsceneIntro1Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO1X1), 3.0, 0); }},
+    {10.5, 0.0, [](CutsceneIntro1Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO1X2), 3.0, 0); }},
+    {11.5, 0.0, [](CutsceneIntro1Scene& s) { s.pointAtSolarSystem(); }},
+    {16.5, 0.0, [](CutsceneIntro1Scene&) { Script::fadeToBlack(); }},
+    {CutsceneIntro1Scene::LENGTH, 0.0, [](CutsceneIntro1Scene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -26,7 +26,7 @@ const Script::Event<Scene> EVENTS[] = {
 CutsceneIntro1::CutsceneIntro1() { pMusic = Script::music("musicTheme"); }
 
 void CutsceneIntro1::tickContents(double t, double dt) {
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_INTRO1_EVENTS);
   CutsceneGalaxyMap::tickContents(t, dt);
 }
 

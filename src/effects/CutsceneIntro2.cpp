@@ -18,7 +18,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneIntro2, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneIntro2;
+using CutsceneIntro2Scene = CutsceneIntro2;
 using Script = CutsceneScript;
 
 constexpr double EGGS_START = 15.1;
@@ -29,45 +29,45 @@ float h() { return static_cast<float>(ContextCutscene::halfHeight()); }
 // The right-hand place where the ship's drift ends.
 Vec3 driftEnd() { return Vec3(2.0f * w() - 75.0f, -50.0f, 0.0f); }
 
-void narrate(Scene& s, int id, double duration) { s.narrator(Script::text(id), duration, 0); }
-void say(Scene& s, int id, double duration) { s.say(Script::text(id), duration, true); }
+void cutsceneIntro2Narrate(CutsceneIntro2Scene& s, int id, double duration) { s.narrator(Script::text(id), duration, 0); }
+void cutsceneIntro2Say(CutsceneIntro2Scene& s, int id, double duration) { s.say(Script::text(id), duration, true); }
 
-const Script::Event<Scene> EVENTS[] = {
-    {0.1, 0.0, [](Scene& s) { s.moveCameraTo(2.0f * w(), 0.0f, 0.0f, 60.0, 1); }},
-    {1.1, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X1, 3.0); }},
-    {5.1, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X2, 4.0); }},
-    {10.1, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X3, 4.0); }},
-    {EGGS_START, 0.0, [](Scene& s) { s.launchEggs(); }},
-    {EGGS_START, EGGS_END, [](Scene& s) { s.flyEggs(); }},
-    {EGGS_END, 0.0, [](Scene& s) { s.splatEgg(); }},
-    {44.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X4, 3.0); }},
-    {52.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X5, 5.0); }},
-    {55.0, 0.0, [](Scene& s) { s.ship()->thrust.moveTo(0.25f); }},
-    {60.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEINTRO2X6, 5.0); }},
-    {65.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X7, 3.0); }},
+const Script::Event<CutsceneIntro2Scene> CUTSCENE_INTRO2_EVENTS[] = {
+    {0.1, 0.0, [](CutsceneIntro2Scene& s) { s.moveCameraTo(2.0f * w(), 0.0f, 0.0f, 60.0, 1); }},
+    {1.1, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X1, 3.0); }},
+    {5.1, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X2, 4.0); }},
+    {10.1, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X3, 4.0); }},
+    {EGGS_START, 0.0, [](CutsceneIntro2Scene& s) { s.launchEggs(); }},
+    {EGGS_START, EGGS_END, [](CutsceneIntro2Scene& s) { s.flyEggs(); }},
+    {EGGS_END, 0.0, [](CutsceneIntro2Scene& s) { s.splatEgg(); }},
+    {44.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X4, 3.0); }},
+    {52.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X5, 5.0); }},
+    {55.0, 0.0, [](CutsceneIntro2Scene& s) { s.ship()->thrust.moveTo(0.25f); }},
+    {60.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Say(s, TextId::CUTSCENEINTRO2X6, 5.0); }},
+    {65.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X7, 3.0); }},
     {66.0, 0.0,
-     [](Scene& s) { s.moveCameraTo(static_cast<float>(ContextCutscene::halfWidth() / 2), 0.0f, 0.0f, 3.0, 6); }},
-    {69.0, 0.0, [](Scene& s) { s.pStage->appendChild(new SmallFlare(-100.0f, 100.0f, 0.0f)); }},
-    {70.0, 0.0, [](Scene& s) { s.moveCameraTo(2.0f * w(), 0.0f, 0.0f, 3.0, 6); }},
-    {73.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X8, 3.0); }},
-    {77.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X9, 3.0); }},
-    {81.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X10, 3.0); }},
-    {84.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEINTRO2X11, 3.0); }},
-    {87.0, 0.0, [](Scene& s) { narrate(s, TextId::CUTSCENEINTRO2X12, 3.0); }},
-    {90.0, 0.0, [](Scene& s) { say(s, TextId::CUTSCENEINTRO2X13, 3.0); }},
+     [](CutsceneIntro2Scene& s) { s.moveCameraTo(static_cast<float>(ContextCutscene::halfWidth() / 2), 0.0f, 0.0f, 3.0, 6); }},
+    {69.0, 0.0, [](CutsceneIntro2Scene& s) { s.pStage->appendChild(new SmallFlare(-100.0f, 100.0f, 0.0f)); }},
+    {70.0, 0.0, [](CutsceneIntro2Scene& s) { s.moveCameraTo(2.0f * w(), 0.0f, 0.0f, 3.0, 6); }},
+    {73.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X8, 3.0); }},
+    {77.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X9, 3.0); }},
+    {81.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X10, 3.0); }},
+    {84.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Say(s, TextId::CUTSCENEINTRO2X11, 3.0); }},
+    {87.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Narrate(s, TextId::CUTSCENEINTRO2X12, 3.0); }},
+    {90.0, 0.0, [](CutsceneIntro2Scene& s) { cutsceneIntro2Say(s, TextId::CUTSCENEINTRO2X13, 3.0); }},
     {91.0, 92.0,
-     [](Scene& s) {
+     [](CutsceneIntro2Scene& s) {
        const float c = InterpolatedValue::interpolate(5, 0.0f, 1.0f, static_cast<float>(s.time - 91.0));
        s.ship()->heading = std::numbers::pi_v<float> * c;
      }},
-    {92.0, 0.0, [](Scene& s) { s.ship()->thrust.moveTo(1.0f); }},
+    {92.0, 0.0, [](CutsceneIntro2Scene& s) { s.ship()->thrust.moveTo(1.0f); }},
     {92.0, 97.0,
-     [](Scene& s) {
+     [](CutsceneIntro2Scene& s) {
        const float at = static_cast<float>((s.time - 92.0) / 5.0);
        Script::moveBetween(s.ship(), driftEnd(), Vec3(0.0f, -50.0f, 0.0f), at, 5);
      }},
-    {96.0, 0.0, [](Scene&) { Script::fadeToBlack(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {96.0, 0.0, [](CutsceneIntro2Scene&) { Script::fadeToBlack(); }},
+    {CutsceneIntro2Scene::LENGTH, 0.0, [](CutsceneIntro2Scene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -94,7 +94,7 @@ IntroSpaceship* CutsceneIntro2::ship() const { return static_cast<IntroSpaceship
 
 void CutsceneIntro2::tickContents(double t, double dt) {
   Script::moveBetween(ship(), Vec3(0.0f, -50.0f, 0.0f), driftEnd(), static_cast<float>((t - 0.1) / 60.0), 4);
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_INTRO2_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }
 

@@ -18,10 +18,10 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneIntro5, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneIntro5;
+using CutsceneIntro5Scene = CutsceneIntro5;
 using Script = CutsceneScript;
 
-constexpr float PI = 3.14159265358979f;
+constexpr float CUTSCENE_INTRO5_PI = 3.14159265358979f;
 
 // A style-1 label at a point; `show` gives it its text until the scene is deleted.
 SpeechBubble* label(const Vec3& at) {
@@ -30,15 +30,15 @@ SpeechBubble* label(const Vec3& at) {
   return bubble;
 }
 
-void show(Scene& s, SpeechBubble* bubble, int id) {
+void show(CutsceneIntro5Scene& s, SpeechBubble* bubble, int id) {
   bubble->setText(Script::text(id), 999.0);
   s.pStage->appendChild(bubble);
 }
 
-const Script::Event<Scene> EVENTS[] = {
-    {5.0, 0.0, [](Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO5X2), 3.0, 0); }},
+const Script::Event<CutsceneIntro5Scene> CUTSCENE_INTRO5_EVENTS[] = {
+    {5.0, 0.0, [](CutsceneIntro5Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO5X2), 3.0, 0); }},
     {14.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneIntro5Scene& s) {
        SpeechBubble* here = label(s.ship()->position + Vec3(15.0f, 0.0f, 0.0f));
        here->scale = Vec3(-1.0f, 1.0f, 1.0f);
        here->updateVisual();
@@ -46,7 +46,7 @@ const Script::Event<Scene> EVENTS[] = {
        EffectResources::sound("pop")->play();
      }},
     {15.0, 20.0,
-     [](Scene& s) {
+     [](CutsceneIntro5Scene& s) {
        const float d = (s.shortcut.totalLength - 32.0f) * float(s.time - 15.0) / 5.0f;
        float heading = 0.0f;
        s.shortcut.evaluate(s.pLadderTip->position, d, &heading);
@@ -55,7 +55,7 @@ const Script::Event<Scene> EVENTS[] = {
        s.pLadder->layAlongPath(&s.shortcut, d);
      }},
     {20.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneIntro5Scene& s) {
        auto* caption = new TextLabel(10.0f, -10.0f, 0.0f, Script::text(TextId::CUTSCENEINTRO5X4), gui::font("fontMedium"),
                                      0xFFFFFF00);
        caption->fadeIn = 0.5;
@@ -64,13 +64,13 @@ const Script::Event<Scene> EVENTS[] = {
        Vec3 start;
        float heading = 0.0f;
        s.shortcut.evaluate(start, 0.0f, &heading);
-       caption->rotation.z = heading + PI;
+       caption->rotation.z = heading + CUTSCENE_INTRO5_PI;
        caption->updateVisual();
        s.pStage->appendChild(caption);
      }},
-    {20.5, 0.0, [](Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO5X5), 2.0, 0); }},
-    {24.5, 0.0, [](Scene&) { Script::fadeToBlack(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {20.5, 0.0, [](CutsceneIntro5Scene& s) { s.narrator(Script::text(TextId::CUTSCENEINTRO5X5), 2.0, 0); }},
+    {24.5, 0.0, [](CutsceneIntro5Scene&) { Script::fadeToBlack(); }},
+    {CutsceneIntro5Scene::LENGTH, 0.0, [](CutsceneIntro5Scene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -107,9 +107,9 @@ void CutsceneIntro5::tickContents(double t, double dt) {
   const float v = InterpolatedValue::interpolate(5, 0.0f, 1.0f, u);
   IntroSpaceship* hero = ship();
   hero->heading = 4.0f * float(t);
-  hero->setScale(0.25f + 0.75f * std::sin(PI * v));
+  hero->setScale(0.25f + 0.75f * std::sin(CUTSCENE_INTRO5_PI * v));
   route.evaluateNormalized(hero->position, 1.0f - v, nullptr);
   hero->updateVisual();
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_INTRO5_EVENTS);
   CutsceneGalaxyMap::tickContents(t, dt);
 }

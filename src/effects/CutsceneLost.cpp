@@ -10,7 +10,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneLost, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneLost;
+using CutsceneLostScene = CutsceneLost;
 using Script = CutsceneScript;
 
 constexpr float THIRD = 1.0f / 3.0f;
@@ -26,33 +26,33 @@ constexpr PathPoint PATH[] = {
 };
 
 template <int ID, int SECONDS, int FIRST = 0>
-void narrate(Scene& s) {
+void narrate(CutsceneLostScene& s) {
   s.narrator(Script::text(ID), double(SECONDS), FIRST);
 }
 
 template <int ID, int SECONDS>
-void sayFlipped(Scene& s) {
+void sayFlipped(CutsceneLostScene& s) {
   s.say(Script::text(ID), double(SECONDS), true);
 }
 
-void thrust(Scene& s, float target) { s.ship()->thrust.moveTo(target); }
+void thrust(CutsceneLostScene& s, float target) { s.ship()->thrust.moveTo(target); }
 
-const Script::Event<Scene> EVENTS[] = {
-    {2.0, 0.0, [](Scene& s) { s.progress.moveTo(0.25f, 0.2f); }},
-    {8.0, 0.0, [](Scene& s) { s.progress.moveTo(0.5f, 0.2f); }},
-    {14.0, 0.0, [](Scene& s) { s.progress.moveTo(0.57f, THIRD); }},
-    {16.0, 0.0, [](Scene& s) { thrust(s, 0.25f); }},
+const Script::Event<CutsceneLostScene> CUTSCENE_LOST_EVENTS[] = {
+    {2.0, 0.0, [](CutsceneLostScene& s) { s.progress.moveTo(0.25f, 0.2f); }},
+    {8.0, 0.0, [](CutsceneLostScene& s) { s.progress.moveTo(0.5f, 0.2f); }},
+    {14.0, 0.0, [](CutsceneLostScene& s) { s.progress.moveTo(0.57f, THIRD); }},
+    {16.0, 0.0, [](CutsceneLostScene& s) { thrust(s, 0.25f); }},
     {19.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneLostScene& s) {
        thrust(s, 1.0f);
        s.progress.moveTo(0.65f, THIRD);
      }},
     {22.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneLostScene& s) {
        s.progress.set(0.85f);
        s.progress.moveTo(0.9f, THIRD);
      }},
-    {24.0, 0.0, [](Scene& s) { thrust(s, 0.25f); }},
+    {24.0, 0.0, [](CutsceneLostScene& s) { thrust(s, 0.25f); }},
     {25.0, 0.0, narrate<TextId::CUTSCENELOST1, 3>},
     {28.0, 0.0, sayFlipped<TextId::CUTSCENELOST2, 3>},
     {31.0, 0.0, sayFlipped<TextId::CUTSCENELOST3, 6>},
@@ -60,14 +60,14 @@ const Script::Event<Scene> EVENTS[] = {
     {41.0, 0.0, narrate<TextId::CUTSCENELOST5, 3>},
     {45.0, 0.0, narrate<TextId::CUTSCENELOST6, 3>},
     {48.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneLostScene& s) {
        thrust(s, 1.0f);
        s.progress.moveTo(1.0f, THIRD);
      }},
     {52.0, 0.0, narrate<TextId::CUTSCENELOST7, 4, 2>},
     {53.0, 0.0, narrate<TextId::CUTSCENELOST8, 3>},
-    {58.0, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {58.0, 0.0, [](CutsceneLostScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneLostScene::LENGTH, 0.0, [](CutsceneLostScene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -91,6 +91,6 @@ void CutsceneLost::tickContents(double t, double dt) {
   Script::bob(pSign, 0.0f, t);
   progress.tick(t, dt);
   Script::followPath(ship(), path, progress.value);
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_LOST_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }

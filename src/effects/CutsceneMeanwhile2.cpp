@@ -6,9 +6,9 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneMeanwhile2, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneMeanwhile2;
+using CutsceneMeanwhile2Scene = CutsceneMeanwhile2;
 
-const Scene::Line LINES[] = {
+const CutsceneMeanwhile2Scene::Line LINES[] = {
     {2.0, TextId::CUTSCENEMEANWHILE2X1, 3.0},  {6.0, TextId::CUTSCENEMEANWHILE2X2, 3.0},
     {20.0, TextId::CUTSCENEMEANWHILE2X3, 4.0}, {25.0, TextId::CUTSCENEMEANWHILE2X4, 4.0},
     {30.0, TextId::CUTSCENEMEANWHILE2X5, 3.0}, {34.0, TextId::CUTSCENEMEANWHILE2X6, 3.0},

@@ -18,7 +18,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneMeteors, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneMeteors;
+using CutsceneMeteorsScene = CutsceneMeteors;
 using Script = CutsceneScript;
 
 constexpr float PI = 3.14159265358979f;
@@ -31,46 +31,46 @@ float randomFraction() { return float(crtRand() & 0xFFFF) / 32768.0f; }
 Vec3 across(float k) { return Script::halves(k, 0.0f); }
 
 // Progress through the span [a, b) at this tick, in single precision.
-float spanProgress(const Scene& s, float a, float b) { return (float(s.time) - a) / (b - a); }
+float spanProgress(const CutsceneMeteorsScene& s, float a, float b) { return (float(s.time) - a) / (b - a); }
 
 template <int ID, int SECONDS>
-void narrate(Scene& s) {
+void narrate(CutsceneMeteorsScene& s) {
   s.narrator(Script::text(ID), double(SECONDS), 0);
 }
 
 template <int ID, int SECONDS>
-void say(Scene& s) {
+void say(CutsceneMeteorsScene& s) {
   s.say(Script::text(ID), double(SECONDS), false);
 }
 
 template <int K, int SECONDS, int EASING>
-void glide(Scene& s) {
+void glide(CutsceneMeteorsScene& s) {
   s.moveCameraTo(across(float(K)).x, 0.0f, 0.0f, double(SECONDS), EASING);
 }
 
-void shake(Scene& s) { s.getCameraMover()->shake(0.05, 1.0); }
+void shake(CutsceneMeteorsScene& s) { s.getCameraMover()->shake(0.05, 1.0); }
 
-const Script::Event<Scene> EVENTS[] = {
+const Script::Event<CutsceneMeteorsScene> EVENTS[] = {
     {0.001, 0.0, glide<4, 4, 1>},
     {0.001, 4.001,
-     [](Scene& s) { Script::moveBetween(s.ship(), across(-2.0f), across(4.0f), spanProgress(s, 0.001f, 4.001f), 6); }},
+     [](CutsceneMeteorsScene& s) { Script::moveBetween(s.ship(), across(-2.0f), across(4.0f), spanProgress(s, 0.001f, 4.001f), 6); }},
     {4.001, 0.0, glide<8, 4, 1>},
     {4.001, 8.001,
-     [](Scene& s) { Script::moveBetween(s.ship(), across(4.0f), across(8.0f), spanProgress(s, 4.001f, 8.001f), 1); }},
+     [](CutsceneMeteorsScene& s) { Script::moveBetween(s.ship(), across(4.0f), across(8.0f), spanProgress(s, 4.001f, 8.001f), 1); }},
     {6.001, 0.0,
-     [](Scene& s) {
+     [](CutsceneMeteorsScene& s) {
        s.meteor = new IntroAsteroid(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
        s.meteor->rotation.z = PI;
        s.meteor->updateVisual();
        s.pStage->appendChild(s.meteor);
      }},
     {6.001, 8.001,
-     [](Scene& s) {
+     [](CutsceneMeteorsScene& s) {
        Script::moveBetween(s.meteor, Script::halves(9.0f, 2.0f), across(8.0f), spanProgress(s, 6.001f, 8.001f), 1);
      }},
-    {8.001, 0.0, [](Scene& s) { s.impact(); }},
+    {8.001, 0.0, [](CutsceneMeteorsScene& s) { s.impact(); }},
     {8.001, 10.001,
-     [](Scene& s) { Script::moveBetween(s.ship(), across(8.0f), across(9.0f), spanProgress(s, 8.001f, 10.001f), 3); }},
+     [](CutsceneMeteorsScene& s) { Script::moveBetween(s.ship(), across(8.0f), across(9.0f), spanProgress(s, 8.001f, 10.001f), 3); }},
     {10.001, 0.0, say<TextId::CUTSCENEMETEORS1, 2>},
     {12.001, 0.0, say<TextId::CUTSCENEMETEORS2, 5>},
     {17.001, 0.0, say<TextId::CUTSCENEMETEORS3, 3>},
@@ -80,14 +80,14 @@ const Script::Event<Scene> EVENTS[] = {
     {25.001, 0.0, narrate<TextId::CUTSCENEMETEORS6, 3>},
     {29.001, 0.0, narrate<TextId::CUTSCENEMETEORS7, 3>},
     {30.001, 0.0, glide<10, 4, 6>},
-    {32.001, 0.0, [](Scene& s) { s.shower(); }},
+    {32.001, 0.0, [](CutsceneMeteorsScene& s) { s.shower(); }},
     {35.001, 0.0,
-     [](Scene& s) {
+     [](CutsceneMeteorsScene& s) {
        shake(s);
        narrate<TextId::CUTSCENEMETEORS8, 3>(s);
      }},
-    {37.001, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {37.001, 0.0, [](CutsceneMeteorsScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneMeteorsScene::LENGTH, 0.0, [](CutsceneMeteorsScene& s) { s.bDone = 1; }},
 };
 
 // The fragments' headings (down-left, down, down-right) and sizes.

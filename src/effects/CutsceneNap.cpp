@@ -12,7 +12,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneNap, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneNap;
+using CutsceneNapScene = CutsceneNap;
 using Script = CutsceneScript;
 
 constexpr float QUARTER_PI = 0.785398163f;
@@ -30,42 +30,42 @@ void skid(float pitch) {
   GameObject::playSoundAt(EffectResources::sound("skid"), at.x, at.y, at.z, pitch, pitch);
 }
 
-void thrust(Scene& s, float target) { s.ship()->thrust.moveTo(target); }
+void thrust(CutsceneNapScene& s, float target) { s.ship()->thrust.moveTo(target); }
 
 template <int ID, int SECONDS>
-void narrate(Scene& s) {
+void cutsceneNapNarrate(CutsceneNapScene& s) {
   s.narrator(Script::text(ID), double(SECONDS), 0);
 }
 
-const Script::Event<Scene> EVENTS[] = {
-    {2.0, 0.0, [](Scene& s) { s.progress.moveTo(0.3f, 0.5f); }},
+const Script::Event<CutsceneNapScene> CUTSCENE_NAP_EVENTS[] = {
+    {2.0, 0.0, [](CutsceneNapScene& s) { s.progress.moveTo(0.3f, 0.5f); }},
     {3.5, 0.0,
-     [](Scene& s) {
+     [](CutsceneNapScene& s) {
        skid(0.0f);
        thrust(s, 0.25f);
      }},
-    {5.0, 0.0, [](Scene& s) { s.tilt.moveTo(QUARTER_PI, 4.0f); }},
-    {5.5, 0.0, [](Scene& s) { s.tilt.moveTo(-QUARTER_PI, 2.0f); }},
-    {6.5, 0.0, [](Scene& s) { s.tilt.moveTo(0.0f, 4.0f); }},
+    {5.0, 0.0, [](CutsceneNapScene& s) { s.tilt.moveTo(QUARTER_PI, 4.0f); }},
+    {5.5, 0.0, [](CutsceneNapScene& s) { s.tilt.moveTo(-QUARTER_PI, 2.0f); }},
+    {6.5, 0.0, [](CutsceneNapScene& s) { s.tilt.moveTo(0.0f, 4.0f); }},
     {7.5, 0.0,
-     [](Scene& s) {
+     [](CutsceneNapScene& s) {
        EffectResources::sound("loseClothing")->play();
        thrust(s, 1.0f);
        s.progress.moveTo(0.65f, 1.0f);
      }},
-    {8.0, 0.0, [](Scene& s) { thrust(s, 0.25f); }},
-    {10.5, 0.0, [](Scene& s) { s.say(Script::text(TextId::CUTSCENENAP1), 3.0, false); }},
-    {13.5, 0.0, narrate<TextId::CUTSCENENAP2, 1>},
-    {15.5, 0.0, narrate<TextId::CUTSCENENAP3, 1>},
+    {8.0, 0.0, [](CutsceneNapScene& s) { thrust(s, 0.25f); }},
+    {10.5, 0.0, [](CutsceneNapScene& s) { s.say(Script::text(TextId::CUTSCENENAP1), 3.0, false); }},
+    {13.5, 0.0, cutsceneNapNarrate<TextId::CUTSCENENAP2, 1>},
+    {15.5, 0.0, cutsceneNapNarrate<TextId::CUTSCENENAP3, 1>},
     {17.5, 0.0,
-     [](Scene& s) {
+     [](CutsceneNapScene& s) {
        skid(-0.5f);
        thrust(s, 1.0f);
        s.progress.moveTo(1.0f, 0.75f);
      }},
-    {19.5, 0.0, narrate<TextId::CUTSCENENAP4, 2>},
-    {23.5, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {19.5, 0.0, cutsceneNapNarrate<TextId::CUTSCENENAP4, 2>},
+    {23.5, 0.0, [](CutsceneNapScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneNapScene::LENGTH, 0.0, [](CutsceneNapScene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -95,6 +95,6 @@ void CutsceneNap::tickContents(double t, double dt) {
   progress.tick(t, dt);
   Script::followPath(ship(), path, progress.value);
   ship()->heading += tilt.value;
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_NAP_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }

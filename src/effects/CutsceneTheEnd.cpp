@@ -12,7 +12,7 @@ QOV_IMPLEMENT_HASHED_CLASS(CutsceneTheEnd, ContextBlender);
 
 namespace {
 
-using Scene = CutsceneTheEnd;
+using CutsceneTheEndScene = CutsceneTheEnd;
 using Script = CutsceneScript;
 
 // Vertical centring on the font's height, added to the alignment code.
@@ -28,31 +28,31 @@ Timed* timed(Timed* object, double duration, double fade) {
   return object;
 }
 
-const Script::Event<Scene> EVENTS[] = {
+const Script::Event<CutsceneTheEndScene> CUTSCENE_THE_END_EVENTS[] = {
     {2.0, 0.0,
-     [](Scene& s) {
-       auto* credit = new TextLabel(Scene::centreX(), 0.0f, 0.0f, Script::text(TextId::VANTREELPRESENTED),
+     [](CutsceneTheEndScene& s) {
+       auto* credit = new TextLabel(CutsceneTheEndScene::centreX(), 0.0f, 0.0f, Script::text(TextId::VANTREELPRESENTED),
                                     gui::font("fontMedium"), 0xFFFFFFFF);
        credit->alignment |= ALIGN_MIDDLE;
        credit->bShadow = false;
        s.pStage->appendChild(timed(credit, 3.0, 0.5));
      }},
     {6.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneTheEndScene& s) {
        auto* logo = new GameLogo(true);
-       logo->setPosition(Scene::centreX(), 0.0f, 0.0f);
+       logo->setPosition(CutsceneTheEndScene::centreX(), 0.0f, 0.0f);
        s.pStage->appendChild(timed(logo, 10.0, 1.0));
      }},
     {18.0, 0.0,
-     [](Scene& s) {
+     [](CutsceneTheEndScene& s) {
        auto* credits = new ContextScroller;
        credits->addCredits();
-       for (int i = 0; i < Scene::BLANK_ROWS; i++) credits->addLinePair("", "");
+       for (int i = 0; i < CutsceneTheEndScene::BLANK_ROWS; i++) credits->addLinePair("", "");
        credits->addLine(Script::text(TextId::THEEND));
        s.appendChild(credits);
      }},
-    {Scene::LENGTH - 2.0, 0.0, [](Scene&) { Script::fadeToBlackAndSilence(); }},
-    {Scene::LENGTH, 0.0, [](Scene& s) { s.bDone = 1; }},
+    {CutsceneTheEndScene::LENGTH - 2.0, 0.0, [](CutsceneTheEndScene&) { Script::fadeToBlackAndSilence(); }},
+    {CutsceneTheEndScene::LENGTH, 0.0, [](CutsceneTheEndScene& s) { s.bDone = 1; }},
 };
 
 }  // namespace
@@ -66,6 +66,6 @@ CutsceneTheEnd::CutsceneTheEnd() {
 float CutsceneTheEnd::centreX() { return Script::halves(14.0f, 0.0f).x; }
 
 void CutsceneTheEnd::tickContents(double t, double dt) {
-  Script::play(*this, EVENTS);
+  Script::play(*this, CUTSCENE_THE_END_EVENTS);
   ContextCutscene::tickContents(t, dt);
 }

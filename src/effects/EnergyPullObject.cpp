@@ -20,7 +20,7 @@ QOV_IMPLEMENT_HASHED_CLASS(EnergyPullObject, PlainGameObject);
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float ENERGY_PULL_OBJECT_PI = std::numbers::pi_v<float>;
 constexpr const char* ARC_FRAME = "energyPull2:0";
 
 class EnergyPullCall : public RPC {
@@ -146,12 +146,12 @@ void EnergyPullObject::local_onCollision(CollisionCircle*, CollisionCircle*) {
 void EnergyPullObject::tick(double time, double dt) {
   GameObject::tick(time, dt);
   spinAngle += spinRate * static_cast<float>(dt);
-  if (spinAngle >= 2 * PI) spinAngle -= 2 * PI;
-  if (spinAngle < 0.0f) spinAngle += 2 * PI;
+  if (spinAngle >= 2 * ENERGY_PULL_OBJECT_PI) spinAngle -= 2 * ENERGY_PULL_OBJECT_PI;
+  if (spinAngle < 0.0f) spinAngle += 2 * ENERGY_PULL_OBJECT_PI;
   float theta = baseAngle + spinAngle;
   Renderable* ship = findOwnerShip();
   Vec3 centre = ship ? ship->position : Vec3();
-  rotation.z = theta + PI / 2;
+  rotation.z = theta + ENERGY_PULL_OBJECT_PI / 2;
   position = centre + Vec3(std::cos(theta), std::sin(theta), 0.0f) * radius;
   updateVisual();
   ServerScope server;

@@ -7,7 +7,7 @@
 #include "graphics/ParticleEasing.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float EXHAUST_PI = std::numbers::pi_v<float>;
 }
 
 Exhaust::Exhaust() : particles(new ExhaustParticle[COUNT]) {
@@ -33,9 +33,9 @@ void Exhaust::emitParticle(ExhaustParticle& particle) {
   float lateral = width * 0.5f * u;
   particle.age = 0.0f;
   particle.ageRate = 4 + 4 * std::fabs(u);
-  particle.scale.x = particle.scale.y = 0.5f + 0.5f * std::cos(u * PI / 2);
+  particle.scale.x = particle.scale.y = 0.5f + 0.5f * std::cos(u * EXHAUST_PI / 2);
   particle.velocity = Vec3(std::cos(heading), std::sin(heading), 0.0f) * speed;
-  float across = heading + PI / 2;
+  float across = heading + EXHAUST_PI / 2;
   particle.position = Vec3(origin.x + lateral * std::cos(across), origin.y + lateral * std::sin(across), 0.0f);
   particle.updateVisual();
 }

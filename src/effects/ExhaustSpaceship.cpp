@@ -11,7 +11,7 @@
 #include "graphics/Skin.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float EXHAUST_SPACESHIP_PI = std::numbers::pi_v<float>;
 }
 
 ExhaustSpaceship::ExhaustSpaceship() : particles(new ShipExhaustParticle[POOL]) {
@@ -54,8 +54,8 @@ void ExhaustSpaceship::emitParticle(ShipExhaustParticle& particle) {
   float lateral = thrustPower * 0.5f * u;
   particle.age = std::fmod(particle.age, 1.0f);
   particle.ageRate = AGE_RATE;
-  particle.setScale(0.5f + 0.5f * std::cos(u * PI / 2));
-  float a = rotation.z + PI, b = a + PI / 2;
+  particle.setScale(0.5f + 0.5f * std::cos(u * EXHAUST_SPACESHIP_PI / 2));
+  float a = rotation.z + EXHAUST_SPACESHIP_PI, b = a + EXHAUST_SPACESHIP_PI / 2;
   particle.start = position + Vec3(std::cos(b), std::sin(b), 0.0f) * lateral;
   particle.end = particle.start + Vec3(std::cos(a), std::sin(a), 0.0f) * travelDistance;
   particle.bAlive = true;

@@ -12,18 +12,18 @@
 
 namespace {
 
-constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
+constexpr float INTRO_COMET_TWO_PI = 2.0f * std::numbers::pi_v<float>;
 
 float wrapAngle(float a) {
-  while (a < 0.0f) a += TWO_PI;
-  while (a >= TWO_PI) a -= TWO_PI;
+  while (a < 0.0f) a += INTRO_COMET_TWO_PI;
+  while (a >= INTRO_COMET_TWO_PI) a -= INTRO_COMET_TWO_PI;
   return a;
 }
 
 }  // namespace
 
 IntroComet::IntroComet(float x, float y, float z, float heading, float speed)
-    : speed(speed), heading(heading), tailPhase(TWO_PI * PropFrames::randomFraction()) {
+    : speed(speed), heading(heading), tailPhase(INTRO_COMET_TWO_PI * PropFrames::randomFraction()) {
   const float r = PropFrames::randomFraction();
   const float sign = (crtRand() & 1) ? 1.0f : -1.0f;
   spin = sign * (0.25f + 0.25f * r);
@@ -31,7 +31,7 @@ IntroComet::IntroComet(float x, float y, float z, float heading, float speed)
   tail.setSkin(EffectResources::skin("cometTail:0"));
   position = Vec3(x, y, z);
   updateVisual();
-  rotation.z = TWO_PI * PropFrames::randomFraction();
+  rotation.z = INTRO_COMET_TWO_PI * PropFrames::randomFraction();
   updateVisual();
 }
 

@@ -5,14 +5,14 @@
 QOV_IMPLEMENT_HASHED_CLASS(BossUfoArmed2, BossUfo);
 
 namespace {
-constexpr float PI = BossKit::PI;
+constexpr float BOSS_UFO_ARMED2_PI = BossKit::PI;
 }  // namespace
 
 const BossUfo::Mount BossUfoArmed2::MOUNTS[TURRETS] = {
-    {2, Vec3(-20.0f, -20.0f, 0.0f), 5.0f * PI / 4.0f, false, 2},
-    {2, Vec3(20.0f, -20.0f, 0.0f), 7.0f * PI / 4.0f, false, 3},
-    {2, Vec3(-40.0f, 0.0f, 0.0f), 3.0f * PI / 4.0f, false, 1},
-    {2, Vec3(40.0f, 0.0f, 0.0f), PI / 4.0f, false, 4},
+    {2, Vec3(-20.0f, -20.0f, 0.0f), 5.0f * BOSS_UFO_ARMED2_PI / 4.0f, false, 2},
+    {2, Vec3(20.0f, -20.0f, 0.0f), 7.0f * BOSS_UFO_ARMED2_PI / 4.0f, false, 3},
+    {2, Vec3(-40.0f, 0.0f, 0.0f), 3.0f * BOSS_UFO_ARMED2_PI / 4.0f, false, 1},
+    {2, Vec3(40.0f, 0.0f, 0.0f), BOSS_UFO_ARMED2_PI / 4.0f, false, 4},
 };
 
 const BossUfo::Cycle BossUfoArmed2::CYCLE = {0.3f, 0.1, 0.4, 4};

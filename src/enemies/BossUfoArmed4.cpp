@@ -5,16 +5,16 @@
 QOV_IMPLEMENT_HASHED_CLASS(BossUfoArmed4, BossUfo);
 
 namespace {
-constexpr float PI = BossKit::PI;
+constexpr float BOSS_UFO_ARMED4_PI = BossKit::PI;
 }  // namespace
 
 const BossUfo::Mount BossUfoArmed4::MOUNTS[TURRETS] = {
-    {2, Vec3(-20.0f, -20.0f, 0.0f), 5.0f * PI / 4.0f, false, 3},
-    {2, Vec3(20.0f, -20.0f, 0.0f), 7.0f * PI / 4.0f, false, 4},
-    {0, Vec3(-40.0f, 0.0f, 0.0f), 3.0f * PI / 4.0f, true, 2},
-    {0, Vec3(40.0f, 0.0f, 0.0f), PI / 4.0f, true, 5},
-    {1, Vec3(-10.0f, 10.0f, 0.0f), PI / 2.0f, true, 1},
-    {1, Vec3(10.0f, 10.0f, 0.0f), PI / 2.0f, true, 6},
+    {2, Vec3(-20.0f, -20.0f, 0.0f), 5.0f * BOSS_UFO_ARMED4_PI / 4.0f, false, 3},
+    {2, Vec3(20.0f, -20.0f, 0.0f), 7.0f * BOSS_UFO_ARMED4_PI / 4.0f, false, 4},
+    {0, Vec3(-40.0f, 0.0f, 0.0f), 3.0f * BOSS_UFO_ARMED4_PI / 4.0f, true, 2},
+    {0, Vec3(40.0f, 0.0f, 0.0f), BOSS_UFO_ARMED4_PI / 4.0f, true, 5},
+    {1, Vec3(-10.0f, 10.0f, 0.0f), BOSS_UFO_ARMED4_PI / 2.0f, true, 1},
+    {1, Vec3(10.0f, 10.0f, 0.0f), BOSS_UFO_ARMED4_PI / 2.0f, true, 6},
 };
 
 const BossUfo::Cycle BossUfoArmed4::CYCLE = {0.4f, 0.1, 0.1, 8};

@@ -28,7 +28,7 @@ QOV_IMPLEMENT_HASHED_CLASS(Didozid, Enemy);
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float DIDOZID_PI = 3.14159265f;
 constexpr float TWO_PI = 6.2831855f;
 
 class CallDidozidConstruct : public WeaponsCall {
@@ -176,7 +176,7 @@ void Didozid::animate(double dt) {
   Vec3 bodyPosition(out.x, out.y - 4.0f * k + bounce.value, out.z);
   float s = 1.0f + 0.03125f * k;
   Vec3 bodyScale(size * s, size / s, 1.0f);
-  Vec3 bodyRotation(0.0f, 0.0f, bBanking ? -0.5f * std::cos(heading) : heading - PI / 2.0f);
+  Vec3 bodyRotation(0.0f, 0.0f, bBanking ? -0.5f * std::cos(heading) : heading - DIDOZID_PI / 2.0f);
   setTransform(nullptr, &bodyPosition, &bodyRotation, &bodyScale);
   NetRole* role = QovNetwork::getActiveRole();
   if (role && role->isServer) return;
@@ -230,7 +230,7 @@ void Didozid::layEgg(float x, float y, float z, float drop) {
   auto* egg = new Egg();
   role->registerObject(egg, 0);
   float speed = 50.0f + role->netRandom.getF(50.0f + 200.0f * campaignProgress());
-  egg->construct(x, y - drop, z, -PI / 2.0f, speed, true, false);
+  egg->construct(x, y - drop, z, -DIDOZID_PI / 2.0f, speed, true, false);
   egg->rpc_netPostReplicate();
   egg->rpc_netPostSpawn();
   if (GameController* gc = GameController::current(); gc && gc->layerEnemyShots) gc->layerEnemyShots->rpc_addChild(egg);

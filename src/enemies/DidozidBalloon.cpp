@@ -21,7 +21,7 @@ QOV_IMPLEMENT_HASHED_CLASS(DidozidBalloon, Enemy);
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
+constexpr float DIDOZID_BALLOON_TWO_PI = 6.2831855f;
 constexpr float FALL_SPEED = 100.0f;
 constexpr float FALL_DEPTH = 0.6f;  // of the screen height, below the centre
 
@@ -149,8 +149,8 @@ void DidozidBalloon::tick(double time, double dt) {
     position = Vec3(out.x, out.y + bounce.value, out.z);
   }
   if (stage < MAXSTAGE) {
-    swingPhase = std::fmod(swingPhase + 4.0f * static_cast<float>(dt), TWO_PI);
-    if (swingPhase < 0.0f) swingPhase += TWO_PI;
+    swingPhase = std::fmod(swingPhase + 4.0f * static_cast<float>(dt), DIDOZID_BALLOON_TWO_PI);
+    if (swingPhase < 0.0f) swingPhase += DIDOZID_BALLOON_TWO_PI;
     rotation.z = 0.1f * std::cos(swingPhase);
   } else {
     rotation.z += 6.0f * static_cast<float>(dt);

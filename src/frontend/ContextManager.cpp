@@ -29,7 +29,7 @@ constexpr double kFrameRateRefresh = 0.125;
 
 bool isHit(int key) { return QovInput::isKeyHit(key, qov->input); }
 
-HstRecord* settings() { return application ? application->hstRecord.get() : nullptr; }
+HstRecord* contextManagerSettings() { return application ? application->hstRecord.get() : nullptr; }
 }  // namespace
 
 ContextManager::ContextManager() {
@@ -128,7 +128,7 @@ void ContextManager::handleEscape() {
 
 void ContextManager::handleSkip() {
   if (!topContext->bSkipKeysEnd) return;
-  const HstRecord* record = settings();
+  const HstRecord* record = contextManagerSettings();
   bool bFire = record && (isHit(record->keyBindings[HstRecord::KEY_FIRE]) ||
                           isHit(record->keyBindings[HstRecord::KEY_FIRE + 1]));
   if (bFire || (qov->input && qov->input->isMouseButtonHit())) topContext->bDone = 1;
@@ -151,7 +151,7 @@ void ContextManager::renderContents() {
       pointerLayer->frameRender();
   }
   overlayLayer->frameRender();
-  const HstRecord* record = settings();
+  const HstRecord* record = contextManagerSettings();
   if (!top->bNoIdleTimeout && record && record->bShowFps) renderFrameRate();
   if (qov->debugLevel & 4) renderFrameGraph();
 }
@@ -193,7 +193,7 @@ void ContextManager::renderFrameGraph() {
   }
   graph.update();
   graph.draw(nullptr, VertexBuffer::LINESTRIP, 0, -1);
-  const HstRecord* record = settings();
+  const HstRecord* record = contextManagerSettings();
   float targetY = float((record ? record->maxFps : 0) / 4 - halfH);
   VertexBuffer& line = *frameTargetLine;
   line.pVertexArray[0] = {float(halfW - FRAME_GRAPH_SIZE), targetY, 0.0f, 0xFFFF0000, 0.0f, 0.0f};

@@ -13,7 +13,7 @@
 QOV_IMPLEMENT_HASHED_CLASS(ContextOptions, ContextMenuScreen);
 
 namespace {
-constexpr int kCornerButtonWidth = 160;
+constexpr int kContextOptionsCornerButtonWidth = 160;
 
 void openByName(Context* from, const char* className) {
   if (Context* screen = screens::createByName(className)) screens::open(from, screen);
@@ -32,8 +32,8 @@ ContextOptions::ContextOptions() {
   netWizardButton = screens::addButton<MenuItemButton>(this, 0.0f, -100.0f, TextId::NETWORKWIZARD);
   if (qov->bMultilanguage)
     languageButton = screens::addButton<MenuItemButton>(this, 0.0f, -150.0f, TextId::CHANGELANGUAGE);
-  helpButton = screens::addButton<MenuItemButton>(this, 0.0f, float(50 - halfH), TextId::HELP, kCornerButtonWidth);
-  screens::addButton<MenuItemBack>(this, float(100 - halfW), float(50 - halfH), TextId::BACK, kCornerButtonWidth);
+  helpButton = screens::addButton<MenuItemButton>(this, 0.0f, float(50 - halfH), TextId::HELP, kContextOptionsCornerButtonWidth);
+  screens::addButton<MenuItemBack>(this, float(100 - halfW), float(50 - halfH), TextId::BACK, kContextOptionsCornerButtonWidth);
 }
 
 ContextOptions::~ContextOptions() = default;

@@ -30,7 +30,7 @@ const ContextStartGame::Choice ContextStartGame::kChoices[CHOICE_COUNT] = {
 
 namespace {
 constexpr float kRowY[ContextStartGame::CHOICE_COUNT] = {150, 75, 0, -75, -150, -225};
-constexpr int kCornerButtonWidth = 160;
+constexpr int kContextStartGameCornerButtonWidth = 160;
 }  // namespace
 
 ContextStartGame::ContextStartGame() {
@@ -47,9 +47,9 @@ ContextStartGame::ContextStartGame() {
     screens::addHint(this, column + 30.0f, kRowY[i] - 15.0f, screens::text(kChoices[i].descriptionId));
   }
   const float bottom = float(50 - halfH);
-  screens::addButton<MenuItemBack>(this, float(100 - halfW), bottom, TextId::CANCEL, kCornerButtonWidth);
-  nextButton = screens::addButton<MenuItemButton>(this, float(halfW - 100), bottom, TextId::NEXT, kCornerButtonWidth);
-  helpButton = screens::addButton<MenuItemButton>(this, 0.0f, bottom, TextId::HELP, kCornerButtonWidth);
+  screens::addButton<MenuItemBack>(this, float(100 - halfW), bottom, TextId::CANCEL, kContextStartGameCornerButtonWidth);
+  nextButton = screens::addButton<MenuItemButton>(this, float(halfW - 100), bottom, TextId::NEXT, kContextStartGameCornerButtonWidth);
+  helpButton = screens::addButton<MenuItemButton>(this, 0.0f, bottom, TextId::HELP, kContextStartGameCornerButtonWidth);
 }
 
 ContextStartGame::~ContextStartGame() = default;

@@ -14,7 +14,7 @@
 #include "graphics/Texture.h"
 
 namespace {
-constexpr uint32_t kShadowColour = 0x40000000;
+constexpr uint32_t kMenuItemShadowColour = 0x40000000;
 constexpr int32_t kAlignHint = FontQuad::ALIGN_CENTRE_X | FontQuad::ALIGN_BOTTOM;
 
 FrameSkin* frameOf(Texture* texture, size_t index, int b1, int b2, int b3, int b4) {
@@ -101,7 +101,7 @@ void MenuItem::renderFrameShadow() {
   if (!gui::shadowsOn()) return;
   Renderable shadow;
   shadow.bSkipVisibility = 1;
-  shadow.color = kShadowColour;
+  shadow.color = kMenuItemShadowColour;
   Vec3 at(position.x, position.y - 4.0f, position.z);
   shadow.setTransform(pSkin, &at, &rotation, &scale);
   shadow.render();
@@ -145,7 +145,7 @@ void MenuItem::drawTextAt(const Vec3& at, uint32_t color, int32_t alignment, con
   carrier.color = color;
   carrier.setTransform(nullptr, &at, &rotation, &scale);
   if (bShadow)
-    font->drawTextShadowed(&carrier, alignment, text, 0.0f, -4.0f, 0.0f, kShadowColour);
+    font->drawTextShadowed(&carrier, alignment, text, 0.0f, -4.0f, 0.0f, kMenuItemShadowColour);
   else
     font->drawText(&carrier, alignment, text);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kMouseButtonCount = 4;
-constexpr int32_t kCentred = 0x14;
+constexpr int32_t kMenuItemKeyBindingCentred = 0x14;
 
 bool isMouseButtonHit(const QovInput& input, int button) {
   return (input.mouseState.rgbButtons[button] & 0x80) && !(input.prevMouseState.rgbButtons[button] & 0x80);
@@ -48,5 +48,5 @@ void MenuItemKeyBinding::tick(double t, double dt) {
 void MenuItemKeyBinding::renderValue(Vec3 at) {
   const int32_t code = *keyCode;
   if (!qov->input || code < 0 || code >= QovInput::KEY_COUNT) return;
-  drawTextAt(at, colourCurrent, kCentred, qov->input->keyNames[code], true);
+  drawTextAt(at, colourCurrent, kMenuItemKeyBindingCentred, qov->input->keyNames[code], true);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
+constexpr float FORMATIONS_PI = 3.14159265358979f;
 constexpr int32_t LAST_GRID_SKIN = 24;
 
 // Shower sizes by progress t: count = trunc(count0 + countT t), speeds, scales, duration.
@@ -48,11 +48,11 @@ TimedEmitter* Formations::showerEmitter(int32_t count, double duration) {
 }
 
 Vec3 Formations::showerStart(float offset, float heading) const {
-  const Vec3 p(offset * std::cos(heading + PI / 2.0f), offset * std::sin(heading + PI / 2.0f), 0.0f);
+  const Vec3 p(offset * std::cos(heading + FORMATIONS_PI / 2.0f), offset * std::sin(heading + FORMATIONS_PI / 2.0f), 0.0f);
   const Rect grown{-hw - 50.0f, hh + 50.0f, hw + 50.0f, -hh - 50.0f};
   const bool inside = grown.left <= p.x && p.x < grown.right && grown.bottom < p.y && p.y <= grown.top;
   if (!inside) return p;
-  const Vec3 back = rayToRectEdge(p, heading + PI, grown);
+  const Vec3 back = rayToRectEdge(p, heading + FORMATIONS_PI, grown);
   return Vec3(p.x + back.x, p.y + back.y, 0.0f);
 }
 
@@ -76,7 +76,7 @@ TimedEmitter* Formations::spawnCometShower(int32_t count, float speed, float min
   for (int32_t i = 0; i < count; i++) {
     const float scale = minScale + getF(maxScale - minScale);
     const float x = W * (getF(1.8f) - 0.9f) * 0.5f;
-    emitter->addCargo(spawn.comet(Vec3(x, -256.0f - hh, 0.0f), speed, PI / 2.0f, scale));
+    emitter->addCargo(spawn.comet(Vec3(x, -256.0f - hh, 0.0f), speed, FORMATIONS_PI / 2.0f, scale));
   }
   return emitter;
 }
@@ -96,7 +96,7 @@ TimedEmitter* Formations::spawnPresentShower(int32_t count, float heading, float
 // ---- shower adders (the heading is drawn before the progress fraction)
 
 void Formations::addPresentShower(TimedEmitter* waveEmitter) {
-  const float heading = 11.0f * PI / 8.0f + getF(PI / 4.0f);
+  const float heading = 11.0f * FORMATIONS_PI / 8.0f + getF(FORMATIONS_PI / 4.0f);
   const float t = static_cast<float>(gc->planet) / 9.0f;
   const ShowerRow& r = PRESENT_SHOWER;
   waveEmitter->addCargo(spawnPresentShower(showerCount(r, t), heading, minSpeed(r, t), maxSpeed(r, t), r.duration));
@@ -110,7 +110,7 @@ void Formations::addCometShower(TimedEmitter* waveEmitter) {
 }
 
 void Formations::addAsteroidShowerByWave(TimedEmitter* waveEmitter) {
-  const float heading = getF(2.0f * PI);
+  const float heading = getF(2.0f * FORMATIONS_PI);
   const float t = static_cast<float>(gc->wave) / 9.0f;
   const ShowerRow& r = ASTEROID_SHOWER;
   waveEmitter->addCargo(
@@ -118,7 +118,7 @@ void Formations::addAsteroidShowerByWave(TimedEmitter* waveEmitter) {
 }
 
 void Formations::addAsteroidShowerByPlanet(TimedEmitter* waveEmitter) {
-  const float heading = 9.0f * PI / 8.0f + getF(3.0f * PI / 4.0f);
+  const float heading = 9.0f * FORMATIONS_PI / 8.0f + getF(3.0f * FORMATIONS_PI / 4.0f);
   const float t = static_cast<float>(gc->planet) / 12.0f;
   const ShowerRow& r = ASTEROID_SHOWER;
   waveEmitter->addCargo(
@@ -218,7 +218,7 @@ EnemyGroupLeader* Formations::spawnDidozidGroup(int32_t count, int32_t onScreen)
   for (int32_t i = 0; i < count; i++) {
     Enemy* member = spawn.didozidGroupMember();
     if (isDidozid(member)) static_cast<Didozid*>(member)->setBanking(true);
-    EnemySpawner::place(member, rayToRectEdge(Vec3(), getF(2.0f * PI), offScreen), 0.0f, 0.0f);
+    EnemySpawner::place(member, rayToRectEdge(Vec3(), getF(2.0f * FORMATIONS_PI), offScreen), 0.0f, 0.0f);
     leader->addCargo(member);
   }
   return leader;

@@ -34,7 +34,7 @@
 namespace {
 
 constexpr const char* FLOW_FUNCTION = "GameController::local_onStateChange";
-constexpr int GAME_LAN = 2;
+constexpr int GAME_FLOW_GAME_LAN = 2;
 constexpr int GAME_INTERNET = 3;
 constexpr int BONUS_WEAPON_CATCH_UP = 7;
 constexpr int BONUS_ALL_KILLED = 9;
@@ -68,7 +68,7 @@ void setEveryWeapon(int32_t type, int32_t firepower) {
     if (PlayerObject* ship = pi->getShip()) ship->setWeapon(type, firepower);
 }
 
-const HstRecord* settings() { return application ? application->hstRecord.get() : nullptr; }
+const HstRecord* gameFlowSettings() { return application ? application->hstRecord.get() : nullptr; }
 int gameType() {
   NetRole* role = QovNetwork::getActiveRole();
   return role ? role->gameType : NetRole::GAME_LOCAL;
@@ -133,7 +133,7 @@ std::string GameFlow::waveText() const {
 }
 
 std::string GameFlow::keyName(int binding) const {
-  const HstRecord* hst = settings();
+  const HstRecord* hst = gameFlowSettings();
   if (!hst || binding < 0 || binding >= HstRecord::KEY_COUNT) return std::string();
   const int code = hst->keyBindings[binding];
   if (code < 0 || code >= Language::KEY_NAME_COUNT) return std::string();
@@ -189,7 +189,7 @@ void GameFlow::arrival() {
   if (gc->background) gc->background->setScroll(0.0f, 25.0f, 0.0f, false);
   if (gc->planet == 0) {
     const int type = gameType();
-    if (type == GAME_LAN || type == GAME_INTERNET)
+    if (type == GAME_FLOW_GAME_LAN || type == GAME_INTERNET)
       line(9, 0, stringFormat(qov->language->get(TextId::TIPCHAT), keyName(HstRecord::KEY_CHAT).c_str()), 4.0f);
     if (gc->areTipsEnabled())
       gc->say(0,

@@ -23,7 +23,7 @@ QOV_IMPLEMENT_HASHED_CLASS(GameObject, Renderable);
 
 namespace {
 
-constexpr uint32_t BOTH_SIDES = RPC::EXECUTE_ON_SERVER | RPC::EXECUTE_ON_CLIENT;
+constexpr uint32_t GAME_OBJECT_BOTH_SIDES = RPC::EXECUTE_ON_SERVER | RPC::EXECUTE_ON_CLIENT;
 
 bool isGameObject(QovBase* o) { return o && o->getClass()->isDerivedFrom(&GameObject::classRecord); }
 
@@ -31,7 +31,7 @@ bool isGameObject(QovBase* o) { return o && o->getClass()->isDerivedFrom(&GameOb
 class GameObjectCall : public RPC {
   QOV_DECLARE_CLASS(GameObjectCall)
 public:
-  explicit GameObjectCall(GameObject* object = nullptr) : RPC(BOTH_SIDES) { target = object; }
+  explicit GameObjectCall(GameObject* object = nullptr) : RPC(GAME_OBJECT_BOTH_SIDES) { target = object; }
   void serializeArgs(Packet& p) override {
     RPC::serializeArgs(p);
     if (!p.bWriting && !p.hasError() && !isGameObject(target)) p.fail("call on an object of another kind");

@@ -40,7 +40,7 @@ QOV_IMPLEMENT_HASHED_CLASS(PlayerObject, GameObject);
 
 namespace {
 
-constexpr uint32_t FLAGS_ALL = RPC::EXECUTE_ON_SERVER | RPC::EXECUTE_ON_CLIENT;
+constexpr uint32_t PLAYER_OBJECT_FLAGS_ALL = RPC::EXECUTE_ON_SERVER | RPC::EXECUTE_ON_CLIENT;
 constexpr int GAME_PLAYBACK = 4;
 constexpr int FLOW_WAVE_IN_PLAY = 7;
 constexpr int SCREEN_W = 800, SCREEN_H = 600;
@@ -49,7 +49,7 @@ constexpr int SCREEN_W = 800, SCREEN_H = 600;
 class ShipCall : public RPC {
   QOV_DECLARE_CLASS(ShipCall)
 public:
-  explicit ShipCall(uint32_t flags = FLAGS_ALL, PlayerObject* ship = nullptr) : RPC(flags) { target = ship; }
+  explicit ShipCall(uint32_t flags = PLAYER_OBJECT_FLAGS_ALL, PlayerObject* ship = nullptr) : RPC(flags) { target = ship; }
   void serializeArgs(Packet& p) override {
     RPC::serializeArgs(p);
     if (!p.bWriting && !p.hasError() && target && !target->getClass()->isDerivedFrom(&PlayerObject::classRecord))
@@ -61,7 +61,7 @@ public:
 class ShipConstruct : public ShipCall {
   QOV_DECLARE_CLASS(ShipConstruct)
 public:
-  explicit ShipConstruct(PlayerObject* s = nullptr, QovBase* owner = nullptr) : ShipCall(FLAGS_ALL, s), owner(owner) {}
+  explicit ShipConstruct(PlayerObject* s = nullptr, QovBase* owner = nullptr) : ShipCall(PLAYER_OBJECT_FLAGS_ALL, s), owner(owner) {}
   void serializeArgs(Packet& p) override {
     ShipCall::serializeArgs(p);
     p.doPointer2(owner);
@@ -76,7 +76,7 @@ class ShipSetWeapon : public ShipCall {
   QOV_DECLARE_CLASS(ShipSetWeapon)
 public:
   explicit ShipSetWeapon(PlayerObject* s = nullptr, int32_t type = 0, int32_t firepower = 0)
-      : ShipCall(FLAGS_ALL, s), type(type), firepower(firepower) {}
+      : ShipCall(PLAYER_OBJECT_FLAGS_ALL, s), type(type), firepower(firepower) {}
   void serializeArgs(Packet& p) override {
     ShipCall::serializeArgs(p);
     p.doInt(type);
@@ -91,7 +91,7 @@ public:
 class ShipValueCall : public ShipCall {
   QOV_DECLARE_CLASS(ShipValueCall)
 public:
-  ShipValueCall(uint32_t flags = FLAGS_ALL, PlayerObject* s = nullptr, int floats = 0, float a = 0, float b = 0,
+  ShipValueCall(uint32_t flags = PLAYER_OBJECT_FLAGS_ALL, PlayerObject* s = nullptr, int floats = 0, float a = 0, float b = 0,
                 int bools = 0, bool flag = false)
       : ShipCall(flags, s), floats(floats), bools(bools), a(a), b(b), flag(flag) {}
   void serializeArgs(Packet& p) override {
@@ -115,10 +115,10 @@ public:
   };                                                                                             \
   QOV_IMPLEMENT_HASHED_CLASS(Name, ShipValueCall)
 
-SHIP_VALUE_CALL(ShipSetHeat, FLAGS_ALL, 1, 0, ship()->heat = std::max(a, 0.0f));
-SHIP_VALUE_CALL(ShipSetOverheated, FLAGS_ALL, 0, 1, ship()->local_setOverheated(flag));
-SHIP_VALUE_CALL(ShipApplyRecoil, FLAGS_ALL, 2, 0, ship()->local_applyRecoil(a, b));
-SHIP_VALUE_CALL(ShipSetPosition, FLAGS_ALL, 2, 0,
+SHIP_VALUE_CALL(ShipSetHeat, PLAYER_OBJECT_FLAGS_ALL, 1, 0, ship()->heat = std::max(a, 0.0f));
+SHIP_VALUE_CALL(ShipSetOverheated, PLAYER_OBJECT_FLAGS_ALL, 0, 1, ship()->local_setOverheated(flag));
+SHIP_VALUE_CALL(ShipApplyRecoil, PLAYER_OBJECT_FLAGS_ALL, 2, 0, ship()->local_applyRecoil(a, b));
+SHIP_VALUE_CALL(ShipSetPosition, PLAYER_OBJECT_FLAGS_ALL, 2, 0,
                 (ship()->basePosition = Vec3(a, b, 0.0f), ship()->netPosition.set(ship()->basePosition)));
 SHIP_VALUE_CALL(ShipSetNetPosition, RPC::EXECUTE_ON_CLIENT, 2, 1, ship()->local_setNetPosition(a, b, 0.0f, flag));
 
@@ -216,7 +216,12 @@ void PlayerObject::refreshParts() {
   missileLauncher = launcherLink.getAs<MissileLauncher>();
 }
 
-PlayerInfo* PlayerObject::getOwnerInfo() { return owner.getAs<PlayerInfo>(); }
+// The owner link is set from the network: a target of another kind counts as no owner.
+PlayerInfo* PlayerObject::getOwnerInfo() {
+  QovBase* target = owner.get();
+  if (!target || !target->getClass()->isDerivedFrom(&PlayerInfo::classRecord)) return nullptr;
+  return static_cast<PlayerInfo*>(target);
+}
 
 int32_t PlayerObject::firepowerAfterDeath(int32_t f) { return std::max(f - 5, f / 2); }
 

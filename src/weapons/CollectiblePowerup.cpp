@@ -21,9 +21,9 @@
 QOV_IMPLEMENT_HASHED_CLASS(CollectiblePowerup, Collectible);
 
 namespace {
-constexpr int BONUS_MAX_POWER = 3;
+constexpr int COLLECTIBLE_POWERUP_BONUS_MAX_POWER = 3;
 constexpr int BONUS_FIREPOWER = 5;
-constexpr int32_t MAX_POWER_LEVEL = 20;
+constexpr int32_t COLLECTIBLE_POWERUP_MAX_POWER_LEVEL = 20;
 }  // namespace
 
 class PowerupSpawnCall : public PointArgCall {
@@ -80,7 +80,7 @@ void CollectiblePowerup::local_onCollect(CollisionCircle* circle) {
     int32_t level = ship->weapon->firepower + 1;
     ship->setWeapon(ship->weapon->weaponType, level);
     player->giveBonus(BONUS_FIREPOWER, level);
-    if (level == MAX_POWER_LEVEL) player->giveBonus(BONUS_MAX_POWER, 0);
+    if (level == COLLECTIBLE_POWERUP_MAX_POWER_LEVEL) player->giveBonus(COLLECTIBLE_POWERUP_BONUS_MAX_POWER, 0);
     playSoundAt(static_cast<Sound*>(qov->resourceManager->find("powerupWeaponSound")), position.x, position.y,
                 position.z, 0.0f, 0.0f);
   }

@@ -12,25 +12,25 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // A bullet position of the fan: offset, and the angle base + k x sweep.
-struct Place {
+struct WeaponForkPlace {
   float dx, dy;
   double base, sweep;
 };
-const Place CENTRE_SWAY = {0, 0, PI / 2, PI / 64};
-const Place CENTRE = {0, 0, PI / 2, 0};
-const Place NEAR_R = {7, 0, 31 * PI / 64, -PI / 64};
-const Place NEAR_L = {-7, 0, 33 * PI / 64, PI / 64};
-const Place TRAIL_R = {10, -5, 31 * PI / 64, -PI / 64};
-const Place TRAIL_L = {-10, -5, 33 * PI / 64, PI / 64};
-const Place INNER_R = {10, -5, 15 * PI / 32, -PI / 32};
-const Place INNER_L = {-10, -5, 17 * PI / 32, PI / 32};
-const Place OUTER_R = {20, -10, 7 * PI / 16, -PI / 16};
-const Place OUTER_L = {-20, -10, 9 * PI / 16, PI / 16};
-const Place FAR_R = {30, -15, 13 * PI / 32, -3 * PI / 32};
-const Place FAR_L = {-30, -15, 19 * PI / 32, 3 * PI / 32};
+const WeaponForkPlace CENTRE_SWAY = {0, 0, PI / 2, PI / 64};
+const WeaponForkPlace CENTRE = {0, 0, PI / 2, 0};
+const WeaponForkPlace NEAR_R = {7, 0, 31 * PI / 64, -PI / 64};
+const WeaponForkPlace NEAR_L = {-7, 0, 33 * PI / 64, PI / 64};
+const WeaponForkPlace TRAIL_R = {10, -5, 31 * PI / 64, -PI / 64};
+const WeaponForkPlace TRAIL_L = {-10, -5, 33 * PI / 64, PI / 64};
+const WeaponForkPlace WEAPON_FORK_INNER_R = {10, -5, 15 * PI / 32, -PI / 32};
+const WeaponForkPlace WEAPON_FORK_INNER_L = {-10, -5, 17 * PI / 32, PI / 32};
+const WeaponForkPlace WEAPON_FORK_OUTER_R = {20, -10, 7 * PI / 16, -PI / 16};
+const WeaponForkPlace WEAPON_FORK_OUTER_L = {-20, -10, 9 * PI / 16, PI / 16};
+const WeaponForkPlace WEAPON_FORK_FAR_R = {30, -15, 13 * PI / 32, -3 * PI / 32};
+const WeaponForkPlace WEAPON_FORK_FAR_L = {-30, -15, 19 * PI / 32, 3 * PI / 32};
 
 struct Slot {
-  const Place* place;
+  const WeaponForkPlace* place;
   int32_t kind;
 };
 struct Group {
@@ -43,20 +43,20 @@ const Group GROUPS[11] = {
     {1, {{&CENTRE_SWAY, 0}}},
     {2, {{&NEAR_R, 0}, {&NEAR_L, 0}}},
     {3, {{&CENTRE, 0}, {&TRAIL_R, 0}, {&TRAIL_L, 0}}},
-    {3, {{&CENTRE, 0}, {&INNER_R, 0}, {&INNER_L, 0}}},
-    {3, {{&CENTRE, 1}, {&INNER_R, 0}, {&INNER_L, 0}}},
-    {5, {{&CENTRE, 0}, {&INNER_R, 0}, {&INNER_L, 0}, {&OUTER_R, 0}, {&OUTER_L, 0}}},
-    {5, {{&CENTRE, 1}, {&INNER_R, 0}, {&INNER_L, 0}, {&OUTER_R, 0}, {&OUTER_L, 0}}},
-    {5, {{&CENTRE, 0}, {&INNER_R, 1}, {&INNER_L, 1}, {&OUTER_R, 0}, {&OUTER_L, 0}}},
-    {5, {{&CENTRE, 1}, {&INNER_R, 1}, {&INNER_L, 1}, {&OUTER_R, 0}, {&OUTER_L, 0}}},
-    {5, {{&CENTRE, 0}, {&INNER_R, 1}, {&INNER_L, 1}, {&OUTER_R, 1}, {&OUTER_L, 1}}},
-    {5, {{&CENTRE, 1}, {&INNER_R, 1}, {&INNER_L, 1}, {&OUTER_R, 1}, {&OUTER_L, 1}}},
+    {3, {{&CENTRE, 0}, {&WEAPON_FORK_INNER_R, 0}, {&WEAPON_FORK_INNER_L, 0}}},
+    {3, {{&CENTRE, 1}, {&WEAPON_FORK_INNER_R, 0}, {&WEAPON_FORK_INNER_L, 0}}},
+    {5, {{&CENTRE, 0}, {&WEAPON_FORK_INNER_R, 0}, {&WEAPON_FORK_INNER_L, 0}, {&WEAPON_FORK_OUTER_R, 0}, {&WEAPON_FORK_OUTER_L, 0}}},
+    {5, {{&CENTRE, 1}, {&WEAPON_FORK_INNER_R, 0}, {&WEAPON_FORK_INNER_L, 0}, {&WEAPON_FORK_OUTER_R, 0}, {&WEAPON_FORK_OUTER_L, 0}}},
+    {5, {{&CENTRE, 0}, {&WEAPON_FORK_INNER_R, 1}, {&WEAPON_FORK_INNER_L, 1}, {&WEAPON_FORK_OUTER_R, 0}, {&WEAPON_FORK_OUTER_L, 0}}},
+    {5, {{&CENTRE, 1}, {&WEAPON_FORK_INNER_R, 1}, {&WEAPON_FORK_INNER_L, 1}, {&WEAPON_FORK_OUTER_R, 0}, {&WEAPON_FORK_OUTER_L, 0}}},
+    {5, {{&CENTRE, 0}, {&WEAPON_FORK_INNER_R, 1}, {&WEAPON_FORK_INNER_L, 1}, {&WEAPON_FORK_OUTER_R, 1}, {&WEAPON_FORK_OUTER_L, 1}}},
+    {5, {{&CENTRE, 1}, {&WEAPON_FORK_INNER_R, 1}, {&WEAPON_FORK_INNER_L, 1}, {&WEAPON_FORK_OUTER_R, 1}, {&WEAPON_FORK_OUTER_L, 1}}},
 };
-const Group GROUP_20 = {2, {{&FAR_R, 0}, {&FAR_L, 0}}};
+const Group GROUP_20 = {2, {{&WEAPON_FORK_FAR_R, 0}, {&WEAPON_FORK_FAR_L, 0}}};
 
 int append(const Group& group, int32_t k, Weapon::Shot* out) {
   for (int i = 0; i < group.count; i++) {
-    const Place& p = *group.bullets[i].place;
+    const WeaponForkPlace& p = *group.bullets[i].place;
     out[i] = {group.bullets[i].kind, p.dx, p.dy, static_cast<float>(p.base + k * p.sweep)};
   }
   return group.count;

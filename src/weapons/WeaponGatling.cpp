@@ -14,40 +14,40 @@ QOV_IMPLEMENT_HASHED_CLASS(WeaponGatling, Weapon);
 
 namespace {
 
-constexpr float UP = 1.5707964f;
+constexpr float WEAPON_GATLING_UP = 1.5707964f;
 
 // A bullet position: dx = base + jFactor x j + kFactor x k.
-struct Place {
+struct WeaponGatlingPlace {
   float base, jFactor, kFactor, dy;
 };
-enum { ALTERNATING, WOBBLING, INNER_L, INNER_R, OUTER_L, OUTER_R };
-const Place PLACES[6] = {
+enum { ALTERNATING, WOBBLING, WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R };
+const WeaponGatlingPlace PLACES[6] = {
     {0, 10, 0, 10}, {0, 0, 2, 10}, {-10, -2, 0, 10}, {10, 2, 0, 10}, {-18, -2, 0, -15}, {18, 2, 0, -15},
 };
 
-struct Group {
+struct WeaponGatlingGroup {
   int count;
   int places[4];
   int32_t kinds[4];
 };
 // Groups 0 to 10 (10 serves 10..19); from level 20 the wobbling centre of kind 2 follows.
-const Group GROUPS[11] = {
+const WeaponGatlingGroup WEAPON_GATLING_GROUPS[11] = {
     {1, {ALTERNATING}, {0}},
-    {2, {INNER_L, INNER_R}, {0, 0}},
-    {3, {WOBBLING, INNER_L, INNER_R}, {0, 0, 0}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {0, 0, 0, 0}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {1, 0, 0, 0}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {1, 1, 0, 0}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {1, 1, 1, 0}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {1, 1, 1, 1}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {2, 1, 1, 1}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {2, 2, 1, 1}},
-    {4, {INNER_L, INNER_R, OUTER_L, OUTER_R}, {2, 2, 2, 2}},
+    {2, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R}, {0, 0}},
+    {3, {WOBBLING, WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R}, {0, 0, 0}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {0, 0, 0, 0}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {1, 0, 0, 0}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {1, 1, 0, 0}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {1, 1, 1, 0}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {1, 1, 1, 1}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {2, 1, 1, 1}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {2, 2, 1, 1}},
+    {4, {WEAPON_GATLING_INNER_L, WEAPON_GATLING_INNER_R, WEAPON_GATLING_OUTER_L, WEAPON_GATLING_OUTER_R}, {2, 2, 2, 2}},
 };
 
 Weapon::Shot shotAt(int place, int32_t kind, int32_t j, int32_t k) {
-  const Place& p = PLACES[place];
-  return {kind, p.base + p.jFactor * static_cast<float>(j) + p.kFactor * static_cast<float>(k), p.dy, UP};
+  const WeaponGatlingPlace& p = PLACES[place];
+  return {kind, p.base + p.jFactor * static_cast<float>(j) + p.kFactor * static_cast<float>(k), p.dy, WEAPON_GATLING_UP};
 }
 
 BulletGatling* makeBullet(int32_t kind) {
@@ -73,7 +73,7 @@ void WeaponGatling::netReplicate(Packet& packet) {
 int WeaponGatling::volleyFor(int32_t level, int32_t j, int32_t k, Shot out[5]) {
   int32_t row = levelRow(level);
   if (row < 0) return 0;
-  const Group& group = GROUPS[std::min(row, 10)];
+  const WeaponGatlingGroup& group = WEAPON_GATLING_GROUPS[std::min(row, 10)];
   int n = 0;
   for (int i = 0; i < group.count; i++) out[n++] = shotAt(group.places[i], group.kinds[i], j, k);
   if (row == 20) out[n++] = shotAt(WOBBLING, 2, j, k);

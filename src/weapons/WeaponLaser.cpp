@@ -9,17 +9,17 @@ QOV_IMPLEMENT_HASHED_CLASS(WeaponLaser, Weapon);
 
 namespace {
 
-constexpr float UP = 1.5707964f;
-constexpr float INNER_R = 1.5462527f, INNER_L = 1.5953400f;  // pi/2 -+ pi/128
-constexpr float OUTER_R = 1.5217090f, OUTER_L = 1.6198838f;  // pi/2 -+ pi/64
+constexpr float WEAPON_LASER_UP = 1.5707964f;
+constexpr float WEAPON_LASER_INNER_R = 1.5462527f, WEAPON_LASER_INNER_L = 1.5953400f;  // pi/2 -+ pi/128
+constexpr float WEAPON_LASER_OUTER_R = 1.5217090f, WEAPON_LASER_OUTER_L = 1.6198838f;  // pi/2 -+ pi/64
 
 // Kinds of the emitters of a level row: the outer pair and the inner pair (-1: absent), then
 // the centre emitter, created in that order.
-struct Row {
+struct WeaponLaserRow {
   int outer, inner, centre;
 };
 // Rows 0 to 10, then row 20.
-const Row ROWS[12] = {
+const WeaponLaserRow WEAPON_LASER_ROWS[12] = {
     {-1, -1, 0}, {-1, -1, 1}, {-1, -1, 2}, {-1, -1, 3}, {-1, 0, 3}, {-1, 1, 3},
     {-1, 2, 3},  {-1, 3, 3},  {0, 3, 3},   {1, 3, 3},   {2, 3, 3},  {3, 3, 3},
 };
@@ -46,17 +46,17 @@ WeaponLaser::~WeaponLaser() = default;
 int WeaponLaser::emittersFor(int32_t level, Shot out[5]) {
   int32_t index = levelRow(level);
   if (index < 0) return 0;
-  const Row& row = ROWS[index == 20 ? 11 : index];
+  const WeaponLaserRow& row = WEAPON_LASER_ROWS[index == 20 ? 11 : index];
   int n = 0;
   if (row.outer >= 0) {
-    out[n++] = {row.outer, 20.0f, -10.0f, OUTER_R};
-    out[n++] = {row.outer, -20.0f, -10.0f, OUTER_L};
+    out[n++] = {row.outer, 20.0f, -10.0f, WEAPON_LASER_OUTER_R};
+    out[n++] = {row.outer, -20.0f, -10.0f, WEAPON_LASER_OUTER_L};
   }
   if (row.inner >= 0) {
-    out[n++] = {row.inner, 10.0f, 5.0f, INNER_R};
-    out[n++] = {row.inner, -10.0f, 5.0f, INNER_L};
+    out[n++] = {row.inner, 10.0f, 5.0f, WEAPON_LASER_INNER_R};
+    out[n++] = {row.inner, -10.0f, 5.0f, WEAPON_LASER_INNER_L};
   }
-  out[n++] = {row.centre, 0.0f, 12.0f, UP};
+  out[n++] = {row.centre, 0.0f, 12.0f, WEAPON_LASER_UP};
   return n;
 }
 

@@ -7,7 +7,7 @@ QOV_IMPLEMENT_HASHED_CLASS(WeaponNeutron, Weapon);
 
 namespace {
 
-constexpr float UP = 1.5707964f;
+constexpr float WEAPON_NEUTRON_UP = 1.5707964f;
 
 // One entry of a row: a kind at (0, dy), or a pair at (+dx, dy) then (-dx, dy).
 struct Entry {
@@ -57,11 +57,11 @@ int WeaponNeutron::volleyFor(int32_t level, Shot out[5]) {
   for (int i = 0; i < row.count; i++) {
     const Entry& e = row.entries[i];
     if (e.dx == 0.0f) {
-      out[n++] = {e.kind, 0.0f, e.dy, UP};
+      out[n++] = {e.kind, 0.0f, e.dy, WEAPON_NEUTRON_UP};
       continue;
     }
-    out[n++] = {e.kind, e.dx, e.dy, UP};
-    out[n++] = {e.kind, -e.dx, e.dy, UP};
+    out[n++] = {e.kind, e.dx, e.dy, WEAPON_NEUTRON_UP};
+    out[n++] = {e.kind, -e.dx, e.dy, WEAPON_NEUTRON_UP};
   }
   return n;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ByteFiles.h"
+
 using Bytes = std::vector<uint8_t>;
 
 inline void putLE(Bytes& out, uint32_t value, int bytes) {
@@ -100,7 +102,3 @@ inline Bytes makeOgg(const std::vector<float>& samples, int chans, int rate) {
   return out;
 }
 
-inline void writeBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}

@@ -1,6 +1,7 @@
 // The real game on an X desktop of its own, with a window manager and on a bare X server: the
-// window comes up raised and viewable at the display mode's size, the game reaches its main
-// menu with no help from outside, and a second start is refused out loud.
+// window comes up raised and viewable at the display mode's size, the game takes the keyboard
+// (the fire key skips the start-up screens to its main menu), and a second start is refused out
+// loud.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,10 +10,10 @@
 #include <utility>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
 
 namespace {
-constexpr const char* kMainMenu = "ContextMain::onEnter(): Main menu.";
 
 // The display mode the game chose last, as its log reports it: "Best mode found WxH".
 std::pair<int, int> chosenMode(const std::string& log) {
@@ -42,19 +43,19 @@ void expectWindowAtModeSize(const XDesktop& desktop, const std::string& log, boo
 
 // Xvfb, the X tools and (when asked) openbox are there; else the reason to skip.
 std::string missingTool(bool bWindowManager) {
-  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop", "import"})
+  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop", "import", "xdotool"})
     if (!XDesktop::hasProgram(tool)) return std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
   if (bWindowManager && !XDesktop::hasProgram("openbox")) return "openbox is not installed";
   return "";
 }
 
-void startsByItself(bool bWindowManager) {
+void startsToTheMainMenu(bool bWindowManager) {
   if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
   XDesktop desktop;
   ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
   DesktopGame game;
   pid_t running = game.start(desktop);
-  ASSERT_TRUE(game.waitForLog(kMainMenu, 300, running)) << game.log();
+  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(desktop, game, 120, running)) << game.log();
   expectWindowAtModeSize(desktop, game.log(), bWindowManager);
   const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
   double brightness = 0.0;
@@ -120,6 +121,6 @@ TEST(DesktopStartTest, WindowedWithAWindowManagerAtTheModesSize) { windowedAtMod
 
 TEST(DesktopStartTest, WindowedOnABareXServerAtTheModesSize) { windowedAtModeSize(false); }
 
-TEST(DesktopStartTest, WithAWindowManagerTheGameStartsByItself) { startsByItself(true); }
+TEST(DesktopStartTest, WithAWindowManagerTheGameStartsToTheMainMenu) { startsToTheMainMenu(true); }
 
-TEST(DesktopStartTest, OnABareXServerTheGameStartsByItself) { startsByItself(false); }
+TEST(DesktopStartTest, OnABareXServerTheGameStartsToTheMainMenu) { startsToTheMainMenu(false); }

@@ -29,7 +29,7 @@ std::string everyByte(int from, int to) {
 
 // Host or player: plays with the screen drawn every frame; on "status" reports its state, its
 // connections and its screen; a player with `bChat` sends chat lines with every byte value.
-int script(NetPeer& p, bool bHost, bool bChat) {
+int netHostileTestScript(NetPeer& p, bool bHost, bool bChat) {
   p.bRender = true;
   p.startSession(ContextNetManager::GAME_LAN);
   if (bHost) {
@@ -112,10 +112,10 @@ size_t fileSize(const std::string& path) { return std::filesystem::exists(path) 
 TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   QZ5_IN_PRIVATE_NETWORK();
   TempFolder folder;
-  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return script(p, true, false); });
+  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return netHostileTestScript(p, true, false); });
   ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
-  PeerProcess gus(folder.path(), "Gus", [](NetPeer& p) { return script(p, false, false); });
-  PeerProcess mal(folder.path(), "Mal", [](NetPeer& p) { return script(p, false, true); });
+  PeerProcess gus(folder.path(), "Gus", [](NetPeer& p) { return netHostileTestScript(p, false, false); });
+  PeerProcess mal(folder.path(), "Mal", [](NetPeer& p) { return netHostileTestScript(p, false, true); });
   ASSERT_TRUE(gus.waitFor("joined", WALL)) << gus.reportText();
   ASSERT_TRUE(mal.waitFor("joined", WALL)) << mal.reportText();
   std::string engineFolder;

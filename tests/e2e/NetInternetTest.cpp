@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double WALL = 120.0;
+constexpr double NET_INTERNET_TEST_WALL = 120.0;
 
 // A player of an internet game: the master server comes from the environment, as a person
 // hosting with the stand-in sets it. Reports "playing host|joiner", or "nomatch" with the
@@ -65,7 +65,7 @@ protected:
   }
   void TearDown() override {
     for (auto& [name, process] : peers) process->command("quit");
-    for (auto& [name, process] : peers) EXPECT_EQ(process->waitExit(WALL), 0) << name;
+    for (auto& [name, process] : peers) EXPECT_EQ(process->waitExit(NET_INTERNET_TEST_WALL), 0) << name;
     if (HasFailure() && lobby) ADD_FAILURE() << "lobby:\n" << lobby->output();
   }
 
@@ -80,17 +80,17 @@ TEST_F(NetInternetTest, TwoPlayersAreMatchedAndAThirdJoinsTheRunningGame) {
   start("Ana");
   start("Ben");
   std::string ana, ben;
-  ASSERT_TRUE(peer("Ana").waitFor("playing", WALL, &ana)) << peer("Ana").reportText();
-  ASSERT_TRUE(peer("Ben").waitFor("playing", WALL, &ben)) << peer("Ben").reportText();
+  ASSERT_TRUE(peer("Ana").waitFor("playing", NET_INTERNET_TEST_WALL, &ana)) << peer("Ana").reportText();
+  ASSERT_TRUE(peer("Ben").waitFor("playing", NET_INTERNET_TEST_WALL, &ben)) << peer("Ben").reportText();
   EXPECT_NE(ana, ben) << "one hosts, one joins";
   const std::string host = ana == "host" ? "Ana" : "Ben";
-  ASSERT_TRUE(peer(host).waitFor("connections 2", WALL)) << peer(host).reportText();
+  ASSERT_TRUE(peer(host).waitFor("connections 2", NET_INTERNET_TEST_WALL)) << peer(host).reportText();
 
   start("Cem");
   std::string cem;
-  ASSERT_TRUE(peer("Cem").waitFor("playing", WALL, &cem)) << peer("Cem").reportText();
+  ASSERT_TRUE(peer("Cem").waitFor("playing", NET_INTERNET_TEST_WALL, &cem)) << peer("Cem").reportText();
   EXPECT_EQ(cem, "joiner");
-  EXPECT_TRUE(peer(host).waitFor("connections 3", WALL)) << peer(host).reportText();
+  EXPECT_TRUE(peer(host).waitFor("connections 3", NET_INTERNET_TEST_WALL)) << peer(host).reportText();
   EXPECT_NE(lobby->output().find("into the game hosted by"), std::string::npos) << lobby->output();
 }
 
@@ -101,10 +101,10 @@ TEST_F(NetInternetTest, FriendsAreMatchedOnlyByTheirKeyword) {
   start("Eli", true, "orange");
   start("Fay", true, "apple");
   std::string dia, eli, fay;
-  ASSERT_TRUE(peer("Dia").waitFor("playing", WALL, &dia)) << peer("Dia").reportText();
-  ASSERT_TRUE(peer("Eli").waitFor("playing", WALL, &eli)) << peer("Eli").reportText();
+  ASSERT_TRUE(peer("Dia").waitFor("playing", NET_INTERNET_TEST_WALL, &dia)) << peer("Dia").reportText();
+  ASSERT_TRUE(peer("Eli").waitFor("playing", NET_INTERNET_TEST_WALL, &eli)) << peer("Eli").reportText();
   EXPECT_NE(dia, eli);
-  ASSERT_TRUE(peer("Fay").waitFor("nomatch", WALL, &fay)) << peer("Fay").reportText();
+  ASSERT_TRUE(peer("Fay").waitFor("nomatch", NET_INTERNET_TEST_WALL, &fay)) << peer("Fay").reportText();
   EXPECT_NE(fay.find("Registering...|Successful registration!|Waiting for match...|No suitable games found."),
             std::string::npos)
       << fay;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double WALL = 120.0;  // seconds a step of the test may take in wall time
+constexpr double NET_LAN_TEST_WALL = 120.0;  // seconds a step of the test may take in wall time
 
 // The host: hosts once nobody answers, plays until told to stop, pauses on command.
 int hostScript(NetPeer& p) {
@@ -143,19 +143,19 @@ protected:
 TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   QZ5_IN_PRIVATE_NETWORK();
   start("Hana", hostScript);
-  ASSERT_TRUE(peer("Hana").waitFor("hosting", WALL)) << peer("Hana").reportText();
+  ASSERT_TRUE(peer("Hana").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
   start("Ivo", [](NetPeer& p) { return joinerScript(p, true); });
   start("Jun", [](NetPeer& p) { return joinerScript(p, false); });
   start("Kai", [](NetPeer& p) { return joinerScript(p, false); });
-  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", WALL)) << name;
-  ASSERT_TRUE(peer("Hana").waitFor("connections 4", WALL)) << peer("Hana").reportText();
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", NET_LAN_TEST_WALL)) << name;
+  ASSERT_TRUE(peer("Hana").waitFor("connections 4", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
 
   // A minute of play, then the host pauses: the world stands still and every machine holds the
   // same objects under the same UIDs.
   std::this_thread::sleep_for(std::chrono::duration<double>(60.0 / NetPeer::SPEED));
   peer("Hana").command("pause");
-  ASSERT_TRUE(peer("Hana").waitFor("paused", WALL)) << peer("Hana").reportText() << peer("Hana").waitExit(0);
-  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("paused", WALL)) << name;
+  ASSERT_TRUE(peer("Hana").waitFor("paused", NET_LAN_TEST_WALL)) << peer("Hana").reportText() << peer("Hana").waitExit(0);
+  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("paused", NET_LAN_TEST_WALL)) << name;
   const std::string map = peer("Hana").fileText("map");
   EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 20) << map;
   EXPECT_EQ(map, peer("Hana").fileText("servermap"));
@@ -164,24 +164,24 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
 
   // Ivo's recording of the live game ends here; Kai's machine dies and Lea takes the place.
   peer("Ivo").command("finish");
-  ASSERT_TRUE(peer("Ivo").waitFor("finished", WALL));
+  ASSERT_TRUE(peer("Ivo").waitFor("finished", NET_LAN_TEST_WALL));
   EXPECT_EQ(peer("Ivo").reportText().find("finished failed"), std::string::npos);
   // Kai's place is free once the host reports the drop: Lea, starting right then, gets in at once.
   peer("Kai").killNow();
-  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "3", WALL)) << peer("Hana").reportText();
+  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "3", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
   start("Lea", [](NetPeer& p) { return joinerScript(p, false); });
-  EXPECT_TRUE(peer("Lea").waitFor("joined", WALL)) << peer("Lea").reportText();
-  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "4", WALL)) << peer("Hana").reportText();
+  EXPECT_TRUE(peer("Lea").waitFor("joined", NET_LAN_TEST_WALL)) << peer("Lea").reportText();
+  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "4", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
 
   // The host's machine dies: every joiner is back on the session screen, saying why.
   peer("Hana").killNow();
   for (const char* name : {"Ivo", "Jun", "Lea"}) {
     std::string screen;
-    ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
+    ASSERT_TRUE(peer(name).waitFor("stop", NET_LAN_TEST_WALL, &screen)) << name << ": " << peer(name).reportText();
     EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << name << ": " << screen;
     EXPECT_NE(screen.find("Stop.|"), std::string::npos) << name << ": " << screen;
     EXPECT_EQ(screen.find("Server is full."), std::string::npos) << name << ": " << screen;
-    EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
+    EXPECT_EQ(peer(name).waitExit(NET_LAN_TEST_WALL), 0) << name;
   }
 
   // The recording plays back through the playback choice and ends where the live game ended.
@@ -198,18 +198,18 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
 TEST_F(NetLanTest, GameOverReachesEveryJoinerAsGameOver) {
   QZ5_IN_PRIVATE_NETWORK();
   start("Host", hostScript);
-  ASSERT_TRUE(peer("Host").waitFor("hosting", WALL)) << peer("Host").reportText();
+  ASSERT_TRUE(peer("Host").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Host").reportText();
   const char* joiners[] = {"Uma", "Vic", "Wes"};
   for (const char* name : joiners) start(name, [](NetPeer& p) { return joinerScript(p, false); });
-  for (const char* name : joiners) ASSERT_TRUE(peer(name).waitFor("joined", WALL)) << name;
-  ASSERT_TRUE(peer("Host").waitForLatest("connections", "4", WALL)) << peer("Host").reportText();
+  for (const char* name : joiners) ASSERT_TRUE(peer(name).waitFor("joined", NET_LAN_TEST_WALL)) << name;
+  ASSERT_TRUE(peer("Host").waitForLatest("connections", "4", NET_LAN_TEST_WALL)) << peer("Host").reportText();
   peer("Host").command("gameover");
   for (const char* name : {"Host", "Uma", "Vic", "Wes"}) {
     std::string screen;
-    ASSERT_TRUE(peer(name).waitFor("stop", WALL, &screen)) << name << ": " << peer(name).reportText();
+    ASSERT_TRUE(peer(name).waitFor("stop", NET_LAN_TEST_WALL, &screen)) << name << ": " << peer(name).reportText();
     EXPECT_NE(screen.find("Game over.|Stop.|"), std::string::npos) << name << ": " << screen;
     EXPECT_EQ(screen.find("Disconnected from server."), std::string::npos) << name << ": " << screen;
-    EXPECT_EQ(peer(name).waitExit(WALL), 0) << name;
+    EXPECT_EQ(peer(name).waitExit(NET_LAN_TEST_WALL), 0) << name;
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
                   "ip link set qz5a up") != 0)
     GTEST_SKIP() << "No veth pair can be made here (ip link add ... type veth failed)";
   start("Host", hostScript);
-  ASSERT_TRUE(peer("Host").waitFor("hosting", WALL)) << peer("Host").reportText();
+  ASSERT_TRUE(peer("Host").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Host").reportText();
   start("Joiner", [](NetPeer& p) {
     if (unshare(CLONE_NEWNET) != 0) return 20;
     p.report("unshared");
@@ -235,20 +235,20 @@ TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
     p.report("routes", std::to_string(std::system("ip -4 route show default | grep -q .") == 0));
     return joinerScript(p, false);
   });
-  ASSERT_TRUE(peer("Joiner").waitFor("unshared", WALL)) << peer("Joiner").reportText();
+  ASSERT_TRUE(peer("Joiner").waitFor("unshared", NET_LAN_TEST_WALL)) << peer("Joiner").reportText();
   const std::string move = "ip link set qz5b netns " + std::to_string(peer("Joiner").pid);
   ASSERT_EQ(std::system(move.c_str()), 0) << move;
-  ASSERT_TRUE(peer("Joiner").waitFor("routes 0", WALL)) << "the joiner's machine has no default route: "
+  ASSERT_TRUE(peer("Joiner").waitFor("routes 0", NET_LAN_TEST_WALL)) << "the joiner's machine has no default route: "
                                                         << peer("Joiner").reportText();
   ASSERT_NE(std::system("ip -4 route show default | grep -q ."), 0) << "nor has the host's";
-  EXPECT_TRUE(peer("Joiner").waitFor("joined", WALL)) << peer("Joiner").reportText();
-  EXPECT_TRUE(peer("Host").waitForLatest("connections", "2", WALL)) << peer("Host").reportText();
+  EXPECT_TRUE(peer("Joiner").waitFor("joined", NET_LAN_TEST_WALL)) << peer("Joiner").reportText();
+  EXPECT_TRUE(peer("Host").waitForLatest("connections", "2", NET_LAN_TEST_WALL)) << peer("Host").reportText();
   peer("Host").killNow();
   std::string screen;
-  ASSERT_TRUE(peer("Joiner").waitFor("stop", WALL, &screen)) << peer("Joiner").reportText();
+  ASSERT_TRUE(peer("Joiner").waitFor("stop", NET_LAN_TEST_WALL, &screen)) << peer("Joiner").reportText();
   EXPECT_NE(screen.find("Play!|"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Creating server"), std::string::npos) << "the joiner never hosted: " << screen;
-  EXPECT_EQ(peer("Joiner").waitExit(WALL), 0);
+  EXPECT_EQ(peer("Joiner").waitExit(NET_LAN_TEST_WALL), 0);
   // The refused limited broadcast is said once, not on every search step.
   const std::string log = peer("Joiner").fileText("log");
   int sendFailures = 0;
@@ -270,10 +270,10 @@ TEST_F(NetLanTest, PlaybackOfAMissingOrDamagedRecordingSaysWhy) {
   for (const Case& c : cases) {
     start(c.viewer, [source = c.source](NetPeer& p) { return viewerScript(p, source); });
     std::string screen;
-    ASSERT_TRUE(peer(c.viewer).waitFor("stop", WALL, &screen)) << peer(c.viewer).reportText();
+    ASSERT_TRUE(peer(c.viewer).waitFor("stop", NET_LAN_TEST_WALL, &screen)) << peer(c.viewer).reportText();
     EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
     EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
-    EXPECT_EQ(peer(c.viewer).waitExit(WALL), 0);
+    EXPECT_EQ(peer(c.viewer).waitExit(NET_LAN_TEST_WALL), 0);
   }
 }
 
@@ -293,11 +293,11 @@ TEST_F(NetLanTest, HostingOnATakenPortFailsSoftly) {
     return 0;
   });
   std::string screen;
-  ASSERT_TRUE(peer("Second").waitFor("stop", WALL, &screen)) << peer("Second").reportText();
+  ASSERT_TRUE(peer("Second").waitFor("stop", NET_LAN_TEST_WALL, &screen)) << peer("Second").reportText();
   EXPECT_NE(screen.find("No replies. Creating server...|SERVER failure: WSAEADDRINUSE|"), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("Stop.|"), std::string::npos) << screen;
-  EXPECT_EQ(peer("Second").waitExit(WALL), 0);
+  EXPECT_EQ(peer("Second").waitExit(NET_LAN_TEST_WALL), 0);
   close(holder);
 }
 

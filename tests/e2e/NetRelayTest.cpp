@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double WALL = 120.0;
+constexpr double NET_RELAY_TEST_WALL = 120.0;
 
 // One socket between one client and the host 127.0.0.1:23006: what comes from the host goes to
 // the client last heard from, everything else to the host.
@@ -101,7 +101,7 @@ private:
 // on until the session ends (the host ends it in game over when told) or "quit"; reports the
 // session screen at the end. `relayPort` != 0: the client's requests go to the relay instead of
 // the broadcast.
-int script(NetPeer& p, bool bHost, uint16_t relayPort) {
+int netRelayTestScript(NetPeer& p, bool bHost, uint16_t relayPort) {
   p.startSession(ContextNetManager::GAME_LAN);
   if (bHost) {
     if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
@@ -140,8 +140,8 @@ protected:
   void SetUp() override {
     QZ5_IN_PRIVATE_NETWORK();
     relayPointer = std::make_unique<LossyRelay>();
-    hostPointer = std::make_unique<PeerProcess>(folder.path(), "Host", [](NetPeer& p) { return script(p, true, 0); });
-    ASSERT_TRUE(hostPointer->waitFor("hosting", WALL)) << hostPointer->reportText();
+    hostPointer = std::make_unique<PeerProcess>(folder.path(), "Host", [](NetPeer& p) { return netRelayTestScript(p, true, 0); });
+    ASSERT_TRUE(hostPointer->waitFor("hosting", NET_RELAY_TEST_WALL)) << hostPointer->reportText();
   }
 
   TempFolder folder;
@@ -153,16 +153,16 @@ TEST_F(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
   LossyRelay& relay = *relayPointer;
   PeerProcess& host = *hostPointer;
   const uint16_t relayPort = relay.port;
-  PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return script(p, false, 0); });
-  ASSERT_TRUE(direct.waitFor("joined", WALL)) << direct.reportText();
-  PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return script(p, false, relayPort); });
+  PeerProcess direct(folder.path(), "Direct", [](NetPeer& p) { return netRelayTestScript(p, false, 0); });
+  ASSERT_TRUE(direct.waitFor("joined", NET_RELAY_TEST_WALL)) << direct.reportText();
+  PeerProcess relayed(folder.path(), "Relayed", [relayPort](NetPeer& p) { return netRelayTestScript(p, false, relayPort); });
   relay.start();
-  ASSERT_TRUE(relayed.waitFor("joined", WALL)) << relayed.reportText();
+  ASSERT_TRUE(relayed.waitFor("joined", NET_RELAY_TEST_WALL)) << relayed.reportText();
 
   std::this_thread::sleep_for(std::chrono::duration<double>(30.0 / NetPeer::SPEED));
   host.command("pause");
   for (PeerProcess* peer : {&host, &direct, &relayed})
-    ASSERT_TRUE(peer->waitFor("paused", WALL)) << peer->name << ": " << peer->reportText();
+    ASSERT_TRUE(peer->waitFor("paused", NET_RELAY_TEST_WALL)) << peer->name << ": " << peer->reportText();
   const std::string map = host.fileText("map");
   EXPECT_GT(std::count(map.begin(), map.end(), '\n'), 10) << map;
   EXPECT_EQ(direct.fileText("map"), map);
@@ -177,9 +177,9 @@ TEST_F(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
   host.command("gameover");
   for (PeerProcess* peer : {&host, &direct, &relayed}) {
     std::string screen;
-    ASSERT_TRUE(peer->waitFor("stop", WALL, &screen)) << peer->name << ": " << peer->reportText();
+    ASSERT_TRUE(peer->waitFor("stop", NET_RELAY_TEST_WALL, &screen)) << peer->name << ": " << peer->reportText();
     EXPECT_NE(screen.find("Game over.|Stop.|"), std::string::npos) << peer->name << ": " << screen;
-    EXPECT_EQ(peer->waitExit(WALL), 0) << peer->name;
+    EXPECT_EQ(peer->waitExit(NET_RELAY_TEST_WALL), 0) << peer->name;
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
     p.report("done");
     return 0;
   });
-  ASSERT_TRUE(joiner.waitFor("done", JOINS * WALL)) << joiner.reportText();
+  ASSERT_TRUE(joiner.waitFor("done", JOINS * NET_RELAY_TEST_WALL)) << joiner.reportText();
   const std::string report = joiner.reportText();
   int joined = 0;
   for (size_t at = report.find("\njoined "); at != std::string::npos; at = report.find("\njoined ", at + 1)) joined++;
@@ -216,8 +216,8 @@ TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
   EXPECT_EQ(report.find("failed "), std::string::npos) << report;
   EXPECT_GT(relay.dropped[0] + relay.dropped[1], 0);
   host.command("quit");
-  EXPECT_EQ(host.waitExit(WALL), 0);
-  EXPECT_EQ(joiner.waitExit(WALL), 0);
+  EXPECT_EQ(host.waitExit(NET_RELAY_TEST_WALL), 0);
+  EXPECT_EQ(joiner.waitExit(NET_RELAY_TEST_WALL), 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "language/TextKeys.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float CUTSCENE_INTRO_SCENES_TEST_PI = std::numbers::pi_v<float>;
 }
 
 class CutsceneIntro1Test : public StoryScenesFixture {};
@@ -74,7 +74,7 @@ TEST_F(CutsceneIntro2Test, EarthSitsOnTheBottomEdgeAndTheShipDriftsRightThenBack
     EXPECT_NEAR(scene.ship()->position.x, c.x, 0.5f) << c.t;
     EXPECT_FLOAT_EQ(scene.ship()->position.y, -50.0f) << c.t;
   }
-  EXPECT_NEAR(scene.ship()->heading, PI, 1e-4f);  // turned around between 91 and 92 s
+  EXPECT_NEAR(scene.ship()->heading, CUTSCENE_INTRO_SCENES_TEST_PI, 1e-4f);  // turned around between 91 and 92 s
 }
 
 TEST_F(CutsceneIntro2Test, TwoEggsFlyInAndTheNearOneSplatsWhereItIs) {
@@ -134,7 +134,7 @@ TEST_F(CutsceneIntro3Test, StarSignAndShipStartWhereTheSceneSetsThem) {
   EXPECT_FLOAT_EQ(scene.star->position.x, -1800.0f);
   EXPECT_FLOAT_EQ(scene.star->scale.x, -1.0f);
   EXPECT_FLOAT_EQ(scene.getCameraMover()->eye.x, -400.0f);
-  EXPECT_FLOAT_EQ(scene.ship()->heading, PI);
+  EXPECT_FLOAT_EQ(scene.ship()->heading, CUTSCENE_INTRO_SCENES_TEST_PI);
   runUntil(scene, 0.9);
   EXPECT_FLOAT_EQ(scene.ship()->position.x, 0.0f);  // not placed before 1 s
   EXPECT_FLOAT_EQ(scene.ship()->position.y, 0.0f);
@@ -176,14 +176,14 @@ TEST_F(CutsceneIntro3Test, BossAppearsAtScaleZeroAndFliesFromTheStarGrowing) {
   EXPECT_EQ(scene.boss, nullptr);
   runUntil(scene, 34.3);
   ASSERT_NE(scene.boss, nullptr);
-  EXPECT_FLOAT_EQ(scene.boss->rotation.z, -PI / 8);
+  EXPECT_FLOAT_EQ(scene.boss->rotation.z, -CUTSCENE_INTRO_SCENES_TEST_PI / 8);
   runUntil(scene, 35.2);
   EXPECT_EQ(scene.boss->baseScale, 0.0f);  // invisible until the flight
   runUntil(scene, 40.25, 0.05);
   EXPECT_NEAR(scene.boss->baseScale, 0.75f, 0.01f);  // v = 0.5
   const Vec3 from = scene.star->position + Vec3(113.0f, -16.0f, 0.0f);
   const Vec3 to = scene.ship()->position - Vec3(50.0f, 0.0f, 0.0f);
-  const float e = 1.0f - std::cos(PI / 4);  // curve 5 at 0.5
+  const float e = 1.0f - std::cos(CUTSCENE_INTRO_SCENES_TEST_PI / 4);  // curve 5 at 0.5
   EXPECT_NEAR(scene.boss->basePosition.x, from.x + (to.x - from.x) * e, 1.0f);
   runUntil(scene, 45.2, 0.05);
   EXPECT_NEAR(scene.boss->baseScale, 1.0f, 0.01f);

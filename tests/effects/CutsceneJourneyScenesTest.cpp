@@ -20,7 +20,7 @@
 #include "language/TextKeys.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float CUTSCENE_JOURNEY_SCENES_TEST_PI = std::numbers::pi_v<float>;
 
 Vec3 along(const BezierPath& path, float u, float* angle = nullptr) {
   Vec3 at;
@@ -35,7 +35,7 @@ TEST_F(CutsceneArrivingAtSolTest, ShipGlidesInFromTheRightAndTheCameraPansToTheS
   CutsceneArrivingAtSol scene;
   IntroSpaceship* ship = scene.ship();
   EXPECT_EQ(scene.pSpeaker, ship);
-  EXPECT_FLOAT_EQ(ship->heading, PI);
+  EXPECT_FLOAT_EQ(ship->heading, CUTSCENE_JOURNEY_SCENES_TEST_PI);
   auto* saturn = static_cast<Renderable*>(QovBase::fromLink(scene.lastChild));
   EXPECT_EQ(saturn->parent, &scene);  // drawn after the narrator lines
   EXPECT_FLOAT_EQ(saturn->position.x, -600.0f);
@@ -159,12 +159,12 @@ TEST_F(CutsceneCometsTest, FourCometsBurstOnceFromTheLeftEdgeNearestFirst) {
 
 TEST_F(CutsceneCometsTest, ShipSpinsThreeTurnsAndFacesForwardToLeave) {
   EXPECT_NEAR(CutsceneComets::spinHeading(8.001), 0.0f, 1e-4f);
-  EXPECT_NEAR(CutsceneComets::spinHeading(10.001), -6.0f * PI * 0.75f, 1e-3f);  // e = 0.5 halfway
-  EXPECT_NEAR(CutsceneComets::spinHeading(12.0), -6.0f * PI, 1e-3f);
+  EXPECT_NEAR(CutsceneComets::spinHeading(10.001), -6.0f * CUTSCENE_JOURNEY_SCENES_TEST_PI * 0.75f, 1e-3f);  // e = 0.5 halfway
+  EXPECT_NEAR(CutsceneComets::spinHeading(12.0), -6.0f * CUTSCENE_JOURNEY_SCENES_TEST_PI, 1e-3f);
   CutsceneComets scene;
   runUntil(scene, 12.5);
   const float spun = scene.ship()->heading;  // wrapped into [0, 2 pi) by the ship
-  EXPECT_LT(std::min(spun, 2 * PI - spun), 1e-3f);
+  EXPECT_LT(std::min(spun, 2 * CUTSCENE_JOURNEY_SCENES_TEST_PI - spun), 1e-3f);
   runUntil(scene, 82.0);
   EXPECT_FLOAT_EQ(scene.ship()->heading, spun);
   runUntil(scene, 82.1);
@@ -223,7 +223,7 @@ TEST_F(CutsceneFoodDetourTest, ShipTurnsOffTowardsTheSignAndIsCalledBack) {
   runUntil(scene, 1.0);
   EXPECT_NEAR(scene.ship()->position.x, -120.0f, 0.01f);  // first path point, below the screen
   EXPECT_NEAR(scene.ship()->position.y, -390.0f, 0.01f);
-  EXPECT_NEAR(scene.ship()->heading, PI / 2, 1e-3f);  // along the first handle
+  EXPECT_NEAR(scene.ship()->heading, CUTSCENE_JOURNEY_SCENES_TEST_PI / 2, 1e-3f);  // along the first handle
   EXPECT_NEAR(scene.sign->position.y, 4.0f * std::cos(1.0f), 1e-4f);
   EXPECT_FLOAT_EQ(scene.sign->position.x, 0.0f);
   struct Case {

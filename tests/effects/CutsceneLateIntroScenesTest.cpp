@@ -19,7 +19,7 @@ class CutsceneLateIntroScenesTest : public LateScenesFixture {};
 namespace {
 
 constexpr float W2 = 400.0f;  // half the fixture's display width
-constexpr float PI = 3.14159265f;
+constexpr float CUTSCENE_LATE_INTRO_SCENES_TEST_PI = 3.14159265f;
 
 // The point a beam's end flare marks.
 Vec3 beamEnd(IntroZidiBeam* beam) { return beam->endFlare->position; }
@@ -118,7 +118,7 @@ TEST_F(CutsceneLateIntroScenesTest, Intro5FlingsTheShipBackAlongTheRouteAndLaysT
   Vec3 start;
   float heading = 0.0f;
   scene.shortcut.evaluate(start, 0.0f, &heading);
-  EXPECT_FLOAT_EQ(caption->rotation.z, heading + PI);
+  EXPECT_FLOAT_EQ(caption->rotation.z, heading + CUTSCENE_LATE_INTRO_SCENES_TEST_PI);
   runUntil(scene, 22.0);
   EXPECT_EQ(scene.pLadderTip->position, tip);
 }
@@ -148,7 +148,7 @@ TEST_F(CutsceneLateIntroScenesTest, Intro6ShipTumblesOutOfTheHoleAndRacesBackThe
   const float away = hero(scene)->position.x;
   EXPECT_GT(away, 3.9f * W2);
   runUntil(scene, 51.05);
-  EXPECT_FLOAT_EQ(hero(scene)->heading, PI);
+  EXPECT_FLOAT_EQ(hero(scene)->heading, CUTSCENE_LATE_INTRO_SCENES_TEST_PI);
   runUntil(scene, 52.0);
   EXPECT_LT(hero(scene)->position.x, away);
 }

@@ -25,14 +25,14 @@ class CutsceneLateJourneyScenesTest : public LateScenesFixture {};
 
 namespace {
 
-constexpr float W2 = 400.0f, H2 = 300.0f;
+constexpr float CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2 = 400.0f, H2 = 300.0f;
 
 }  // namespace
 
 TEST_F(CutsceneLateJourneyScenesTest, LostShipFollowsItsPathMoveByMoveAndJumpsAheadAt22Seconds) {
   CutsceneLost scene;
   step(scene, 1.0 / 30.0);
-  EXPECT_NEAR(hero(scene)->position.x, -1.3f * W2, 1e-3f);
+  EXPECT_NEAR(hero(scene)->position.x, -1.3f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 1e-3f);
   EXPECT_NEAR(hero(scene)->position.y, -0.5f * H2, 1e-3f);
   struct Case {
     double at;
@@ -60,13 +60,13 @@ TEST_F(CutsceneLateJourneyScenesTest, LostShipFollowsItsPathMoveByMoveAndJumpsAh
 TEST_F(CutsceneLateJourneyScenesTest, MeteorStrikesTheShipAndBurstsIntoThreeFragments) {
   CutsceneMeteors scene;
   step(scene, 0.01);  // the first tick reaches 0.001 s: the ship is placed at the start
-  EXPECT_NEAR(hero(scene)->position.x, -2.0f * W2, 1.0f);
+  EXPECT_NEAR(hero(scene)->position.x, -2.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 1.0f);
   runUntil(scene, 6.0);
   EXPECT_EQ(scene.meteor, nullptr);
   runUntil(scene, 7.0);
   ASSERT_NE(scene.meteor, nullptr);
   EXPECT_FLOAT_EQ(scene.meteor->rotation.z, 3.14159265f);
-  EXPECT_GT(scene.meteor->position.x, 8.0f * W2);
+  EXPECT_GT(scene.meteor->position.x, 8.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2);
   runUntil(scene, 7.99);
   forgetSounds();
   step(scene, 0.02);  // crosses 8.001 s: the impact, and the first drift step in the same tick
@@ -86,9 +86,9 @@ TEST_F(CutsceneLateJourneyScenesTest, MeteorStrikesTheShipAndBurstsIntoThreeFrag
   EXPECT_GT(fragments[2]->velocity.x, 0.0f);
   EXPECT_TRUE(played("bonk"));
   EXPECT_TRUE(played("rock1"));
-  EXPECT_GT(hero(scene)->position.x, 8.0f * W2);
+  EXPECT_GT(hero(scene)->position.x, 8.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2);
   runUntil(scene, 10.5);
-  EXPECT_NEAR(hero(scene)->position.x, 9.0f * W2, 0.5f);
+  EXPECT_NEAR(hero(scene)->position.x, 9.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 0.5f);
   EXPECT_EQ(bubbleText(*newest(scene)), text(TextId::CUTSCENEMETEORS1));
 }
 
@@ -136,7 +136,7 @@ TEST_F(CutsceneLateJourneyScenesTest, NapShipParksAgainstTheAsteroidAndLeavesThr
   runUntil(scene, 10.6);
   EXPECT_EQ(bubbleText(*newest(scene)), text(TextId::CUTSCENENAP1));
   runUntil(scene, 25.0);
-  EXPECT_NEAR(hero(scene)->position.x, W2, 1e-2f);
+  EXPECT_NEAR(hero(scene)->position.x, CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 1e-2f);
   EXPECT_NEAR(hero(scene)->position.y, 1.3f * H2, 1e-2f);
 }
 
@@ -159,11 +159,11 @@ TEST_F(CutsceneLateJourneyScenesTest, WinReplaysTheBlowBehindTheShipAndTheOrderF
   EXPECT_EQ(earth->pSkin, qov->resourceManager->find("earth:0"));
   EXPECT_FLOAT_EQ(earth->position.z, -100.0f);
   EXPECT_NE(dynamic_cast<IntroSpaceBurger*>(QovBase::fromLink(scene.pStage->lastChild->prev)), nullptr);
-  EXPECT_FLOAT_EQ(eye(scene).x, 4.0f * W2);
+  EXPECT_FLOAT_EQ(eye(scene).x, 4.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2);
   runUntil(scene, 12.1);
   SpeechBubble* shout = newest(scene);
   EXPECT_EQ(bubbleText(*shout), text(TextId::CUTSCENEWIN1X1));
-  EXPECT_FLOAT_EQ(shout->position.x, 1.5f * W2 - 2.0f);
+  EXPECT_FLOAT_EQ(shout->position.x, 1.5f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2 - 2.0f);
   EXPECT_FLOAT_EQ(shout->scale.x, -1.0f);
   runUntil(scene, 27.9);
   forgetSounds();
@@ -179,23 +179,23 @@ TEST_F(CutsceneLateJourneyScenesTest, WinReplaysTheBlowBehindTheShipAndTheOrderF
   }
   // The flight restarts at -1.5 * (W/2), easing out towards 4 * (W/2).
   const float u = (float(scene.time) - 28.0f) * 0.25f;
-  EXPECT_NEAR(hero(scene)->position.x, -1.5f * W2 + 5.5f * W2 * (1.0f - (1.0f - u) * (1.0f - u)), 1e-2f);
+  EXPECT_NEAR(hero(scene)->position.x, -1.5f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2 + 5.5f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2 * (1.0f - (1.0f - u) * (1.0f - u)), 1e-2f);
   runUntil(scene, 35.9);
   EXPECT_NE(music(), win);
   runUntil(scene, 36.05);
   EXPECT_EQ(music(), win);
   runUntil(scene, 70.0);
-  EXPECT_NEAR(hero(scene)->position.x, 10.0f * W2, 1e-2f);
+  EXPECT_NEAR(hero(scene)->position.x, 10.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 1e-2f);
   runUntil(scene, 80.1);
   EXPECT_FLOAT_EQ(newest(scene)->scale.x, -1.0f);
   EXPECT_LT(newest(scene)->position.x, hero(scene)->position.x);
   runUntil(scene, 123.0);
-  EXPECT_NEAR(eye(scene).x, 14.0f * W2, 1e-2f);
+  EXPECT_NEAR(eye(scene).x, 14.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2, 1e-2f);
 }
 
 TEST_F(CutsceneLateJourneyScenesTest, EndCardShowsCreditThenLogoThenTheRollingCredits) {
   CutsceneTheEnd scene;
-  EXPECT_FLOAT_EQ(eye(scene).x, 14.0f * W2);
+  EXPECT_FLOAT_EQ(eye(scene).x, 14.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2);
   step(scene, 1.0);
   step(scene, 6.0);  // 1 s to 7 s: the credit and the logo in one tick, the credit first
   std::vector<TextLabel*> labels = onStage<TextLabel>(scene);
@@ -205,7 +205,7 @@ TEST_F(CutsceneLateJourneyScenesTest, EndCardShowsCreditThenLogoThenTheRollingCr
   EXPECT_EQ(labels[0]->text, text(TextId::VANTREELPRESENTED));
   EXPECT_EQ(labels[0]->alignment, 5 | 0x10);
   EXPECT_FALSE(labels[0]->bShadow);
-  EXPECT_FLOAT_EQ(logos[0]->position.x, 14.0f * W2);
+  EXPECT_FLOAT_EQ(logos[0]->position.x, 14.0f * CUTSCENE_LATE_JOURNEY_SCENES_TEST_W2);
   EXPECT_TRUE(logos[0]->showSubtitle);
   bool creditFirst = false;
   for (BasicLink* link = scene.pStage->firstChild; link; link = link->next) {

@@ -21,38 +21,38 @@
 
 namespace {
 
-enum class Music { None, Theme, Zidi };
+enum class CutsceneStoryScenesTestMusic { None, Theme, Zidi };
 
-struct SceneCase {
+struct CutsceneStoryScenesTestSceneCase {
   const char* name;
   std::function<ContextCutscene*(SoundStream* theme)> make;
   double length;
   double fadeAt;     // the screen goes black from here
-  Music entered;     // music the scene starts when entered (None: the previous one plays on)
-  Music atEnd;       // current music once it is done, entered with "musicZidi" playing before
+  CutsceneStoryScenesTestMusic entered;     // music the scene starts when entered (None: the previous one plays on)
+  CutsceneStoryScenesTestMusic atEnd;       // current music once it is done, entered with "musicZidi" playing before
   bool bClockOnly;   // scripted by its clock alone (the map-marker scene counts state delays)
 };
 
-const SceneCase SCENES[] = {
-    {"ArrivingAtSol", [](SoundStream*) { return new CutsceneArrivingAtSol; }, 29.0, 27.0, Music::Theme, Music::None, true},
-    {"Billboard", [](SoundStream*) { return new CutsceneBillboard; }, 40.0, 38.0, Music::None, Music::None, true},
-    {"Comets", [](SoundStream*) { return new CutsceneComets; }, 87.001, 85.001, Music::None, Music::None, true},
-    {"Enterprise", [](SoundStream*) { return new CutsceneEnterprise; }, 39.001, 37.001, Music::None, Music::None, true},
-    {"FoodDetour", [](SoundStream*) { return new CutsceneFoodDetour; }, 60.0, 58.0, Music::None, Music::None, true},
-    {"Intro1", [](SoundStream*) { return new CutsceneIntro1; }, 18.5, 16.5, Music::Theme, Music::Theme, true},
-    {"Intro2", [](SoundStream*) { return new CutsceneIntro2; }, 98.0, 96.0, Music::None, Music::Zidi, true},
-    {"Intro3", [](SoundStream*) { return new CutsceneIntro3; }, 45.25, 43.25, Music::None, Music::Zidi, true},
-    {"MapMarker", [](SoundStream* theme) { return new CutsceneMapMarker(4, theme); }, 16.0, 14.0, Music::Theme,
-     Music::Theme, false},
+const CutsceneStoryScenesTestSceneCase CUTSCENE_STORY_SCENES_TEST_SCENES[] = {
+    {"ArrivingAtSol", [](SoundStream*) { return new CutsceneArrivingAtSol; }, 29.0, 27.0, CutsceneStoryScenesTestMusic::Theme, CutsceneStoryScenesTestMusic::None, true},
+    {"Billboard", [](SoundStream*) { return new CutsceneBillboard; }, 40.0, 38.0, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::None, true},
+    {"Comets", [](SoundStream*) { return new CutsceneComets; }, 87.001, 85.001, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::None, true},
+    {"Enterprise", [](SoundStream*) { return new CutsceneEnterprise; }, 39.001, 37.001, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::None, true},
+    {"FoodDetour", [](SoundStream*) { return new CutsceneFoodDetour; }, 60.0, 58.0, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::None, true},
+    {"Intro1", [](SoundStream*) { return new CutsceneIntro1; }, 18.5, 16.5, CutsceneStoryScenesTestMusic::Theme, CutsceneStoryScenesTestMusic::Theme, true},
+    {"Intro2", [](SoundStream*) { return new CutsceneIntro2; }, 98.0, 96.0, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::Zidi, true},
+    {"Intro3", [](SoundStream*) { return new CutsceneIntro3; }, 45.25, 43.25, CutsceneStoryScenesTestMusic::None, CutsceneStoryScenesTestMusic::Zidi, true},
+    {"MapMarker", [](SoundStream* theme) { return new CutsceneMapMarker(4, theme); }, 16.0, 14.0, CutsceneStoryScenesTestMusic::Theme,
+     CutsceneStoryScenesTestMusic::Theme, false},
 };
 
 }  // namespace
 
 class CutsceneStoryScenesTest : public StoryScenesFixture {
 protected:
-  SoundStream* streamOf(Music m) { return m == Music::Theme ? theme : m == Music::Zidi ? zidi : nullptr; }
+  SoundStream* streamOf(CutsceneStoryScenesTestMusic m) { return m == CutsceneStoryScenesTestMusic::Theme ? theme : m == CutsceneStoryScenesTestMusic::Zidi ? zidi : nullptr; }
   // The scene entered the way the overlay stack does it, with "musicZidi" playing before.
-  ContextCutscene* enter(const SceneCase& c) {
+  ContextCutscene* enter(const CutsceneStoryScenesTestSceneCase& c) {
     qov->audio->playMusic(zidi);
     ContextCutscene* scene = c.make(theme);
     scene->onEnter(true);
@@ -62,11 +62,11 @@ protected:
 
 TEST_F(CutsceneStoryScenesTest, EachSceneFadesToBlackAndEndsAtItsLength) {
   const double frame = 1.0 / 30.0;
-  for (const SceneCase& c : SCENES) {
+  for (const CutsceneStoryScenesTestSceneCase& c : CUTSCENE_STORY_SCENES_TEST_SCENES) {
     SCOPED_TRACE(c.name);
     fade().target = 0.0f;
     std::unique_ptr<ContextCutscene> scene(enter(c));
-    EXPECT_EQ(music(), c.entered == Music::None ? zidi : streamOf(c.entered));
+    EXPECT_EQ(music(), c.entered == CutsceneStoryScenesTestMusic::None ? zidi : streamOf(c.entered));
     runUntil(*scene, c.fadeAt - 0.1, frame);
     EXPECT_FLOAT_EQ(fade().target, 0.0f);
     EXPECT_FALSE(scene->bDone);
@@ -85,7 +85,7 @@ TEST_F(CutsceneStoryScenesTest, EachSceneFadesToBlackAndEndsAtItsLength) {
 }
 
 TEST_F(CutsceneStoryScenesTest, LongTicksFireEveryEventTheyCrossAndEndOnTheTickPastTheLength) {
-  for (const SceneCase& c : SCENES) {
+  for (const CutsceneStoryScenesTestSceneCase& c : CUTSCENE_STORY_SCENES_TEST_SCENES) {
     if (!c.bClockOnly) continue;
     SCOPED_TRACE(c.name);
     fade().target = 0.0f;
@@ -100,7 +100,7 @@ TEST_F(CutsceneStoryScenesTest, LongTicksFireEveryEventTheyCrossAndEndOnTheTickP
 }
 
 TEST_F(CutsceneStoryScenesTest, EachSceneDrawsWithoutGLErrors) {
-  for (const SceneCase& c : SCENES) {
+  for (const CutsceneStoryScenesTestSceneCase& c : CUTSCENE_STORY_SCENES_TEST_SCENES) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<ContextCutscene> scene(enter(c));
     for (double at : {0.5, c.length / 2, c.length - 0.5}) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float ROCKET_TEST_PI = std::numbers::pi_v<float>;
 
 class RocketTest : public PlayPeers {
 protected:
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(RocketTest, StrikeRocketWithoutPlayersFliesThroughThePointBeyondTheOriginAndExplodesThere) {
   const Vec3 start(-300.0f, 200.0f, 0.0f);
-  StrikeRocket* s = rocket(start, -PI / 2, 400.0f);
+  StrikeRocket* s = rocket(start, -ROCKET_TEST_PI / 2, 400.0f);
   StrikeRocket* c = clientCopy(s);
   ASSERT_NE(c, nullptr);
   EXPECT_FLOAT_EQ(c->flightSpeed, 400.0f) << "the speed travels with the construct call";
@@ -104,7 +104,7 @@ TEST_F(RocketTest, PuffsComeAtMostOneATickAndOnlyOnClients) {
 }
 
 TEST_F(RocketTest, PuffTrailsBehindTheRocketInItsPink) {
-  rocket(Vec3(100.0f, 50.0f, 0.0f), PI / 2, 10.0f);
+  rocket(Vec3(100.0f, 50.0f, 0.0f), ROCKET_TEST_PI / 2, 10.0f);
   client.gc->layerLowEffects->deleteChildren();
   step(0.06);
   auto* puff = dynamic_cast<Explosion*>(QovBase::fromLink(client.gc->layerLowEffects->firstChild));
@@ -120,8 +120,8 @@ TEST_F(RocketTest, PuffTrailsBehindTheRocketInItsPink) {
 TEST_F(RocketTest, LaunchSoundPlaysOnceInTheFirstClientTickInWhichTheRocketIsInView) {
   Sound* engine = sound("rocketSound");
   // One far above the view, flying slowly further up, and one diving into the view.
-  StrikeRocket* away = rocket(Vec3(0.0f, 5000.0f, 0.0f), PI / 2, 10.0f);
-  StrikeRocket* diving = rocket(Vec3(0.0f, 700.0f, 0.0f), -PI / 2, 400.0f);
+  StrikeRocket* away = rocket(Vec3(0.0f, 5000.0f, 0.0f), ROCKET_TEST_PI / 2, 10.0f);
+  StrikeRocket* diving = rocket(Vec3(0.0f, 700.0f, 0.0f), -ROCKET_TEST_PI / 2, 400.0f);
   StrikeRocket* c = clientCopy(diving);
   engine->lastPlayTime = kNotPlayed;
   int plays = 0, playStep = -1, firstVisibleStep = -1;
@@ -153,14 +153,14 @@ protected:
 };
 
 TEST_F(ScooterTest, ShowsTheFrameOfItsHeadingAndPutsPuffsInFrontOrBehind) {
-  const float step9 = 2 * PI / 9;
+  const float step9 = 2 * ROCKET_TEST_PI / 9;
   struct Case {
     float heading;
     int frame;
     bool front;
   };
   const Case cases[] = {
-      {0.0f, 0, true},          {step9 * 1.5f, 1, true},    {PI - 0.02f, 4, true}, {PI + 0.02f, 4, false},
+      {0.0f, 0, true},          {step9 * 1.5f, 1, true},    {ROCKET_TEST_PI - 0.02f, 4, true}, {ROCKET_TEST_PI + 0.02f, 4, false},
       {step9 * 7.5f, 7, false}, {step9 * 8.5f, 0, false},   {-step9 * 0.5f, 0, false},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float BOSS_ZIDI_SURFACE_TEST_PI = 3.14159265f;
 std::vector<std::pair<int32_t, int32_t>> groups;
 
 class BossZidiSurfaceTest : public BossFixture {
@@ -94,7 +94,7 @@ TEST_F(BossZidiSurfaceTest, WeaponsPatrolTheirBandsAndFireStraightDown) {
       auto* beam = static_cast<TaperBeam*>(QovBase::fromLink(it.current));
       if (!beams.insert(beam->objectUID).second) continue;
       EXPECT_TRUE(beam->getClass()->isDerivedFrom(&TaperBeamZidi::classRecord));
-      EXPECT_NEAR(beam->heading, 3.0f * PI / 2.0f, 1e-4f);
+      EXPECT_NEAR(beam->heading, 3.0f * BOSS_ZIDI_SURFACE_TEST_PI / 2.0f, 1e-4f);
       auto* source = static_cast<ZidiRaygun*>(beam->source.get());
       ASSERT_NE(source, nullptr);
       EXPECT_NEAR(beam->position.y, source->position.y - 120.0f, 1.0f);
@@ -118,7 +118,7 @@ TEST_F(BossZidiSurfaceTest, TheZidiShrinksBlushesAndSpinsWithDamage) {
   peers.run(1.1);
   EXPECT_FLOAT_EQ(copy->wobble, 0.0f);
   EXPECT_NEAR(copy->scale.x, 1.5f, 1e-3f);
-  EXPECT_LE(std::fabs(copy->spin), PI + 1e-4f);
+  EXPECT_LE(std::fabs(copy->spin), BOSS_ZIDI_SURFACE_TEST_PI + 1e-4f);
   peers.hit(zidi, shot, 1000000);
   EXPECT_EQ(peers.server.players[0]->score, 1000000);
 }

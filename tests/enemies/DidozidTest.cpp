@@ -25,7 +25,7 @@ QOV_IMPLEMENT_HASHED_CLASS(TargetShip, GameObject);
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float DIDOZID_TEST_PI = 3.14159265f;
 
 class DidozidTest : public ::testing::Test {
 public:
@@ -191,11 +191,11 @@ TEST_F(DidozidTest, TheBodyBobsSquashesAndBanksWithTheBeat) {
     copy->flapPhase = 0.0f;
     copy->flapRate = 1.0f;
   }
-  peers.onServer([&] { d->motionController->setState({100, 50, 0}, PI, 0.0f); });
+  peers.onServer([&] { d->motionController->setState({100, 50, 0}, DIDOZID_TEST_PI, 0.0f); });
   peers.step(0.25);  // phase 0.25: k = cos(pi/2) = 0
   EXPECT_NEAR(d->position.y, 50.0f, 1e-3f);
   EXPECT_NEAR(d->scale.x, 1.0f, 1e-5f);
-  EXPECT_NEAR(d->rotation.z, PI - PI / 2.0f, 1e-5f);
+  EXPECT_NEAR(d->rotation.z, DIDOZID_TEST_PI - DIDOZID_TEST_PI / 2.0f, 1e-5f);
   peers.step(0.25);  // phase 0.5: k = -1, body 4 units up, squashed
   EXPECT_NEAR(d->position.y, 54.0f, 1e-3f);
   EXPECT_NEAR(d->scale.x, 1.0f - 0.03125f, 1e-5f);
@@ -205,8 +205,8 @@ TEST_F(DidozidTest, TheBodyBobsSquashesAndBanksWithTheBeat) {
   EXPECT_EQ(d->wings.pSkin, nullptr);  // the server draws nothing
   peers.onServer([&] { d->setBanking(true); });
   peers.step(0.25);
-  EXPECT_NEAR(d->rotation.z, -0.5f * std::cos(PI), 1e-5f);
-  EXPECT_NEAR(c->rotation.z, -0.5f * std::cos(PI), 1e-3f);
+  EXPECT_NEAR(d->rotation.z, -0.5f * std::cos(DIDOZID_TEST_PI), 1e-5f);
+  EXPECT_NEAR(c->rotation.z, -0.5f * std::cos(DIDOZID_TEST_PI), 1e-3f);
 }
 
 TEST_F(DidozidTest, AHitJoltsTheBodyAndADeathLeavesSmokeAndAFeatherOnTheClient) {
@@ -240,7 +240,7 @@ TEST_F(DidozidTest, AnAttackDropsTheSameEggOnEveryPeer) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->parent, peers.client.gc->layerEnemyShots);
   EXPECT_FLOAT_EQ(egg->position.y, 190.0f);
-  EXPECT_FLOAT_EQ(egg->velocity.x, std::cos(-PI / 2.0f) * -egg->velocity.y);
+  EXPECT_FLOAT_EQ(egg->velocity.x, std::cos(-DIDOZID_TEST_PI / 2.0f) * -egg->velocity.y);
   float speed = -egg->velocity.y;
   EXPECT_GE(speed, 50.0f);
   EXPECT_LT(speed, 300.0f);
@@ -249,7 +249,7 @@ TEST_F(DidozidTest, AnAttackDropsTheSameEggOnEveryPeer) {
 }
 
 TEST_F(DidozidTest, AnEggBreaksOnTheGroundWithASplatOnTheClientOnly) {
-  Egg* egg = dropEgg(0, 300, -PI / 2.0f, 100);
+  Egg* egg = dropEgg(0, 300, -DIDOZID_TEST_PI / 2.0f, 100);
   EXPECT_EQ(egg->pSkin, qov->resourceManager->find("egg:3"));
   int32_t uid = egg->objectUID;
   double t = 0.0;
@@ -269,7 +269,7 @@ TEST_F(DidozidTest, AnEggBreaksOnTheGroundWithASplatOnTheClientOnly) {
 TEST_F(DidozidTest, AnEggHitsOnlyActiveShips) {
   TargetShip* inactive = shipAt(0, 100, true);
   TargetShip* active = shipAt(0, -100, false);
-  Egg* egg = dropEgg(0, 200, -PI / 2.0f, 200);
+  Egg* egg = dropEgg(0, 200, -DIDOZID_TEST_PI / 2.0f, 200);
   int32_t uid = egg->objectUID;
   for (int i = 0; i < 200 && peers.server.role->findObject(uid); i++) peers.step(0.02);
   EXPECT_EQ(peers.client.role->findObject(uid), nullptr);

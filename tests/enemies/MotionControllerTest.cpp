@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float MOTION_CONTROLLER_TEST_PI = 3.14159265f;
 constexpr float TWO_PI = 6.2831855f;
 // Positions reach the client as 16-bit floats.
 constexpr float WIRE = 0.5f;
@@ -85,7 +85,7 @@ TEST_F(MotionControllerTest, TimedMoversTakeTheirLengthOverTheirSpeed) {
        2.0},
       {"quarter arc of radius 100 at 50 pi",
        [](MotionControllerTest& t) {
-         return t.queue<MoverArc>(t.enemy, [](MoverArc* m) { m->setArc(50.0f * PI, false, {0, 0, 0}, PI / 2.0f, false); });
+         return t.queue<MoverArc>(t.enemy, [](MoverArc* m) { m->setArc(50.0f * MOTION_CONTROLLER_TEST_PI, false, {0, 0, 0}, MOTION_CONTROLLER_TEST_PI / 2.0f, false); });
        },
        1.0},
   };
@@ -111,13 +111,13 @@ TEST_F(MotionControllerTest, MoversPlaceTheEnemyAlikeOnBothPeers) {
   peers.run(1.0, 0.25);
   expectBothAt({100, 0, 0}, "line done");
 
-  auto* arc = queue<MoverArc>(enemy, [](MoverArc* m) { m->setArc(1.0f, true, {0, 0, 0}, PI / 2.0f, false); });
+  auto* arc = queue<MoverArc>(enemy, [](MoverArc* m) { m->setArc(1.0f, true, {0, 0, 0}, MOTION_CONTROLLER_TEST_PI / 2.0f, false); });
   peers.step(0.25);  // retires the line; the arc runs its first quarter
   peers.run(0.25, 0.25);
-  float a = PI / 4.0f;
+  float a = MOTION_CONTROLLER_TEST_PI / 4.0f;
   expectBothAt({100 * std::cos(a), 100 * std::sin(a), 0}, "half way round the arc");
-  EXPECT_NEAR(arc->rotation, a + PI / 2.0f, 1e-5f);
-  EXPECT_NEAR(enemy->rotation.z, a + PI / 2.0f, 1e-5f);
+  EXPECT_NEAR(arc->rotation, a + MOTION_CONTROLLER_TEST_PI / 2.0f, 1e-5f);
+  EXPECT_NEAR(enemy->rotation.z, a + MOTION_CONTROLLER_TEST_PI / 2.0f, 1e-5f);
   EXPECT_EQ(EnemyPeers::describe(peers.server.role), EnemyPeers::describe(peers.client.role));
 }
 
@@ -205,7 +205,7 @@ TEST(MotionControllerRotationTest, RotationModesTurnTheHeading) {
     float heading;
     float expected;
   } cases[] = {
-      {1, 0.0f, -0.5f}, {1, PI, 0.5f},      {1, PI / 2.0f, 0.0f}, {2, 0.0f, -0.25f},
+      {1, 0.0f, -0.5f}, {1, MOTION_CONTROLLER_TEST_PI, 0.5f},      {1, MOTION_CONTROLLER_TEST_PI / 2.0f, 0.0f}, {2, 0.0f, -0.25f},
       {0, 2.0f, 0.0f},  {3, 2.0f, 2.0f},    {4, 2.0f, 2.0f},      {7, 2.0f, 0.75f},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float SPHERE_SHIP_TEST_PI = 3.14159265f;
 
 class SphereShipTest : public BossFixture {
 public:
@@ -30,10 +30,10 @@ TEST_F(SphereShipTest, TheFirstCrossComesOutWhereTheEntryEnds) {
   for (BasicLinkIterator it(peers.server.gc->layerEnemyShots); !it.bEnd; it.next(), i++) {
     auto* beam = static_cast<TaperBeam*>(QovBase::fromLink(it.current));
     EXPECT_TRUE(beam->getClass()->isDerivedFrom(&TaperBeamGreen::classRecord));
-    EXPECT_NEAR(beam->heading, i * PI / 2.0f, 1e-4f);
+    EXPECT_NEAR(beam->heading, i * SPHERE_SHIP_TEST_PI / 2.0f, 1e-4f);
     EXPECT_NEAR(beam->position.x, 0.0f, 0.5f);
     EXPECT_NEAR(beam->position.y, 150.0f, 0.5f);
-    EXPECT_FLOAT_EQ(beam->spreadAngle, PI / 8.0f);
+    EXPECT_FLOAT_EQ(beam->spreadAngle, SPHERE_SHIP_TEST_PI / 8.0f);
   }
   EXPECT_EQ(EnemyPeers::describe(peers.server.role), EnemyPeers::describe(peers.client.role));
 }
@@ -59,8 +59,8 @@ TEST_F(SphereShipTest, EveryHopTakesFourSecondsWhateverItsLength) {
 TEST_F(SphereShipTest, SpinStaysWithinOneTurnPerSecond) {
   struct Case {
     float start, heading, next;
-  } cases[] = {{0.0f, 0.0f, -0.05f},       {0.0f, PI, 0.05f},          {1.0f, PI / 2, 1.0f},
-               {-6.27f, 0.0f, -2 * PI},    {6.28f, PI, 2 * PI}};
+  } cases[] = {{0.0f, 0.0f, -0.05f},       {0.0f, SPHERE_SHIP_TEST_PI, 0.05f},          {1.0f, SPHERE_SHIP_TEST_PI / 2, 1.0f},
+               {-6.27f, 0.0f, -2 * SPHERE_SHIP_TEST_PI},    {6.28f, SPHERE_SHIP_TEST_PI, 2 * SPHERE_SHIP_TEST_PI}};
   for (const Case& c : cases) EXPECT_NEAR(SphereShip::nextSpinRate(c.start, c.heading), c.next, 1e-4f);
 }
 

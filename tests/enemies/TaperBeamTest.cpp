@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float TAPER_BEAM_TEST_PI = 3.14159265f;
 
 TEST(TaperBeamSpreadTest, OpensBurnsAndCloses) {
   struct Case {
@@ -28,7 +28,7 @@ public:
     peers.onServer([&] {
       beam = new TaperBeamGreen();
       peers.server.role->registerObject(beam, 0);
-      beam->construct(projector, 0.0f, 0.0f, 0.0f, 0.0f, PI / 8.0f, rate);
+      beam->construct(projector, 0.0f, 0.0f, 0.0f, 0.0f, TAPER_BEAM_TEST_PI / 8.0f, rate);
       beam->rpc_netPostReplicate();
       beam->rpc_netPostSpawn();
       peers.server.gc->layerEnemyShots->rpc_addChild(beam);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/BasicLink.h"
+#include "engine/StringHelpers.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class BasicLinkIteratorTest : public ::testing::Test {
 protected:
   struct Node : BasicLink {
     Node(std::vector<std::string>* log, int id) : log(log), id(id) {}
-    ~Node() override { log->push_back(std::to_string(id).insert(0, "d")); }
+    ~Node() override { log->push_back(stringFormat("d%d", id)); }
     std::vector<std::string>* log;
     int id;
   };
@@ -32,7 +33,7 @@ protected:
   void walk(uint32_t flags, const std::function<void(Node*)>& visit = {}) {
     for (BasicLinkIterator it(&root, flags); !it.bEnd; it.next()) {
       Node* node = static_cast<Node*>(it.current);
-      log.push_back(std::to_string(node->id).insert(0, "v"));
+      log.push_back(stringFormat("v%d", node->id));
       if (visit) visit(node);
     }
   }

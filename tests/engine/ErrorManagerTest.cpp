@@ -19,7 +19,7 @@ struct FatalProbe {
 
 namespace {
 
-std::string fatalMessage(void (*call)()) {
+std::string errorManagerFatalMessage(void (*call)()) {
   try {
     call();
   } catch (const FatalError& error) {
@@ -41,7 +41,7 @@ TEST(ErrorManagerTest, ConstructorLogsStarting) {
 
 TEST(ErrorManagerTest, AssertionMessageHasFiveLines) {
   TestEngine test;
-  std::string message = fatalMessage([] { FatalProbe::checkPositive(-1); });
+  std::string message = errorManagerFatalMessage([] { FatalProbe::checkPositive(-1); });
   EXPECT_EQ(message, stringFormat("Error: Assertion failed.\n Statement: value > 0\n Function: "
                                   "FatalProbe::checkPositive()\n File: ErrorManagerTest.cpp\n Line: %d",
                                   FatalProbe::kPositiveLine));
@@ -51,17 +51,17 @@ TEST(ErrorManagerTest, AssertionMessageHasFiveLines) {
 
 TEST(ErrorManagerTest, MessageAndErrorFormats) {
   TestEngine test;
-  std::string named = fatalMessage([] { FatalProbe().checkNamed(3); });
+  std::string named = errorManagerFatalMessage([] { FatalProbe().checkNamed(3); });
   EXPECT_EQ(named.rfind("Error: Three is not allowed.\n Statement: value != 3\n Function: "
                         "FatalProbe::checkNamed()\n File: ErrorManagerTest.cpp\n Line: ",
                         0),
             0u)
       << named;
-  std::string error = fatalMessage([] { FatalProbe().fail(); });
+  std::string error = errorManagerFatalMessage([] { FatalProbe().fail(); });
   EXPECT_EQ(error.rfind("Error: Gave up.\n Function: FatalProbe::fail()\n File: ErrorManagerTest.cpp\n Line: ", 0),
             0u)
       << error;
-  EXPECT_EQ(fatalMessage([] { ErrorManager::error("Unhandled exception: %s", "bad_alloc"); }),
+  EXPECT_EQ(errorManagerFatalMessage([] { ErrorManager::error("Unhandled exception: %s", "bad_alloc"); }),
             "Unhandled exception: bad_alloc");
 }
 

@@ -316,6 +316,9 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     if (gc->planet > leg.lastPlanet && leg.lastPlanet < LAST_PLANET) break;
     if (gc->state >= GameFlow::GAME_OVER && gc->state <= GameFlow::GAME_OVER_BANNER) break;
     const bool bForward = gc->planet < leg.firstPlanet;
+    // The planets before the leg's range are drawn once every ten simulated seconds: they only
+    // bring the game to the leg's first planet, and their own legs draw them.
+    drawEvery = bForward ? 10 * FPS : 15;
     // The state of the flow, on the server; a flow that stands still for ten minutes (in play or
     // in a story scene) has hung.
     if (++stillFrames > 10 * 60 * FPS) {
@@ -537,12 +540,16 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   }
 }
 
-// The hardest difficulty in full, in four legs that run side by side; the other two
-// difficulties each fly a stretch of their own.
+// The hardest difficulty in full, in short legs that run side by side (a planet each where the
+// planets are long); the other two difficulties each fly a stretch of their own.
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignTest,
-                         ::testing::Values(Leg{"Hardest0to3", 2, 0, 3}, Leg{"Hardest4to6", 2, 4, 6},
-                                           Leg{"Hardest7to9", 2, 7, 9}, Leg{"Hardest10to12", 2, 10, 12},
-                                           Leg{"Easy0to2", 0, 0, 2}, Leg{"Normal2to3", 1, 2, 3}),
+                         ::testing::Values(Leg{"Hardest0to1", 2, 0, 1}, Leg{"Hardest2to3", 2, 2, 3},
+                                           Leg{"Hardest4to5", 2, 4, 5}, Leg{"Hardest6", 2, 6, 6},
+                                           Leg{"Hardest7", 2, 7, 7}, Leg{"Hardest8", 2, 8, 8},
+                                           Leg{"Hardest9", 2, 9, 9}, Leg{"Hardest10", 2, 10, 10},
+                                           Leg{"Hardest11", 2, 11, 11}, Leg{"Hardest12", 2, 12, 12},
+                                           Leg{"Easy0to1", 0, 0, 1}, Leg{"Easy2", 0, 2, 2},
+                                           Leg{"Normal2", 1, 2, 2}, Leg{"Normal3", 1, 3, 3}),
                          [](const ::testing::TestParamInfo<Leg>& info) { return std::string(info.param.name); });
 
 }  // namespace

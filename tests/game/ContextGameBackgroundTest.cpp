@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double DT = 0.0625;
+constexpr double CONTEXT_GAME_BACKGROUND_TEST_DT = 0.0625;
 
 class ContextGameBackgroundTest : public GameFixture {
 protected:
@@ -28,7 +28,7 @@ TEST_F(ContextGameBackgroundTest, VelocityRampsOverFourSecondsAndTheCameraWraps)
   bool wrapped = false;
   float y = cameraY(clientBg());
   for (int i = 1; i <= 160; i++) {  // 10 s
-    step(DT);
+    step(CONTEXT_GAME_BACKGROUND_TEST_DT);
     const float now = cameraY(clientBg());
     ASSERT_LE(now, ContextGameBackground::WRAP_Y);
     ASSERT_GE(now, 0.0f);
@@ -69,13 +69,13 @@ TEST_F(ContextGameBackgroundTest, HyperspaceFadesInAndBackOut) {
   EXPECT_EQ(clientBg()->hyperspaceLayer->color.getA(), 0);
   withRole(server, [&] { serverGc->background->setScroll(0.0f, 0.0f, 0.0f, true); });
   deliver();
-  for (int i = 0; i < 32; i++) step(DT);
+  for (int i = 0; i < 32; i++) step(CONTEXT_GAME_BACKGROUND_TEST_DT);
   EXPECT_EQ(clientBg()->hyperspaceLayer->color.getA(), 127);
-  for (int i = 0; i < 32; i++) step(DT);
+  for (int i = 0; i < 32; i++) step(CONTEXT_GAME_BACKGROUND_TEST_DT);
   EXPECT_EQ(clientBg()->hyperspaceLayer->color.getA(), 255);
   withRole(server, [&] { serverGc->background->setScroll(0.0f, 0.0f, 0.0f, false); });
   deliver();
-  for (int i = 0; i < 16; i++) step(DT);
+  for (int i = 0; i < 16; i++) step(CONTEXT_GAME_BACKGROUND_TEST_DT);
   EXPECT_EQ(clientBg()->hyperspaceLayer->color.getA(), 191);
 }
 

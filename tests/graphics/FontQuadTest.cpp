@@ -11,15 +11,15 @@
 
 namespace {
 
-int cellWidth(int code) { return 2 + code % 4; }
-int cellHeight(int code) { return 5 + code % 4; }
+int fontQuadTestCellWidth(int code) { return 2 + code % 4; }
+int fontQuadTestCellHeight(int code) { return 5 + code % 4; }
 
 // A font whose glyphs cover the codes 33..255 (cell sizes from the code), plus one Extra glyph.
 class FontQuadTest : public ::testing::Test {
 protected:
   FontQuadTest() {
     std::vector<GlyphCellSize> cells;
-    for (int code = 33; code < 256; code++) cells.push_back({cellWidth(code), cellHeight(code)});
+    for (int code = 33; code < 256; code++) cells.push_back({fontQuadTestCellWidth(code), fontQuadTestCellHeight(code)});
     main.reset(makeGlyphTexture(cells));
     extra.reset(makeGlyphTexture(1, 9, 7));
     font = std::make_unique<FontQuad>();
@@ -32,7 +32,7 @@ protected:
     main.reset();
     extra.reset();
   }
-  int advance(int code) { return cellWidth(code) + 1; }
+  int advance(int code) { return fontQuadTestCellWidth(code) + 1; }
 
   GraphicsTestEngine g;
   std::unique_ptr<Texture> main, extra;
@@ -62,7 +62,7 @@ TEST_F(FontQuadTest, AssignsFramesInCodeOrderSkippingTheSpace) {
 
 TEST_F(FontQuadTest, HeightsAndExtraGlyphsFromCode256) {
   EXPECT_EQ(8, font->maxHeight);
-  EXPECT_EQ(cellHeight('A'), font->typicalHeight);
+  EXPECT_EQ(fontQuadTestCellHeight('A'), font->typicalHeight);
   EXPECT_EQ(extra->frames[0], font->symbolData[256].pGlyphQuad);
   EXPECT_EQ(9 + 1, font->measureText("\x1f\x80\x80", nullptr).width);
 }
@@ -73,10 +73,10 @@ TEST_F(FontQuadTest, MeasuresWithSpacingEscapesAndLimits) {
     int width, height;
   } cases[] = {
       {"", 0, 0},
-      {"AB", advance('A') + advance('B'), std::max(cellHeight('A'), cellHeight('B'))},
-      {"A B", advance('A') + 4 + advance('B'), std::max(cellHeight('A'), cellHeight('B'))},
-      {"A\x1f", advance('A'), cellHeight('A')},               // text ends inside an escape
-      {"A\x1f\x80", advance('A'), cellHeight('A')},
+      {"AB", advance('A') + advance('B'), std::max(fontQuadTestCellHeight('A'), fontQuadTestCellHeight('B'))},
+      {"A B", advance('A') + 4 + advance('B'), std::max(fontQuadTestCellHeight('A'), fontQuadTestCellHeight('B'))},
+      {"A\x1f", advance('A'), fontQuadTestCellHeight('A')},               // text ends inside an escape
+      {"A\x1f\x80", advance('A'), fontQuadTestCellHeight('A')},
       {"\x1f\xff\xff", 4, 0},                                  // beyond the symbol table
       {"\x1f\x80\x80" "A", 10 + advance('A'), 7},
   };
@@ -100,9 +100,9 @@ TEST_F(FontQuadTest, WesternCompositesUseBaseGlyphAndAccent) {
   const FontQuad::SymbolData& agrave = font->symbolData[0xC0];
   EXPECT_EQ(font->symbolData['A'].pGlyphQuad, agrave.pGlyphQuad);
   EXPECT_EQ(font->symbolData[0x60].pGlyphQuad, agrave.pAccentQuad);
-  EXPECT_EQ(int((cellWidth('A') + 1.0f - cellWidth(0x60)) * 0.5f), agrave.accentOffsetX);
-  EXPECT_EQ(1 + cellHeight(0x60) - 2, agrave.accentOffsetY);
-  EXPECT_EQ(1 + cellHeight(0xB4) - 4, font->symbolData[0xED].accentOffsetY);  // dotless i is lower case
+  EXPECT_EQ(int((fontQuadTestCellWidth('A') + 1.0f - fontQuadTestCellWidth(0x60)) * 0.5f), agrave.accentOffsetX);
+  EXPECT_EQ(1 + fontQuadTestCellHeight(0x60) - 2, agrave.accentOffsetY);
+  EXPECT_EQ(1 + fontQuadTestCellHeight(0xB4) - 4, font->symbolData[0xED].accentOffsetY);  // dotless i is lower case
   EXPECT_EQ(0, font->symbolData[0xE7].accentOffsetY);                          // cedilla row
   EXPECT_EQ(font->symbolData['Y'].pGlyphQuad, font->symbolData[0x9F].pGlyphQuad);
 }
@@ -249,7 +249,7 @@ TEST_F(FontQuadTest, PictureShowsTheGlyphsWhereTheMeasureSaysTheyAre) {
     EXPECT_EQ(size.width - 1, box.right - box.left + 1) << bCache;  // the last spacing stays blank
     EXPECT_EQ(size.height, box.bottom - box.top + 1) << bCache;
     int lit = 0;
-    for (char c : text) lit += c == ' ' ? 0 : cellWidth(c) * cellHeight(c);
+    for (char c : text) lit += c == ' ' ? 0 : fontQuadTestCellWidth(c) * fontQuadTestCellHeight(c);
     EXPECT_EQ(lit, box.count) << bCache;  // every glyph pixel, nothing else
     // Alignment 8 right-aligns, 32 puts the bottom of the tallest glyph on the position.
     LitBox aligned = drawnBox(g, *font, 8 | 32, text);

@@ -8,6 +8,7 @@
 
 #include "engine/FileManager.h"
 #include "engine/MD5Digest.h"
+#include "support/ByteFiles.h"
 #include "support/TestEngine.h"
 
 class RecordEngine : public TestEngine {
@@ -44,11 +45,6 @@ inline std::string keyedDigestHex(uint32_t key, const uint8_t* bytes, size_t n) 
 inline std::vector<uint8_t> fileBytes(const std::string& path) {
   std::string text = readWholeFile(path);
   return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline int32_t le32At(const std::vector<uint8_t>& bytes, size_t offset) {

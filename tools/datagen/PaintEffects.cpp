@@ -5,7 +5,7 @@
 
 namespace {
 
-const Rgb WHITE{1, 1, 1};
+const Rgb PAINT_EFFECTS_WHITE{1, 1, 1};
 const Rgb PLAYER_COLORS[4] = {{0.25, 0.6, 1}, {1, 0.3, 0.3}, {0.3, 1, 0.3}, {1, 0.9, 0.25}};
 
 // circleBlur and friends: softer with each frame.
@@ -132,7 +132,7 @@ void energy(cairo_t* cr, const PaintCell& c) {
 
 // Frame 0 takes a tint (grey), frame 1 is white.
 void spark(cairo_t* cr, const PaintCell& c) {
-  Rgb col = c.index == 0 ? Rgb{0.8, 0.8, 0.8} : WHITE;
+  Rgb col = c.index == 0 ? Rgb{0.8, 0.8, 0.8} : PAINT_EFFECTS_WHITE;
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.w, 0);
   cairo_pattern_add_color_stop_rgba(p, 0, col.r, col.g, col.b, 0);
   cairo_pattern_add_color_stop_rgba(p, 1, col.r, col.g, col.b, 1);
@@ -222,7 +222,7 @@ void lightning(cairo_t* cr, const PaintCell& c) {
     cairo_move_to(cr, 0, c.cy());
     for (double x = 8; x < c.w; x += 8) cairo_line_to(cr, x, c.cy() + uniform(path, -0.35, 0.35) * c.h);
     cairo_line_to(cr, c.w, c.cy());
-    setColor(cr, pass ? WHITE : col, pass ? 1 : 0.6);
+    setColor(cr, pass ? PAINT_EFFECTS_WHITE : col, pass ? 1 : 0.6);
     cairo_set_line_width(cr, pass ? 2 : 6);
     cairo_stroke(cr);
   }
@@ -272,7 +272,7 @@ void bolt(cairo_t* cr, const PaintCell& c) {
   ellipse(cr, c.cx(), c.cy(), c.w * 0.48, c.h * 0.4);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
-  setColor(cr, WHITE);
+  setColor(cr, PAINT_EFFECTS_WHITE);
   ellipse(cr, c.w * 0.7, c.cy(), c.w * 0.2, c.h * 0.15);
   cairo_fill(cr);
 }
@@ -280,7 +280,7 @@ void bolt(cairo_t* cr, const PaintCell& c) {
 void orb(cairo_t* cr, const PaintCell& c) {
   Rgb col = cellColor(c);
   glowDisc(cr, c.cx(), c.cy(), c.r(), col);
-  setColor(cr, WHITE);
+  setColor(cr, PAINT_EFFECTS_WHITE);
   cairo_arc(cr, c.cx(), c.cy(), c.r() * 0.25, 0, 2 * PI);
   cairo_fill(cr);
 }
@@ -293,7 +293,7 @@ void zigzag(cairo_t* cr, const PaintCell& c) {
   setColor(cr, col, 0.7);
   cairo_set_line_width(cr, 4);
   cairo_stroke_preserve(cr);
-  setColor(cr, WHITE);
+  setColor(cr, PAINT_EFFECTS_WHITE);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
@@ -316,7 +316,7 @@ void flame(cairo_t* cr, const PaintCell& c) {
 
 // Frame 0: a dashed strip (its height is the strip width); frame 1: an arrow tip.
 void dashes(cairo_t* cr, const PaintCell& c) {
-  setColor(cr, WHITE, 0.9);
+  setColor(cr, PAINT_EFFECTS_WHITE, 0.9);
   if (c.index == 0) {
     for (double x = 0; x < c.w; x += 16) cairo_rectangle(cr, x + 2, c.h * 0.3, 10, c.h * 0.4);
   } else {

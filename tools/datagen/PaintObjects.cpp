@@ -6,8 +6,8 @@
 
 namespace {
 
-const Rgb WHITE{1, 1, 1};
-const Rgb BLACK{0, 0, 0};
+const Rgb PAINT_OBJECTS_WHITE{1, 1, 1};
+const Rgb PAINT_OBJECTS_BLACK{0, 0, 0};
 const Rgb METAL{0.7, 0.72, 0.78};
 
 // The player's ship pointing up, centred, `size` across; `squeeze` narrows one side (banking).
@@ -94,7 +94,7 @@ void asteroid(cairo_t* cr, const PaintCell& c) {
   cairo_close_path(cr);
   Rgb col = cellColor(c);
   cairo_pattern_t* p = cairo_pattern_create_radial(-r * 0.4, -r * 0.4, 1, 0, 0, r);
-  Rgb light = col.mix(WHITE, 0.3), dark = col.scaled(0.4);
+  Rgb light = col.mix(PAINT_OBJECTS_WHITE, 0.3), dark = col.scaled(0.4);
   cairo_pattern_add_color_stop_rgb(p, 0, light.r, light.g, light.b);
   cairo_pattern_add_color_stop_rgb(p, 1, dark.r, dark.g, dark.b);
   cairo_set_source(cr, p);
@@ -119,7 +119,7 @@ void coin(cairo_t* cr, const PaintCell& c) {
   setColor(cr, {0.85, 0.6, 0.05});
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  setColor(cr, WHITE, 0.7);
+  setColor(cr, PAINT_OBJECTS_WHITE, 0.7);
   ellipse(cr, c.cx() - rx * 0.3, c.cy() - ry * 0.4, rx * 0.15, ry * 0.2);
   cairo_fill(cr);
 }
@@ -389,7 +389,7 @@ void fish(cairo_t* cr, const PaintCell& c) {
   cairo_line_to(cr, c.w * 0.78, c.cy());
   cairo_curve_to(cr, c.w * 0.6, c.h * 0.95, c.w * 0.3, c.h * 0.95, c.w * 0.05, c.cy());
   fillOutlined(cr, cellColor(c), 1);
-  setColor(cr, BLACK);
+  setColor(cr, PAINT_OBJECTS_BLACK);
   cairo_arc(cr, c.w * 0.2, c.h * 0.42, c.h * 0.07, 0, 2 * PI);
   cairo_fill(cr);
 }
@@ -419,7 +419,7 @@ void starship(cairo_t* cr, const PaintCell& c) {
   ellipse(cr, c.w * 0.45, c.h * 0.65, c.w * 0.25, c.h * 0.1);
   fillOutlined(cr, METAL, 1);
   ellipse(cr, c.w * 0.75, c.h * 0.4, c.w * 0.22, c.h * 0.12);
-  fillOutlined(cr, METAL.mix(WHITE, 0.2), 1);
+  fillOutlined(cr, METAL.mix(PAINT_OBJECTS_WHITE, 0.2), 1);
   setColor(cr, METAL.scaled(0.6));
   cairo_set_line_width(cr, 3);
   cairo_move_to(cr, c.w * 0.3, c.h * 0.3);
