@@ -9,6 +9,8 @@ add_library(lobby_lib STATIC ${QZ5_LOBBY_SOURCES})
 target_include_directories(lobby_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools/lobby
                                             $<TARGET_PROPERTY:qz5core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(lobby_lib PUBLIC PkgConfig::HTTPLIB Threads::Threads)
+# cpp-httplib's socket macros and the game's own socket names meet in these files: one unit each.
+set_target_properties(lobby_lib PROPERTIES UNITY_BUILD OFF)
 add_dependencies(lobby_lib qz5core)
 add_executable(qz5-lobby ${CMAKE_SOURCE_DIR}/tools/lobby/main.cpp)
 target_link_libraries(qz5-lobby PRIVATE lobby_lib qz5core)

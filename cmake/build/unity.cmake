@@ -62,6 +62,7 @@ endfunction()
 set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
+  tests/e2e/LobbyHostileTest.cpp
   tests/e2e/NetHostileTest.cpp
   tests/e2e/NetLanTest.cpp
   tests/e2e/NetRelayTest.cpp
@@ -72,6 +73,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextNetTestTest.cpp
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
+  tools/lobby/LobbyHttpServer.cpp
   tools/lobby/WebSite.cpp
   tools/lobby/main.cpp
 )
