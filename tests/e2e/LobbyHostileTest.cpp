@@ -444,6 +444,7 @@ TEST_F(LobbyHostileTest, IdleAndSlowConnectionsDoNotStopTheWebServer) {
 TEST_F(LobbyHostileTest, LargeBodiesAndBombsAreRefusedWithinMemoryAndQuota) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby({"--disk-quota-mb", "4", "--crash-report-kb", "1024"});
+  const long idle = peakMemoryKb(lobby->processId());
   {
     LobbyTcp giant("127.0.6.1", lobby->httpPort);
     const size_t sent = giant.sendAll(postHead("/qz5/crashreport.php", size_t(1) << 30) + std::string(1 << 20, 'x'), 5);
@@ -464,8 +465,13 @@ TEST_F(LobbyHostileTest, LargeBodiesAndBombsAreRefusedWithinMemoryAndQuota) {
     EXPECT_TRUE(status == 413 || status == 400) << status;
   }
   const long peak = peakMemoryKb(lobby->processId());
-  std::printf("after a 1 GiB body and two gzip bombs: peak memory %ld kB\n", peak);
+  std::printf("after a 1 GiB body and two gzip bombs: peak memory %ld kB (idle %ld kB)\n", peak, idle);
+  // The sanitizer's own shadow and allocator take tens of MB before the first request, so that
+  // build bounds what the requests added; a plain build bounds the whole process.
+  EXPECT_LT(peak - idle, 48 * 1024);
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(peak, 64 * 1024);
+#endif
   EXPECT_EQ(bytesStored(data()), 0u);
   const std::string report = multipartBody({{"crashLog", std::string(900 << 10, 'L')}});
   for (int i = 0; i < 8; ++i)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "engine/StringHelpers.h"
 #include "support/WidgetFixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(MessageViewerTest, KeepsTheLastMaxLinesAndLogsEveryMessage) {
   MessageViewer* viewer = add(new MessageViewer);
   EXPECT_EQ(viewer->lineStep, -16.0f) << "minus the height of fontMedium";
   EXPECT_EQ(viewer->wrapWidth, 790);
-  for (int i = 1; i <= 11; ++i) viewer->addMessage(std::to_string(i).insert(0, "m") + " %s");
+  for (int i = 1; i <= 11; ++i) viewer->addMessage(stringFormat("m%d %%s", i));
   ASSERT_EQ(viewer->lines.size(), 10u);
   EXPECT_EQ(viewer->lines.front(), "m2 %s");
   EXPECT_EQ(viewer->lines.back(), "m11 %s");

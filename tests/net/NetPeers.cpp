@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/StringHelpers.h"
 #include "net/Node.h"
 #include "net/Packet.h"
 #include "net/ServerScope.h"
@@ -87,7 +88,7 @@ std::vector<std::string>& callLog() {
 std::string roleTag() {
   NetRole* role = QovNetwork::getActiveRole();
   if (!role) return "none";
-  return role->isServer ? "S" : std::to_string(role->hostUID).insert(0, "C");
+  return role->isServer ? "S" : stringFormat("C%u", unsigned(role->hostUID));
 }
 
 void Gadget::netReplicate(Packet& p) {
