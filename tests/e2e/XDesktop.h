@@ -50,7 +50,10 @@ public:
       pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
       if (server <= 0) continue;
       display = name;
-      if (poll(20, [&] { return std::filesystem::exists(socket) && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
+      // The display is ours only when the lock names our server: another test run may have taken
+      // the same number a moment earlier, and its server would answer xdpyinfo too.
+      const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
+      if (poll(20, [&] { return lockHolder(lock) == server && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
                server)) {
         pids.push_back(server);
       } else {
@@ -122,6 +125,16 @@ public:
     double sum = 0.0;
     for (unsigned char c : gray) sum += c;
     return sum / double(gray.size());
+  }
+
+  // The pid an X server wrote into its display lock, or 0.
+  static pid_t lockHolder(const std::string& lock) {
+    FILE* file = std::fopen(lock.c_str(), "r");
+    if (!file) return 0;
+    long pid = 0;
+    if (std::fscanf(file, "%ld", &pid) != 1) pid = 0;
+    std::fclose(file);
+    return static_cast<pid_t>(pid);
   }
 
   pid_t spawn(const std::vector<std::string>& arguments) const {
