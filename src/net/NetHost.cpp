@@ -197,6 +197,8 @@ void NetHost::dropSilentPeers() {
   for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
     auto* node = static_cast<Node*>(it.current);
     if (node->lastHeard + timeout < now) {
+      qovLog("NetHost::dropSilentPeers", "%s has been silent for %.1f s; dropping it.",
+             node->address.toString().c_str(), now - node->lastHeard);
       removeConnection(node, false);
     } else if (node->isOverUnackedBound(now)) {
       qovLog("NetHost::dropSilentPeers", "%s leaves %d datagrams unacknowledged; dropping it.",
@@ -263,7 +265,9 @@ void NetHost::receiveConnectRequest(Packet* datagram) {
     return sendAccept(known);
   }
   if (isFull()) {
-    if (bLog) print(function, "Sending FULL to %s", senderText.c_str());
+    if (bLog)
+      print(function, "Sending FULL to %s (%d of %d places taken)", senderText.c_str(),
+            getConnectionCount(), maxConnections);
     return sendRefuse(text(TextId::ERRORSERVERISFULL), sender);
   }
   double peerVersion = 0.0;

@@ -367,6 +367,62 @@ TEST_F(NetHostTest, SilentPeerIsDroppedAfterFiveSeconds) {
   EXPECT_EQ(server->disconnects, std::vector<std::string>{"pilot"});
 }
 
+// A full host whose player leaves, by whichever route, gives the place to the next one asking
+// at once: the request right after the drop is accepted, not refused as full.
+TEST_F(NetHostTest, APlaceFreedByADropIsTakenAtOnce) {
+  enum Drop { NOTICE, SILENCE, UNACKNOWLEDGED };
+  for (Drop drop : {NOTICE, SILENCE, UNACKNOWLEDGED}) {
+    SCOPED_TRACE(drop);
+    advance(NetWarnings::WINDOW);  // every refusal shown again, not held back by the rate limit
+    server->disconnectAll();
+    server->disconnects.clear();
+    server->maxConnections = 2;
+    auto stay = makeHost(false, "stay"), leaver = makeHost(false, "leaver"), next = makeHost(false, "next");
+    for (RecordingHost* peer : {stay.get(), leaver.get(), next.get()}) peer->maxConnections = 1;
+    for (RecordingHost* peer : {stay.get(), leaver.get()}) {
+      peer->sendConnectRequest(server->connection->address);
+      server->service();
+      peer->service();
+    }
+    ASSERT_TRUE(server->isFull());
+    next->sendConnectRequest(server->connection->address);
+    server->service();
+    next->service();
+    ASSERT_EQ(next->failures, std::vector<std::string>{"Server is full."});
+    next->failures.clear();
+
+    Node* leaving = server->findConnection(leaver->connection->address);
+    ASSERT_NE(leaving, nullptr);
+    if (drop == NOTICE) {
+      leaver.reset();  // its notices go out as it closes
+      server->service();
+    } else if (drop == SILENCE) {
+      for (int i = 0; i < 200 && server->connections.countChildren() == 2; i++) {
+        sendMessage(*stay, {1});
+        server->service();
+        advance(0.05);
+      }
+    } else {
+      for (size_t i = 0; i <= Node::MAX_UNACKED; i++) {
+        Packet m(Packet::MODE_SKIP1, 16);
+        writeBytes(m, {7});
+        server->sendReliable(m, leaving);
+      }
+      qov->network->EmulatedPacketQueue.deleteChildren();
+      server->service();
+    }
+    ASSERT_EQ(server->disconnects, std::vector<std::string>{"leaver"});
+    ASSERT_FALSE(server->isFull());
+    next->sendConnectRequest(server->connection->address);
+    server->service();
+    next->service();
+    EXPECT_TRUE(next->failures.empty()) << next->failures.front();
+    EXPECT_EQ(next->connections.countChildren(), 1u);
+    EXPECT_EQ(server->connections.countChildren(), 2u);
+    EXPECT_NE(server->findConnection(stay->connection->address), nullptr) << "the one who stayed is kept";
+  }
+}
+
 TEST_F(NetHostTest, DisconnectAllNotifiesEveryPeer) {
   std::vector<std::unique_ptr<RecordingHost>> peers;
   for (int i = 0; i < 3; ++i) {
