@@ -32,7 +32,7 @@ public:
     fs::create_directories(dataPath);
     fs::copy_file(binary / "qz5", root / program);
     fs::copy_file(fs::path(QZ5_SOURCE_DIR) / "QZ5.cfg.static", root / "QZ5.cfg.static");
-    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::create_symlink(binary / archive, root / archive);
+    for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::copy_file(binary / archive, root / archive);
   }
   // A copy still running (a test that failed half-way) is killed, never left behind.
   ~GameFolder() {
