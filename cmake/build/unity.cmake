@@ -52,6 +52,16 @@ function(qz5_precompile target list)
   endif()
 endfunction()
 
+# Gives the target the precompiled header of `from`, whose compile settings it shares.
+function(qz5_precompile_reuse target from)
+  if(QZ5_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+    if(CCACHE_PROGRAM)
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
+
 # Files that cannot share a unit, by name, each with its reason.
 #
 # socket/WinSock.h names its constants as the Windows headers do (AF_INET, SOL_SOCKET, ...), the

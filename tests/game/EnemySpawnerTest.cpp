@@ -48,11 +48,18 @@ TEST_F(EnemySpawnerTest, AMissingKindBecomesADidozidOnTheSameCourseWithOneWarnin
   EXPECT_EQ(countOf(log, "WARNING: enemy class OtherEnemy"), 1u) << log;
 }
 
+// Appends "<mark>x,y" in hundredths.
+void appendSpawnPoint(std::string& s, char mark, const Vec3& p) {
+  s += mark;
+  s += std::to_string(std::lround(p.x * 100));
+  s += ',';
+  s += std::to_string(std::lround(p.y * 100));
+}
+
 // What a role holds of one enemy: class, place, and each path's ends.
 std::string describe(Enemy* e) {
   std::string s = std::to_string(e->objectUID) + ":" + e->getClass()->getName();
-  const Vec3 p = e->motionController->statePosition;
-  s += "@" + std::to_string(std::lround(p.x * 100)) + "," + std::to_string(std::lround(p.y * 100));
+  appendSpawnPoint(s, '@', e->motionController->statePosition);
   for (BasicLink* l = e->motionController->firstChild; l; l = l->next) {
     auto* o = static_cast<QovBase*>(l);
     if (!o->getClass()->isDerivedFrom(&MoverPath::classRecord)) continue;
@@ -60,7 +67,7 @@ std::string describe(Enemy* e) {
     for (float u : {0.0f, 1.0f}) {
       Vec3 q;
       path->path.evaluateNormalized(q, u, nullptr);
-      s += "|" + std::to_string(std::lround(q.x * 100)) + "," + std::to_string(std::lround(q.y * 100));
+      appendSpawnPoint(s, '|', q);
     }
   }
   return s;
