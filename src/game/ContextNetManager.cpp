@@ -189,7 +189,7 @@ void ContextNetManager::reset() {
   delete server;
   server = nullptr;
   bLocalHost = false;
-  finalUpdateDeadline = 0.0;
+  finalUpdateDeadline.reset();
   if (peerMap) {
     removeChild(peerMap);
     delete peerMap;
@@ -411,11 +411,11 @@ void ContextNetManager::sayNoResponse(bool bServer, int attempt, const NetAddres
 bool ContextNetManager::isFinalUpdateDelivered() {
   const bool bRemote = gameType == GAME_LAN || gameType == GAME_INTERNET;
   if (!server || !bRemote || client->quitReason != NetRole::QUIT_GAME_OVER) return true;
-  if (finalUpdateDeadline == 0.0) {
+  if (!finalUpdateDeadline) {
     server->markSent();
     finalUpdateDeadline = now() + FINAL_UPDATE_WAIT;
   }
-  return server->isSentMarkAcknowledged() || now() > finalUpdateDeadline;
+  return server->isSentMarkAcknowledged() || now() > *finalUpdateDeadline;
 }
 
 void ContextNetManager::becomeLanHost() {

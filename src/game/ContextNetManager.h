@@ -6,6 +6,7 @@
 // Game types: 0 solo, 1 two players on one machine, 2 local network, 3 internet (through the
 // master server), 4 playback of the crash recording. States: 1 REGISTERING ... 8 STOP.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/Context.h"
@@ -105,7 +106,7 @@ public:
   GameClientRole* client2 = nullptr;
   NetAddress peerAddress;
   bool bLocalHost = false;
-  double finalUpdateDeadline = 0.0;  // engine time; 0 while no final update is awaited
+  std::optional<double> finalUpdateDeadline;  // engine time; empty while no final update is awaited
   // Owned child: the matched peer's location on the world map (only where its picture exists).
   WorldMap* peerMap = nullptr;
   // Owned children. Each is built where its frames are loaded ("percentageBar",
