@@ -34,6 +34,8 @@ run_tests() {
 }
 
 ctest_args=("$@")
+# The two build folders take about 7 GB together; a full disk shows as odd compile failures.
+echo "free disk space here: $(df -h --output=avail . | tail -1 | tr -d ' ')"
 failed=0
 release=build/release-tests
 data_from=""
