@@ -145,7 +145,8 @@ protected:
         if (line.find("WARNING") != std::string::npos || line.find("isconnect") != std::string::npos ||
             line.find("State=") != std::string::npos || line.find("failure") != std::string::npos ||
             line.find("FULL") != std::string::npos || line.find("dropping it") != std::string::npos ||
-            line.find("Accepting connection") != std::string::npos)
+            line.find("Accepting connection") != std::string::npos || line.find("asking again") != std::string::npos ||
+            line.find("second place") != std::string::npos)
           notable += line + "\n";
       ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << notable.substr(0, 6000);
     }
