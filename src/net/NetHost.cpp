@@ -161,13 +161,13 @@ void NetHost::sendRefuse(const std::string& reason, NetAddress to) {
   sendControl(p, to);
 }
 
-void NetHost::sendDisconnect(Node* node) { sendDisconnectAs(hostUID, node->address); }
+void NetHost::sendDisconnect(Node* node) { sendDisconnectAs(hostUID, node->address, DISCONNECT_COPIES); }
 
-void NetHost::sendDisconnectAs(uint32_t id, NetAddress to) {
+void NetHost::sendDisconnectAs(uint32_t id, NetAddress to, int copies) {
   Packet p(Packet::MODE_SKIP1, CONTROL_CAPACITY);
   writeControlHead(p, CONTROL_DISCONNECT);
   p.doRawDWORD(id);
-  for (int copy = 0; copy < DISCONNECT_COPIES; copy++) sendControl(p, to);
+  for (int copy = 0; copy < copies; copy++) sendControl(p, to);
 }
 
 // --- receiving -------------------------------------------------------------------------------
@@ -299,7 +299,7 @@ void NetHost::receiveAccepted(Packet* datagram) {
   const NetAddress sender = datagram->address;
   if (!isConnectTarget(sender)) return;
   const std::string senderText = sender.toString();
-  print(function, "Connection acccepted by %s", senderText.c_str());
+  if (QovNetwork::admitWarning(sender)) print(function, "Connection acccepted by %s", senderText.c_str());
   if (isFull()) return giveBackExtraPlace(datagram);
   if (findConnection(sender))
     return qovLog(function, "%s already exists", senderText.c_str());
@@ -327,9 +327,12 @@ void NetHost::giveBackExtraPlace(Packet* datagram) {
   datagram->doRawDWORD(serverUID);
   datagram->doRawDWORD(assignedUID);
   if (datagram->hasError() || assignedUID == hostUID) return;  // our own place, accepted again
-  qovLog("NetHost::serviceInPacketSpecial", "%s gave a second place; giving it back.",
-         datagram->address.toString().c_str());
-  sendDisconnectAs(assignedUID, datagram->address);
+  if (QovNetwork::admitWarning(datagram->address))
+    qovLog("NetHost::serviceInPacketSpecial", "%s gave a second place; giving it back.",
+           datagram->address.toString().c_str());
+  // One notice, smaller than the accept: nothing here amplifies what a sender sends. Should it
+  // be lost, the place is freed when it times out.
+  sendDisconnectAs(assignedUID, datagram->address, 1);
 }
 
 void NetHost::receiveRefusal(Packet* datagram) {

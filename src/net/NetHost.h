@@ -74,8 +74,8 @@ public:
   void sendAccept(Node* node);
   void sendRefuse(const std::string& reason, NetAddress to);
   void sendDisconnect(Node* node);
-  // A disconnect notice in the name of `id` (DISCONNECT_COPIES datagrams).
-  void sendDisconnectAs(uint32_t id, NetAddress to);
+  // A disconnect notice in the name of `id`, sent `copies` times.
+  void sendDisconnectAs(uint32_t id, NetAddress to, int copies);
 
   Node* addConnection(Packet* datagram, const std::string& name);
   void removeConnection(Node* node, bool notify);

@@ -477,6 +477,16 @@ TEST_F(NetHostTest, AJoinerGivesBackASecondPlaceAtOnce) {
   EXPECT_EQ(server->connections.countChildren(), 1u) << "the second place is free again";
   EXPECT_NE(server->findConnection(client->connection->address), nullptr) << "the joiner's own place stands";
 
+  // A flood of such accepts: one notice each, no larger than the accept, and a bounded log.
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  auto logLines = [&] { const std::string log = engine.logText(); return std::count(log.begin(), log.end(), '\n'); };
+  const auto linesBefore = logLines();
+  for (int i = 0; i < 200; i++) inject(*client, secondAccept, server->connection->address);
+  ASSERT_EQ(queued().size(), 200u);
+  for (EmulatedPacket* notice : queued()) EXPECT_LT(notice->length, secondAccept.size());
+  EXPECT_LE(logLines(), linesBefore + 2 * NetWarnings::LINES_PER_SOURCE + 2);
+  qov->network->EmulatedPacketQueue.deleteChildren();
+
   // The host answering a repeated request with the joiner's own place is no second place.
   client->sendConnectRequest(server->connection->address);
   server->service();
