@@ -161,11 +161,13 @@ void NetHost::sendRefuse(const std::string& reason, NetAddress to) {
   sendControl(p, to);
 }
 
-void NetHost::sendDisconnect(Node* node) {
+void NetHost::sendDisconnect(Node* node) { sendDisconnectAs(hostUID, node->address, DISCONNECT_COPIES); }
+
+void NetHost::sendDisconnectAs(uint32_t id, NetAddress to, int copies) {
   Packet p(Packet::MODE_SKIP1, CONTROL_CAPACITY);
   writeControlHead(p, CONTROL_DISCONNECT);
-  p.doRawDWORD(hostUID);
-  for (int copy = 0; copy < DISCONNECT_COPIES; copy++) sendControl(p, node->address);
+  p.doRawDWORD(id);
+  for (int copy = 0; copy < copies; copy++) sendControl(p, to);
 }
 
 // --- receiving -------------------------------------------------------------------------------
@@ -264,6 +266,12 @@ void NetHost::receiveConnectRequest(Packet* datagram) {
     if (bLog) print(function, "%s already exists", senderText.c_str());
     return sendAccept(known);
   }
+  if (Node* asking = findUnheardPeerOnPort(sender)) {
+    // The same request through another of the peer's addresses (a LAN request goes to every
+    // broadcast address): its place is given, so this copy neither takes another nor is refused.
+    if (bLog) print(function, "%s is %s asking again", senderText.c_str(), asking->address.toString().c_str());
+    return;
+  }
   if (isFull()) {
     if (bLog)
       print(function, "Sending FULL to %s (%d of %d places taken)", senderText.c_str(),
@@ -291,8 +299,8 @@ void NetHost::receiveAccepted(Packet* datagram) {
   const NetAddress sender = datagram->address;
   if (!isConnectTarget(sender)) return;
   const std::string senderText = sender.toString();
-  print(function, "Connection acccepted by %s", senderText.c_str());
-  if (isFull()) return;
+  if (QovNetwork::admitWarning(sender)) print(function, "Connection acccepted by %s", senderText.c_str());
+  if (isFull()) return giveBackExtraPlace(datagram);
   if (findConnection(sender))
     return qovLog(function, "%s already exists", senderText.c_str());
   double peerVersion = 0.0;
@@ -308,6 +316,23 @@ void NetHost::receiveAccepted(Packet* datagram) {
   node->nodeUID = serverUID;
   hostUID = assignedUID;
   onConnect(node);
+}
+
+void NetHost::giveBackExtraPlace(Packet* datagram) {
+  std::string serverGame;
+  double serverVersion = 0.0;
+  uint32_t serverUID = 0, assignedUID = 0;
+  datagram->doUString(serverGame, GAME_NAME_BOUND);
+  datagram->doDouble32(serverVersion);
+  datagram->doRawDWORD(serverUID);
+  datagram->doRawDWORD(assignedUID);
+  if (datagram->hasError() || assignedUID == hostUID) return;  // our own place, accepted again
+  if (QovNetwork::admitWarning(datagram->address))
+    qovLog("NetHost::serviceInPacketSpecial", "%s gave a second place; giving it back.",
+           datagram->address.toString().c_str());
+  // One notice, smaller than the accept: nothing here amplifies what a sender sends. Should it
+  // be lost, the place is freed when it times out.
+  sendDisconnectAs(assignedUID, datagram->address, 1);
 }
 
 void NetHost::receiveRefusal(Packet* datagram) {
@@ -426,6 +451,14 @@ Node* NetHost::findConnection(NetAddress address) {
   for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
     auto* node = static_cast<Node*>(it.current);
     if (node->address == address) return node;
+  }
+  return nullptr;
+}
+
+Node* NetHost::findUnheardPeerOnPort(NetAddress sender) {
+  for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
+    auto* node = static_cast<Node*>(it.current);
+    if (node->sequenceIn == 0 && node->address.getPort() == sender.getPort()) return node;
   }
   return nullptr;
 }

@@ -74,12 +74,17 @@ public:
   void sendAccept(Node* node);
   void sendRefuse(const std::string& reason, NetAddress to);
   void sendDisconnect(Node* node);
+  // A disconnect notice in the name of `id`, sent `copies` times.
+  void sendDisconnectAs(uint32_t id, NetAddress to, int copies);
 
   Node* addConnection(Packet* datagram, const std::string& name);
   void removeConnection(Node* node, bool notify);
   void disconnectAll();
 
   Node* findConnection(NetAddress address);
+  // A listed peer on the sender's port that has sent nothing since its accept: a request from
+  // another address of the same port is that peer's own request arriving another way.
+  Node* findUnheardPeerOnPort(NetAddress sender);
   // Same id and IPv4 address (the port is not compared).
   Node* findConnectionFrom(uint32_t id, NetAddress sender);
   Node* findConnectionByID(uint32_t id);
@@ -119,6 +124,9 @@ private:
   void receiveConnectRequest(Packet* datagram);
   void receiveAccepted(Packet* datagram);
   void receiveRefusal(Packet* datagram);
+  // An accept while connected: a second place given to a copy of our request (the assigned id
+  // is not ours) is given back at once with a disconnect notice in that id's name.
+  void giveBackExtraPlace(Packet* datagram);
   void receiveDisconnect(Packet* datagram);
   // A failure caused by the peer, shown under the warnings' rate limit.
   void reportPeerFailure(NetAddress sender, const std::string& text);

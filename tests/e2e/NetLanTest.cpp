@@ -1,6 +1,6 @@
 // A local-network game as four players have it: a host and three joiners found by broadcast, a
-// minute of play, the same objects on every machine, a joiner lost and another one joining, a
-// recording of the live game played back through the playback path, and the host lost.
+// minute of play, the same objects on every machine, a recording of the live game played back
+// through the playback path; a joiner lost and another one joining, and the host lost.
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
@@ -82,7 +82,7 @@ int joinerScript(NetPeer& p, bool recording) {
       Packet nothing(Packet::MODE_SKIP1);
       nothing.time = QovNetwork::getEngineTime();
       p.manager->client->recorder->recordPacket(&nothing);
-      p.report("finished", p.manager->client->recorder->finish() ? "ok" : "failed");
+      const bool bFinished = p.manager->client->recorder->finish();
       delete p.manager->client->recorder;
       p.manager->client->recorder = nullptr;
       // The header's host UID is known only now: it tells the playback which player is ours.
@@ -90,6 +90,8 @@ int joinerScript(NetPeer& p, bool recording) {
       file.seekp(NetPlayback::HOST_UID_OFFSET);
       const uint8_t uid[4] = {uint8_t(hostUID), uint8_t(hostUID >> 8), uint8_t(hostUID >> 16), uint8_t(hostUID >> 24)};
       file.write(reinterpret_cast<const char*>(uid), 4);
+      file.close();
+      p.report("finished", bFinished && file ? "ok" : "failed");
     }
   }
   p.report("stop", p.screenMessages());
@@ -121,6 +123,17 @@ protected:
     return name;
   }
   PeerProcess& peer(const std::string& name) { return *peers.at(name); }
+  // Hana hosts and the joiners find her by broadcast (`recording` records its traffic), until
+  // she counts every one of them and herself.
+  void startFourPlayers(const std::vector<std::string>& joiners, const std::string& recording) {
+    start("Hana", hostScript);
+    ASSERT_TRUE(peer("Hana").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
+    for (const std::string& name : joiners)
+      start(name, [bRecording = name == recording](NetPeer& p) { return joinerScript(p, bRecording); });
+    for (const std::string& name : joiners) ASSERT_TRUE(peer(name).waitFor("joined", NET_LAN_TEST_WALL)) << name;
+    const std::string all = std::to_string(joiners.size() + 1);
+    ASSERT_TRUE(peer("Hana").waitForLatest("connections", all, NET_LAN_TEST_WALL)) << peer("Hana").reportText();
+  }
   // After a failure: every player's report and the log lines that tell what happened.
   void TearDown() override {
     if (!HasFailure()) return;
@@ -132,7 +145,8 @@ protected:
         if (line.find("WARNING") != std::string::npos || line.find("isconnect") != std::string::npos ||
             line.find("State=") != std::string::npos || line.find("failure") != std::string::npos ||
             line.find("FULL") != std::string::npos || line.find("dropping it") != std::string::npos ||
-            line.find("Accepting connection") != std::string::npos)
+            line.find("Accepting connection") != std::string::npos || line.find("asking again") != std::string::npos ||
+            line.find("second place") != std::string::npos)
           notable += line + "\n";
       ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << notable.substr(0, 6000);
     }
@@ -144,13 +158,7 @@ protected:
 
 TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   QZ5_IN_PRIVATE_NETWORK();
-  start("Hana", hostScript);
-  ASSERT_TRUE(peer("Hana").waitFor("hosting", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
-  start("Ivo", [](NetPeer& p) { return joinerScript(p, true); });
-  start("Jun", [](NetPeer& p) { return joinerScript(p, false); });
-  start("Kai", [](NetPeer& p) { return joinerScript(p, false); });
-  for (const char* name : {"Ivo", "Jun", "Kai"}) ASSERT_TRUE(peer(name).waitFor("joined", NET_LAN_TEST_WALL)) << name;
-  ASSERT_TRUE(peer("Hana").waitFor("connections 4", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
+  ASSERT_NO_FATAL_FAILURE(startFourPlayers({"Ivo", "Jun", "Kai"}, "Ivo"));
 
   // A minute of play, then the host pauses: the world stands still and every machine holds the
   // same objects under the same UIDs.
@@ -164,18 +172,39 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   for (const char* name : {"Ivo", "Jun", "Kai"}) EXPECT_EQ(peer(name).fileText("map"), map) << name;
   peer("Hana").command("resume");
 
-  // Ivo's recording of the live game ends here; Kai's machine dies and Lea takes the place.
+  // Ivo's recording of the live game ends here.
   peer("Ivo").command("finish");
   ASSERT_TRUE(peer("Ivo").waitFor("finished", NET_LAN_TEST_WALL));
   EXPECT_EQ(peer("Ivo").reportText().find("finished failed"), std::string::npos);
-  // Kai's place is free once the host reports the drop: Lea, starting right then, gets in at once.
+  for (const char* name : {"Hana", "Ivo", "Jun", "Kai"}) peer(name).killNow();
+
+  // The recording plays back through the playback choice and ends where the live game ended.
+  // A playback runs on the game clock alone, so the viewer needs no pacing.
+  start("Viewer", [this](NetPeer& p) {
+    p.speed = NetPeer::UNPACED;
+    return viewerScript(p, folder.path() + "/Ivo.net");
+  });
+  std::string screen;
+  ASSERT_TRUE(peer("Viewer").waitFor("stop", 600, &screen)) << peer("Viewer").reportText();
+  EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("cannot be played"), std::string::npos) << screen;
+  EXPECT_EQ(peer("Viewer").fileText("map"), peer("Ivo").fileText("finalmap"));
+}
+
+// A joiner's machine dies in a running game: its place is free once the host reports the drop,
+// and a player starting right then gets in at once. Then the host's machine dies: every joiner
+// is back on the session screen, saying why.
+TEST_F(NetLanTest, ALostPlayersPlaceIsTakenAtOnceAndTheHostsLossEndsEveryGame) {
+  QZ5_IN_PRIVATE_NETWORK();
+  ASSERT_NO_FATAL_FAILURE(startFourPlayers({"Ivo", "Jun", "Kai"}, ""));
+  std::this_thread::sleep_for(std::chrono::duration<double>(10.0 / NetPeer::SPEED));
+
   peer("Kai").killNow();
-  EXPECT_TRUE(peer("Hana").waitForLatest("connections", "3", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
+  ASSERT_TRUE(peer("Hana").waitForLatest("connections", "3", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
   start("Lea", [](NetPeer& p) { return joinerScript(p, false); });
   EXPECT_TRUE(peer("Lea").waitFor("joined", NET_LAN_TEST_WALL)) << peer("Lea").reportText();
   EXPECT_TRUE(peer("Hana").waitForLatest("connections", "4", NET_LAN_TEST_WALL)) << peer("Hana").reportText();
 
-  // The host's machine dies: every joiner is back on the session screen, saying why.
   peer("Hana").killNow();
   for (const char* name : {"Ivo", "Jun", "Lea"}) {
     std::string screen;
@@ -185,14 +214,6 @@ TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
     EXPECT_EQ(screen.find("Server is full."), std::string::npos) << name << ": " << screen;
     EXPECT_EQ(peer(name).waitExit(NET_LAN_TEST_WALL), 0) << name;
   }
-
-  // The recording plays back through the playback choice and ends where the live game ended.
-  start("Viewer", [this](NetPeer& p) { return viewerScript(p, folder.path() + "/Ivo.net"); });
-  std::string screen;
-  ASSERT_TRUE(peer("Viewer").waitFor("stop", 600, &screen)) << peer("Viewer").reportText();
-  EXPECT_NE(screen.find("Playback finished.|"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("cannot be played"), std::string::npos) << screen;
-  EXPECT_EQ(peer("Viewer").fileText("map"), peer("Ivo").fileText("finalmap"));
 }
 
 // A game that ends in game over ends so on every machine: the host serves on until each joiner

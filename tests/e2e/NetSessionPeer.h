@@ -75,6 +75,7 @@ class NetPeer : public HostileTraffic {
 public:
   static constexpr double FRAME = 0.02;  // seconds of game time per frame
   static constexpr double SPEED = 2.0;   // game seconds per wall second
+  static constexpr double UNPACED = 0.0;  // a `speed`: frames as fast as they run
 
   NetPeer(std::string folder, std::string name) : folder(std::move(folder)), name(std::move(name)) {}
   void TestBody() override {}
@@ -117,14 +118,14 @@ public:
     return std::filesystem::exists(folder + "/" + name + "." + command);
   }
 
-  // Frames at SPEED x real time until done() holds (true) or `limit` game seconds pass (false).
+  // Frames at `speed` x real time until done() holds (true) or `limit` game seconds pass (false).
   template <class F>
   bool runUntil(F done, double limit) {
     const double start = gameTime;
     while (!done()) {
       if (gameTime - start > limit) return false;
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-      if (gameTime >= wall * SPEED) {
+      if (speed != UNPACED && gameTime >= wall * speed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // pacing, not waiting
         continue;
       }
@@ -190,6 +191,9 @@ public:
 
   std::string folder, name;
   bool bRender = false;  // draw the session every frame, as the screen does
+  // Game seconds per wall second. Peers of one game keep SPEED; a process whose clock nobody
+  // else shares (a playback) may run UNPACED.
+  double speed = SPEED;
   double gameTime = 0.0;
   std::chrono::steady_clock::time_point wallStart;
 };

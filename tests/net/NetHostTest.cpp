@@ -423,6 +423,79 @@ TEST_F(NetHostTest, APlaceFreedByADropIsTakenAtOnce) {
   }
 }
 
+// A LAN request goes to several broadcast addresses, so its copies may reach the host from more
+// than one of the joiner's addresses (same port). The joiner gets one place: a copy after the
+// first is neither given a second place nor refused, even when the first copy took the last one.
+TEST_F(NetHostTest, ARequestArrivingThroughTwoAddressesTakesOnePlace) {
+  for (int places : {1, 4}) {
+    SCOPED_TRACE(places);
+    server->disconnectAll();
+    server->connects.clear();
+    qov->network->EmulatedPacketQueue.deleteChildren();
+    server->maxConnections = places;
+    auto joiner = makeHost(false, "pilot");
+    joiner->maxConnections = 1;
+    joiner->sendConnectRequest(server->connection->address);
+    const Bytes request = bytesOf(queued().back());
+    server->service();
+    inject(*server, request, NetAddress(0x0A000005, joiner->connection->address.getPort()));
+    EXPECT_EQ(server->connections.countChildren(), 1u);
+    EXPECT_EQ(server->connects.size(), 1u);
+    const Bytes refusalHead{0xFB, 0xFC, 0xFD, 0xFE, NetHost::CONTROL_REFUSED, 0, 0, 0};
+    for (const Bytes& datagram : queuedBytes())
+      EXPECT_NE(Bytes(datagram.begin(), datagram.begin() + std::min<size_t>(8, datagram.size())), refusalHead)
+          << "no copy is refused";
+    joiner->service();
+    EXPECT_EQ(joiner->connections.countChildren(), 1u);
+    EXPECT_TRUE(joiner->failures.empty());
+  }
+}
+
+// A second place that a host gave to a copy of a joiner's request (one that arrived after the
+// joiner was heard from) is given back by the joiner at once, not held until it times out.
+TEST_F(NetHostTest, AJoinerGivesBackASecondPlaceAtOnce) {
+  ASSERT_TRUE(connect());
+  const NetAddress otherPort(client->connection->address.getIP(), client->connection->address.getPort() + 100);
+  client->sendConnectRequest(server->connection->address);
+  const Bytes request = bytesOf(queued().back());
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  sendMessage(*client, {1});
+  server->service();  // the joiner is heard from
+  inject(*server, request, otherPort);
+  ASSERT_EQ(server->connections.countChildren(), 2u);
+  Bytes secondAccept;
+  for (EmulatedPacket* datagram : queued())
+    if (datagram->destination == otherPort) secondAccept = bytesOf(datagram);
+  ASSERT_FALSE(secondAccept.empty());
+  qov->network->EmulatedPacketQueue.deleteChildren();
+
+  const uint32_t ownUID = client->hostUID;
+  inject(*client, secondAccept, server->connection->address);
+  EXPECT_EQ(client->hostUID, ownUID) << "the joiner keeps its own place";
+  EXPECT_EQ(client->connections.countChildren(), 1u);
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 1u) << "the second place is free again";
+  EXPECT_NE(server->findConnection(client->connection->address), nullptr) << "the joiner's own place stands";
+
+  // A flood of such accepts: one notice each, no larger than the accept, and a bounded log.
+  qov->network->EmulatedPacketQueue.deleteChildren();
+  auto logLines = [&] { const std::string log = engine.logText(); return std::count(log.begin(), log.end(), '\n'); };
+  const auto linesBefore = logLines();
+  for (int i = 0; i < 200; i++) inject(*client, secondAccept, server->connection->address);
+  ASSERT_EQ(queued().size(), 200u);
+  for (EmulatedPacket* notice : queued()) EXPECT_LT(notice->length, secondAccept.size());
+  EXPECT_LE(logLines(), linesBefore + 2 * NetWarnings::LINES_PER_SOURCE + 2);
+  qov->network->EmulatedPacketQueue.deleteChildren();
+
+  // The host answering a repeated request with the joiner's own place is no second place.
+  client->sendConnectRequest(server->connection->address);
+  server->service();
+  client->service();
+  server->service();
+  EXPECT_EQ(server->connections.countChildren(), 1u);
+  EXPECT_EQ(client->connections.countChildren(), 1u);
+}
+
 TEST_F(NetHostTest, DisconnectAllNotifiesEveryPeer) {
   std::vector<std::unique_ptr<RecordingHost>> peers;
   for (int i = 0; i < 3; ++i) {
