@@ -134,7 +134,7 @@ void ContextNetManager::start() {
       break;
     case GAME_LAN:
       masterConnection = anyEndpoint();
-      peerAddress = NetAddress(BROADCAST_IP, LAN_PORT);
+      peerAddress = NetAddress(NetAddress::BROADCAST_IP, LAN_PORT);
       if (!stopOnClosedEndpoint(masterConnection, false)) gotoState(CREATELOCAL);
       break;
     case GAME_INTERNET:

@@ -40,7 +40,6 @@ public:
   static constexpr const char* GAME_NAME = "QZ5";
   static constexpr const char* GAME_VERSION = "3.72";
   static constexpr uint16_t LAN_PORT = 23006;
-  static constexpr uint32_t BROADCAST_IP = 0xFFFFFFFF;
   static constexpr int CANCEL_WIDTH = 160;
 
   ContextNetManager(int gameType, bool bFriendsGame, bool bDoNotMatch);

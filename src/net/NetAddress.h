@@ -28,6 +28,7 @@ public:
   const winsock::sockaddr* getSockAddr() const;
   winsock::sockaddr* getSockAddr();
   static constexpr int SOCKADDR_SIZE = 16;
+  static constexpr uint32_t BROADCAST_IP = 0xFFFFFFFF;  // 255.255.255.255, the limited broadcast
 
 private:
   void clear();

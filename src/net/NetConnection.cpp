@@ -86,7 +86,7 @@ void NetConnection::sendRaw(Packet* packet, NetAddress to) {
 
 void NetConnection::warnSendFailure(NetAddress to) {
   const int error = WSAGetLastError();
-  if (to.getIP() == 0xFFFFFFFF) {
+  if (to.getIP() == NetAddress::BROADCAST_IP) {
     if (bLimitedBroadcastFailureLogged) return;
     bLimitedBroadcastFailureLogged = true;
   } else if (!QovNetwork::admitWarning(to)) {

@@ -136,11 +136,11 @@ void NetHost::sendConnectRequest(NetAddress to) {
   p.doDouble32(version);
   p.doUString(playerName);
   sendControl(p, to);
-  if (to.getIP() != BROADCAST_IP) return;
+  if (to.getIP() != NetAddress::BROADCAST_IP) return;
   uint32_t interfaces[MAX_BROADCAST_INTERFACES];
   const int count = winsock::getBroadcastAddresses(interfaces, MAX_BROADCAST_INTERFACES);
   for (int i = 0; i < count; i++)
-    if (interfaces[i] != BROADCAST_IP) sendControl(p, NetAddress(interfaces[i], to.getPort()));
+    if (interfaces[i] != NetAddress::BROADCAST_IP) sendControl(p, NetAddress(interfaces[i], to.getPort()));
 }
 
 void NetHost::sendAccept(Node* node) {
@@ -488,7 +488,7 @@ bool NetHost::isFull() { return getConnectionCount() >= maxConnections; }
 
 bool NetHost::isConnectTarget(NetAddress sender) const {
   if (connectTarget.getPort() == 0 || sender.getPort() != connectTarget.getPort()) return false;
-  return connectTarget.getIP() == BROADCAST_IP || sender.getIP() == connectTarget.getIP();
+  return connectTarget.getIP() == NetAddress::BROADCAST_IP || sender.getIP() == connectTarget.getIP();
 }
 
 void NetHost::markSent() {

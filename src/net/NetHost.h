@@ -36,7 +36,6 @@ public:
   static constexpr int GAME_NAME_BOUND = 32;
   static constexpr int PLAYER_NAME_BOUND = 16;
   static constexpr int GAME_TYPE_PLAYBACK = 4;
-  static constexpr uint32_t BROADCAST_IP = 0xFFFFFFFF;
   // Interface broadcast addresses a LAN connect request goes to besides 255.255.255.255.
   static constexpr int MAX_BROADCAST_INTERFACES = 16;
 

@@ -559,8 +559,8 @@ TEST_F(NetHostTest, RefusalsAreBelievedOnlyFromThePeerAskedAndAreRateLimited) {
       {"another port of its machine", asked, NetAddress(asked.getIP(), uint16_t(port + 1)), false, false},
       {"another machine on its port", asked, NetAddress(0x0A000009, port), false, false},
       {"anyone, to a server", asked, asked, true, false},
-      {"a host answering a broadcast", NetAddress(NetHost::BROADCAST_IP, port), NetAddress(0x0A000009, port), false, true},
-      {"another port, after a broadcast", NetAddress(NetHost::BROADCAST_IP, port), NetAddress(0x0A000009, 9), false, false},
+      {"a host answering a broadcast", NetAddress(NetAddress::BROADCAST_IP, port), NetAddress(0x0A000009, port), false, true},
+      {"another port, after a broadcast", NetAddress(NetAddress::BROADCAST_IP, port), NetAddress(0x0A000009, 9), false, false},
   };
   for (const Case& c : cases) {
     auto peer = makeHost(false, "peer");
