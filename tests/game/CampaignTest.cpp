@@ -611,15 +611,16 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   }
 }
 
-// The hardest difficulty in full, in short legs that run side by side (a planet each where the
-// planets are long, the last planet's waves and its boss apart); the other two difficulties
-// each fly a stretch of their own.
+// The hardest difficulty in full, in short legs that run side by side (a planet each after the
+// first, the last planet's waves and its boss apart); the other two difficulties each fly a
+// stretch of their own.
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignTest,
-                         ::testing::Values(Leg{"Hardest0to1", 2, 0, 1}, Leg{"Hardest2to3", 2, 2, 3},
-                                           Leg{"Hardest4", 2, 4, 4}, Leg{"Hardest5", 2, 5, 5},
-                                           Leg{"Hardest6", 2, 6, 6}, Leg{"Hardest7", 2, 7, 7},
-                                           Leg{"Hardest8", 2, 8, 8}, Leg{"Hardest9", 2, 9, 9},
-                                           Leg{"Hardest10", 2, 10, 10}, Leg{"Hardest11", 2, 11, 11},
+                         ::testing::Values(Leg{"Hardest0to1", 2, 0, 1}, Leg{"Hardest2", 2, 2, 2},
+                                           Leg{"Hardest3", 2, 3, 3}, Leg{"Hardest4", 2, 4, 4},
+                                           Leg{"Hardest5", 2, 5, 5}, Leg{"Hardest6", 2, 6, 6},
+                                           Leg{"Hardest7", 2, 7, 7}, Leg{"Hardest8", 2, 8, 8},
+                                           Leg{"Hardest9", 2, 9, 9}, Leg{"Hardest10", 2, 10, 10},
+                                           Leg{"Hardest11", 2, 11, 11},
                                            Leg{"Hardest12Waves", 2, 12, 12, 0, 8},
                                            Leg{"Hardest12Boss", 2, 12, 12, 9, 9},
                                            Leg{"Easy0to1", 0, 0, 1}, Leg{"Easy2", 0, 2, 2},
