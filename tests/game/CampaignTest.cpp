@@ -220,27 +220,34 @@ double median(std::vector<double> v) {
 // The screenshots of the hardest difficulty and their contact sheet.
 fs::path shotFolder() { return fs::path(QZ5_BINARY_DIR) / "campaign"; }
 
+// The finished planet pictures (a leg writes planet-NN.bmp and converts it to planet-NN.png).
+std::vector<std::string> planetPictures() {
+  std::vector<std::string> shots;
+  for (const auto& entry : fs::directory_iterator(shotFolder()))
+    if (entry.path().filename().string().rfind("planet-", 0) == 0 && entry.path().extension() == ".png") {
+      shots.push_back(entry.path().string());
+    }
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
 // Rebuilds the contact sheet from the planet pictures there are (legs finish in any order; a
-// leg that sees more pictures after its sheet was written writes it again).
+// leg that sees more pictures after its sheet was written writes it again, and one whose
+// montage failed on a picture another leg was writing tries again).
 void writeContactSheet() {
   const fs::path folder = shotFolder();
+  const fs::path temp = folder / ("contact-sheet." + std::to_string(::getpid()) + ".png");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    std::vector<std::string> shots;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("planet-", 0) == 0) {
-        shots.push_back(entry.path().string());
-      }
-    std::sort(shots.begin(), shots.end());
-    const std::string temp = (folder / ("contact-sheet." + std::to_string(::getpid()) + ".png")).string();
+    const std::vector<std::string> shots = planetPictures();
     std::string command = "montage -label '%t' -pointsize 14 -tile 5x -geometry 320x240+4+4";
     for (const std::string& shot : shots) command += " '" + shot + "'";
-    command += " '" + temp + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return;
+    command += " '" + temp.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+      fs::remove(temp);
+      continue;
+    }
     fs::rename(temp, folder / "contact-sheet.png");
-    size_t now = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("planet-", 0) == 0) now++;
-    if (now == shots.size()) return;
+    if (planetPictures().size() == shots.size()) return;
   }
 }
 
