@@ -2,8 +2,9 @@
 // on a chosen difficulty, and a scripted pilot who flies the prologue and the twelve planets to
 // the end-card. The pilot sees only what is drawn (positions and kinds of the objects of play),
 // fires, launches missiles in long waves, and uses the game's cheat keys: F5 for a life when one
-// was lost, F6 for missiles, F7 for firepower, and F8 to clear a wave it could not clear in time
-// or a planet before the leg's range. Each leg asserts
+// was lost, F6 for missiles, F7 for firepower, and F8 to clear a wave it could not clear in time.
+// A leg that begins after the prologue continues, through Solo -> Continue, from the checkpoint
+// the game itself writes at the leg's first wave. Each leg asserts
 // the waves in order, the enemies each wave's builder makes, the bosses, the story stacks and
 // their scenes, the end-card, a clean log and shutdown, and a client that holds what the server
 // holds. Frames run at a fixed step without pacing; the legs of the hardest difficulty leave one
@@ -77,6 +78,8 @@
 #include "graphics/QovGraphics.h"
 #include "input/QovInput.h"
 #include "net/NetRole.h"
+#include "net/QovNetwork.h"
+#include "net/ServerScope.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/CRandom.h"
 #include "support/SteppedArchiveGame.h"
@@ -97,12 +100,24 @@ constexpr int FPS = 30;
 constexpr int FIREPOWER_WANTED = 10;
 constexpr int LAST_PLANET = 12;
 
-// One CTest case: a difficulty and the planets flown for real (the ones before are cleared with
-// F8 and their stacks closed with Escape; the last planet 12 runs on to the end-card).
+// One CTest case: a difficulty and the waves flown, from wave firstWave of firstPlanet to wave
+// lastWave of lastPlanet. A leg that begins after the prologue continues from the game's own
+// checkpoint there; the game shows no story when it continues, so a leg that ends with a planet
+// runs on through the next planet's story (the next leg's first planet) to that planet's title.
+// The last planet's boss runs on to the end-card.
 struct Leg {
   const char* name;
   int difficulty;
   int firstPlanet, lastPlanet;
+  int firstWave = 0, lastWave = 9;
+
+  static int wavesOf(int planet) { return planet == 0 ? 1 : 10; }
+  bool continues() const { return firstPlanet > 0; }
+  bool endsPlanet() const { return lastWave >= wavesOf(lastPlanet) - 1; }
+  bool includes(int planet, int wave) const {
+    return planet >= firstPlanet && planet <= lastPlanet && (planet > firstPlanet || wave >= firstWave) &&
+           (planet < lastPlanet || wave <= lastWave);
+  }
 };
 void PrintTo(const Leg& leg, std::ostream* out) { *out << leg.name; }
 
@@ -205,27 +220,34 @@ double median(std::vector<double> v) {
 // The screenshots of the hardest difficulty and their contact sheet.
 fs::path shotFolder() { return fs::path(QZ5_BINARY_DIR) / "campaign"; }
 
+// The finished planet pictures (a leg writes planet-NN.bmp and converts it to planet-NN.png).
+std::vector<std::string> planetPictures() {
+  std::vector<std::string> shots;
+  for (const auto& entry : fs::directory_iterator(shotFolder()))
+    if (entry.path().filename().string().rfind("planet-", 0) == 0 && entry.path().extension() == ".png") {
+      shots.push_back(entry.path().string());
+    }
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
 // Rebuilds the contact sheet from the planet pictures there are (legs finish in any order; a
-// leg that sees more pictures after its sheet was written writes it again).
+// leg that sees more pictures after its sheet was written writes it again, and one whose
+// montage failed on a picture another leg was writing tries again).
 void writeContactSheet() {
   const fs::path folder = shotFolder();
+  const fs::path temp = folder / ("contact-sheet." + std::to_string(::getpid()) + ".png");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    std::vector<std::string> shots;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("planet-", 0) == 0) {
-        shots.push_back(entry.path().string());
-      }
-    std::sort(shots.begin(), shots.end());
-    const std::string temp = (folder / ("contact-sheet." + std::to_string(::getpid()) + ".png")).string();
+    const std::vector<std::string> shots = planetPictures();
     std::string command = "montage -label '%t' -pointsize 14 -tile 5x -geometry 320x240+4+4";
     for (const std::string& shot : shots) command += " '" + shot + "'";
-    command += " '" + temp + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return;
+    command += " '" + temp.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+      fs::remove(temp);
+      continue;
+    }
     fs::rename(temp, folder / "contact-sheet.png");
-    size_t now = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("planet-", 0) == 0) now++;
-    if (now == shots.size()) return;
+    if (planetPictures().size() == shots.size()) return;
   }
 }
 
@@ -249,23 +271,66 @@ protected:
     shots++;
   }
 
-  // Starts the solo game from the solo menu on the leg's difficulty.
-  void startFromTheMenu(int difficulty) {
+  static MyRootObject* rootOf(NetRole* role) { return role ? static_cast<MyRootObject*>(role->root) : nullptr; }
+
+  // The profile that plays: the hardest difficulty is offered once a profile has earned it;
+  // cheats are allowed.
+  void createThePlayer() {
     app->profileManager->createProfile("Ada");
     app->profileManager->currentProfile = 0;
-    // The hardest difficulty is offered once the profile has earned it; cheats are allowed.
     app->profileManager->current().unlockableEnabled[ContextSoloMenu::HERO_SWITCH] = 1;
     app->hstRecord->bAllowCheats = 1;
     qov->bDebugLocked = false;
+  }
+
+  // Starts a solo game from the solo menu: a new one on the difficulty, or (difficulty < 0) the
+  // saved one with Continue. Returns the game's session once it is in play.
+  ContextNetManager* startFromTheMenu(int difficulty) {
     auto* menu = new ContextSoloMenu;
     root->addContext(menu);
     frame({});
-    ASSERT_FALSE(menu->pDifficultyItems[difficulty]->bDisabled) << "difficulty " << difficulty;
-    menu->pDifficultyItems[difficulty]->onClick();
+    MenuItemSetValue* choice = difficulty < 0 ? menu->pContinueItem : menu->pDifficultyItems[difficulty];
+    EXPECT_FALSE(choice->bDisabled) << (difficulty < 0 ? std::string("Continue")
+                                                         : stringFormat("difficulty %d", difficulty));
+    if (choice->bDisabled) return nullptr;
+    choice->onClick();
     frame({});
-    EXPECT_EQ(app->profileManager->current().difficulty, difficulty);
+    if (difficulty >= 0) {
+      EXPECT_EQ(app->profileManager->current().difficulty, difficulty);
+    }
     menu->pNextButton->bClicked = 1;
     frame({});
+    ContextNetManager* manager = app->activeNetManager;
+    for (int i = 0; i < 300 && manager && manager->state != ContextNetManager::PLAY; ++i) frame({});
+    EXPECT_TRUE(manager && manager->state == ContextNetManager::PLAY) << "the solo game did not start";
+    return manager && manager->state == ContextNetManager::PLAY ? manager : nullptr;
+  }
+
+  // The checkpoint the game writes when a player reaches the leg's first wave: a new game from
+  // the menu, the server's controller where the flow puts it once the wave before is cleared,
+  // the flow's checkpoint step, and the game quit as its pause menu quits it.
+  void saveCheckpointFor(const Leg& leg) {
+    ContextNetManager* manager = startFromTheMenu(leg.difficulty);
+    ASSERT_NE(manager, nullptr);
+    MyRootObject* server = rootOf(manager->server);
+    ASSERT_TRUE(server && server->gameController);
+    ASSERT_NE(GameController::hooks.saveCheckpoints, nullptr);
+    NetRole* const previous = THEROLE;
+    THEROLE = manager->server;
+    {
+      ServerScope scope;
+      ASSERT_NE(server->findSoloPlayerInfo()->getShip(), nullptr) << "a checkpoint holds the ship";
+      GameController* gc = server->gameController;
+      gc->totalWave = waveNumber(leg.firstPlanet, leg.firstWave);
+      gc->planet = leg.firstPlanet;
+      gc->wave = leg.firstWave;
+      GameController::hooks.saveCheckpoints(gc, leg.firstWave == 0);
+    }
+    THEROLE = previous;
+    ASSERT_TRUE(app->profileManager->current().savegameExists[ProfileData::SAVEGAME_WAVE]);
+    manager->client->quitReason = NetRole::QUIT_USER;
+    for (int i = 0; i < 10 * FPS && app->activeNetManager; ++i) frame({});
+    ASSERT_EQ(app->activeNetManager, nullptr) << "the game was not left";
   }
 
   int shots = 0;
@@ -291,15 +356,22 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   ASSERT_FALSE(HasFatalFailure());
   takeTheClock();
   drawEvery = 15;  // twice a simulated second: drawing on the software renderer is the cost
+  createThePlayer();
+  if (leg.continues()) {
+    saveCheckpointFor(leg);
+    ASSERT_FALSE(HasFatalFailure());
+  }
   crtSrand(1);
-  startFromTheMenu(leg.difficulty);
-  ASSERT_FALSE(HasFatalFailure());
-  ContextNetManager* manager = app->activeNetManager;
+  ContextNetManager* manager = startFromTheMenu(leg.continues() ? -1 : leg.difficulty);
   ASSERT_NE(manager, nullptr);
-  for (int i = 0; i < 300 && manager->state != ContextNetManager::PLAY; ++i) frame({});
-  ASSERT_EQ(manager->state, ContextNetManager::PLAY);
+  if (leg.continues()) {
+    const GameController* gc = rootOf(manager->server)->gameController;
+    ASSERT_NE(gc, nullptr);
+    EXPECT_EQ(gc->planet, leg.firstPlanet) << "continued from the checkpoint";
+    EXPECT_EQ(gc->wave, leg.firstWave);
+    EXPECT_EQ(gc->difficulty, leg.difficulty);
+  }
 
-  auto rootOf = [](NetRole* role) { return role ? static_cast<MyRootObject*>(role->root) : nullptr; };
   Record seen;
   int lastState = -1, stateFrames = 0, lastPlanet = -1;
   int f7Cooldown = 0, endCardFrames = 0, mapCheckFrames = 0, stillFrames = 0;
@@ -313,12 +385,11 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     MyRootObject* client = rootOf(manager->client);
     if (!server || !client || !server->gameController || manager->state != ContextNetManager::PLAY) break;
     GameController* gc = server->gameController;
-    if (gc->planet > leg.lastPlanet && leg.lastPlanet < LAST_PLANET) break;
     if (gc->state >= GameFlow::GAME_OVER && gc->state <= GameFlow::GAME_OVER_BANNER) break;
-    const bool bForward = gc->planet < leg.firstPlanet;
-    // The planets before the leg's range are drawn once every ten simulated seconds: they only
-    // bring the game to the leg's first planet, and their own legs draw them.
-    drawEvery = bForward ? 10 * FPS : 15;
+    // Past the leg's last wave: a leg that ends inside a planet stops there; one that ends with
+    // a planet stops at the next planet's title, after its story (the end-card after planet 12).
+    const bool bPast = !leg.includes(gc->planet, gc->wave);
+    if (bPast && (!leg.endsPlanet() || (gc->planet <= LAST_PLANET && gc->state == GameFlow::PLANET_TITLE))) break;
     // The state of the flow, on the server; a flow that stands still for ten minutes (in play or
     // in a story scene) has hung.
     if (++stillFrames > 10 * 60 * FPS) {
@@ -330,7 +401,7 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
       lastState = gc->state;
       stateFrames = 0;
       bShot = false;
-      if (gc->state == GameFlow::WAVE_IN_PLAY && !bForward) {
+      if (gc->state == GameFlow::WAVE_IN_PLAY && !bPast) {
         seen.wavesInPlay.push_back(gc->totalWave);
         EXPECT_EQ(gc->totalWave, waveNumber(gc->planet, gc->wave)) << "planet " << gc->planet << " wave " << gc->wave;
       }
@@ -355,7 +426,7 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     }
     // What the wave's builder made (the emitter's cargo included).
     const bool bInWave = gc->state >= GameFlow::WAVE_START && gc->state <= GameFlow::WAVE_CLEARED;
-    if (!bForward && bInWave && gc->layerEnemies && stateFrames % 5 == 1) {
+    if (!bPast && bInWave && gc->layerEnemies && stateFrames % 5 == 1) {
       walk(gc->layerEnemies, &Enemy::classRecord, [&](QovBase* o) {
         seen.kinds[gc->totalWave].insert(o->getClass());
         for (int p = 0; p <= LAST_PLANET; ++p)
@@ -384,9 +455,7 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
         stackFrames = 1;
       }
       int hit = 0;
-      if (bForward) {
-        if (stackFrames == FPS / 2) hit = KEY_ESCAPE;
-      } else if (id == OverlayStack::STACKS || id % 3 == 0) {
+      if (id == OverlayStack::STACKS || id % 3 == 0) {
         seen.watched.insert(id);
       } else if (id % 3 == 1) {
         seen.skippedScenes.insert(id);
@@ -432,18 +501,18 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
       f7Cooldown = 3;
     }
     const int limit = (bBossWave ? 150 : 60) * FPS;
-    if (bPlay && !hit && ((bForward && stateFrames == 2) || stateFrames == limit)) {
+    if (bPlay && !hit && stateFrames == limit) {
       hit = KEY_F8;
-      if (!bForward) seen.forcedClears[gc->planet].push_back(gc->totalWave);
+      seen.forcedClears[gc->planet].push_back(gc->totalWave);
     }
-    if (!bForward && bPlay && bBossWave && !bShot && leg.difficulty == 2 &&
+    if (bPlay && bBossWave && !bShot && leg.difficulty == 2 &&
         (stateFrames == 6 * FPS || !gc->layerEnemies->firstChild)) {
       bShot = true;
       screenshot(gc->planet);
     }
     const int planet = gc->planet;
     const double cost = frame(keys, hit);
-    if (!bForward) seen.frameCosts[planet].push_back(cost);
+    if (!bPast) seen.frameCosts[planet].push_back(cost);
   }
 
   // A second for the client to take the server's last calls.
@@ -471,14 +540,17 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   }
   if (seen.bEndCard) std::printf("campaign %s: the end-card (CutsceneTheEnd) reached\n", leg.name);
 
-  // Every wave of the leg's planets, in order.
+  // Every wave of the leg, in order.
   std::vector<int> expected;
   for (int p = leg.firstPlanet; p <= leg.lastPlanet; ++p)
-    for (int w = 0; w < (p == 0 ? 1 : 10); ++w) expected.push_back(waveNumber(p, w));
+    for (int w = 0; w < Leg::wavesOf(p); ++w)
+      if (leg.includes(p, w)) expected.push_back(waveNumber(p, w));
   EXPECT_EQ(seen.wavesInPlay, expected);
-  // Each wave made the enemies of its builder; each planet's boss is its class, as many times.
+  // Each wave made the enemies of its builder; each planet's boss is its class, as many times,
+  // and no other planet's boss comes.
   for (int p = leg.firstPlanet; p <= leg.lastPlanet; ++p) {
-    for (int w = 0; w < (p == 0 ? 1 : 10); ++w) {
+    for (int w = 0; w < Leg::wavesOf(p); ++w) {
+      if (!leg.includes(p, w)) continue;
       const int total = waveNumber(p, w);
       const std::optional<Kind> kind = signatureOf(p, w, total);
       const auto& kinds = seen.kinds[total];
@@ -491,19 +563,27 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     }
     const BossRow& boss = BOSSES[p];
     auto& bosses = seen.bosses[p];
-    EXPECT_EQ(bosses[boss.kind.record].size(), static_cast<size_t>(boss.count)) << "planet " << p << ": " << boss.kind.name;
     for (auto& [kind, uids] : bosses)
       EXPECT_TRUE(kind == boss.kind.record || (p == 12 && kind == &BossZidi::classRecord))
           << "planet " << p << ": a boss of another planet";
+    if (!leg.includes(p, Leg::wavesOf(p) - 1)) {
+      EXPECT_TRUE(bosses.empty()) << "planet " << p << ": a boss before the boss wave";
+      continue;
+    }
+    EXPECT_EQ(bosses[boss.kind.record].size(), static_cast<size_t>(boss.count)) << "planet " << p << ": " << boss.kind.name;
     if (p == 12) {
       EXPECT_EQ(bosses[&BossZidi::classRecord].size(), 1u) << "the zidi that the broken shell lets out";
     }
   }
-  // The stacks of the leg's planets, each played as the pilot chose, the watched ones whole.
+  // The stacks the leg passes, each played as the pilot chose, the watched ones whole: the
+  // prologue's and each planet's before it is flown (none for a continued first planet), the
+  // next planet's after a leg that ends with a planet, and the victory's after the last.
   std::vector<int> stacks;
-  for (int p = std::max(leg.firstPlanet, 1); p <= leg.lastPlanet; ++p) stacks.push_back(p + 1);
-  if (leg.firstPlanet == 0) stacks.insert(stacks.begin(), 1);
-  if (leg.lastPlanet == LAST_PLANET) stacks.push_back(OverlayStack::STACKS);
+  if (!leg.continues()) stacks.push_back(1);
+  for (int p = std::max(leg.firstPlanet + (leg.continues() ? 1 : 0), 1); p <= leg.lastPlanet; ++p)
+    stacks.push_back(p + 1);
+  const bool bEndCard = leg.lastPlanet == LAST_PLANET && leg.endsPlanet();
+  if (leg.endsPlanet()) stacks.push_back(bEndCard ? OverlayStack::STACKS : leg.lastPlanet + 2);
   std::vector<int> played;
   for (int id : seen.stacks)
     if (seen.watched.count(id) || seen.skippedScenes.count(id) || seen.skippedWhole.count(id)) played.push_back(id);
@@ -515,9 +595,7 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
     EXPECT_EQ(seen.scenes[id], table) << "stack " << id << " watched to its end";
   }
   for (int id : seen.skippedScenes) EXPECT_EQ(seen.scenes[id].size(), OverlayStack::sceneTable(id).size()) << id;
-  if (leg.lastPlanet == LAST_PLANET) {
-    EXPECT_TRUE(seen.bEndCard) << "the end-card";
-  }
+  EXPECT_EQ(seen.bEndCard, bEndCard) << "the end-card";
   EXPECT_TRUE(seen.mapMismatches.empty()) << seen.mapMismatches.front();
 
   // Leaving: the application deletes the running session, then the engine shuts down clean.
@@ -540,14 +618,18 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   }
 }
 
-// The hardest difficulty in full, in short legs that run side by side (a planet each where the
-// planets are long); the other two difficulties each fly a stretch of their own.
+// The hardest difficulty in full, in short legs that run side by side (a planet each after the
+// first, the last planet's waves and its boss apart); the other two difficulties each fly a
+// stretch of their own.
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignTest,
-                         ::testing::Values(Leg{"Hardest0to1", 2, 0, 1}, Leg{"Hardest2to3", 2, 2, 3},
-                                           Leg{"Hardest4to5", 2, 4, 5}, Leg{"Hardest6", 2, 6, 6},
+                         ::testing::Values(Leg{"Hardest0to1", 2, 0, 1}, Leg{"Hardest2", 2, 2, 2},
+                                           Leg{"Hardest3", 2, 3, 3}, Leg{"Hardest4", 2, 4, 4},
+                                           Leg{"Hardest5", 2, 5, 5}, Leg{"Hardest6", 2, 6, 6},
                                            Leg{"Hardest7", 2, 7, 7}, Leg{"Hardest8", 2, 8, 8},
                                            Leg{"Hardest9", 2, 9, 9}, Leg{"Hardest10", 2, 10, 10},
-                                           Leg{"Hardest11", 2, 11, 11}, Leg{"Hardest12", 2, 12, 12},
+                                           Leg{"Hardest11", 2, 11, 11},
+                                           Leg{"Hardest12Waves", 2, 12, 12, 0, 8},
+                                           Leg{"Hardest12Boss", 2, 12, 12, 9, 9},
                                            Leg{"Easy0to1", 0, 0, 1}, Leg{"Easy2", 0, 2, 2},
                                            Leg{"Normal2", 1, 2, 2}, Leg{"Normal3", 1, 3, 3}),
                          [](const ::testing::TestParamInfo<Leg>& info) { return std::string(info.param.name); });
