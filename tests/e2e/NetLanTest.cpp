@@ -139,16 +139,7 @@ protected:
     if (!HasFailure()) return;
     for (auto& [name, process] : peers) {
       process->waitExit(5);
-      std::string notable;
-      std::istringstream log(process->fileText("log"));
-      for (std::string line; std::getline(log, line);)
-        if (line.find("WARNING") != std::string::npos || line.find("isconnect") != std::string::npos ||
-            line.find("State=") != std::string::npos || line.find("failure") != std::string::npos ||
-            line.find("FULL") != std::string::npos || line.find("dropping it") != std::string::npos ||
-            line.find("Accepting connection") != std::string::npos || line.find("asking again") != std::string::npos ||
-            line.find("second place") != std::string::npos)
-          notable += line + "\n";
-      ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << notable.substr(0, 6000);
+      ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << process->notableLog();
     }
   }
 

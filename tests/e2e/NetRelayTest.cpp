@@ -218,6 +218,7 @@ TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
   host.command("quit");
   EXPECT_EQ(host.waitExit(NET_RELAY_TEST_WALL), 0);
   EXPECT_EQ(joiner.waitExit(NET_RELAY_TEST_WALL), 0);
+  if (HasFailure()) ADD_FAILURE() << "host log:\n" << host.notableLog() << "joiner log:\n" << joiner.notableLog(20000);
 }
 
 }  // namespace

@@ -294,6 +294,21 @@ public:
     std::ifstream in(folder + "/" + name + "." + suffix, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // The lines of its log (kept once it exited) that tell how its session went: states, joins,
+  // refusals, drops, warnings; at most `limit` characters.
+  std::string notableLog(size_t limit = 6000) const {
+    static const char* const marks[] = {"WARNING", "isconnect", "State=", "failure", "FULL", "dropping it",
+                                        "Accepting connection", "asking again", "second place", "already exists"};
+    std::string notable;
+    std::istringstream log(fileText("log"));
+    for (std::string line; std::getline(log, line);)
+      for (const char* mark : marks)
+        if (line.find(mark) != std::string::npos) {
+          notable += line + "\n";
+          break;
+        }
+    return notable.substr(0, limit);
+  }
 
   std::string folder, name;
   pid_t pid = -1;
