@@ -103,7 +103,7 @@ private:
   void keepPlayersAlive() {
     GameController* gc = controller();
     if (!gc) return;
-    asRole(server.get(), [&] {
+    withRole(server.get(), [&] {
       ServerScope scope;
       for (BasicLinkIterator it(static_cast<MyRootObject*>(server->root)->playerInfoList); !it.bEnd; it.next())
         if (auto* pi = static_cast<PlayerInfo*>(QovBase::fromLink(it.current)); pi && pi->lives < 3) pi->setLives(3);
@@ -130,7 +130,7 @@ private:
       } else if (gc && qov->timer.last - waves[key].start >= WAVE_SECONDS && !waves[key].bCleared) {
         closeWave(key);
         waves[key].bCleared = true;
-        asRole(server.get(), [&] {
+        withRole(server.get(), [&] {
           ServerScope scope;
           if (gc->layerEnemies) gc->layerEnemies->rpc_destroyChildren();
         });

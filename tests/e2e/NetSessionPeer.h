@@ -177,7 +177,7 @@ public:
     if (PlayerInfo* me = localPlayer()) me->keyHit = MyRootObject::KEY_ESCAPE;
   }
   void closePause() {
-    asRole(manager->server, [&] { serverRoot()->skipOverlay(); });
+    withRole(manager->server, [&] { serverRoot()->skipOverlay(); });
   }
   // The host's game goes to game over, as when every player is out of lives.
   void endInGameOver() {

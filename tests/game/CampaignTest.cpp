@@ -82,6 +82,7 @@
 #include "net/ServerScope.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/CRandom.h"
+#include "support/ActiveRole.h"
 #include "support/SteppedArchiveGame.h"
 #include "weapons/Weapon.h"
 
@@ -315,9 +316,7 @@ protected:
     MyRootObject* server = rootOf(manager->server);
     ASSERT_TRUE(server && server->gameController);
     ASSERT_NE(GameController::hooks.saveCheckpoints, nullptr);
-    NetRole* const previous = THEROLE;
-    THEROLE = manager->server;
-    {
+    withRole(manager->server, [&] {
       ServerScope scope;
       ASSERT_NE(server->findSoloPlayerInfo()->getShip(), nullptr) << "a checkpoint holds the ship";
       GameController* gc = server->gameController;
@@ -325,8 +324,8 @@ protected:
       gc->planet = leg.firstPlanet;
       gc->wave = leg.firstWave;
       GameController::hooks.saveCheckpoints(gc, leg.firstWave == 0);
-    }
-    THEROLE = previous;
+    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(app->profileManager->current().savegameExists[ProfileData::SAVEGAME_WAVE]);
     manager->client->quitReason = NetRole::QUIT_USER;
     for (int i = 0; i < 10 * FPS && app->activeNetManager; ++i) frame({});

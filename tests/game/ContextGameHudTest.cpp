@@ -19,13 +19,13 @@ protected:
   ContextGameHud* hud(GameClientRole* role) { return hudOf(rootOf(role)->gameController); }
   PlayerInfo* localInfo(GameClientRole* role) {
     PlayerInfo* pi = nullptr;
-    asRole(role, [&] { pi = rootOf(role)->findLocalPlayerInfo(); });
+    withRole(role, [&] { pi = rootOf(role)->findLocalPlayerInfo(); });
     return pi;
   }
   // Draws the role's HUD and returns it.
   ContextGameHud* render(GameClientRole* role) {
     ContextGameHud* h = hud(role);
-    asRole(role, [&] { h->renderContents(); });
+    withRole(role, [&] { h->renderContents(); });
     return h;
   }
   // The first text drawn with these letters (and at x, when given).
@@ -108,7 +108,7 @@ TEST_F(ContextGameHudTest, FiveNoticesStackAndTheOldestLeavesFirst) {
   startGame();
   ContextGameHud* h = hud(manager->client);
   std::vector<BonusNotice*> notices;
-  asRole(manager->client, [&] {
+  withRole(manager->client, [&] {
     for (int i = 0; i < 7; i++) {
       ContextGameHud::showNotice("Bonus " + std::to_string(i), "", 0x800080FF);
       notices.push_back(static_cast<BonusNotice*>(QovBase::fromLink(h->noticeList.lastChild)));
@@ -153,7 +153,7 @@ TEST_F(ContextGameHudTest, OverheatBeepSoundsOnceEachTimeTheHeatFallsBack) {
     for (float heat : k.heats) {
       ship->heat = heat;
       const bool armedBefore = h->bOverheatBeepArmed || heat > 0.3f;
-      asRole(manager->client, [&] { h->tickContents(0.0, 0.0); });
+      withRole(manager->client, [&] { h->tickContents(0.0, 0.0); });
       if (armedBefore && !h->bOverheatBeepArmed) beeps++;
     }
     EXPECT_EQ(beeps, k.beeps) << k.what;
@@ -175,7 +175,7 @@ TEST_F(ContextGameHudTest, NetworkGamesShowTheScoreboard) {
   } cases[] = {{0.5, "Score", "0"}, {3.5, "Lives", "5"}, {6.5, "Ping", "42ms"}};
   for (const Case& k : cases) {
     h->time = k.time;
-    asRole(manager->client, [&] { h->tickContents(0.0, 0.0); });
+    withRole(manager->client, [&] { h->tickContents(0.0, 0.0); });
     render(manager->client);
     ASSERT_EQ(h->drawnPanels.size(), 3u);
     EXPECT_EQ(h->drawnPanels[2].skin, "gui-game-scoreboard:0");

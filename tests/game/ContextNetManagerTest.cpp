@@ -74,7 +74,7 @@ TEST_F(SessionTest, SoloGameConnectsItsClientAndJoinsThePlayer) {
   EXPECT_EQ(clientRoot->objectUID, 1);
   ASSERT_EQ(serverRoot->countPlayers(), 1);
   ASSERT_EQ(clientRoot->countPlayers(), 1);
-  asRole(manager->client, [&] {
+  withRole(manager->client, [&] {
     PlayerInfo* local = clientRoot->findLocalPlayerInfo();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->name, "Ada");
@@ -101,7 +101,7 @@ TEST_F(SessionTest, TwoPlayersOnOneMachineGetTwoClientsAndTwoRecords) {
     MyRootObject* root = rootOf(role);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->countPlayers(), 2);
-    asRole(role, [&] {
+    withRole(role, [&] {
       PlayerInfo* local = root->findLocalPlayerInfo();
       ASSERT_NE(local, nullptr);
       EXPECT_EQ(local->playerID, role == manager->client ? 0 : 1);
@@ -164,8 +164,8 @@ protected:
     ASSERT_NE(clientRoot, nullptr);
     ASSERT_EQ(serverRoot->countPlayers(), 1);
     ASSERT_EQ(clientRoot->countPlayers(), 1);
-    asRole(manager->server, [&] { serverInfo = serverRoot->findSoloPlayerInfo(); });
-    asRole(manager->client, [&] { clientInfo = clientRoot->findLocalPlayerInfo(); });
+    withRole(manager->server, [&] { serverInfo = serverRoot->findSoloPlayerInfo(); });
+    withRole(manager->client, [&] { clientInfo = clientRoot->findLocalPlayerInfo(); });
     ASSERT_NE(clientInfo, nullptr);
   }
   MyRootObject* serverRoot = nullptr;

@@ -54,7 +54,7 @@ TEST_F(GameCheckpointsTest, WaveAndPlanetCheckpointsFollowTheFlow) {
 
 TEST_F(GameCheckpointsTest, ANewGameContinuesFromTheWaveCheckpoint) {
   startGame();
-  asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 12345; });
+  withRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 12345; });
   serverGc()->difficulty = 1;
   serverGc()->gameStats.enemiesKilled = 77;
   finishWave(31, 4, 0, true);
@@ -68,7 +68,7 @@ TEST_F(GameCheckpointsTest, ANewGameContinuesFromTheWaveCheckpoint) {
   ASSERT_NE(serverRoot()->savegames[0], nullptr);
   frames(150);  // the title of the planet after 3 s, once the player has joined
   EXPECT_EQ(serverGc()->state, 4);
-  asRole(manager->server, [&] { EXPECT_EQ(serverRoot()->findSoloPlayerInfo()->score, 12345); });
+  withRole(manager->server, [&] { EXPECT_EQ(serverRoot()->findSoloPlayerInfo()->score, 12345); });
 }
 
 TEST_F(GameCheckpointsTest, OutOfRangeSaveGamesFallBackWithAWarning) {
@@ -157,7 +157,7 @@ TEST_F(GameCheckpointsTest, TheEndOfAGameEntersCareerAndHighScores) {
     startGame();
     finishWave(31, 4, 0, true);
     const CareerStats before = profile().careerStats;
-    asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 50000 + k.cheats; });
+    withRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 50000 + k.cheats; });
     GameController* gc = serverGc();
     gc->cheatCounter = k.cheats;
     gc->waveStats.enemiesKilled = 4;
@@ -191,7 +191,7 @@ TEST_F(GameCheckpointsTest, WhatAGameLeavesIsOnDiskAtOnce) {
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored, app->profileManager->toBytes()) << "both flags on disk with the checkpoints";
 
-    asRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 70000; });
+    withRole(manager->server, [&] { serverRoot()->findSoloPlayerInfo()->score = 70000; });
     onServer([&] { GameCheckpoints::recordGameEnd(serverGc(), completed); });
     EXPECT_EQ(storedRecord("QZ5.pro", ProfileManager::BODY_SIZE), app->profileManager->toBytes());
     EXPECT_EQ(storedRecord("QZ5.hst", HstRecord::STORED_SIZE), app->hstRecord->toBytes());

@@ -419,7 +419,7 @@ TEST_F(GameControllerSessionTest, CheatKeysServeOnlyWhereCheatsAreAllowed) {
       {"cheats off", 0, false, true, GameController::KEY_F5, 0, 0, 0, 0, 0, 0},
   };
   PlayerInfo* pi = nullptr;
-  asRole(manager->server, [&] { pi = serverRoot()->findSoloPlayerInfo(); });
+  withRole(manager->server, [&] { pi = serverRoot()->findSoloPlayerInfo(); });
   for (const Case& c : cases) {
     app->hstRecord->bAllowCheats = c.allow;
     qov->bDebugLocked = c.locked;
@@ -505,7 +505,7 @@ TEST_F(GameControllerSessionTest, MusicPlaysOnClientsWhenTheSettingsAllowIt) {
     qov->audio->playMusic(nullptr);
     app->hstRecord->bInGameMusic = c.musicOn;
     GameController* gc = rootOf(c.role)->gameController;
-    asRole(c.role, [&] { gc->local_setMusic(2); });
+    withRole(c.role, [&] { gc->local_setMusic(2); });
     EXPECT_EQ(gc->music, 2) << c.what;
     EXPECT_EQ(qov->audio->pCurrentMusic, c.plays ? music("musicGame2") : nullptr) << c.what;
   }
@@ -513,7 +513,7 @@ TEST_F(GameControllerSessionTest, MusicPlaysOnClientsWhenTheSettingsAllowIt) {
   app->hstRecord->bInGameMusic = true;
   qov->audio->playMusic(nullptr);
   clientGc()->music = 7;
-  asRole(manager->client, [&] { clientGc()->netPostReplicate(); });
+  withRole(manager->client, [&] { clientGc()->netPostReplicate(); });
   EXPECT_EQ(qov->audio->pCurrentMusic, music("musicTheme"));
   // Sent from the server, the number reaches every peer; only the first client plays.
   qov->audio->playMusic(nullptr);
@@ -557,7 +557,7 @@ TEST_F(GameControllerSessionTest, TheSecondLocalClientDrawsOnlyItsHud) {
     GameController* gc = rootOf(role)->gameController;
     auto* probe = new ProbeObject(&log, role == manager->client ? "first" : "second");
     gc->layerEffects->appendChild(probe);
-    asRole(role, [&] { gc->renderContents(); });
+    withRole(role, [&] { gc->renderContents(); });
     EXPECT_FALSE(hudOf(gc)->drawnPanels.empty()) << probe->name;
     delete probe;
   }

@@ -196,7 +196,7 @@ protected:
   // The power-ups reserved for the role's player, in layer order.
   static std::vector<CollectiblePowerup*> powerupsOf(NetRole* role) {
     std::vector<CollectiblePowerup*> out;
-    asRole(role, [&] {
+    withRole(role, [&] {
       for (BasicLinkIterator it(rootOf(role)->gameController->layerCollectibles); !it.bEnd; it.next())
         if (auto* o = QovBase::fromLink(it.current); o->getClass()->isDerivedFrom(&CollectiblePowerup::classRecord)) {
           auto* item = static_cast<CollectiblePowerup*>(o);
@@ -266,8 +266,8 @@ TEST_F(GameFlowSessionTest, EveryEnemyKilledPaysOnlyFromTenEnemies) {
     enter(8, 3, 2, 23);
     const int32_t points = c.bonus ? PlayerInfo::bonusPoints(9, c.killed, 3) : 0;
     int32_t serverScore = 0, clientScore = 0;
-    asRole(manager->server, [&] { serverScore = soloPlayer()->score; });
-    asRole(manager->client, [&] { clientScore = soloPlayer()->score; });
+    withRole(manager->server, [&] { serverScore = soloPlayer()->score; });
+    withRole(manager->client, [&] { clientScore = soloPlayer()->score; });
     EXPECT_EQ(serverScore - before[0], points) << c.spawned << "/" << c.killed;
     EXPECT_EQ(clientScore - before[1], points) << c.spawned << "/" << c.killed;
     EXPECT_EQ(notices() - noticesBefore, c.bonus ? 1u : 0u) << c.spawned << "/" << c.killed;
@@ -368,10 +368,10 @@ TEST_F(GameFlowSessionTest, UnlockablesAreEarnedOnePerStepOfTheDifficulty) {
     std::copy(c.before.begin(), c.before.end(), profile().unlocked);
     clearLines();
     // Nothing on a client.
-    asRole(manager->client, [&] { GameFlow(clientGc()).grantUnlockables(); });
+    withRole(manager->client, [&] { GameFlow(clientGc()).grantUnlockables(); });
     EXPECT_TRUE(std::equal(c.before.begin(), c.before.end(), profile().unlocked));
     serverGc()->difficulty = c.difficulty;
-    asRole(manager->server, [&] { GameFlow(serverGc()).grantUnlockables(); });
+    withRole(manager->server, [&] { GameFlow(serverGc()).grantUnlockables(); });
     EXPECT_TRUE(std::equal(c.after.begin(), c.after.end(), profile().unlocked)) << "difficulty " << c.difficulty;
     const bool earned = c.before != c.after;
     for (int i = 0; i < 10 && line(9).empty(); i++) frame();
@@ -383,7 +383,7 @@ TEST_F(GameFlowSessionTest, ACheatedGameEarnsNoUnlockables) {
   for (int cheats : {1, 0}) {
     std::fill(std::begin(profile().unlocked), std::end(profile().unlocked), 0);
     onEveryPeer([&](GameController* gc) { gc->cheatCounter = cheats; });
-    asRole(manager->server, [&] {
+    withRole(manager->server, [&] {
       serverGc()->state = 9;
       serverGc()->planet = 13;
       serverGc()->wave = 0;
@@ -419,9 +419,9 @@ TEST_F(GameFlowSessionTest, WaveProgressShowsByOneRuleForFlowAndHud) {
     gc->waveStats.enemyHealthSpawned = c.health;
     manager->client->gameType = c.gameType;
     bool flow = false;
-    asRole(manager->client, [&] { flow = gc->isWaveProgressShown(); });
+    withRole(manager->client, [&] { flow = gc->isWaveProgressShown(); });
     ContextGameHud* h = hud();
-    asRole(manager->client, [&] { h->renderContents(); });
+    withRole(manager->client, [&] { h->renderContents(); });
     manager->client->gameType = 0;
     EXPECT_EQ(flow, c.shown) << c.what;
     EXPECT_EQ(h->bWaveProgressDrawn, c.shown) << c.what;
@@ -454,12 +454,12 @@ TEST_F(GameFlowSessionTest, CareerScoreMatchesTheHallOfFameEntry) {
     onServer([&] { soloPlayer()->addScore(s.points); });
     earned += s.points;
     int32_t score = 0;
-    asRole(manager->server, [&] { score = soloPlayer()->score; });
+    withRole(manager->server, [&] { score = soloPlayer()->score; });
     ASSERT_GE(score, earned) << s.what;  // bonuses of the flow come on top
   }
   enter(13, 2, 0, 11);  // game over: the career and the high-score row are written
   int32_t finalScore = 0;
-  asRole(manager->server, [&] { finalScore = soloPlayer()->score; });
+  withRole(manager->server, [&] { finalScore = soloPlayer()->score; });
   const int row = app->profileManager->newestHighScoreRow;
   ASSERT_GE(row, 0);
   EXPECT_EQ(app->hstRecord->highScores[row].score, finalScore);

@@ -81,8 +81,8 @@ protected:
   void SetUp() override {
     SessionVisuals::SetUp();
     startGame();
-    asRole(manager->server, [&] { serverInfo = serverRoot()->findSoloPlayerInfo(); });
-    asRole(manager->client, [&] { clientInfo = clientRoot()->findLocalPlayerInfo(); });
+    withRole(manager->server, [&] { serverInfo = serverRoot()->findSoloPlayerInfo(); });
+    withRole(manager->client, [&] { clientInfo = clientRoot()->findLocalPlayerInfo(); });
     ASSERT_NE(clientInfo, nullptr);
   }
   std::vector<std::string> labelsOf(GameController* gc) {
@@ -102,7 +102,7 @@ TEST_F(PlayerRecordTest, LivesAreKeptInTheProfile) {
   frames(5);
   EXPECT_EQ(profile().savedLives, 3);
   profile().savedLives = 9;
-  asRole(manager->client, [&] { clientInfo->local_setLives(4); });
+  withRole(manager->client, [&] { clientInfo->local_setLives(4); });
   EXPECT_EQ(profile().savedLives, 9) << "a client's copy writes nothing";
 
   Packet saved(Packet::MODE_SKIP1);

@@ -103,8 +103,8 @@ protected:
   void SetUp() override {
     SessionVisuals::SetUp();
     startGame();
-    asRole(manager->server, [&] { serverShip = serverRoot()->findSoloPlayerInfo()->getShip(); });
-    asRole(manager->client, [&] { clientShip = clientRoot()->findLocalPlayerInfo()->getShip(); });
+    withRole(manager->server, [&] { serverShip = serverRoot()->findSoloPlayerInfo()->getShip(); });
+    withRole(manager->client, [&] { clientShip = clientRoot()->findLocalPlayerInfo()->getShip(); });
     ASSERT_NE(serverShip, nullptr);
     ASSERT_NE(clientShip, nullptr);
   }
@@ -149,7 +149,7 @@ TEST_F(ShipVisualsTest, EffectsAreBuiltAndShownOnClientsOnly) {
   EXPECT_EQ(countIn<FloatingLabel>(serverGc()->layerEffects), 0);
   seconds(2.5);  // past the respawn shield
   // The hit as the server's collision call runs it on the client.
-  asRole(manager->client, [&] {
+  withRole(manager->client, [&] {
     manager->client->bExecutesOnServer = true;
     clientShip->takeDamage(nullptr, 5000, 1, 0, 0, 0, nullptr);
     manager->client->bExecutesOnServer = false;

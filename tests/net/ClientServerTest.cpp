@@ -121,9 +121,9 @@ TEST_F(ClientServerTest, InitialStateGoesToTheNewcomerAlone) {
   present->address = server->connection->address;
   newcomer->address = listener->address;
   Packet state(Packet::MODE_SKIP1);
-  asRole(server, [&] { server->writeFullState(&state); });
+  withRole(server, [&] { server->writeFullState(&state); });
   ASSERT_GT(state.getSize(), 0);
-  asRole(server, [&] { server->onConnect(newcomer); });
+  withRole(server, [&] { server->onConnect(newcomer); });
   EXPECT_EQ(present->sequenceOut, 0);
   EXPECT_EQ(newcomer->sequenceOut, state.getSize() / NetHost::MAX_FRAGMENT + 1);
   EXPECT_EQ(pending(listener.get()), newcomer->sequenceOut);

@@ -143,7 +143,7 @@ void deliverCommands(NetRole* from, NetRole* to, Node* source) {
   std::unique_ptr<Packet> p(readerOf(contentOf(from->outgoingPacket)));
   p->sourceNode = source;
   from->outgoingPacket.clear();
-  asRole(to, [&] { to->processPacket(p.get()); });
+  withRole(to, [&] { to->processPacket(p.get()); });
 }
 
 std::vector<std::string> describeObjects(NetRole* role) {

@@ -346,11 +346,11 @@ TEST_F(NetPlaybackTest, RecorderWritesWhatAPlaybackClientReplays) {
     NetRecorder recorder(path());
     recorder.writeHeader(server->hostUID, server->stepPeriod, server->netRandom);
     Packet state;
-    asRole(server, [&] { server->writeFullState(&state); });
+    withRole(server, [&] { server->writeFullState(&state); });
     state.time = 50.0;
     state.rewindToRead();  // a received message: recorded with its size
     recorder.recordPacket(&state);
-    asRole(server, [&] {
+    withRole(server, [&] {
       Gadget* g = new Gadget();
       server->registerObject(g, 0);
       server->root->rpc_addChild(g);
@@ -414,16 +414,16 @@ TEST_F(NetPlaybackTest, RecordedGameReplaysToTheSameObjectsAndRandomSequence) {
   // Events in separate network steps: a new replicated object, its values, and children whose
   // values are drawn from the shared generator on each side.
   Gadget* gadget = nullptr;
-  asRole(server, [&] {
+  withRole(server, [&] {
     gadget = new Gadget();
     server->registerObject(gadget, 0);
     server->root->rpc_addChild(gadget);
     gadget->rpc_setValue(42);
   });
   gameFrames(10);
-  asRole(server, [&] { gadget->rpc_spawnChild(); });
+  withRole(server, [&] { gadget->rpc_spawnChild(); });
   gameFrames(10);
-  asRole(server, [&] {
+  withRole(server, [&] {
     gadget->rpc_spawnChild();
     gadget->rpc_setValue(7);
   });

@@ -223,7 +223,7 @@ TEST_F(NetRoleTest, ServerTakesFromClientsOnlyCallsTheyMayMake) {
   role->outgoingPacket.clear();
   THEROLE = role;
   auto requestBytes = [&](int32_t v) {
-    asRole(role, [&] {
+    withRole(role, [&] {
       role->isServer = false;
       Packet& out = role->outgoingPacket;
       out.clear();

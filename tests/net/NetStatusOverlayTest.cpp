@@ -78,7 +78,7 @@ TEST_F(NetStatusOverlayTest, LinesShowTheRoleInOrderWithTheirSteps) {
   c->totals.resends = 3;
   c->totals.outOfOrder = 4;
   QovBase object;
-  asRole(server, [&] { server->registerObject(&object, 0); });  // counts one SPAWNOBJ
+  withRole(server, [&] { server->registerObject(&object, 0); });  // counts one SPAWNOBJ
   NetStatistics* window = c->getCurrentStatistics();
   EXPECT_EQ(window->commandCounts[NetRole::SPAWNOBJ], 1u);
   for (int code = 0; code < 4; code++) window->commandCounts[code] = uint32_t(5 + code);
@@ -102,7 +102,7 @@ TEST_F(NetStatusOverlayTest, LinesShowTheRoleInOrderWithTheirSteps) {
   const std::string highName = RuntimeClassManager::getInstance()->classArray[high]->name;
 
   Lines lines = NetStatusOverlay(server).lines();
-  asRole(server, [&] { server->unregisterObject(&object); });
+  withRole(server, [&] { server->unregisterObject(&object); });
 
   const Lines expected = {
       {20, "hostUID: 00abcdef"},

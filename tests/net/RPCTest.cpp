@@ -27,7 +27,7 @@ protected:
     client = new NetRole(0, "QZ5", 3.72, "c", 0.05, false);
     server = new NetRole(0, "QZ5", 3.72, "s", 0.05, true);
     server->nextObjectUID = 40;
-    asRole(server, [&] {
+    withRole(server, [&] {
       server->registerObject(new TestRoot(), 1);
       a = new Gadget();
       b = new Gadget();
@@ -84,7 +84,7 @@ TEST_F(RPCTest, FlagMatrixDecidesWhatIsSentAndRun) {
     Gadget* target = c.onServer ? a : ca;
     callLog().clear();
     role->outgoingPacket.clear();
-    asRole(role, [&] {
+    withRole(role, [&] {
       role->bExecutesOnClient = c.onServer && c.executing;
       role->bExecutesOnServer = !c.onServer && c.executing;
       FlagCall(c.flags, target).call();
@@ -101,7 +101,7 @@ TEST_F(RPCTest, ClientOriginatingAServerCallIsFatal) {
   QovBase plain;
   client->registerObject(&plain, 77);
   try {
-    asRole(client, [&] { plain.rpc_setState(3); });
+    withRole(client, [&] { plain.rpc_setState(3); });
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_NE(std::string(e.what()).find("Can't call 'QovBase::rpc_setState' client-side."),
@@ -113,7 +113,7 @@ TEST_F(RPCTest, ClientOriginatingAServerCallIsFatal) {
 }
 
 TEST_F(RPCTest, NestedCallsRunButAreNotSentAgain) {
-  asRole(server, [&] { FlagCall(3, a, 3).call(); });
+  withRole(server, [&] { FlagCall(3, a, 3).call(); });
   EXPECT_EQ(callLog(), (std::vector<std::string>{"S flags3", "S flags3"}));
   EXPECT_EQ(server->rpcCount[FlagCall::classRecord.classID], 1);
   callLog().clear();
@@ -125,7 +125,7 @@ TEST_F(RPCTest, NestedCallsRunButAreNotSentAgain) {
 TEST_F(RPCTest, ServerRunningAClientRequestSendsItsNestedCallsToClients) {
   Node owner;
   owner.nodeUID = a->ownerHostUID = 12;
-  asRole(client, [&] { ca->rpc_requestValue(9); });
+  withRole(client, [&] { ca->rpc_requestValue(9); });
   EXPECT_TRUE(callLog().empty());  // flags 5: sent, not run on the client
   deliverCommands(client, server, &owner);
   EXPECT_EQ(callLog(), (std::vector<std::string>{"S requestValue 9", "S setValue 9"}));
@@ -136,7 +136,7 @@ TEST_F(RPCTest, ServerRunningAClientRequestSendsItsNestedCallsToClients) {
 }
 
 TEST_F(RPCTest, ScopeGuardsClearOnlyTheirOwnSidesFlag) {
-  asRole(client, [&] {
+  withRole(client, [&] {
     client->bExecutesOnServer = client->bExecutesOnClient = true;
     {
       ServerScope s;
@@ -149,7 +149,7 @@ TEST_F(RPCTest, ScopeGuardsClearOnlyTheirOwnSidesFlag) {
     EXPECT_TRUE(client->bExecutesOnServer);
     client->bExecutesOnServer = client->bExecutesOnClient = false;
   });
-  asRole(server, [&] {
+  withRole(server, [&] {
     server->bExecutesOnClient = true;
     {
       ClientScope c;
@@ -166,13 +166,13 @@ TEST_F(RPCTest, ScopeGuardsClearOnlyTheirOwnSidesFlag) {
 }
 
 TEST_F(RPCTest, AddChildWireFormAndEffectOnBothPeers) {
-  asRole(server, [&] { a->rpc_addChild(b); });
+  withRole(server, [&] { a->rpc_addChild(b); });
   EXPECT_EQ(b->parent, a);
   Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_addChild")), {40, 41}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
   EXPECT_EQ(cb->parent, ca);
-  asRole(server, [&] { a->rpc_removeChild(b); });
+  withRole(server, [&] { a->rpc_removeChild(b); });
   deliverCommands(server, client);
   EXPECT_EQ(b->parent, nullptr);
   EXPECT_EQ(cb->parent, nullptr);
@@ -182,7 +182,7 @@ TEST_F(RPCTest, AddChildWireFormAndEffectOnBothPeers) {
 
 TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
   a->stateGoto = 5;
-  asRole(server, [&] { a->rpc_setState(-3); });
+  withRole(server, [&] { a->rpc_setState(-3); });
   Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_setState")), {40, 0x43}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   EXPECT_EQ(a->state, -3);
@@ -190,7 +190,7 @@ TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
   deliverCommands(server, client);
   EXPECT_EQ(ca->state, -3);
 
-  asRole(server, [&] { a->rpc_setStateDelayed(7, 2.0); });
+  withRole(server, [&] { a->rpc_setStateDelayed(7, 2.0); });
   Bytes delayed = wire({{0x03}, classIdBytes(classIdOf("rpc_setStateDelayed")), {40, 0x07, 0x00, 0x40}});
   EXPECT_EQ(contentOf(server->outgoingPacket), delayed);
   deliverCommands(server, client);
@@ -202,9 +202,9 @@ TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
   EXPECT_EQ(a->state, 7);
 
   ca->timeInState = a->timeInState = 1.5;
-  asRole(server, [&] { a->rpc_setStateDelayed(7, 0.0); });  // already the goal: nothing
+  withRole(server, [&] { a->rpc_setStateDelayed(7, 0.0); });  // already the goal: nothing
   EXPECT_DOUBLE_EQ(a->timeInState, 1.5);
-  asRole(server, [&] { a->rpc_setStateDelayed(8, 0.0); });
+  withRole(server, [&] { a->rpc_setStateDelayed(8, 0.0); });
   deliverCommands(server, client);
   EXPECT_EQ(ca->state, 8);
   EXPECT_DOUBLE_EQ(ca->timeInState, 0.0);
@@ -212,7 +212,7 @@ TEST_F(RPCTest, StateCallsWireFormsAndEffects) {
 }
 
 TEST_F(RPCTest, PostHooksAndDestroyChildrenRunOnEveryPeer) {
-  asRole(server, [&] {
+  withRole(server, [&] {
     a->rpc_netPostReplicate();
     a->rpc_netPostSpawn();
   });
@@ -220,11 +220,11 @@ TEST_F(RPCTest, PostHooksAndDestroyChildrenRunOnEveryPeer) {
   EXPECT_EQ(a->postReplicates, 1);
   EXPECT_EQ(ca->postSpawns, 1);
   EXPECT_EQ(ca->postReplicates, 2);  // the initial copy, then the call
-  asRole(server, [&] { a->rpc_spawnChild(); });
+  withRole(server, [&] { a->rpc_spawnChild(); });
   deliverCommands(server, client);
   ASSERT_NE(a->firstChild, nullptr);
   EXPECT_EQ(describeObjects(server), describeObjects(client));
-  asRole(server, [&] { a->rpc_destroyChildren(); });
+  withRole(server, [&] { a->rpc_destroyChildren(); });
   deliverCommands(server, client);
   EXPECT_EQ(a->firstChild, nullptr);
   EXPECT_EQ(ca->firstChild, nullptr);
@@ -233,12 +233,12 @@ TEST_F(RPCTest, PostHooksAndDestroyChildrenRunOnEveryPeer) {
 
 TEST_F(RPCTest, DestroyOfARegisteredObjectDeletesItsSubtreeOnEveryPeer) {
   Gadget* inner = new Gadget();
-  asRole(server, [&] {
+  withRole(server, [&] {
     server->registerObject(inner, 0);
     a->rpc_addChild(inner);
   });
   deliverCommands(server, client);
-  asRole(server, [&] { a->destroy(); });
+  withRole(server, [&] { a->destroy(); });
   Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_netDelete")), {1, 40}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
@@ -253,17 +253,17 @@ TEST_F(RPCTest, DestroyOfARegisteredObjectDeletesItsSubtreeOnEveryPeer) {
 TEST_F(RPCTest, ReceivedDeleteOfAnUnknownObjectIsIgnoredAndOfTheRootRefused) {
   Bytes id = classIdBytes(classIdOf("rpc_netDelete"));
   std::unique_ptr<Packet> unknown(readerOf(wire({{0x0F}, id, {1, 99}, id, {1, 41}})));
-  asRole(client, [&] { client->processPacket(unknown.get()); });
+  withRole(client, [&] { client->processPacket(unknown.get()); });
   EXPECT_FALSE(unknown->hasError());
   EXPECT_EQ(client->findObject(41), nullptr);  // the command after it still ran
   std::unique_ptr<Packet> root(readerOf(wire({{0x03}, id, {1, 1}})));
-  asRole(client, [&] { client->processPacket(root.get()); });
+  withRole(client, [&] { client->processPacket(root.get()); });
   EXPECT_TRUE(root->hasError());
   EXPECT_NE(client->findObject(1), nullptr);
 }
 
 TEST_F(RPCTest, SeedCallGivesEveryPeerTheSameSequence) {
-  asRole(server, [&] { static_cast<RootObject*>(server->root)->rpc_seedRandom(0xDEADBEEF); });
+  withRole(server, [&] { static_cast<RootObject*>(server->root)->rpc_seedRandom(0xDEADBEEF); });
   Bytes expected = wire({{0x03}, classIdBytes(classIdOf("rpc_seedRandom")), {1, 0xEF, 0xBE, 0xAD, 0xDE}});
   EXPECT_EQ(contentOf(server->outgoingPacket), expected);
   deliverCommands(server, client);
@@ -272,7 +272,7 @@ TEST_F(RPCTest, SeedCallGivesEveryPeerTheSameSequence) {
 
 TEST_F(RPCTest, RootPropertyListEndsWithTheRoleCounter) {
   PropertyContainer* list = nullptr;
-  asRole(server, [&] { list = server->root->createProperties(); });
+  withRole(server, [&] { list = server->root->createProperties(); });
   ASSERT_NE(list, nullptr);
   std::string text = list->toDebugString();
   EXPECT_NE(text.find("THEROLE->nextObjectUID"), std::string::npos) << text;

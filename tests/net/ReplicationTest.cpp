@@ -73,7 +73,7 @@ public:
   }
   Gadget* spawn(QovBase* parent) {
     Gadget* g = nullptr;
-    asRole(server, [&] {
+    withRole(server, [&] {
       g = new Gadget();
       server->registerObject(g, 0);
       parent->rpc_addChild(g);
@@ -104,7 +104,7 @@ void playScript(Game& game) {
   ASSERT_TRUE(game.settle());
   Gadget* a = game.spawn(game.server->root);
   Gadget* b = game.spawn(a);
-  asRole(game.server, [&] {
+  withRole(game.server, [&] {
     a->rpc_setValue(17);
     b->rpc_setStateDelayed(4, 0.0);
     a->rpc_spawnChild();  // runs on every peer: same UID, same random draw
@@ -116,7 +116,7 @@ void playScript(Game& game) {
   ASSERT_TRUE(game.settle());
   EXPECT_TRUE(game.sameRandom());  // the root reseeded everyone when the player connected
   const int32_t bUID = b->objectUID;
-  asRole(game.server, [&] {
+  withRole(game.server, [&] {
     b->destroy();
     a->rpc_spawnChild();
   });
@@ -149,7 +149,7 @@ TEST(ReplicationTest, ServerAndTwoLocalClients) {
   game.join("two");
   ASSERT_TRUE(game.settle());
   Gadget* g = game.spawn(game.server->root);
-  asRole(game.server, [&] {
+  withRole(game.server, [&] {
     g->rpc_setValue(3);
     g->rpc_clientNote(8);
   });
@@ -177,7 +177,7 @@ TEST(ReplicationTest, SameResultUnderInjectedLoss) {
   game.setLoss(0.2);
   for (int round = 0; round < 5; round++) {
     Gadget* g = game.spawn(game.server->root);
-    asRole(game.server, [&] {
+    withRole(game.server, [&] {
       g->rpc_setValue(round);
       g->rpc_spawnChild();
     });
@@ -193,11 +193,11 @@ TEST(ReplicationTest, ClientsRequestGoesThroughTheServer) {
   Client* c = game.join("one");
   ASSERT_TRUE(game.settle());
   Gadget* g = game.spawn(game.server->root);
-  asRole(game.server, [&] { g->ownerHostUID = c->hostUID; });
+  withRole(game.server, [&] { g->ownerHostUID = c->hostUID; });
   ASSERT_TRUE(game.settle());
   Gadget* mine = static_cast<Gadget*>(c->findObject(g->objectUID));
   mine->ownerHostUID = c->hostUID;
-  asRole(c, [&] { mine->rpc_requestValue(42); });
+  withRole(c, [&] { mine->rpc_requestValue(42); });
   for (int i = 0; i < 200 && mine->value != 42; i++) game.frame();
   EXPECT_EQ(g->value, 42);
   EXPECT_EQ(mine->value, 42);

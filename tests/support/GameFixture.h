@@ -21,17 +21,10 @@
 #include "net/NetRole.h"
 #include "net/Packet.h"
 #include "net/QovNetwork.h"
+#include "support/ActiveRole.h"
 #include "support/NetFixture.h"
 #include "support/TestEngine.h"
 
-// Runs fn with `role` as the active role, then restores the previous one.
-template <class F>
-void withRole(NetRole* role, F fn) {
-  NetRole* previous = THEROLE;
-  THEROLE = role;
-  fn();
-  THEROLE = previous;
-}
 
 class GameFixture : public ::testing::Test {
 protected:

@@ -288,7 +288,7 @@ protected:
     p->sourceNode = source;
     const size_t logStart = logSize();
     FeedVerdict verdict;
-    asRole(role, [&] {
+    withRole(role, [&] {
       try {
         role->processPacket(p.get());
       } catch (const FatalError& e) {
@@ -305,7 +305,7 @@ protected:
   void stepAlone(NetRole* role, double dt = 0.02) {
     advanceEngineClock(clock, dt);
     qov->frameNumber++;
-    asRole(role, [&] {
+    withRole(role, [&] {
       try {
         role->tick(qov->timer.last, dt);
         role->render();

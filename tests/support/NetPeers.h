@@ -13,6 +13,7 @@
 #include "net/QovNetwork.h"
 #include "net/RPC.h"
 #include "net/RootObject.h"
+#include "support/ActiveRole.h"
 #include "net/Server.h"
 #include "support/NetFixture.h"
 #include "support/TransportFixture.h"
@@ -84,13 +85,5 @@ public:
 
 // Hands `from`'s outgoing commands to `to` (as `to`'s active role) and clears them.
 void deliverCommands(NetRole* from, NetRole* to, Node* source = nullptr);
-// Runs fn with `role` as THEROLE, then restores the previous active role.
-template <class F>
-void asRole(NetRole* role, F fn) {
-  NetRole* previous = THEROLE;
-  THEROLE = role;
-  fn();
-  THEROLE = previous;
-}
 // "uid:class:parentUID:value" of every registered object, in UID order.
 std::vector<std::string> describeObjects(NetRole* role);

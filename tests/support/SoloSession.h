@@ -161,7 +161,7 @@ protected:
     for (NetRole* role : {static_cast<NetRole*>(manager->server), static_cast<NetRole*>(manager->client),
                           static_cast<NetRole*>(manager->client2)}) {
       if (!role) continue;
-      asRole(role, [&] {
+      withRole(role, [&] {
         const bool s = role->bExecutesOnServer, c = role->bExecutesOnClient;
         role->bExecutesOnServer = role->bExecutesOnClient = true;
         fn(rootOf(role)->gameController);
@@ -214,7 +214,7 @@ protected:
   // Runs fn inside a server-only block of the server role.
   template <class F>
   void onServer(F fn) {
-    asRole(manager->server, [&] {
+    withRole(manager->server, [&] {
       ServerScope scope;
       fn();
     });
