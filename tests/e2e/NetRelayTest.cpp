@@ -185,7 +185,8 @@ TEST_F(NetRelayTest, JoinAndPlayThroughALossyDuplicatingReorderingRelay) {
 
 // Twenty joins in a row through the relay all succeed: the joiner repeats its request often
 // enough that a fifth of the datagrams lost each way does not outlast its wait; each leave
-// frees the place at once.
+// frees the place at once. Halfway, the joiner stands still for 3 s before it joins, as a
+// process on a busy machine may: the join after it still has its whole wait.
 TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
   LossyRelay& relay = *relayPointer;
   PeerProcess& host = *hostPointer;
@@ -194,6 +195,7 @@ TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
   constexpr int JOINS = 20;
   PeerProcess joiner(folder.path(), "Joiner", [relayPort](NetPeer& p) {
     for (int i = 0; i < JOINS; i++) {
+      if (i == JOINS / 2) std::this_thread::sleep_for(std::chrono::seconds(3));
       p.startSession(ContextNetManager::GAME_LAN);
       p.manager->client->start(NetAddress(0x7F000001, relayPort));
       p.runUntil([&] { return p.state() == ContextNetManager::PLAY || p.state() == ContextNetManager::STOP; }, 60);

@@ -76,6 +76,10 @@ public:
   static constexpr double FRAME = 0.02;  // seconds of game time per frame
   static constexpr double SPEED = 2.0;   // game seconds per wall second
   static constexpr double UNPACED = 0.0;  // a `speed`: frames as fast as they run
+  // Game seconds a paced peer runs flat out to make up for a stall. More than a few frames would
+  // let game time race past wall time after a stall: a wait such as the joiner's for an accept
+  // would pass before anyone could answer it.
+  static constexpr double MAX_CATCH_UP = 0.1;
 
   NetPeer(std::string folder, std::string name) : folder(std::move(folder)), name(std::move(name)) {}
   void TestBody() override {}
@@ -124,8 +128,7 @@ public:
     const double start = gameTime;
     while (!done()) {
       if (gameTime - start > limit) return false;
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-      if (speed != UNPACED && gameTime >= wall * speed) {
+      if (speed != UNPACED && !isFrameDue()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // pacing, not waiting
         continue;
       }
@@ -138,6 +141,17 @@ public:
   }
   void play(double seconds) {
     runUntil([] { return false; }, seconds);
+  }
+
+  // Game time is behind wall time x speed; a peer further behind than MAX_CATCH_UP drops the
+  // rest of its lag (its clock restarts from where it stands).
+  bool isFrameDue() {
+    const auto now = std::chrono::steady_clock::now();
+    const double lag = std::chrono::duration<double>(now - wallStart).count() * speed - gameTime;
+    if (lag > MAX_CATCH_UP)
+      wallStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>((lag - MAX_CATCH_UP) / speed));
+    return lag > 0.0;
   }
 
   // The local ship sweeps the field and fires, as a player would.
@@ -295,18 +309,22 @@ public:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // The lines of its log (kept once it exited) that tell how its session went: states, joins,
-  // refusals, drops, warnings; at most `limit` characters.
+  // refusals, drops, warnings; each after the milliseconds since the log began; at most `limit`
+  // characters.
   std::string notableLog(size_t limit = 6000) const {
     static const char* const marks[] = {"WARNING", "isconnect", "State=", "failure", "FULL", "dropping it",
                                         "Accepting connection", "asking again", "second place", "already exists"};
     std::string notable;
     std::istringstream log(fileText("log"));
-    for (std::string line; std::getline(log, line);)
+    unsigned long elapsed = 0;  // a line starts "+N\t" when N ms passed since the line before
+    for (std::string line; std::getline(log, line);) {
+      if (line.size() > 1 && line[0] == '+') elapsed += std::strtoul(line.c_str() + 1, nullptr, 10);
       for (const char* mark : marks)
         if (line.find(mark) != std::string::npos) {
-          notable += line + "\n";
+          notable += std::to_string(elapsed) + " ms " + line.substr(line.find('\t') + 1) + "\n";
           break;
         }
+    }
     return notable.substr(0, limit);
   }
 
