@@ -230,7 +230,8 @@ TEST_F(NetLanTest, GameOverReachesEveryJoinerAsGameOver) {
 // In-house play on a LAN without internet: two machines, network namespaces joined by a veth
 // pair on one subnet with no default route anywhere, find each other by broadcast. This process
 // is the host's machine; the joiner moves into a namespace of its own, where the test hands it
-// the other end of the pair.
+// the other end of the pair. The joiner's address is added by hand without a broadcast address
+// (`ip addr add` without `brd`), as players do on a cable between two machines.
 TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
   std::string why;
   if (!enterBareNetwork(why)) GTEST_SKIP() << "No private network namespace (needs root): " << why;
@@ -245,7 +246,7 @@ TEST_F(NetLanTest, PlayersFindEachOtherOnALanWithoutADefaultRoute) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (if_nametoindex("qz5b") == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (std::system("ip link set lo up && ip addr add 10.124.0.2/24 brd + dev qz5b && ip link set qz5b up") != 0) return 21;
+    if (std::system("ip link set lo up && ip addr add 10.124.0.2/24 dev qz5b && ip link set qz5b up") != 0) return 21;
     p.report("routes", std::to_string(std::system("ip -4 route show default | grep -q .") == 0));
     return joinerScript(p, false);
   });

@@ -31,6 +31,23 @@ static_assert(sizeof(ws::sockaddr) == sizeof(::sockaddr));
 namespace {
 
 thread_local int lastError = 0;
+
+uint32_t hostOrderIP(const ::sockaddr* address) {
+  return ntohl(reinterpret_cast<const ::sockaddr_in*>(address)->sin_addr.s_addr);
+}
+
+// An IPv4 interface address's broadcast address (host order; 0: none). An address added
+// without one (`ip addr add 10.0.0.1/24 dev eth0`; getifaddrs then gives the address itself)
+// still has its subnet's all-ones address, which the kernel routes as a broadcast all the same;
+// /31 and /32 have none.
+uint32_t broadcastAddressOf(const ifaddrs& a) {
+  const uint32_t ip = hostOrderIP(a.ifa_addr);
+  const uint32_t set = a.ifa_broadaddr ? hostOrderIP(a.ifa_broadaddr) : 0;
+  if (set != 0 && set != ip) return set;
+  if (!a.ifa_netmask) return 0;
+  const uint32_t mask = hostOrderIP(a.ifa_netmask);
+  return mask >= 0xFFFFFFFEu ? 0 : ip | ~mask;
+}
 ws::ResolverForTests resolverForTests = nullptr;
 
 int toWinsockError(int error) {
@@ -199,9 +216,9 @@ int getBroadcastAddresses(uint32_t* ipHostOrder, int capacity) {
   if (getifaddrs(&list) != 0) return 0;
   int count = 0;
   for (const ifaddrs* a = list; a && count < capacity; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_broadaddr) continue;
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     if (!(a->ifa_flags & IFF_UP) || !(a->ifa_flags & IFF_BROADCAST)) continue;
-    const uint32_t ip = ntohl(reinterpret_cast<const ::sockaddr_in*>(a->ifa_broadaddr)->sin_addr.s_addr);
+    const uint32_t ip = broadcastAddressOf(*a);
     if (ip == 0 || std::find(ipHostOrder, ipHostOrder + count, ip) != ipHostOrder + count) continue;
     ipHostOrder[count++] = ip;
   }

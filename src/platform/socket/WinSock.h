@@ -81,8 +81,9 @@ int closesocket(SOCKET s);
 // The result lives until the next call on the same thread.
 hostent* gethostbyname(const char* name);
 
-// The broadcast address (host order) of every IPv4 interface that is up and broadcasts, each
-// once, at most `capacity` of them; the count written (0 when none or the list is unavailable).
+// The broadcast address (host order) of every IPv4 interface that is up and broadcasts (its
+// subnet's all-ones address when none is set), each once, at most `capacity` of them; the count
+// written (0 when none or the list is unavailable).
 int getBroadcastAddresses(uint32_t* ipHostOrder, int capacity);
 
 // Test hook: answers name look-ups instead of the system resolver (null restores it).
