@@ -143,8 +143,8 @@ public:
     runUntil([] { return false; }, seconds);
   }
 
-  // Game time is behind wall time x speed; a peer further behind than MAX_CATCH_UP drops the
-  // rest of its lag (its clock restarts from where it stands).
+  // True while game time is behind wall time x speed. A peer further behind than MAX_CATCH_UP
+  // first drops the rest of its lag (its clock goes on from where it stands).
   bool isFrameDue() {
     const auto now = std::chrono::steady_clock::now();
     const double lag = std::chrono::duration<double>(now - wallStart).count() * speed - gameTime;

@@ -1,11 +1,14 @@
 #pragma once
 #include "net/NetRole.h"
 
-// Runs fn with `role` as the active role (THEROLE), then restores the previous one.
+// Runs fn with `role` as the active role (THEROLE); the previous one is restored however fn
+// ends (an exception included).
 template <class F>
 void withRole(NetRole* role, F fn) {
-  NetRole* previous = THEROLE;
+  struct Restore {
+    NetRole* previous;
+    ~Restore() { THEROLE = previous; }
+  } restore{THEROLE};
   THEROLE = role;
   fn();
-  THEROLE = previous;
 }

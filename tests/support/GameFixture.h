@@ -25,7 +25,6 @@
 #include "support/NetFixture.h"
 #include "support/TestEngine.h"
 
-
 class GameFixture : public ::testing::Test {
 protected:
   void SetUp() override {

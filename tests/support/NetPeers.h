@@ -13,8 +13,8 @@
 #include "net/QovNetwork.h"
 #include "net/RPC.h"
 #include "net/RootObject.h"
-#include "support/ActiveRole.h"
 #include "net/Server.h"
+#include "support/ActiveRole.h"
 #include "support/NetFixture.h"
 #include "support/TransportFixture.h"
 

@@ -32,6 +32,8 @@ namespace {
 
 thread_local int lastError = 0;
 
+ws::ResolverForTests resolverForTests = nullptr;
+
 uint32_t hostOrderIP(const ::sockaddr* address) {
   return ntohl(reinterpret_cast<const ::sockaddr_in*>(address)->sin_addr.s_addr);
 }
@@ -48,7 +50,6 @@ uint32_t broadcastAddressOf(const ifaddrs& a) {
   const uint32_t mask = hostOrderIP(a.ifa_netmask);
   return mask >= 0xFFFFFFFEu ? 0 : ip | ~mask;
 }
-ws::ResolverForTests resolverForTests = nullptr;
 
 int toWinsockError(int error) {
   switch (error) {
