@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the game need, when missing.
+# fonts-noto-mono is here as a desktop has it: fontconfig's monospace is then not the game's own font.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libvorbis-dev zlib1g-dev libjpeg62-turbo-dev
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core libmd-dev libcairo2-dev
   libfontconfig-dev fonts-dejavu-extra libcpp-httplib-dev cmark-gfm xdg-utils
-  fonts-wqy-microhei
-  googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils imagemagick iproute2
+  fonts-wqy-microhei fonts-noto-mono
+  googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils imagemagick iproute2 iptables
 )
 missing=()
 for p in "${packages[@]}"; do
