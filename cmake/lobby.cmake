@@ -15,7 +15,7 @@ add_dependencies(lobby_lib qz5core)
 add_executable(qz5-lobby ${CMAKE_SOURCE_DIR}/tools/lobby/main.cpp)
 target_link_libraries(qz5-lobby PRIVATE lobby_lib qz5core)
 
-# The end-to-end tests start it; the tools' tests and bench_lobby use its classes.
+# The end-to-end tests start it; the tools' tests and the lobby's benchmarks use its classes.
 function(qz5_lobby_test_dependency)
   if(TARGET test_e2e)
     add_dependencies(test_e2e qz5-lobby)
@@ -23,9 +23,15 @@ function(qz5_lobby_test_dependency)
   if(TARGET test_tools)
     target_link_libraries(test_tools PRIVATE lobby_lib)
   endif()
-  if(TARGET bench_lobby)
-    # After the library, again: the benchmark links qz5core plainly, before it.
-    target_link_libraries(bench_lobby PRIVATE lobby_lib "$<TARGET_FILE:qz5core>")
+  foreach(bench bench_lobby bench_lobbyweb)
+    if(TARGET ${bench})
+      # After the library, again: the benchmark links qz5core plainly, before it.
+      target_link_libraries(${bench} PRIVATE lobby_lib "$<TARGET_FILE:qz5core>")
+    endif()
+  endforeach()
+  if(TARGET bench_lobbyweb)
+    # The crowd of strangers and honest players it shares with the end-to-end test.
+    target_include_directories(bench_lobbyweb PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz5_lobby_test_dependency)

@@ -73,6 +73,7 @@ set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
   tests/e2e/LobbyHostileTest.cpp
+  tests/e2e/LobbyWebCrowdTest.cpp
   tests/e2e/NetHostileTest.cpp
   tests/e2e/NetLanTest.cpp
   tests/e2e/NetRelayTest.cpp
@@ -83,6 +84,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextNetTestTest.cpp
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
+  tests/tools/LobbyHttpServerTest.cpp
   tools/lobby/LobbyHttpServer.cpp
   tools/lobby/WebSite.cpp
   tools/lobby/main.cpp

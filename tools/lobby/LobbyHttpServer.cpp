@@ -1,20 +1,23 @@
 #include "LobbyHttpServer.h"
 
-#include "LobbyTaskQueue.h"
-
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <cmath>
+#include <cstring>
 
 namespace {
-using HttpClock = std::chrono::steady_clock;
-constexpr char kRefusedText[] = "The request was refused.";
+constexpr uint64_t kListenerId = 0, kWakeId = ~uint64_t(0);
+constexpr int kAcceptsPerRound = 256;
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // "ip" and port of a socket's peer (bPeer) or own end.
 std::string socketAddressText(int sock, bool bPeer, int* port = nullptr) {
@@ -35,148 +38,79 @@ std::string socketAddressText(int sock, bool bPeer, int* port = nullptr) {
   return text;
 }
 
-int millisecondsUntil(HttpClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - HttpClock::now()).count();
-  return int(std::clamp<long long>(left, 0, 60000));
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
 }
 
 const char* refusalText(int status) {
   switch (status) {
+    case 408: return "The request took too long.";
     case 411: return "A request body needs a Content-Length.";
     case 413: return "The request is too large.";
+    case 429: return "Too many connections from your address. Try again later.";
+    case 431: return "The request head is too large.";
     case 503: return "The server is busy. Try again later.";
-    default: return kRefusedText;
+    default: return "The request was refused.";
   }
 }
 
-void writeRefusal(httplib::Response& response, int status) {
-  response.status = status;
-  response.set_header("Connection", "close");
-  response.set_content(refusalText(status), "text/plain");
-}
-}  // namespace
-
-// One accepted connection as a stream of httplib's: every read and write waits at most until
-// the current request's deadline, and a request reads at most its budget of bytes.
-class LobbyHttpServer::Connection : public httplib::Stream {
-public:
-  explicit Connection(int sock) : sock(sock) {}
-
-  bool is_readable() const override { return waitFor(POLLIN, millisecondsUntil(readDeadline)); }
-  bool is_writable() const override { return waitFor(POLLOUT, millisecondsUntil(writeDeadline)); }
-  ssize_t read(char* ptr, size_t size) override {
-    if (budget == 0 || !is_readable()) {
-      bClose = true;  // too long or too slow: no further request on this connection
-      return -1;
-    }
-    const ssize_t n = recv(sock, ptr, std::min(size, budget), MSG_DONTWAIT);
-    if (n > 0) budget -= size_t(n);
-    return n;
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    return send(sock, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { ip = socketAddressText(sock, true, &port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { ip = socketAddressText(sock, false, &port); }
-  socket_t socket() const override { return sock; }
-
-  bool waitForRequest(double seconds) const { return waitFor(POLLIN, int(seconds * 1000)); }
-  void beginRequest(double seconds, size_t headLimit) {
-    readDeadline = HttpClock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    writeDeadline = readDeadline + std::chrono::milliseconds(int(seconds * 1000));
-    budget = headLimit;
-    refusal = 0;
-    reserved = 0;
-  }
-  void allowBody(size_t length) {
-    budget += length;
-    reserved = length;
-  }
-
-  int refusal = 0;      // the status the request is refused with (0: taken)
-  bool bClose = false;  // closed after this reply
-  size_t reserved = 0;  // body bytes reserved of the server's share
-
-private:
-  bool waitFor(short events, int milliseconds) const {
-    pollfd p{sock, events, 0};
-    return poll(&p, 1, milliseconds) > 0 && (p.revents & (events | POLLHUP | POLLERR));
-  }
-
-  int sock;
-  HttpClock::time_point readDeadline, writeDeadline;
-  size_t budget = 0;
-};
-
-thread_local LobbyHttpServer::Connection* LobbyHttpServer::current = nullptr;
-
-LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit)
-    : limits(limits), bodyLimit(std::move(bodyLimit)) {
-  // Threads beyond the admitted connections turn the others away without delay.
-  new_task_queue = [threads = size_t(limits.connections) + 16] { return new LobbyTaskQueue(threads, 10.0); };
-  set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
-    if (!current || current->refusal == 0) return HandlerResponse::Unhandled;
-    writeRefusal(response, current->refusal);
-    return HandlerResponse::Handled;
-  });
-  // A client that waits for "100 Continue" before its body hears the refusal instead.
-  set_expect_100_continue_handler([](const httplib::Request&, httplib::Response& response) {
-    if (!current || current->refusal == 0) return 100;
-    writeRefusal(response, current->refusal);
-    return current->refusal;
-  });
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
-bool LobbyHttpServer::isPartName(const std::string& name) {
-  return !name.empty() && name.size() <= PART_NAME_LIMIT && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-  });
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
-void LobbyHttpServer::closeAfterReply() {
-  if (current) current->bClose = true;
-}
-
-bool LobbyHttpServer::widenBacklog(int connections) { return ::listen(svr_sock_, connections) == 0; }
-
-int LobbyHttpServer::openConnections() const {
-  std::lock_guard<std::mutex> hold(lock);
-  return open;
-}
-
-bool LobbyHttpServer::admit(const std::string& address) {
-  std::lock_guard<std::mutex> hold(lock);
-  int& mine = perAddress[address];
-  if (mine >= limits.connectionsPerAddress || open >= limits.connections) {
-    if (mine == 0) perAddress.erase(address);
+// The request line and header fields of `head` (which ends with its empty line) into
+// `request`, as httplib reads them; false when the request line is not one.
+bool parseHead(std::string_view head, httplib::Request& request) {
+  size_t lineEnd = head.find("\r\n");
+  const std::string_view line = head.substr(0, lineEnd);
+  const size_t space1 = line.find(' '), space2 = line.rfind(' ');
+  if (space1 == 0 || space1 == std::string_view::npos || space2 == space1 || !line.substr(space2 + 1).starts_with("HTTP/1."))
     return false;
+  request.method = std::string(line.substr(0, space1));
+  request.target = std::string(line.substr(space1 + 1, space2 - space1 - 1));
+  request.path = request.target.substr(0, request.target.find('?'));
+  for (size_t at = lineEnd + 2; (lineEnd = head.find("\r\n", at)) != std::string_view::npos && lineEnd > at; at = lineEnd + 2) {
+    const std::string_view field = head.substr(at, lineEnd - at);
+    const size_t colon = field.find(':');
+    if (colon != std::string_view::npos)
+      request.headers.emplace(std::string(trimmed(field.substr(0, colon))), std::string(trimmed(field.substr(colon + 1))));
   }
-  ++mine;
-  ++open;
   return true;
 }
 
-void LobbyHttpServer::release(const std::string& address) {
-  std::lock_guard<std::mutex> hold(lock);
-  --open;
-  if (auto it = perAddress.find(address); it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
-}
-
-bool LobbyHttpServer::reserveBody(size_t length) {
-  std::lock_guard<std::mutex> hold(lock);
-  if (length > limits.bodiesInFlight - std::min(bodiesHeld, limits.bodiesInFlight)) return false;
-  bodiesHeld += length;
-  return true;
-}
-
-void LobbyHttpServer::releaseBody(size_t length) {
-  std::lock_guard<std::mutex> hold(lock);
-  bodiesHeld -= std::min(bodiesHeld, length);
+// Removes the header field `name` from the head that ends at `headEnd`; the bytes removed.
+size_t eraseField(std::string& bytes, size_t headEnd, std::string_view name) {
+  for (size_t at = bytes.find("\r\n") + 2; at < headEnd;) {
+    const size_t lineEnd = bytes.find("\r\n", at);
+    const std::string_view field(bytes.data() + at, lineEnd - at);
+    if (field.size() > name.size() && field[name.size()] == ':' && equalsIgnoringCase(field.substr(0, name.size()), name)) {
+      bytes.erase(at, lineEnd + 2 - at);
+      return lineEnd + 2 - at;
+    }
+    at = lineEnd + 2;
+  }
+  return 0;
 }
 
 // 0 when the request's body may be read (its `length`), else the status it is refused with.
-int LobbyHttpServer::bodyVerdict(const httplib::Request& request, size_t& length) const {
+int bodyVerdict(const httplib::Request& request, size_t limit, size_t& length) {
   length = 0;
   if (request.has_header("Transfer-Encoding")) return 411;
   if (!request.has_header("Content-Length"))
@@ -186,62 +120,423 @@ int LobbyHttpServer::bodyVerdict(const httplib::Request& request, size_t& length
       request.get_header_value_count("Content-Length") != 1)
     return 400;
   const unsigned long long announced = std::stoull(text);
-  if (announced > bodyLimit(request)) return 413;
+  if (announced > limit) return 413;
   length = size_t(announced);
   return 0;
 }
 
-bool LobbyHttpServer::process_and_close_socket(socket_t sock) {
-  const std::string address = socketAddressText(sock, true);
-  if (admit(address)) {
-    Connection connection(sock);
-    serve(connection);
-    release(address);
-    lingeringClose(sock);
-  } else {
-    shutdown(sock, SHUT_RDWR);
+// Whether a reply head produced by httplib asks for the connection to be closed.
+bool replyCloses(const std::string& reply) {
+  const size_t headEnd = reply.find("\r\n\r\n");
+  return reply.substr(0, headEnd == std::string::npos ? reply.size() : headEnd).find("\r\nConnection: close\r\n") !=
+         std::string::npos;
+}
+}  // namespace
+
+// httplib's routing, run on one whole request at a time.
+class LobbyHttpServer::Router : public httplib::Server {
+public:
+  using httplib::Server::process_request;
+};
+
+// A whole request in memory as httplib's stream; the reply is collected in `out`.
+class LobbyHttpServer::WholeRequest : public httplib::Stream {
+public:
+  WholeRequest(const std::string& in, std::string& out, const std::string& peer, int peerPort, const std::string& self,
+               int selfPort)
+      : in(in), out(out), peer(peer), self(self), peerPort(peerPort), selfPort(selfPort) {}
+
+  bool is_readable() const override { return at < in.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, in.size() - at);
+    std::memcpy(ptr, in.data() + at, n);
+    at += n;
+    return ssize_t(n);
   }
-  close(sock);
+  ssize_t write(const char* ptr, size_t size) override {
+    out.append(ptr, size);
+    return ssize_t(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer;
+    port = peerPort;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = self;
+    port = selfPort;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+  const std::string& in;
+  std::string& out;
+  const std::string &peer, &self;
+  int peerPort, selfPort;
+  size_t at = 0;
+};
+
+struct LobbyHttpServer::Connection {
+  enum State { READING, WORKING, WRITING, CLOSING };
+  uint64_t id = 0;
+  int fd = -1;
+  State state = READING;
+  std::string address, self;  // the peer's and our own address
+  int port = 0, selfPort = 0;
+  bool bAdmitted = false;     // counted in its address's share and the server's
+  bool bPeerGone = false;     // hung up while its request was being worked on
+  std::string in;             // bytes received of the current request (and any after it)
+  size_t headEnd = 0;         // bytes of the current request's head, once it has all arrived
+  size_t needed = 0;          // bytes of the whole current request, once its head is read
+  size_t reserved = 0;        // body bytes reserved of the server's share
+  std::string out;
+  size_t sent = 0;
+  bool bCloseAfter = false;
+  int requests = 0;
+  size_t drained = 0;
+  Clock::time_point deadline{};
+};
+
+LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit)
+    : router(std::make_unique<Router>()), limits(limits), bodyLimit(std::move(bodyLimit)), workers(WORKERS, 10.0) {
+  router->set_keep_alive_max_count(size_t(limits.requestsPerConnection));
+  router->set_keep_alive_timeout(time_t(std::ceil(limits.idleSeconds)));
+  poller = epoll_create1(EPOLL_CLOEXEC);
+  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event e{EPOLLIN, {.u64 = kWakeId}};
+  epoll_ctl(poller, EPOLL_CTL_ADD, wakeFd, &e);
+}
+
+LobbyHttpServer::~LobbyHttpServer() {
+  workers.shutdown();  // before the descriptors the workers report to are closed
+  for (auto& [id, c] : connections) close(c->fd);
+  for (int fd : {listener, poller, wakeFd})
+    if (fd >= 0) close(fd);
+}
+
+void LobbyHttpServer::get(const std::string& pattern, httplib::Server::Handler handler) {
+  router->Get(pattern, std::move(handler));
+}
+
+void LobbyHttpServer::post(const std::string& pattern, httplib::Server::HandlerWithContentReader handler) {
+  router->Post(pattern, std::move(handler));
+}
+
+bool LobbyHttpServer::isPartName(const std::string& name) {
+  return !name.empty() && name.size() <= PART_NAME_LIMIT && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+}
+
+int LobbyHttpServer::openListener(const std::string& host, int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return -1;
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  if (s < 0 || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+      bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
+    if (s >= 0) close(s);
+    return -1;
+  }
+  socklen_t length = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  if (listener >= 0) close(listener);
+  listener = s;
+  return ntohs(a.sin_port);
+}
+
+bool LobbyHttpServer::widenBacklog(int backlog) { return listener >= 0 && ::listen(listener, backlog) == 0; }
+
+void LobbyHttpServer::stop() {
+  bStop.store(true);
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+// Admitted and lingering connections each take a descriptor.
+void LobbyHttpServer::raiseFileLimit() const {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = rlim_t(2 * limits.connections + 64);
+  if (files.rlim_cur >= wanted) return;
+  files.rlim_cur = std::min(wanted, files.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+bool LobbyHttpServer::listen_after_bind() {
+  if (listener < 0) return false;
+  raiseFileLimit();
+  epoll_event e{EPOLLIN, {.u64 = kListenerId}};
+  epoll_ctl(poller, EPOLL_CTL_ADD, listener, &e);
+  epoll_event events[128];
+  while (!bStop.load()) {
+    const int n = epoll_wait(poller, events, 128, millisecondsToNextDeadline());
+    for (int i = 0; i < n; ++i) {
+      const uint64_t id = events[i].data.u64;
+      if (id == kListenerId) acceptAll();
+      else if (id == kWakeId) takeReplies();
+      else if (auto it = connections.find(id); it != connections.end()) onEvent(*it->second, events[i].events);
+    }
+    expire();
+  }
   return true;
 }
 
-// Unread bytes at close would reset the connection and could take the reply with them: the
-// client gets a moment to take the reply and stop sending.
-void LobbyHttpServer::lingeringClose(int sock) {
-  shutdown(sock, SHUT_WR);
-  const auto deadline = HttpClock::now() + std::chrono::milliseconds(LINGER_MILLISECONDS);
-  char sink[4096];
-  for (size_t drained = 0; drained < LINGER_BYTES;) {
-    pollfd p{sock, POLLIN, 0};
-    if (poll(&p, 1, millisecondsUntil(deadline)) <= 0) break;
-    const ssize_t n = recv(sock, sink, sizeof sink, MSG_DONTWAIT);
-    if (n <= 0) break;
-    drained += size_t(n);
+int LobbyHttpServer::millisecondsToNextDeadline() const {
+  if (deadlines.empty()) return 1000;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlines.begin()->first - Clock::now()).count();
+  return int(std::clamp<long long>(left + 1, 0, 1000));
+}
+
+void LobbyHttpServer::acceptAll() {
+  for (int k = 0; k < kAcceptsPerRound; ++k) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      admit(fd);
+      continue;
+    }
+    if (errno == EMFILE || errno == ENFILE) {
+      // Out of descriptors: the listener rests until a connection is closed.
+      epoll_event e{0, {.u64 = kListenerId}};
+      epoll_ctl(poller, EPOLL_CTL_MOD, listener, &e);
+      bListening = false;
+    }
+    return;
   }
 }
 
-void LobbyHttpServer::serve(Connection& c) {
-  const auto setup = [&](httplib::Request& request) {
-    size_t length = 0;
-    int verdict = bodyVerdict(request, length);
-    if (verdict == 0 && length > 0 && !reserveBody(length)) verdict = 503;
-    if (verdict != 0) {
-      c.refusal = verdict;
-      c.bClose = true;
-    } else {
-      c.allowBody(length);
-    }
-  };
-  for (int n = 0; n < limits.requestsPerConnection && !c.bClose; ++n) {
-    if (!c.waitForRequest(limits.idleSeconds)) return;
-    c.beginRequest(limits.requestSeconds, limits.headLimit);
-    bool bClosed = false;
-    current = &c;
-    const bool bOk = process_request(c, n + 1 == limits.requestsPerConnection, bClosed, setup);
-    current = nullptr;
-    releaseBody(c.reserved);
-    if (!bOk || bClosed) return;
+void LobbyHttpServer::admit(int fd) {
+  auto owned = std::make_unique<Connection>();
+  Connection& c = *owned;
+  c.id = ++nextId;
+  c.fd = fd;
+  c.address = socketAddressText(fd, true, &c.port);
+  c.self = socketAddressText(fd, false, &c.selfPort);
+  connections.emplace(c.id, std::move(owned));
+  epoll_event e{EPOLLIN | EPOLLRDHUP, {.u64 = c.id}};
+  epoll_ctl(poller, EPOLL_CTL_ADD, fd, &e);
+  int& mine = perAddress[c.address];
+  if (open >= limits.connections || mine >= limits.connectionsPerAddress) {
+    const int status = open >= limits.connections ? 503 : 429;
+    if (mine == 0) perAddress.erase(c.address);
+    return refuse(c, status);
   }
+  ++mine;
+  ++open;
+  c.bAdmitted = true;
+  setDeadline(c, limits.idleSeconds);
+}
+
+void LobbyHttpServer::onEvent(Connection& c, uint32_t events) {
+  switch (c.state) {
+    case Connection::READING:
+      if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) readRequest(c);
+      break;
+    case Connection::WORKING:
+      // Only a hang-up is reported now; the reply is dropped when it comes.
+      c.bPeerGone = true;
+      epoll_ctl(poller, EPOLL_CTL_DEL, c.fd, nullptr);
+      break;
+    case Connection::WRITING:
+      if (events & (EPOLLHUP | EPOLLERR)) destroy(c);
+      else send(c);
+      break;
+    case Connection::CLOSING: drain(c); break;
+  }
+}
+
+void LobbyHttpServer::readRequest(Connection& c) {
+  const size_t budget = c.headEnd ? c.needed - c.in.size() : limits.headLimit - c.in.size();
+  char buffer[16384];
+  const ssize_t n = recv(c.fd, buffer, std::min(sizeof buffer, budget), 0);
+  if (n <= 0) {
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    return destroy(c);
+  }
+  if (c.in.empty()) setDeadline(c, limits.requestSeconds);  // the first byte of a request
+  const size_t before = c.in.size();
+  c.in.append(buffer, size_t(n));
+  takeRequest(c, before);
+}
+
+// Looks at what has arrived of the current request: refuses it, waits for more, or hands it on.
+void LobbyHttpServer::takeRequest(Connection& c, size_t searched) {
+  if (!c.headEnd) {
+    const size_t end = c.in.find("\r\n\r\n", searched < 3 ? 0 : searched - 3);
+    if (end == std::string::npos || end + 4 > limits.headLimit)
+      return c.in.size() >= limits.headLimit ? refuse(c, 431) : void();
+    c.headEnd = end + 4;
+    httplib::Request request;
+    if (!parseHead(std::string_view(c.in).substr(0, c.headEnd), request)) return refuse(c, 400);
+    size_t length = 0;
+    int verdict = bodyVerdict(request, bodyLimit(request), length);
+    if (verdict == 0 && length > limits.bodiesInFlight - std::min(bodiesHeld, limits.bodiesInFlight)) verdict = 503;
+    if (verdict != 0) return refuse(c, verdict);
+    bodiesHeld += length;
+    c.reserved = length;
+    if (equalsIgnoringCase(request.get_header_value("Expect"), "100-continue")) {
+      c.headEnd -= eraseField(c.in, c.headEnd, "Expect");
+      if (length > 0 && c.in.size() == c.headEnd) ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    c.needed = c.headEnd + length;
+  }
+  if (c.in.size() >= c.needed) dispatch(c);
+}
+
+// The whole request goes to a worker; the connection waits, watched only for a hang-up.
+void LobbyHttpServer::dispatch(Connection& c) {
+  std::string request = c.in.substr(0, c.needed);
+  c.in.erase(0, c.needed);
+  c.state = Connection::WORKING;
+  c.headEnd = c.needed = 0;
+  deadlines.erase({c.deadline, c.id});
+  watch(c, 0);
+  const bool bLast = c.requests + 1 >= limits.requestsPerConnection;
+  workers.enqueue([this, id = c.id, reserved = std::exchange(c.reserved, 0), bLast, request = std::move(request),
+                   peer = c.address, port = c.port, self = c.self, selfPort = c.selfPort] {
+    std::string out;
+    WholeRequest stream(request, out, peer, port, self, selfPort);
+    bool bClosed = false;
+    const bool bOk = router->process_request(stream, bLast, bClosed, nullptr);
+    const bool bClose = !bOk || bClosed || bLast || replyCloses(out);
+    {
+      std::lock_guard<std::mutex> hold(replyLock);
+      replies.push_back({id, std::move(out), bClose, reserved});
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+  });
+}
+
+void LobbyHttpServer::takeReplies() {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+  std::vector<Reply> ready;
+  {
+    std::lock_guard<std::mutex> hold(replyLock);
+    ready.swap(replies);
+  }
+  for (Reply& reply : ready) {
+    bodiesHeld -= std::min(bodiesHeld, reply.reserved);
+    const auto it = connections.find(reply.id);
+    if (it == connections.end()) continue;
+    Connection& c = *it->second;
+    if (c.bPeerGone || reply.bytes.empty()) {
+      destroy(c);
+      continue;
+    }
+    c.state = Connection::WRITING;
+    c.out = std::move(reply.bytes);
+    c.sent = 0;
+    c.bCloseAfter = reply.bClose;
+    setDeadline(c, limits.requestSeconds);
+    send(c);
+  }
+}
+
+void LobbyHttpServer::send(Connection& c) {
+  while (c.sent < c.out.size()) {
+    const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EAGAIN) return watch(c, EPOLLOUT);
+    if (n <= 0) return destroy(c);
+    c.sent += size_t(n);
+  }
+  afterReply(c);
+}
+
+void LobbyHttpServer::afterReply(Connection& c) {
+  std::string().swap(c.out);
+  ++c.requests;
+  if (c.bCloseAfter || c.requests >= limits.requestsPerConnection) return lingerClose(c);
+  c.state = Connection::READING;
+  watch(c, EPOLLIN | EPOLLRDHUP);
+  if (c.in.empty()) return setDeadline(c, limits.idleSeconds);
+  setDeadline(c, limits.requestSeconds);  // the next request has begun to arrive
+  takeRequest(c, 0);
+}
+
+std::string LobbyHttpServer::refusal(int status) const {
+  const std::string text = refusalText(status);
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
+                     "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                     "\r\nConnection: close\r\n";
+  if (status == 429 || status == 503) head += "Retry-After: " + std::to_string(int(std::ceil(limits.requestSeconds))) + "\r\n";
+  return head + "\r\n" + text;
+}
+
+// The answer goes out now (it fits an empty send buffer), then the connection lingers.
+void LobbyHttpServer::refuse(Connection& c, int status) {
+  const std::string bytes = refusal(status);
+  ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  lingerClose(c);
+}
+
+// Unread bytes at close would reset the connection and could take the reply with them: the
+// client gets a moment to take the reply and stop sending. A lingering connection no longer
+// counts against its address or the server; when too many linger, it is closed at once.
+void LobbyHttpServer::lingerClose(Connection& c) {
+  release(c);
+  bodiesHeld -= std::min(bodiesHeld, std::exchange(c.reserved, 0));
+  shutdown(c.fd, SHUT_WR);
+  if (closing >= limits.connections) return destroy(c);
+  ++closing;
+  c.state = Connection::CLOSING;
+  std::string().swap(c.in);
+  watch(c, EPOLLIN | EPOLLRDHUP);
+  setDeadline(c, LINGER_SECONDS);
+}
+
+void LobbyHttpServer::drain(Connection& c) {
+  char sink[16384];
+  const ssize_t n = recv(c.fd, sink, sizeof sink, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  c.drained += n > 0 ? size_t(n) : 0;
+  if (n <= 0 || c.drained >= LINGER_BYTES) destroy(c);
+}
+
+void LobbyHttpServer::expire() {
+  const auto now = Clock::now();
+  while (!deadlines.empty() && deadlines.begin()->first <= now) {
+    Connection& c = *connections.at(deadlines.begin()->second);
+    deadlines.erase(deadlines.begin());
+    c.deadline = {};
+    if (c.state == Connection::READING && !c.in.empty()) refuse(c, 408);  // begun, never finished
+    else destroy(c);
+  }
+}
+
+void LobbyHttpServer::setDeadline(Connection& c, double seconds) {
+  deadlines.erase({c.deadline, c.id});
+  c.deadline = Clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6));
+  deadlines.insert({c.deadline, c.id});
+}
+
+void LobbyHttpServer::watch(Connection& c, uint32_t events) {
+  epoll_event e{events, {.u64 = c.id}};
+  epoll_ctl(poller, EPOLL_CTL_MOD, c.fd, &e);
+}
+
+// Gives back the connection's place in its address's share and the server's.
+void LobbyHttpServer::release(Connection& c) {
+  if (!std::exchange(c.bAdmitted, false)) return;
+  --open;
+  if (auto it = perAddress.find(c.address); it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+}
+
+void LobbyHttpServer::destroy(Connection& c) {
+  release(c);
+  bodiesHeld -= std::min(bodiesHeld, c.reserved);
+  if (c.state == Connection::CLOSING) --closing;
+  deadlines.erase({c.deadline, c.id});
+  close(c.fd);  // also takes it out of the poller
+  if (!bListening) {
+    epoll_event e{EPOLLIN, {.u64 = kListenerId}};
+    epoll_ctl(poller, EPOLL_CTL_MOD, listener, &e);
+    bListening = true;
+  }
+  connections.erase(c.id);
 }
 
 LobbyHttpServer::PartsResult LobbyHttpServer::readParts(const httplib::ContentReader& reader, size_t limit,
@@ -268,6 +563,5 @@ LobbyHttpServer::PartsResult LobbyHttpServer::readParts(const httplib::ContentRe
         return true;
       });
   if (!bRead && result == PartsResult::OK) result = PartsResult::UNREADABLE;
-  if (result != PartsResult::OK) closeAfterReply();
   return result;
 }

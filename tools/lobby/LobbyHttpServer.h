@@ -1,29 +1,40 @@
 #pragma once
-// cpp-httplib's server, bounded for the open internet. It takes over the handling of each
-// accepted connection:
-// - a connection is admitted only while its address has fewer than `connectionsPerAddress`
-//   and the server fewer than `connections` open; others are closed at once;
-// - a client that sends nothing for `idleSeconds` (before a request, between keep-alive
-//   requests) or takes more than `requestSeconds` over one whole request is cut off;
-// - a request head is at most `headLimit` bytes; a body is read only when it is announced by
-//   Content-Length within `bodyLimit(request)` and fits the bodies held at once
+// The lobby's web server, bounded for the open internet. One thread waits on every connection
+// at once (epoll), so a connection that sends nothing or trickles costs a few hundred bytes and
+// no thread; a request goes to a worker (httplib's routing) only once it has arrived whole.
+// - A connection is admitted while its address has fewer than `connectionsPerAddress` and the
+//   server fewer than `connections` open; otherwise it is answered at once, 429 (its address is
+//   over its share) or 503 (full), both with Retry-After, and closed.
+// - A client that sends nothing for `idleSeconds` (before a request, between keep-alive
+//   requests) is closed; one that takes more than `requestSeconds` over one whole request is
+//   answered 408 and closed.
+// - A request head is at most `headLimit` bytes (431); a body is read only when it is announced
+//   by Content-Length within `bodyLimit(request)` and fits the bodies held at once
 //   (`bodiesInFlight`); otherwise the request is refused before its body is read (411, 413,
-//   503) and the connection closed.
+//   503) and the connection closed. "Expect: 100-continue" is answered here.
 // Handlers that read a body count what they receive (after any decompression) themselves:
 // see `readParts`.
 // Include it after the game's headers: httplib's socket headers define macros their names share.
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "LobbyTaskQueue.h"
 
 struct LobbyHttpLimits {
   int connectionsPerAddress = 4;
-  int connections = 256;
+  int connections = 1000;
   double idleSeconds = 2.0;
   double requestSeconds = 5.0;
   size_t headLimit = 16 * 1024;
@@ -31,7 +42,7 @@ struct LobbyHttpLimits {
   int requestsPerConnection = 20;
 };
 
-class LobbyHttpServer : public httplib::Server {
+class LobbyHttpServer {
 public:
   using Limits = LobbyHttpLimits;
   // The largest body a request may carry (0: none).
@@ -43,40 +54,81 @@ public:
   enum class PartsResult { OK, TOO_LARGE, BAD_NAME, UNREADABLE };
   static constexpr size_t PART_NAME_LIMIT = 64;
   static constexpr size_t PART_LIMIT = 16;
+  static constexpr int WORKERS = 8;
 
   LobbyHttpServer(Limits limits, BodyLimit bodyLimit);
+  ~LobbyHttpServer();
+  LobbyHttpServer(const LobbyHttpServer&) = delete;
+  LobbyHttpServer& operator=(const LobbyHttpServer&) = delete;
+
+  // Routes, as httplib's.
+  void get(const std::string& pattern, httplib::Server::Handler handler);
+  void post(const std::string& pattern, httplib::Server::HandlerWithContentReader handler);
 
   // Reads a multipart body into `parts`, at most `limit` bytes of content in all (counted
   // after decompression) and PART_LIMIT parts, each with a name of its own (isPartName).
   static PartsResult readParts(const httplib::ContentReader& reader, size_t limit, std::vector<Part>& parts);
   // Letters, digits, '_' and '-', 1 to PART_NAME_LIMIT of them.
   static bool isPartName(const std::string& name);
-  // Asks for the connection of the request being handled to be closed after the reply.
-  static void closeAfterReply();
 
-  int openConnections() const;
-  // After binding: lets the system hold this many connections until they are accepted (the
-  // library asks for 5, too few for a burst of strangers beside the players).
+  // Opens the listening socket: the port, or -1 when it cannot be opened.
+  int bind_to_any_port(const std::string& host) { return openListener(host, 0); }
+  bool bind_to_port(const std::string& host, int port) { return openListener(host, port) == port; }
   bool widenBacklog(int connections);
+  // Serves until stop() (from any thread); false when nothing was bound.
+  bool listen_after_bind();
+  void stop();
 
 private:
-  class Connection;
-  static constexpr int LINGER_MILLISECONDS = 1000;
+  class Router;
+  class WholeRequest;
+  struct Connection;
+  struct Reply {
+    uint64_t id;
+    std::string bytes;
+    bool bClose;
+    size_t reserved;
+  };
+  using Clock = std::chrono::steady_clock;
+  static constexpr double LINGER_SECONDS = 1.0;
   static constexpr size_t LINGER_BYTES = 256 * 1024;
-  bool process_and_close_socket(socket_t sock) override;
-  static void lingeringClose(int sock);
-  bool admit(const std::string& address);
-  void release(const std::string& address);
-  void serve(Connection& connection);
-  int bodyVerdict(const httplib::Request& request, size_t& length) const;
-  bool reserveBody(size_t length);
-  void releaseBody(size_t length);
 
-  static thread_local Connection* current;  // the connection this thread serves
+  int openListener(const std::string& host, int port);
+  void raiseFileLimit() const;
+  void acceptAll();
+  void admit(int fd);
+  void onEvent(Connection& c, uint32_t events);
+  void readRequest(Connection& c);
+  // `searched`: bytes already searched for the end of the head.
+  void takeRequest(Connection& c, size_t searched);
+  void dispatch(Connection& c);
+  void takeReplies();
+  void send(Connection& c);
+  void afterReply(Connection& c);
+  void refuse(Connection& c, int status);
+  void lingerClose(Connection& c);
+  void drain(Connection& c);
+  void expire();
+  void setDeadline(Connection& c, double seconds);
+  void watch(Connection& c, uint32_t events);
+  void release(Connection& c);
+  void destroy(Connection& c);
+  int millisecondsToNextDeadline() const;
+  std::string refusal(int status) const;
+
+  std::unique_ptr<Router> router;
   Limits limits;
   BodyLimit bodyLimit;
-  mutable std::mutex lock;
-  std::map<std::string, int> perAddress;
-  int open = 0;
+  int listener = -1, poller = -1, wakeFd = -1;
+  bool bListening = true;  // the listener is watched (not while out of file descriptors)
+  uint64_t nextId = 1;
+  std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections;
+  std::set<std::pair<Clock::time_point, uint64_t>> deadlines;
+  std::unordered_map<std::string, int> perAddress;
+  int open = 0, closing = 0;
   size_t bodiesHeld = 0;
+  std::atomic<bool> bStop{false};
+  std::mutex replyLock;  // replies from the workers
+  std::vector<Reply> replies;
+  LobbyTaskQueue workers;
 };

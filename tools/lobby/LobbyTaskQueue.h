@@ -1,7 +1,7 @@
 #pragma once
-// The web server's threads: started when a connection finds none free, up to `limit`, and
-// ended after `idleSeconds` without work, so that memory follows the connections open rather
-// than the most that may be.
+// The web server's workers, which handle whole requests: started when a request finds none
+// free, up to `limit`, and ended after `idleSeconds` without work; requests beyond them wait
+// their turn.
 // Include it after the game's headers: httplib's socket headers define macros their names share.
 #include <httplib.h>
 

@@ -250,24 +250,24 @@ bool WebSite::store(const std::string& kind, const Files& files, bool bFolder, i
 }
 
 void WebSite::install(LobbyHttpServer& server) {
-  server.Get("/qz5/nettest.php", [this](const httplib::Request&, httplib::Response& response) {
+  server.get("/qz5/nettest.php", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(masterAddressText, kText);
   });
   for (const char* path : {"/qz5/nettest.php", "/qz5/highscoreupload.php", "/qz5/careerupload.php",
                            "/qz5/crashreport.php"})
-    server.Post(path, [this](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& reader) {
+    server.post(path, [this](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& reader) {
       upload(q, r, reader);
     });
-  server.Get("/qz5/highscoretable.php",
+  server.get("/qz5/highscoretable.php",
              [this](const httplib::Request&, httplib::Response& r) { r.set_content(highScorePage(), kHtml); });
-  server.Get("/qz5/careertable.php",
+  server.get("/qz5/careertable.php",
              [this](const httplib::Request&, httplib::Response& r) { r.set_content(careerPage(), kHtml); });
-  server.Get("/qz5/onlinehelp.php", [](const httplib::Request&, httplib::Response& r) {
+  server.get("/qz5/onlinehelp.php", [](const httplib::Request&, httplib::Response& r) {
     r.set_content(page("QZ5 online help", "<p>This server matches internet games and keeps uploaded high scores "
                                           "and careers.</p>"),
                   kHtml);
   });
-  server.Get("/", [](const httplib::Request&, httplib::Response& r) {
+  server.get("/", [](const httplib::Request&, httplib::Response& r) {
     r.set_content(page("QZ5", "<p><a href=\"/qz5/highscoretable.php\">High scores</a> &middot; "
                               "<a href=\"/qz5/careertable.php\">Careers</a></p>"),
                   kHtml);
