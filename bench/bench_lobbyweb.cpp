@@ -32,16 +32,16 @@ struct Load {
 };
 
 // The web server on 127.0.0.1 with the default limits, serving from a folder of its own.
-class WebServer {
+class LobbyWeb {
 public:
-  explicit WebServer(const std::string& folder)
+  explicit LobbyWeb(const std::string& folder)
       : site(folder, kMaster), http(LobbyHttpLimits(), [this](const httplib::Request& r) { return site.bodyLimit(r); }) {
     site.install(http);
     port = http.bind_to_any_port("127.0.0.1");
     http.widenBacklog(SOMAXCONN);
     serving = std::thread([this] { http.listen_after_bind(); });
   }
-  ~WebServer() {
+  ~LobbyWeb() {
     http.stop();
     serving.join();
   }
@@ -81,7 +81,7 @@ int main() {
   const std::string folder = std::filesystem::temp_directory_path() / ("bench_lobbyweb." + std::to_string(getpid()));
   for (int group = 20; const Load& load : loads) {
     std::filesystem::remove_all(folder);
-    WebServer server(folder);
+    LobbyWeb server(folder);
     lobbycrowd::StrangerCrowd strangers(server.port, group++, load.addresses, load.perAddress, load.kind);
     std::this_thread::sleep_for(std::chrono::duration<double>(load.settleSeconds));  // strangers settle in
     const lobbycrowd::HonestTally tally = lobbycrowd::askHonestly("127.0.0.1:" + std::to_string(server.port), kMaster, kHonest, kPace);
