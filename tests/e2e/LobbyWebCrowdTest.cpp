@@ -101,13 +101,14 @@ TEST_F(LobbyWebCrowdTest, RefusalsAreAnswersThatComeAtOnce) {
   EXPECT_LT(secondsSince(overShareStart), 10.0);
 
   for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<CrowdConnection>("127.5.0.2", port));
-  for (const char* from : {"127.5.0.3", "127.0.0.1"}) {
-    CrowdConnection late(from, port);
-    late.send(kGet);
-    const std::string full = late.answer(10);
-    EXPECT_EQ(lobbycrowd::statusOf(full), 503) << from << ": " << full;
-    EXPECT_GT(retryAfter(full), 0) << full;
-  }
+  CrowdConnection late("127.5.0.3", port);
+  late.send(kGet);
+  const std::string full = late.answer(10);
+  EXPECT_EQ(lobbycrowd::statusOf(full), 503) << full;
+  EXPECT_GT(retryAfter(full), 0) << full;
+  // The game, answered before it has sent its request, tells the player so.
+  EXPECT_EQ(lobbycrowd::askNetTest(lobby->webHost(), 10),
+            std::make_pair(int(HttpUpload::STATUS_FAILED), std::string("Failed with HTTP status code 503")));
 
   // A request begun and never finished is answered when its time (3 s) is up.
   held[0]->send("GET /qz5/nettest.php HTTP/1.1\r\nHost: lo");
@@ -120,15 +121,12 @@ TEST_F(LobbyWebCrowdTest, RefusalsAreAnswersThatComeAtOnce) {
   large.send("GET /qz5/nettest.php HTTP/1.1\r\nX-Large: " + std::string(20000, 'x') + "\r\n\r\n");
   EXPECT_EQ(lobbycrowd::statusOf(large.answer(10)), 431);
 
-  // With the strangers gone, the honest request is served.
+  // With the strangers gone, the game's request is served.
   held.clear();
-  int status = 0;
-  for (const auto start = Clock::now(); status != 200 && secondsSince(start) < 10;) {
-    CrowdConnection honest("127.0.0.1", port);
-    honest.send(kGet);
-    status = lobbycrowd::statusOf(honest.answer(10));
-  }
-  EXPECT_EQ(status, 200);
+  std::pair<int, std::string> answer;
+  for (const auto start = Clock::now(); answer.first != HttpUpload::STATUS_DONE && secondsSince(start) < 10;)
+    answer = lobbycrowd::askNetTest(lobby->webHost(), 10);
+  EXPECT_EQ(answer, std::make_pair(int(HttpUpload::STATUS_DONE), lobby->masterAddress()));
 }
 
 // More connections held than the server had room for before (256): 80 addresses trickling 4

@@ -172,6 +172,21 @@ struct HonestTally {
   std::vector<std::string> failures;
 };
 
+// The game's network test (a GET, as the wizard's own is a POST with parts), waited for at
+// most `seconds`: its final status, and the reply or failure message.
+inline std::pair<int, std::string> askNetTest(const std::string& webHost, double seconds) {
+  auto upload = HttpUpload::create(webHost, "/qz5/nettest.php");
+  upload->start();
+  int status = HttpUpload::STATUS_RUNNING;
+  for (const auto start = Clock::now(); secondsSince(start) < seconds;) {
+    status = upload->poll();
+    if (status == HttpUpload::STATUS_DONE || status == HttpUpload::STATUS_FAILED) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // polling, as the game does each frame
+  }
+  if (status == HttpUpload::STATUS_RUNNING) upload->cancel();
+  return {status, status == HttpUpload::STATUS_DONE ? upload->reply : upload->statusText};
+}
+
 // `count` honest requests, one every `paceSeconds`, each given `allowedSeconds` to be answered
 // whole (the network test with `masterText`, an upload with the server's thanks).
 inline HonestTally askHonestly(const std::string& webHost, const std::string& masterText, int count,
