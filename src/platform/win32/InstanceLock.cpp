@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,20 +24,72 @@ DWORD readProcessId(int fd) {
   auto [end, error] = std::from_chars(text, text + length, pid);
   return error == std::errc() && pid > 0 ? pid : 0;
 }
+
+// What a path that is not a regular file is, in the user's words.
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISLNK(mode)) return "is a symbolic link";
+  return "is not a regular file";
+}
+
+// Opens the lock file with the flags given, without following a link, blocking on a FIFO or
+// opening a device; -1 with the reason in problem otherwise (left empty when the file or its
+// folder is missing).
+int openLockFile(const std::string& path, int flags, std::string& problem) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    problem = kindOf(info.st_mode);
+    return -1;
+  }
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR) problem = kindOf(errno == ELOOP ? S_IFLNK : S_IFDIR);
+    else if (errno != ENOENT) problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {  // replaced between the two looks
+    problem = kindOf(info.st_mode);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 }  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& path) {
   release();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return Result::UNAVAILABLE;
+  lockFileProblem.clear();
+  std::string problem;
+  const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
+  if (fd >= 0) {
+    const Result result = lock(fd);
+    if (result == Result::ACQUIRED) writeAll(fd, std::to_string(getpid()) + "\n");
+    return result;
+  }
+  if (problem.empty()) return Result::UNAVAILABLE;  // no data folder
+  const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const Result result = folder < 0 ? Result::UNAVAILABLE : lock(folder);
+  lockFileProblem = "The lock file '" + path + "' " + problem +
+                    (result == Result::UNAVAILABLE
+                         ? "; its folder cannot be locked either, so a second copy of the game is not refused."
+                         : "; the game locks its folder instead. Remove it to mend this.");
+  return result;
+}
+
+InstanceLock::Result InstanceLock::lock(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool bHeld = errno == EWOULDBLOCK;
     close(fd);
     return bHeld ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
   }
-  writeAll(fd, std::to_string(getpid()) + "\n");
   descriptor = fd;
   return Result::ACQUIRED;
 }
@@ -47,7 +101,8 @@ void InstanceLock::release() {
 }
 
 DWORD InstanceLock::holder(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  std::string problem;
+  const int fd = openLockFile(path, O_RDONLY, problem);
   if (fd < 0) return 0;
   DWORD pid = 0;
   if (flock(fd, LOCK_SH | LOCK_NB) == 0)
