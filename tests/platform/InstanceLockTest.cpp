@@ -133,8 +133,9 @@ TEST(InstanceLockTest, LockFileThatIsADirectoryFifoOrLinkLocksTheFolder) {
     EXPECT_NE(first.problem().find("'" + path + "' " + c.reported), std::string::npos) << first.problem();
     EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
     EXPECT_FALSE(second.held());
-    EXPECT_EQ(InstanceLock::holder(path), 0u);
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid())) << "the folder's holder, for -U3stop";
     first.release();
+    EXPECT_EQ(InstanceLock::holder(path), 0u);
     EXPECT_EQ(second.acquire(path), InstanceLock::Result::ACQUIRED);
     EXPECT_EQ(fs::symlink_status(path).type(), type) << "left as it was";
     EXPECT_FALSE(fs::exists(folder.root / "nowhere"));

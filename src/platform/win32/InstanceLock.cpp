@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -60,6 +63,26 @@ std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// The process that holds the exclusive flock on the folder, as /proc/locks lists it
+// ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", device numbers in hex); 0 when none does.
+DWORD folderLockHolder(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return 0;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    char kind[16] = {}, access[16] = {};
+    unsigned long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %lu %x:%x:%llu", kind, access, &pid, &major, &minor, &inode) ==
+            6 &&
+        !std::strcmp(kind, "FLOCK") && !std::strcmp(access, "WRITE") && inode == info.st_ino &&
+        makedev(major, minor) == info.st_dev)
+      return DWORD(pid);
+  }
+  return 0;
+}
 }  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
@@ -103,7 +126,7 @@ void InstanceLock::release() {
 DWORD InstanceLock::holder(const std::string& path) {
   std::string problem;
   const int fd = openLockFile(path, O_RDONLY, problem);
-  if (fd < 0) return 0;
+  if (fd < 0) return problem.empty() ? 0 : folderLockHolder(folderOf(path));
   DWORD pid = 0;
   if (flock(fd, LOCK_SH | LOCK_NB) == 0)
     flock(fd, LOCK_UN);  // free: nobody runs

@@ -28,8 +28,9 @@ public:
   // Why the last acquire could not use the lock file, for the user; empty when it could.
   const std::string& problem() const { return lockFileProblem; }
 
-  // The process id written by the copy that holds the lock on the file; 0 when nobody holds it
-  // or the file does not name a process.
+  // The process id written by the copy that holds the lock on the file (or, when the file cannot
+  // be used, the process that holds the lock on its folder); 0 when nobody holds it or the file
+  // does not name a process.
   static DWORD holder(const std::string& path);
 
 private:
