@@ -54,8 +54,8 @@ void onClose();
 }  // namespace WMhooks
 
 // Another copy of this user's holds the lock in the data folder. Without a usable data folder
-// nothing can be enforced and the start goes on.
-// A lock file that cannot be used is reported here and, once the log exists, there.
+// nothing can be enforced and the start goes on. A lock file that cannot be used is reported here
+// and, once the log exists, in the log.
 bool isAnotherInstanceRunning() {
   const InstanceLock::Result result = instanceLock.acquire(instanceLockPath());
   if (!instanceLock.problem().empty())

@@ -1,4 +1,5 @@
 // Runs the real game executable headless and checks its log and files.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -251,24 +252,72 @@ TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
   }
 }
 
-// The window system's close (Alt+F4 through the window manager) on the flag screen.
-TEST(StartupShutdownTest, WindowCloseOnTheLanguageScreenEndsTheGame) {
-  for (const char* tool : {"Xvfb", "xdpyinfo", "xprop", "xdotool", "openbox"})
+namespace {
+// Xlib's client message event, declared here: Xlib's header defines macros (None, Bool, Status,
+// True, ...) that would reach the other tests of a unity batch.
+union XClientMessage {
+  struct {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long data[5];
+  } message;
+  long pad[24];  // the size of Xlib's XEvent
+};
+constexpr int kClientMessage = 33;
+
+// Asks the window to close as a window manager does for its close box: a WM_DELETE_WINDOW client
+// message, through the libX11 that SDL loads. The X server keeps it for the game even while the
+// game is stopped.
+bool sendWindowClose(const std::string& display, const std::string& windowId) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return false;
+  auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<int (*)(void*, unsigned long, int, long, XClientMessage*)>(dlsym(x11, "XSendEvent"));
+  auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  void* connection = openDisplay && internAtom && sendEvent && closeDisplay ? openDisplay(display.c_str()) : nullptr;
+  bool sent = false;
+  if (connection) {
+    XClientMessage event{};
+    event.message.type = kClientMessage;
+    event.message.window = std::stoul(windowId, nullptr, 16);
+    event.message.messageType = internAtom(connection, "WM_PROTOCOLS", 0);
+    event.message.format = 32;
+    event.message.data[0] = long(internAtom(connection, "WM_DELETE_WINDOW", 0));
+    sent = sendEvent(connection, event.message.window, 0, 0, &event) != 0;
+    closeDisplay(connection);  // flushes
+  }
+  dlclose(x11);
+  return sent;
+}
+}  // namespace
+
+// The window's close box while the engine starts, before the application exists: start-up goes
+// no further, and the engine shuts down as at any close.
+TEST(StartupShutdownTest, WindowCloseWhileTheEngineStartsEndsTheGame) {
+  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   XDesktop desktop;
-  ASSERT_TRUE(desktop.start(true)) << "no X server on :141 to :149";
+  ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
   DesktopGame game;
-  fs::remove(game.dataPath / "3.72" / "QZ5.cfg");  // a first start: the flag screen asks
   pid_t running = 0;
-  ASSERT_TRUE(startStoppedAt(game, "screen:ContextLanguageSelect:1", running,
+  ASSERT_TRUE(startStoppedAt(game, "application", running,
                              {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"}))
       << game.log();
+  const std::string window = desktop.window(DesktopGame::kTitle).id;
+  ASSERT_FALSE(window.empty()) << desktop.run("xwininfo -root -tree");
+  ASSERT_TRUE(sendWindowClose(desktop.display, window));
   kill(running, SIGCONT);
-  desktop.run(std::string("xdotool search --name '") + DesktopGame::kTitle + "' windowactivate --sync key --clearmodifiers alt+F4");
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
   EXPECT_TRUE(lockIsFree(game));
   const std::string log = game.log();
-  EXPECT_EQ(log.find("Global initialization complete"), std::string::npos) << log;
+  EXPECT_NE(log.find("Qov::Qov(): Started."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Entering game loop."), std::string::npos) << log;
   EXPECT_NE(log.find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << log;
 }
 
