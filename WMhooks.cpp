@@ -1,9 +1,13 @@
 // Program entry: the main window, its window procedure and the message loop that runs one
 // engine frame whenever no message waits.
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -50,9 +54,13 @@ void onClose();
 }  // namespace WMhooks
 
 // Another copy of this user's holds the lock in the data folder. Without a usable data folder
-// nothing can be enforced and the start goes on.
+// nothing can be enforced and the start goes on. A lock file that cannot be used is reported here
+// and, once the log exists, in the log.
 bool isAnotherInstanceRunning() {
-  return instanceLock.acquire(instanceLockPath()) == InstanceLock::Result::HELD_ELSEWHERE;
+  const InstanceLock::Result result = instanceLock.acquire(instanceLockPath());
+  if (!instanceLock.problem().empty())
+    std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), instanceLock.problem().c_str());
+  return result == InstanceLock::Result::HELD_ELSEWHERE;
 }
 
 namespace {
@@ -81,6 +89,52 @@ void setWindowIconFromArchive(HWND window) {
   setWindowIcon(window, size, size, image.width, &image.pixel(0, 0).argb);
 }
 
+// A close asked for and not taken yet: a close signal or a WM_CLOSE from the window system. The
+// peek pumps the events, which turns a signal into a WM_CLOSE waiting for the window.
+bool isCloseWaiting() {
+  MSG msg;
+  return PeekMessageA(&msg, mainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != FALSE;
+}
+
+// Tests: a frame's step is "screen:" + the class of the top screen + ":" + the number of frames
+// that screen has been on top in a row ("screen:Loader:20").
+void stopAtTestScreen() {
+  if (!isTestStopPending()) return;
+  static std::string lastScreen;
+  static int frames = 0;
+  const Context* top = application->contextManager->getTopContext();
+  std::string screen;
+  if (top) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*top).name(), nullptr, nullptr, &status);
+    screen = status == 0 && name ? name : typeid(*top).name();
+    std::free(name);
+  }
+  frames = screen == lastScreen ? frames + 1 : 1;
+  lastScreen = screen;
+  stopAtTestStep("screen:" + screen + ":" + std::to_string(frames));
+}
+
+// The engine, then the application, each only while no close waits; false when one does (the
+// message loop then takes it, and the close deletes whatever was made).
+bool startUp(HINSTANCE instance, HWND window) {
+  if (!qov) {
+    stopAtTestStep("engine");
+    if (isCloseWaiting()) return false;
+    setCurrentDirectory(getExecutableFolder());
+    qov = new Qov(instance, window);
+    if (!instanceLock.problem().empty()) qovLog("WMhooks::doFrame", "WARNING: %s", instanceLock.problem().c_str());
+  }
+  stopAtTestStep("application");
+  if (isCloseWaiting()) return false;
+  application = new GameApplication;
+  application->initPreLoader();
+  setWindowIconFromArchive(window);
+  qovLog("WMhooks::doFrame", "Entering game loop.");
+  stopAtTestStep("first-frame");
+  return !isCloseWaiting();
+}
+
 int messageLoop() {
   for (;;) {
     MSG msg;
@@ -96,6 +150,7 @@ int messageLoop() {
 }  // namespace
 
 int WinMain(HINSTANCE instance, int argc, char** argv) {
+  installCloseRequestSignals();
   hInstanceGlobal = instance;
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
@@ -108,6 +163,8 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
                  programFileName.c_str());
     return 1;
   }
+  stopAtTestStep("window");
+  if (isCloseRequestPending()) return 0;  // nothing made yet, nothing to save
   if (!registerAndCreateWindow()) return 0;
   // Shown normally and raised: an X11 or Wayland desktop never hands the foreground to a window
   // that starts iconified, so a minimised start would wait for ever.
@@ -159,16 +216,10 @@ void WMhooks::windowFocusGained() {
 
 bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
   try {
-    if (!qov) {
-      // No wait for the foreground: a desktop may never give it. The engine starts focused and
-      // the window's focus changes pause and resume it from then on.
-      setCurrentDirectory(getExecutableFolder());
-      qov = new Qov(instance, window);
-      application = new GameApplication;
-      application->initPreLoader();
-      setWindowIconFromArchive(window);
-      qovLog("WMhooks::doFrame", "Entering game loop.");
-    }
+    // No wait for the foreground: a desktop may never give it. The engine starts focused and
+    // the window's focus changes pause and resume it from then on.
+    if (!application && !startUp(instance, window)) return true;
+    stopAtTestScreen();
     qov->frame(application->contextManager);
     return !application->contextManager->quitRequested;
   } catch (const std::exception& e) {
@@ -201,9 +252,10 @@ std::pair<std::string, std::string> openerFailureNotice(const std::string& url) 
 }
 }  // namespace
 
+// Whatever start-up has made so far is taken down: a close is never refused.
 void WMhooks::onClose() {
-  if (!application) return;
-  std::string url = application->exitUrl;
+  if (!application && !qov) return;
+  std::string url = application ? application->exitUrl : std::string();
   if (!url.empty() && !isShellOpenerAvailable())
     qovLog("WMhooks::onClose", "WARNING: No xdg-open to open '%s' with; install xdg-utils.", url.c_str());
   const auto [title, notice] = url.empty() ? std::pair<std::string, std::string>() : openerFailureNotice(url);

@@ -21,9 +21,9 @@ void MemoryIniFile::parse(const char* data, size_t size) {
   size_t position = 0;
   while (position < size) {
     size_t end = position;
-    while (end < size && data[end] != '\n') ++end;
+    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
     std::string line(data + position, end - position);
-    position = end < size ? end + 1 : end;
+    position = end < size ? end + 1 : end;  // a CR LF pair leaves an empty line, skipped below
     int last = findLastNonWhitespace(line);
     if (last < 0) continue;
     line.resize(static_cast<size_t>(last) + 1);

@@ -1,6 +1,6 @@
 #pragma once
 // A small ini file held in memory: sections of key=value strings, typed accessors, save on request.
-// Grammar (8-bit text): lines split at LF and trimmed (blank, tab, CR, LF); a line that starts
+// Grammar (8-bit text): lines end at LF, CR LF or a lone CR and are trimmed (blank, tab, CR, LF); a line that starts
 // with ';' or '#' is a comment; a line with "=" is key=value (split at the first "=", blanks
 // kept); a line "[name]" starts the section name; any other line is ignored. Entries before any
 // header belong to the section "". A repeated key keeps its first value. Sections and keys are

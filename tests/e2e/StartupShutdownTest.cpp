@@ -1,11 +1,21 @@
 // Runs the real game executable headless and checks its log and files.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "e2e/DesktopGame.h"
 #include "e2e/XDesktop.h"
+#include "platform/win32/InstanceLock.h"
+#include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
 
 namespace fs = std::filesystem;
@@ -13,6 +23,29 @@ namespace fs = std::filesystem;
 namespace {
 std::string userConfig(const GameFolder& game) {
   return readWholeFile((game.root / "data" / "3.72" / "QZ5.cfg").string());
+}
+
+// Starts the game so that it stops itself at the test step; false when it ended first or never
+// got there.
+bool startStoppedAt(GameFolder& game, const std::string& step, pid_t& running,
+                    const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> env = environment;
+  env.push_back(std::string(TEST_STOP_VARIABLE) + "=" + step);
+  running = game.start({}, 0, env);
+  for (int i = 0; i < 180 * 50; ++i) {
+    int status = 0;
+    const pid_t changed = waitpid(running, &status, WNOHANG | WUNTRACED);
+    if (changed == running) return WIFSTOPPED(status);
+    if (changed < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Nobody holds this game's running-copy lock: a next start would run.
+bool lockIsFree(const GameFolder& game) {
+  InstanceLock lock;
+  return lock.acquire((game.dataPath / "3.72" / "QZ5.lock").string()) == InstanceLock::Result::ACQUIRED;
 }
 }  // namespace
 
@@ -166,4 +199,142 @@ TEST(StartupShutdownTest, ZombiesAndOtherUsersCopiesDoNotBlockAStart) {
   kill(stranger, SIGKILL);
   waitpid(stranger, nullptr, 0);
   waitpid(zombie, nullptr, 0);
+}
+
+// A close at any moment of start-up ends the game as a close from the menu does, with what there
+// is saved and the lock given back. Each row stops the game at its step, sends the signal and
+// lets it go on; the log shows how far start-up had come.
+TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
+  struct Moment {
+    const char* step;
+    int signal;
+    const char* reached;     // in the log when start-up got that far; "" for no log at all
+    const char* notReached;  // not in the log: start-up went no further
+  };
+  const Moment moments[] = {
+      {"window", SIGTERM, "", ""},
+      {"engine", SIGTERM, "", ""},
+      {"application", SIGTERM, "Qov::Qov(): Started.", "Entering game loop."},
+      {"first-frame", SIGTERM, "Entering game loop.", "Rendered "},
+      {"screen:Loader:20", SIGTERM, "Loading resources...", "Multilanguage mode"},
+      {"screen:Loader:20", SIGINT, "Loading resources...", "Multilanguage mode"},
+      {"screen:ContextLanguageSelect:1", SIGTERM, "Multilanguage mode (-1).", "Global initialization complete"},
+      {"screen:ContextIntro:1", SIGTERM, "Global initialization complete", "Main menu."},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(std::string(moment.step) + (moment.signal == SIGINT ? " SIGINT" : " SIGTERM"));
+    GameFolder game;
+    if (std::string(moment.step) == "screen:ContextIntro:1") {
+      // A player's language from an earlier start, saved by an old Mac editor (CR line ends).
+      fs::create_directories(game.dataPath / "3.72");
+      std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\rdefaultLanguage=2\r";
+    }
+    pid_t running = 0;
+    ASSERT_TRUE(startStoppedAt(game, moment.step, running)) << game.log();
+    EXPECT_FALSE(lockIsFree(game)) << "the stopped game holds the lock";
+    kill(running, moment.signal);
+    kill(running, SIGCONT);
+    EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+    EXPECT_TRUE(lockIsFree(game));
+    const std::string log = game.log();
+    if (*moment.reached) {
+      EXPECT_NE(log.find(moment.reached), std::string::npos) << log;
+      EXPECT_EQ(log.find(moment.notReached), std::string::npos) << log;
+      EXPECT_NE(log.find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << log;
+      EXPECT_NE(userConfig(game).find("defaultLanguage="), std::string::npos) << "the configuration is saved";
+    } else {
+      EXPECT_EQ(log, "") << "closed before the engine existed";
+    }
+    if (std::string(moment.step) == "screen:ContextIntro:1") {
+      // Read (the intro came without the flag screen) and written back with CR LF.
+      EXPECT_NE(userConfig(game).find("[Qov]\r\ndefaultLanguage=2\r\n"), std::string::npos) << userConfig(game);
+    }
+  }
+}
+
+namespace {
+// Xlib's client message event, declared here: Xlib's header defines macros (None, Bool, Status,
+// True, ...) that would reach the other tests of a unity batch.
+union XClientMessage {
+  struct {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long data[5];
+  } message;
+  long pad[24];  // the size of Xlib's XEvent
+};
+constexpr int kClientMessage = 33;
+
+// Asks the window to close as a window manager does for its close box: a WM_DELETE_WINDOW client
+// message, through the libX11 that SDL loads. The X server keeps it for the game even while the
+// game is stopped.
+bool sendWindowClose(const std::string& display, const std::string& windowId) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return false;
+  auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<int (*)(void*, unsigned long, int, long, XClientMessage*)>(dlsym(x11, "XSendEvent"));
+  auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  void* connection = openDisplay && internAtom && sendEvent && closeDisplay ? openDisplay(display.c_str()) : nullptr;
+  bool sent = false;
+  if (connection) {
+    XClientMessage event{};
+    event.message.type = kClientMessage;
+    event.message.window = std::stoul(windowId, nullptr, 16);
+    event.message.messageType = internAtom(connection, "WM_PROTOCOLS", 0);
+    event.message.format = 32;
+    event.message.data[0] = long(internAtom(connection, "WM_DELETE_WINDOW", 0));
+    sent = sendEvent(connection, event.message.window, 0, 0, &event) != 0;
+    closeDisplay(connection);  // flushes
+  }
+  dlclose(x11);
+  return sent;
+}
+}  // namespace
+
+// The window's close box while the engine starts, before the application exists: start-up goes
+// no further, and the engine shuts down as at any close.
+TEST(StartupShutdownTest, WindowCloseWhileTheEngineStartsEndsTheGame) {
+  for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop"})
+    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
+  DesktopGame game;
+  pid_t running = 0;
+  ASSERT_TRUE(startStoppedAt(game, "application", running,
+                             {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"}))
+      << game.log();
+  const std::string window = desktop.window(DesktopGame::kTitle).id;
+  ASSERT_FALSE(window.empty()) << desktop.run("xwininfo -root -tree");
+  ASSERT_TRUE(sendWindowClose(desktop.display, window));
+  kill(running, SIGCONT);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  EXPECT_TRUE(lockIsFree(game));
+  const std::string log = game.log();
+  EXPECT_NE(log.find("Qov::Qov(): Started."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Entering game loop."), std::string::npos) << log;
+  EXPECT_NE(log.find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << log;
+}
+
+// A lock file left as a folder: the game says so and runs, a second copy is still refused and
+// -U3stop still closes the running copy.
+TEST(StartupShutdownTest, LockFileThatIsADirectoryIsReportedAndStillRefusesASecondCopy) {
+  GameFolder game;
+  fs::create_directories(game.dataPath / "3.72" / "QZ5.lock");
+  const std::string errors = (game.root / "stderr.txt").string(), secondErrors = (game.root / "stderr2.txt").string();
+  pid_t running = game.start({}, 0, {}, errors);
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 60, running)) << game.log();
+  const std::string report = "The lock file '" + (game.dataPath / "3.72" / "QZ5.lock").string() + "' is a folder";
+  EXPECT_NE(readWholeFile(errors).find(report), std::string::npos) << readWholeFile(errors);
+  EXPECT_NE(game.log().find("WARNING: " + report), std::string::npos) << game.log();
+  EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors), 30), 1);
+  EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}), 30), 0);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0) << "-U3stop finds the copy that locked the folder";
+  EXPECT_TRUE(fs::is_directory(game.dataPath / "3.72" / "QZ5.lock"));
 }

@@ -61,11 +61,17 @@ TEST(MemoryIniFileTest, LineShapes) {
   EXPECT_EQ(ini.sections.size(), 2u);
 }
 
-TEST(MemoryIniFileTest, CrLfAndLfReadTheSame) {
-  MemoryIniFile lf = parsed("[A]\nk=1\nj=2\n");
-  MemoryIniFile crlf = parsed("[A]\r\nk=1\r\nj=2\r\n");
-  EXPECT_EQ(lf.sections, crlf.sections);
-  EXPECT_EQ(lf.sections.at("A").at("j"), "2");
+// Old Mac editors end lines with a lone CR; a file edited by hand may mix all three.
+TEST(MemoryIniFileTest, EveryLineEndReadsTheSame) {
+  const MemoryIniFile lf = parsed("[Qov]\ndefaultLanguage=2\nk=a b\n\n[B]\nj=2\n");
+  ASSERT_EQ(lf.sections.at("Qov").at("defaultLanguage"), "2");
+  for (const char* text : {"[Qov]\r\ndefaultLanguage=2\r\nk=a b\r\n\r\n[B]\r\nj=2\r\n",
+                           "[Qov]\rdefaultLanguage=2\rk=a b\r\r[B]\rj=2\r",
+                           "[Qov]\rdefaultLanguage=2\nk=a b\r\n\r\r\n[B]\n\rj=2"}) {
+    const MemoryIniFile other = parsed(text);
+    EXPECT_EQ(other.sections, lf.sections) << other.toText();
+    EXPECT_EQ(other.toText(), lf.toText());
+  }
 }
 
 TEST(MemoryIniFileTest, TypedGetters) {

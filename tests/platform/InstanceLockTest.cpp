@@ -1,6 +1,7 @@
 #include "platform/win32/InstanceLock.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -87,17 +89,80 @@ TEST(InstanceLockTest, LockEndsWithItsProcess) {
   close(ready[1]);
 }
 
-TEST(InstanceLockTest, UnusableOrHostileLockFileIsReportedNotFollowed) {
+TEST(InstanceLockTest, MissingFolderLocksNothingAndGarbageNamesNobody) {
   LockFolder folder;
   InstanceLock lock;
   EXPECT_EQ(lock.acquire(folder.file("missing-folder/QZ5.lock")), InstanceLock::Result::UNAVAILABLE);
-  const std::string target = folder.file("victim");
-  std::ofstream(target) << "keep me";
-  fs::create_symlink(target, folder.root / "QZ5.lock");
-  EXPECT_EQ(lock.acquire(folder.file("QZ5.lock")), InstanceLock::Result::UNAVAILABLE);
-  EXPECT_EQ(contents(target), "keep me");
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(lock.problem(), "");
   std::ofstream(folder.file("garbage.lock")) << "not a number";
   InstanceLock holderOfGarbage;
   ASSERT_EQ(holderOfGarbage.acquire(folder.file("garbage.lock")), InstanceLock::Result::ACQUIRED);
   EXPECT_EQ(InstanceLock::holder(folder.file("garbage.lock")), DWORD(getpid()));
+}
+
+// A lock file left as something else is reported, never followed, read or written, and the
+// folder takes its place: a second copy is still refused, and nothing waits on a FIFO.
+TEST(InstanceLockTest, LockFileThatIsADirectoryFifoOrLinkLocksTheFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(const LockFolder&)> make;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"directory", [](const LockFolder& f) { fs::create_directory(f.root / "QZ5.lock"); }, "is a folder"},
+      {"FIFO", [](const LockFolder& f) { ASSERT_EQ(mkfifo(f.file("QZ5.lock").c_str(), 0644), 0); }, "is a FIFO"},
+      {"link to a file",
+       [](const LockFolder& f) {
+         std::ofstream(f.file("victim")) << "keep me";
+         fs::create_symlink(f.root / "victim", f.root / "QZ5.lock");
+       },
+       "is a symbolic link"},
+      {"dangling link", [](const LockFolder& f) { fs::create_symlink(f.root / "nowhere", f.root / "QZ5.lock"); },
+       "is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LockFolder folder;
+    c.make(folder);
+    const std::string path = folder.file("QZ5.lock");
+    const fs::file_type type = fs::symlink_status(path).type();
+    InstanceLock first, second;
+    ASSERT_EQ(first.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_TRUE(first.held());
+    EXPECT_NE(first.problem().find("'" + path + "' " + c.reported), std::string::npos) << first.problem();
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid())) << "the folder's holder, for -U3stop";
+    first.release();
+    EXPECT_EQ(InstanceLock::holder(path), 0u);
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_EQ(fs::symlink_status(path).type(), type) << "left as it was";
+    EXPECT_FALSE(fs::exists(folder.root / "nowhere"));
+    if (fs::exists(folder.root / "victim")) {
+      EXPECT_EQ(contents(folder.file("victim")), "keep me");
+    }
+  }
+}
+
+// A lock file this user cannot open (another user's, or mode 000) is reported the same way.
+TEST(InstanceLockTest, UnreadableLockFileLocksTheFolder) {
+  LockFolder folder;
+  const std::string path = folder.file("QZ5.lock");
+  std::ofstream(path) << "1\n";
+  fs::permissions(path, fs::perms::none);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);  // root opens anything
+    InstanceLock first, second;
+    const bool ok = first.acquire(path) == InstanceLock::Result::ACQUIRED &&
+                    first.problem().find("cannot be opened (") != std::string::npos &&
+                    second.acquire(path) == InstanceLock::Result::HELD_ELSEWHERE;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::none);
 }

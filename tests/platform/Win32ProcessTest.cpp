@@ -1,10 +1,15 @@
 #include "platform/win32/Win32Process.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 TEST(Win32ProcessTest, SnapshotListsThisProcessWithItsExecutableAndParent) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -33,4 +38,47 @@ TEST(Win32ProcessTest, RefusesOtherSnapshotKindsAndBadHandles) {
   PROCESSENTRY32 entry{};
   EXPECT_FALSE(Process32First(nullptr, &entry));
   EXPECT_FALSE(requestProcessClose(0));
+}
+
+namespace {
+// Runs the steps in a child with QZ5_TEST_STOP_AT set to stopAt (unset when null): the steps at
+// which the child stopped, and its exit code (4 when it never stopped but was still asked to).
+std::pair<std::vector<std::string>, int> runSteps(const char* stopAt, const std::vector<std::string>& steps) {
+  int report[2];
+  EXPECT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (stopAt) setenv(TEST_STOP_VARIABLE, stopAt, 1);
+    else unsetenv(TEST_STOP_VARIABLE);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const char index = char(i);  // the step about to be taken
+      if (write(report[1], &index, 1) != 1) _exit(2);
+      stopAtTestStep(steps[i]);
+    }
+    _exit(isTestStopPending() ? 4 : 3);
+  }
+  close(report[1]);
+  fcntl(report[0], F_SETFL, O_NONBLOCK);
+  std::vector<std::string> stoppedAt;
+  int status = 0;
+  char index = -1;
+  while (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+    while (read(report[0], &index, 1) == 1) {
+    }
+    stoppedAt.push_back(index >= 0 ? steps[size_t(index)] : "before any step");
+    kill(child, SIGCONT);
+  }
+  close(report[0]);
+  return {stoppedAt, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+}  // namespace
+
+// The test hook stops the process once, at the step named, and nowhere without the variable.
+TEST(Win32ProcessTest, TestStopHookStopsOnceAtTheNamedStepAndIsInertOtherwise) {
+  const std::vector<std::string> steps = {"window", "engine", "screen:Loader:2", "engine"};
+  EXPECT_EQ(runSteps(nullptr, steps), std::make_pair(std::vector<std::string>{}, 3));
+  EXPECT_EQ(runSteps("", steps), std::make_pair(std::vector<std::string>{}, 3));
+  EXPECT_EQ(runSteps("elsewhere", steps), std::make_pair(std::vector<std::string>{}, 4));
+  EXPECT_EQ(runSteps("engine", steps), std::make_pair(std::vector<std::string>{"engine"}, 3));
+  EXPECT_EQ(runSteps("screen:Loader:2", steps), std::make_pair(std::vector<std::string>{"screen:Loader:2"}, 3));
 }

@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ class Win32WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     received.clear();
+    installCloseRequestSignals();
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = recordingProc;
@@ -88,12 +92,48 @@ TEST_F(Win32WindowTest, FocusChangesBecomeActivateMessages) {
   EXPECT_EQ(activations[1].second, WA_ACTIVE);
 }
 
-TEST_F(Win32WindowTest, CloseSignalBecomesCloseMessage) {
+// SIGTERM, SIGINT and SDL's quit event each close the window once, however long ago they came.
+TEST_F(Win32WindowTest, CloseRequestsBecomeOneCloseMessage) {
+  const std::function<void()> requests[] = {[] { raise(SIGTERM); }, [] { raise(SIGINT); },
+                                            [] {
+                                              SDL_Event quit{};
+                                              quit.type = SDL_QUIT;
+                                              SDL_PushEvent(&quit);
+                                            }};
+  for (const auto& request : requests) {
+    if (!window) SetUp();
+    request();
+    EXPECT_EQ(drain(), 7);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].first, WM_CLOSE);
+    EXPECT_EQ(std::count(received.begin(), received.end(), std::make_pair(WM_CLOSE, WPARAM(0))), 1);
+    EXPECT_FALSE(isCloseRequestPending());
+    window = nullptr;
+  }
+}
+
+// A request that comes before there is a window is kept until one exists, then closes it.
+TEST(Win32WindowCloseTest, RequestBeforeAnyWindowWaitsForTheWindow) {
+  received.clear();
+  installCloseRequestSignals();
   raise(SIGTERM);
-  EXPECT_EQ(drain(), 7);
-  ASSERT_FALSE(received.empty());
-  EXPECT_EQ(received[0].first, WM_CLOSE);
-  window = nullptr;
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_TRUE(isCloseRequestPending()) << "no window took it";
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = recordingProc;
+  windowClass.lpszClassName = "Late.WindowClass";
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND window = CreateWindowExA(0, "Late.WindowClass", "Late", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, WM_CLOSE);
+  EXPECT_EQ(msg.hwnd, window);
+  DispatchMessageA(&msg);
+  EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0)) << "the quit message";
+  EXPECT_EQ(msg.wParam, WPARAM(7));
+  EXPECT_FALSE(isCloseRequestPending());
 }
 
 TEST_F(Win32WindowTest, ShownWindowIsForegroundWithoutWindowManager) {

@@ -3,9 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -22,20 +27,92 @@ DWORD readProcessId(int fd) {
   auto [end, error] = std::from_chars(text, text + length, pid);
   return error == std::errc() && pid > 0 ? pid : 0;
 }
+
+// What a path that is not a regular file is, in the user's words.
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISLNK(mode)) return "is a symbolic link";
+  return "is not a regular file";
+}
+
+// Opens the lock file with the flags given, without following a link, blocking on a FIFO or
+// opening a device; -1 with the reason in problem otherwise (left empty when the file or its
+// folder is missing).
+int openLockFile(const std::string& path, int flags, std::string& problem) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    problem = kindOf(info.st_mode);
+    return -1;
+  }
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR) problem = kindOf(errno == ELOOP ? S_IFLNK : S_IFDIR);
+    else if (errno != ENOENT) problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {  // replaced between the two looks
+    problem = kindOf(info.st_mode);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process that holds the exclusive flock on the folder, as /proc/locks lists it
+// ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", device numbers in hex); 0 when none does.
+DWORD folderLockHolder(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return 0;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    char kind[16] = {}, access[16] = {};
+    unsigned long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %lu %x:%x:%llu", kind, access, &pid, &major, &minor, &inode) ==
+            6 &&
+        !std::strcmp(kind, "FLOCK") && !std::strcmp(access, "WRITE") && inode == info.st_ino &&
+        makedev(major, minor) == info.st_dev)
+      return DWORD(pid);
+  }
+  return 0;
+}
 }  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& path) {
   release();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return Result::UNAVAILABLE;
+  lockFileProblem.clear();
+  std::string problem;
+  const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
+  if (fd >= 0) {
+    const Result result = lock(fd);
+    if (result == Result::ACQUIRED) writeAll(fd, std::to_string(getpid()) + "\n");
+    return result;
+  }
+  if (problem.empty()) return Result::UNAVAILABLE;  // no data folder
+  const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const Result result = folder < 0 ? Result::UNAVAILABLE : lock(folder);
+  lockFileProblem = "The lock file '" + path + "' " + problem +
+                    (result == Result::UNAVAILABLE
+                         ? "; its folder cannot be locked either, so a second copy of the game is not refused."
+                         : "; the game locks its folder instead. Remove it to mend this.");
+  return result;
+}
+
+InstanceLock::Result InstanceLock::lock(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool bHeld = errno == EWOULDBLOCK;
     close(fd);
     return bHeld ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
   }
-  writeAll(fd, std::to_string(getpid()) + "\n");
   descriptor = fd;
   return Result::ACQUIRED;
 }
@@ -47,8 +124,9 @@ void InstanceLock::release() {
 }
 
 DWORD InstanceLock::holder(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;
+  std::string problem;
+  const int fd = openLockFile(path, O_RDONLY, problem);
+  if (fd < 0) return problem.empty() ? 0 : folderLockHolder(folderOf(path));
   DWORD pid = 0;
   if (flock(fd, LOCK_SH | LOCK_NB) == 0)
     flock(fd, LOCK_UN);  // free: nobody runs

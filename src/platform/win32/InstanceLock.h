@@ -3,6 +3,9 @@
 // held for the life of the process. The file holds the holder's process id, so a second start
 // can ask the running copy to close. The lock dies with its holder: a crashed or killed copy,
 // a zombie or another user's copy never blocks a start.
+// A lock file that a user or a program left as something else (a folder, a FIFO, a link, a file
+// that cannot be opened) is never followed, opened for reading or written: the lock is then taken
+// on the data folder itself, and problem() says why.
 #include <string>
 
 #include "platform/win32/Win32Types.h"
@@ -16,16 +19,24 @@ public:
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Takes the lock on the file (created when missing) and writes this process's id into it.
-  // UNAVAILABLE when the file cannot be opened (the folder is unusable): nothing to enforce.
+  // Takes the lock on the file (created when missing) and writes this process's id into it, or,
+  // when the file cannot be used, on its folder. UNAVAILABLE when neither can be locked (the
+  // folder is unusable): nothing to enforce.
   Result acquire(const std::string& path);
   void release();
   bool held() const { return descriptor >= 0; }
+  // Why the last acquire could not use the lock file, for the user; empty when it could.
+  const std::string& problem() const { return lockFileProblem; }
 
-  // The process id written by the copy that holds the lock on the file; 0 when nobody holds it
-  // or the file does not name a process.
+  // The process id written by the copy that holds the lock on the file (or, when the file cannot
+  // be used, the process that holds the lock on its folder); 0 when nobody holds it or the file
+  // does not name a process.
   static DWORD holder(const std::string& path);
 
 private:
+  // Takes the lock on the open file or folder and keeps it; closes it when the lock is refused.
+  Result lock(int fd);
+
   int descriptor = -1;
+  std::string lockFileProblem;
 };

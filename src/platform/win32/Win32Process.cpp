@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace {
+bool bStoppedForTest = false;
+
 struct ProcessInfo {
   DWORD pid = 0;
   DWORD parentPid = 0;
@@ -103,4 +107,16 @@ DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
 BOOL requestProcessClose(DWORD processId) {
   return processId != 0 && kill(pid_t(processId), SIGTERM) == 0 ? TRUE : FALSE;
+}
+
+bool isTestStopPending() {
+  const char* step = std::getenv(TEST_STOP_VARIABLE);
+  return !bStoppedForTest && step && *step;
+}
+
+void stopAtTestStep(const std::string& step) {
+  if (!isTestStopPending() || step != std::getenv(TEST_STOP_VARIABLE)) return;
+  bStoppedForTest = true;
+  std::fprintf(stderr, "Stopped at step '%s' (%s).\n", step.c_str(), TEST_STOP_VARIABLE);
+  raise(SIGSTOP);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Process snapshot over /proc, and asking a process to close.
+#include <string>
+
 #include "platform/win32/Win32Types.h"
 
 constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;
@@ -26,3 +28,11 @@ BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry);
 DWORD GetCurrentProcessId();
 // Sends the close request signal (SIGTERM) that a running copy's message loop turns into WM_CLOSE.
 BOOL requestProcessClose(DWORD processId);
+
+// Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
+// the program reaches that step it stops itself (SIGSTOP), so that a test can act at that very
+// moment and then continue it (SIGCONT). Without the variable nothing happens.
+constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
+// True while the variable is set and the process has not stopped for it yet.
+bool isTestStopPending();
+void stopAtTestStep(const std::string& step);

@@ -34,17 +34,9 @@ std::mutex queueMutex;
 std::deque<MSG> messageQueue;
 std::map<int, std::function<void(const SDL_Event&)>> sdlObservers;
 int lastObserverId = 0;
-volatile sig_atomic_t closeSignalled = 0;
+volatile sig_atomic_t closeRequested = 0;
 
-void onCloseSignal(int) { closeSignalled = 1; }
-
-void installCloseSignals() {
-  struct sigaction action {};
-  action.sa_handler = onCloseSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
+void onCloseSignal(int) { closeRequested = 1; }
 
 bool isLocal(HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); }
 
@@ -85,20 +77,21 @@ void translate(const SDL_Event& event) {
         if (HWND window = windowOfSdlId(event.key.windowID)) post(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
       break;
     }
+    case SDL_QUIT: closeRequested = 1; break;
     default: break;
   }
 }
 
+// SDL's events become messages; a close request waits until there is a window to close.
 void pumpEvents() {
-  if (closeSignalled && !windows.empty()) {
-    closeSignalled = 0;
-    post(windows.front(), WM_CLOSE, 0, 0);
-  }
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) {
     for (auto& [id, observer] : sdlObservers) observer(event);
     translate(event);
+  }
+  if (closeRequested && !windows.empty()) {
+    closeRequested = 0;
+    post(windows.front(), WM_CLOSE, 0, 0);
   }
 }
 
@@ -189,6 +182,18 @@ SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int heig
 }
 }  // namespace
 
+void installCloseRequestSignals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = onCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool isCloseRequestPending() { return closeRequested != 0; }
+
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
   registeredClasses[windowClass->lpszClassName] = *windowClass;
@@ -204,7 +209,6 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
   if (!sdl) return nullptr;
-  installCloseSignals();
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
   auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl};
   windows.push_back(window);

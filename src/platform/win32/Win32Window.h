@@ -1,8 +1,8 @@
 #pragma once
 // Windows, window classes and the message queue, over SDL2 video and events.
 // Messages come from PostMessageA and from SDL events translated on every peek or get:
-// focus changes (WM_ACTIVATE), close requests and SIGTERM/SIGINT (WM_CLOSE), left clicks
-// (WM_LBUTTONDOWN), Alt or F10 pressed (WM_SYSCOMMAND with SC_KEYMENU).
+// focus changes (WM_ACTIVATE), close requests (WM_CLOSE), left clicks (WM_LBUTTONDOWN), Alt or
+// F10 pressed (WM_SYSCOMMAND with SC_KEYMENU).
 #include "platform/win32/Win32Types.h"
 
 using ATOM = uint16_t;
@@ -53,6 +53,14 @@ struct WNDCLASSEXA {
   const char* lpszClassName;
   void* hIconSm;
 };
+
+// Close requests from outside the window: SIGTERM, SIGINT and SDL's quit event. From this call
+// on a request is kept until a window exists to take it; the next peek or get then posts WM_CLOSE
+// to the first window. SDL is told to install no signal handlers of its own (they would turn a
+// signal into a quit event while the window is being made).
+void installCloseRequestSignals();
+// True while a close request waits for a window to take it.
+bool isCloseRequestPending();
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 // Creates a hidden SDL window (OpenGL capable where GL exists); null on failure.
