@@ -236,7 +236,8 @@ TEST(MasterServerTest, HonestHostGetsPlayersUpToItsPlaces) {
 }
 
 // A host whose heartbeat still does not show a player 8 s after it was sent is held; the player
-// is not sent there again even after the hold, while one whose arrival it showed may be.
+// is not sent there again even after the hold, while one whose arrival it showed may be; once
+// the player's memory runs out, its next heartbeat finds the host.
 TEST(MasterServerTest, APlayerIsNotSentAgainWhereItsJoinFailed) {
   MasterServer master(20.0, 45.0);
   const NetAddress host = lobbyPlayer(0x0A0000FF), other = lobbyPlayer(0x0A0000FE);
@@ -259,6 +260,14 @@ TEST(MasterServerTest, APlayerIsNotSentAgainWhereItsJoinFailed) {
   EXPECT_TRUE(run.peers[lobbyPlayer(2, 40001)].empty()) << "its join failed there";
   run.beat(master, lobbyWaitingGame(true), lobbyPlayer(1, 40001), 82.0);
   EXPECT_EQ(run.peers[lobbyPlayer(1, 40001)], std::vector<NetAddress>{host}) << "it arrived there before";
+  for (double t = 90.0; t < 120.0; t += 20.0) {  // both go on with their heartbeats
+    run.beat(master, lobbyHost(3), host, t);
+    run.beat(master, lobbyWaitingGame(false), lobbyPlayer(2, 40001), t + 11.0);
+  }
+  EXPECT_TRUE(run.peers[lobbyPlayer(2, 40001)].empty()) << "remembered for 120 s, until 125 s";
+  run.beat(master, lobbyHost(3), host, 130.0);
+  run.beat(master, lobbyWaitingGame(false), lobbyPlayer(2, 40001), 141.0);
+  EXPECT_EQ(run.peers[lobbyPlayer(2, 40001)], std::vector<NetAddress>{host}) << "its next heartbeat after that";
 }
 
 // Replies leave from the lobby address their receiver sent to, a MATCH to the other side too.

@@ -171,7 +171,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   g.heartbeat = h;
   g.lastHeard = now;
   g.lobbyIp = to;
-  review(key, g, h.bHosting ? h.clients - shownBefore : 0, now);
+  const int shown = review(key, g, h.bHosting ? h.clients - shownBefore : 0, now);
   g.bHeld = isHeld(key, g, now);
   // Still waiting after a match (a new registration, or the match was lost): matchable again.
   if (!h.bHosting && (h.bReplyRequested || now >= g.matchedUntil)) g.bMatched = false;
@@ -196,12 +196,16 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     registered.interval = interval;
     send(from, to, registered, out);
   }
-  if (isWaiting(g) || freePlaces(g) > 0) match(key, now, out);
+  // Unchanged in the index: what it could match was matched when it, or the other, was filed,
+  // unless a player's last match kept it from one (which may have ended or expired since).
+  const bool bMayMatchMore = bIndexChanged || shown > 0 || lastMatches.find(ipOf(key));
+  if (bMayMatchMore && (isWaiting(g) || freePlaces(g) > 0)) match(key, now, out);
 }
 
 // What a heartbeat shows of the players sent to its game: a rise of `risen` in its count shows
-// that many of the oldest arrived. The others are judged as SHOW_TIME and SHOW_WINDOW say.
-void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
+// that many of the oldest arrived (returned). The others are judged as SHOW_TIME and
+// SHOW_WINDOW say.
+int MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   const int shown = std::clamp(risen, 0, g.pending);
   for (int i = 0; i < shown; ++i) forgetMatch(g.sent[i].player, key);
   dropSent(g, shown);
@@ -210,9 +214,11 @@ void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   dropSent(g, stale);
   int missing = 0;
   while (missing < g.pending && g.sent[missing].at + SHOW_TIME < now) ++missing;
-  if (!g.heartbeat.bHosting || missing == 0) return;
-  dropSent(g, missing);
-  hold(key, g, now);
+  if (g.heartbeat.bHosting && missing > 0) {
+    dropSent(g, missing);
+    hold(key, g, now);
+  }
+  return shown;
 }
 
 void MasterServer::hold(uint64_t key, Game& g, double now) {
@@ -415,7 +421,8 @@ std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
 void MasterServer::prune(double now) {
   buckets.prune(now);
   heldAddresses.eraseIf([now](uint64_t, double until) { return until <= now; });
-  lastMatches.eraseIf([now](uint64_t, const LastMatch& last) { return last.until <= now; });
+  // Kept a while after it ran out, so that the player's next heartbeat looks for a match again.
+  lastMatches.eraseIf([this, now](uint64_t, const LastMatch& last) { return last.until + expiry <= now; });
   nextPrune = now + PRUNE_INTERVAL;
 }
 

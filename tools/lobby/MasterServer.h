@@ -138,7 +138,7 @@ private:
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
   bool isWaiting(const Game& g) const;
   int freePlaces(const Game& g) const;
-  void review(uint64_t key, Game& g, int risen, double now);
+  int review(uint64_t key, Game& g, int risen, double now);
   void hold(uint64_t key, Game& g, double now);
   bool isHeld(uint64_t key, const Game& g, double now) const;
   static void addSent(Game& host, uint64_t player, double now);
