@@ -7,7 +7,9 @@
 // with two addresses, it answers from the address that was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>

@@ -184,11 +184,12 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   ++counted.heartbeats;
   if (bNew || h.bReplyRequested) {
     ++counted.registrations;
-    if (lines.admit("registered", now))
+    if (lines.admit("registered", now))  // the line is built only when it is written
       logLines.push_back(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
-                     h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
-                     h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                     h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
+                                      h.bHosting ? "hosting" : "waiting",
+                                      h.bDoNotMatch ? ", ignoring ongoing games" : "",
+                                      h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
+                                      h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
   }
   if (h.bReplyRequested) {
     MasterServerDatagram::Reply registered;
@@ -434,10 +435,10 @@ void MasterServer::summarize(double now) {
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
       "%llu heartbeats, %llu matches, %llu withdrawn, %llu expired, %llu refused, %llu invalid, "
       "%llu throttled, %llu hosts held",
-                   registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
-                   (unsigned long long)c.heartbeats, (unsigned long long)c.matches,
-                   (unsigned long long)c.withdrawals, (unsigned long long)c.expired, (unsigned long long)c.refused,
-                   (unsigned long long)c.invalid, (unsigned long long)c.throttled, (unsigned long long)c.held));
+      registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
+      (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.withdrawals,
+      (unsigned long long)c.expired, (unsigned long long)c.refused, (unsigned long long)c.invalid,
+      (unsigned long long)c.throttled, (unsigned long long)c.held));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }
