@@ -1,12 +1,15 @@
 // The real qz5-lobby against strangers, inside a network namespace of the test's own: a flood
-// of registrations from a thousand addresses, forged heartbeats, mutated datagrams, idle and
-// slow HTTP connections, oversized and compressed bodies and bad part names. Honest games and
-// requests (from 127.0.0.1; strangers use other loopback addresses) are still served, the
-// lobby's memory stays bounded and nothing over its quota reaches the disk. Every flood is
-// bounded in count and every wait in time.
+// of registrations from a thousand addresses, forged heartbeats, a fake host, mutated
+// datagrams, idle and slow HTTP connections, oversized and compressed bodies and bad part
+// names. Honest games and requests (from 127.0.0.1; strangers use other loopback addresses) are
+// still served, the lobby's memory and log stay bounded and nothing over its quota reaches the
+// disk. Every flood is bounded in count and every wait in time. Bound to 0.0.0.0 on a machine
+// with two addresses, it answers from the address that was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -36,10 +39,10 @@ std::string loopbackAddress(int a, int b, int c) {
   return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
 }
 
-// A UDP socket bound to a loopback address, talking to the lobby's master server.
+// A UDP socket bound to a local address, talking to the lobby's master server at `to`.
 class LobbyUdpSocket {
 public:
-  LobbyUdpSocket(const std::string& from, int lobbyPort) {
+  LobbyUdpSocket(const std::string& from, int lobbyPort, const std::string& to = "127.0.0.1") {
     fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -50,7 +53,7 @@ public:
     self = NetAddress(ntohl(a.sin_addr.s_addr), ntohs(a.sin_port));
     lobby.sin_family = AF_INET;
     lobby.sin_port = htons(uint16_t(lobbyPort));
-    inet_pton(AF_INET, "127.0.0.1", &lobby.sin_addr);
+    inet_pton(AF_INET, to.c_str(), &lobby.sin_addr);
   }
   ~LobbyUdpSocket() { close(fd); }
   LobbyUdpSocket(const LobbyUdpSocket&) = delete;
@@ -59,12 +62,13 @@ public:
   void send(const std::vector<uint8_t>& bytes) {
     sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&lobby), sizeof lobby);
   }
-  // The next reply within `seconds`, read as the game reads it.
+  // The next reply within `seconds`, read as the game reads it; `replyFrom` is its source.
   bool receive(MasterServerDatagram::Reply& reply, double seconds) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, int(seconds * 1000)) <= 0) return false;
     uint8_t buffer[1024];
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    socklen_t length = NetAddress::SOCKADDR_SIZE;
+    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(replyFrom.getSockAddr()), &length);
     if (n <= 0) return false;
     Packet packet(Packet::MODE_SKIP1, int(n));
     std::copy(buffer, buffer + n, packet.getBuffer());
@@ -90,7 +94,7 @@ public:
   }
 
   int fd = -1;
-  NetAddress self;
+  NetAddress self, replyFrom;
   sockaddr_in lobby{};
 };
 
@@ -282,40 +286,44 @@ protected:
 
 // 10,000 registrations from 1,000 addresses (ten ports each, friends games with keywords of
 // their own), in rounds of 200 that the lobby works through (a probe is answered after each).
-// Each address keeps at most its share of 8 games; then an honest pair is matched within 1 s.
+// Each address keeps at most its share of 8 games (the others are refused); the log stays
+// within its share of lines; then an honest pair is matched within 1 s.
 TEST_F(LobbyHostileTest, RegistrationFloodLeavesMatchingQuick) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby();
   const double cpuBefore = cpuSeconds(lobby->processId());
   LobbyUdpSocket probe("127.0.9.1", lobby->udpPort);
-  for (int address = 0; address < 1000; ++address) {
-    for (int port = 0; port < 10; ++port) {
-      LobbyUdpSocket s(loopbackAddress(1, address / 250, address % 250 + 1), lobby->udpPort);
-      const std::string keyword = std::string("k").append(std::to_string(address * 10 + port));
-      s.send(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)));
-    }
-    if (address % 20 == 19) {
-      ASSERT_TRUE(probe.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "probe")), MasterServerDatagram::REGISTERED, 30));
+  std::map<int, int> registeredPerAddress;
+  int refused = 0;
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::pair<int, std::unique_ptr<LobbyUdpSocket>>> senders;
+    for (int address = round * 20; address < round * 20 + 20; ++address)
+      for (int port = 0; port < 10; ++port) {
+        senders.emplace_back(address, std::make_unique<LobbyUdpSocket>(loopbackAddress(1, address / 250, address % 250 + 1), lobby->udpPort));
+        const std::string keyword = std::string("k").append(std::to_string(address * 10 + port));
+        senders.back().second->send(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)));
+      }
+    ASSERT_TRUE(probe.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "probe")), MasterServerDatagram::REGISTERED, 30));
+    for (auto& [address, sender] : senders) {  // answered before the probe was
+      MasterServerDatagram::Reply reply;
+      if (!sender->receive(reply, 0)) continue;
+      if (reply.kind == MasterServerDatagram::REGISTERED) ++registeredPerAddress[address];
+      if (reply.kind == MasterServerDatagram::MASTERERROR) ++refused;
     }
   }
   std::printf("flood of 10000 registrations: lobby CPU %.2f s\n", cpuSeconds(lobby->processId()) - cpuBefore);
-  // Games registered per address: the ports of its "registered" lines (a port may come again).
-  std::map<std::string, std::set<std::string>> perAddress;
-  std::istringstream lines(lobby->output());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("master: registered 127.1.", 0) != 0) continue;
-    const size_t colon = line.find(':', 19);
-    perAddress[line.substr(19, colon - 19)].insert(line.substr(colon + 1, line.find(':', colon + 1) - colon - 1));
-  }
-  size_t registered = 0;
-  for (const auto& [address, ports] : perAddress) {
-    EXPECT_LE(ports.size(), 8u) << address;
-    registered += ports.size();
+  int registered = 0;
+  for (const auto& [address, count] : registeredPerAddress) {
+    EXPECT_LE(count, 8) << address;
+    registered += count;
   }
   EXPECT_GE(registered, 5000) << "the flood reached the lobby";
+  EXPECT_GT(refused, 0) << "games over an address's share are refused";
   const auto start = LobbyClock::now();
   EXPECT_TRUE(honestPairMatched(1.0, "")) << "after " << lobbySecondsSince(start) << " s";
   EXPECT_TRUE(lobby->isAlive());
+  const std::string output = lobby->output();
+  EXPECT_LT(std::count(output.begin(), output.end(), '\n'), 100) << "a line per registration";
 }
 
 // A "host" claiming 2,147,483,647 free places (and one claiming a negative count of clients)
@@ -353,6 +361,100 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
   MasterServerDatagram::Reply reply;
   EXPECT_FALSE(forged.receive(reply, 0.2)) << "kind " << reply.kind;
   EXPECT_FALSE(negative.receive(reply, 0.2)) << "kind " << reply.kind;
+}
+
+// A fake host re-sends "hosting, 0 of 4" every half second; ten honest players (from addresses
+// of their own) register one every 0.3 s, and those sent to the fake try again from a new port
+// 8 s later, as the game's "Try again" does. At most four are sent to it, and every player is
+// matched with another honest one.
+TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
+  QZ5_IN_PRIVATE_NETWORK();
+  startLobby();
+  LobbyUdpSocket fake("127.0.7.1", lobby->udpPort);
+  LobbyHeartbeat hosting = lobbyWaitingGame(false);
+  hosting.bHosting = true;
+  struct Player {
+    std::unique_ptr<LobbyUdpSocket> socket;
+    NetAddress peer;
+    double retryAt = -1.0;
+  };
+  std::vector<Player> players(10);
+  int sentToFake = 0;
+  const auto start = LobbyClock::now();
+  double nextBeat = 0.0;
+  // Until every player is matched, and the fake has had its verdict (8 s after the first match).
+  const auto isSettled = [&] {
+    return std::all_of(players.begin(), players.end(), [&](const Player& p) {
+      return p.socket && p.peer != NetAddress() && p.peer != fake.self;
+    });
+  };
+  while (lobbySecondsSince(start) < 30.0 && !(lobbySecondsSince(start) > 11.0 && isSettled())) {
+    const double now = lobbySecondsSince(start);
+    if (now >= nextBeat) {
+      fake.send(lobbyHeartbeatBytes(hosting));
+      nextBeat = now + 0.5;
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+      Player& p = players[i];
+      const bool bArrives = !p.socket && now >= 0.3 * double(i);
+      const bool bTriesAgain = p.retryAt >= 0.0 && now >= p.retryAt;
+      if (bArrives || bTriesAgain) {
+        p.socket = std::make_unique<LobbyUdpSocket>(loopbackAddress(8, 0, int(i) + 1), lobby->udpPort);
+        p.socket->send(lobbyHeartbeatBytes(lobbyWaitingGame(true)));
+        p.retryAt = -1.0;
+        p.peer = NetAddress();
+      }
+      MasterServerDatagram::Reply reply;
+      if (!p.socket || !p.socket->receive(reply, 0.005) || reply.kind != MasterServerDatagram::MATCH) continue;
+      p.peer = reply.peer;
+      if (p.peer == fake.self) {
+        ++sentToFake;
+        p.retryAt = now + 8.0;
+      }
+    }
+  }
+  EXPECT_LE(sentToFake, 4);
+  for (size_t i = 0; i < players.size(); ++i) {
+    const Player& p = players[i];
+    EXPECT_TRUE(p.peer != NetAddress() && p.peer != fake.self) << "player " << i << " matched with " << p.peer.toString();
+    const bool bPeerIsPlayer = std::any_of(players.begin(), players.end(), [&](const Player& other) {
+      return other.socket && other.socket->self == p.peer && other.peer == p.socket->self;
+    });
+    EXPECT_TRUE(bPeerIsPlayer) << "player " << i << " and its peer were matched with each other";
+  }
+  EXPECT_NE(lobby->output().find("master: held 127.0.7.1"), std::string::npos) << lobby->output();
+}
+
+// Bound to 0.0.0.0 on a machine with two addresses (here 10.123.0.1, 10.123.0.2 and 127.0.0.1),
+// the lobby answers each player from the address it sent to, whatever the route to the player
+// would pick; a MATCH reaches each side from the address that side asked.
+TEST_F(LobbyHostileTest, BoundToAnyAddressItAnswersFromTheAddressAsked) {
+  QZ5_IN_PRIVATE_NETWORK();
+  ASSERT_EQ(std::system("ip addr add 10.123.0.2/24 dev lo"), 0);
+  startLobby({"--bind", "0.0.0.0"});
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {{"127.0.0.1", "10.123.0.2"}, {"10.123.0.1", "10.123.0.2"}, {"10.123.0.2", "127.0.0.1"},
+                        {"10.123.0.2", "10.123.0.1"}, {"127.0.0.1", "127.0.0.1"}};
+  for (const Case& c : cases) {
+    LobbyUdpSocket player(c.from, lobby->udpPort, c.to);
+    const std::string keyword = "case" + std::to_string(&c - cases);  // a pool of its own
+    ASSERT_TRUE(player.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, keyword)), MasterServerDatagram::REGISTERED, 5))
+        << c.from << " to " << c.to;
+    EXPECT_EQ(player.replyFrom.toString(), NetAddress(c.to, uint16_t(lobby->udpPort)).toString()) << "from " << c.from;
+  }
+  LobbyUdpSocket host("10.123.0.1", lobby->udpPort, "127.0.0.1"), joiner("127.0.0.1", lobby->udpPort, "10.123.0.2");
+  LobbyHeartbeat hosting = lobbyWaitingGame(false, "pair");
+  hosting.bHosting = true;
+  hosting.clients = 1;
+  host.send(lobbyHeartbeatBytes(hosting));
+  ASSERT_TRUE(joiner.askUntilAnswered(lobbyHeartbeatBytes(lobbyWaitingGame(true, "pair")), MasterServerDatagram::MATCH, 5));
+  EXPECT_EQ(joiner.replyFrom.toString(), NetAddress("10.123.0.2", uint16_t(lobby->udpPort)).toString());
+  MasterServerDatagram::Reply match;
+  ASSERT_TRUE(host.receiveKind(MasterServerDatagram::MATCH, match, 5));
+  EXPECT_EQ(host.replyFrom.toString(), NetAddress("127.0.0.1", uint16_t(lobby->udpPort)).toString());
 }
 
 // 50,000 mutated heartbeats and withdrawals from 100 addresses, in rounds of 200 (what the

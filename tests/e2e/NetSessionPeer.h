@@ -382,10 +382,11 @@ public:
   int udpPort = 0, httpPort = 0;
 
 private:
-  // The first line: "qz5-lobby: master server on 127.0.0.1:U (UDP), web server on http://127.0.0.1:H/, ...".
+  // The first line: "qz5-lobby: master server on 127.0.0.1:U (UDP), web server on http://127.0.0.1:H/, ..."
+  // (another address with --bind).
   bool parsePorts() {
     const std::string text = output();
-    return std::sscanf(text.c_str(), "qz5-lobby: master server on 127.0.0.1:%d (UDP), web server on http://127.0.0.1:%d/",
+    return std::sscanf(text.c_str(), "qz5-lobby: master server on %*[0-9.]:%d (UDP), web server on http://%*[0-9.]:%d/",
                        &udpPort, &httpPort) == 2;
   }
 

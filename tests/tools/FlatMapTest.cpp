@@ -1,5 +1,5 @@
 // The lobby's flat hash table against std::map: inserts, erases (which move entries up into the
-// hole) and growth keep every key findable with its value, and no erased key comes back.
+// hole), sweeps and growth keep every key findable with its value, and no erased key comes back.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,6 +23,10 @@ TEST(FlatMapTest, AgreesWithAMapThroughInsertsErasesAndGrowth) {
         }
       } else if (expected.erase(key)) {
         table.erase(key);
+      }
+      if (step % 5000 == 4999) {  // a sweep, as the lobby prunes what has expired
+        table.eraseIf([](uint64_t, int value) { return value % 7 == 0; });
+        std::erase_if(expected, [](const auto& entry) { return entry.second % 7 == 0; });
       }
       if (step % 1000 == 999) {
         ASSERT_EQ(table.size(), expected.size()) << step;

@@ -49,6 +49,19 @@ public:
     slots[hole] = Slot();
   }
 
+  // Erases every entry for which `pred(key, value)` holds, in one pass (the table is rebuilt).
+  template <class P>
+  void eraseIf(P pred) {
+    std::vector<Slot> old(slots.size());
+    old.swap(slots);
+    used = 0;
+    for (Slot& s : old)
+      if (s.key != 0 && !pred(s.key, s.value)) {
+        ++used;
+        place(s.key, std::move(s.value));
+      }
+  }
+
   template <class F>
   void forEach(F f) {
     for (Slot& s : slots)

@@ -63,27 +63,28 @@ bool MasterServer::isWaiting(const Game& g) const {
 }
 
 int MasterServer::freePlaces(const Game& g) const {
-  return g.heartbeat.bHosting ? g.heartbeat.maxPlayers - g.heartbeat.clients - g.pending : 0;
+  return g.heartbeat.bHosting && !g.bHeld ? g.heartbeat.maxPlayers - g.heartbeat.clients - g.pending : 0;
 }
 
-void MasterServer::send(NetAddress to, const MasterServerDatagram::Reply& reply, std::vector<Outgoing>& out) {
+void MasterServer::send(NetAddress to, uint32_t from, const MasterServerDatagram::Reply& reply,
+                        std::vector<Outgoing>& out) {
   Packet p(Packet::MODE_SKIP1, 256);
   MasterServerDatagram::writeReply(p, reply);
-  out.push_back({to, std::vector<uint8_t>(p.getBuffer(), p.getBuffer() + p.getSize())});
+  out.push_back({to, std::vector<uint8_t>(p.getBuffer(), p.getBuffer() + p.getSize()), from});
 }
 
-void MasterServer::sendMatch(NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
+void MasterServer::sendMatch(const Game& self, NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
                              std::vector<Outgoing>& out) {
   MasterServerDatagram::Reply match;
   match.kind = MasterServerDatagram::MATCH;
   match.bHost = bHost;
   match.peer = peer;
   match.location = peerGame.heartbeat.location;
-  send(to, match, out);
+  send(to, self.lobbyIp, match, out);
 }
 
 std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, size_t length, NetAddress from,
-                                                          double now) {
+                                                          double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
   // The sender's bucket and game load while the datagram is read.
@@ -109,33 +110,33 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
     if (registry.count(keyOf(from))) {
       forget(keyOf(from));
       ++counted.withdrawals;
-      log("withdrawn: " + from.toString());
+      log("withdrawn", now, "withdrawn: " + from.toString());
     }
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
-    onHeartbeat(h, from, now, out);
+    onHeartbeat(h, from, to, now, out);
   } else {
     ++counted.invalid;
   }
   return out;
 }
 
-void MasterServer::refuse(NetAddress from, const MasterServerDatagram::Heartbeat& h, const char* text,
+void MasterServer::refuse(NetAddress from, uint32_t to, const MasterServerDatagram::Heartbeat& h, const char* text,
                           std::vector<Outgoing>& out) {
   if (!h.bReplyRequested) return;
   MasterServerDatagram::Reply error;
   error.kind = MasterServerDatagram::MASTERERROR;
   error.errorText = text;
-  send(from, error, out);
+  send(from, to, error, out);
 }
 
-void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now,
+void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, double now,
                                std::vector<Outgoing>& out) {
   if (!isPlausible(h)) {
     ++counted.invalid;
     return;
   }
   if (h.gameName.find(kGameTag) == std::string::npos)
-    return refuse(from, h, "This master server matches QZ5 games only.", out);
+    return refuse(from, to, h, "This master server matches QZ5 games only.", out);
   const uint64_t key = keyOf(from);
   Game* found = registry.find(key);
   const bool bNew = found == nullptr;
@@ -145,7 +146,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     if (bAddressFull || int(registry.size()) >= limits.games) {
       if (fromIp == 0) gamesPerIp.erase(from.getIP());
       ++counted.refused;
-      return refuse(from, h,
+      return refuse(from, to, h,
                     bAddressFull ? "Too many games from your address." : "The master server is full. Try again later.",
                     out);
     }
@@ -164,10 +165,14 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   const double oldRegisteredAt = g.registeredAt;
   const bool bWasWaiting = !bNew && isWaiting(g), bHadRoom = !bNew && freePlaces(g) > 0;
+  // A host's own client counts as one of its clients from its first hosting heartbeat on.
+  const int shownBefore = was.bHosting ? was.clients : 1;
   if (bNew || h.bReplyRequested) g.registeredAt = now;
   g.heartbeat = h;
   g.lastHeard = now;
-  g.pending = 0;
+  g.lobbyIp = to;
+  const int shown = review(key, g, h.bHosting ? h.clients - shownBefore : 0, now);
+  g.bHeld = isHeld(key, g, now);
   // Still waiting after a match (a new registration, or the match was lost): matchable again.
   if (!h.bHosting && (h.bReplyRequested || now >= g.matchedUntil)) g.bMatched = false;
   const bool bIndexChanged = bPoolChanged || g.registeredAt != oldRegisteredAt || isWaiting(g) != bWasWaiting ||
@@ -179,19 +184,87 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   ++counted.heartbeats;
   if (bNew || h.bReplyRequested) {
     ++counted.registrations;
-    log(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
-                     h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
-                     h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                     h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
+    if (lines.admit("registered", now))  // the line is built only when it is written
+      logLines.push_back(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
+                                      h.bHosting ? "hosting" : "waiting",
+                                      h.bDoNotMatch ? ", ignoring ongoing games" : "",
+                                      h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
+                                      h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
   }
   if (h.bReplyRequested) {
     MasterServerDatagram::Reply registered;
     registered.kind = MasterServerDatagram::REGISTERED;
     registered.interval = interval;
-    send(from, registered, out);
+    send(from, to, registered, out);
   }
-  // Unchanged in the index: what it could match was matched when it, or the other, was filed.
-  if (bIndexChanged) match(key, now, out);
+  // Unchanged in the index: what it could match was matched when it, or the other, was filed,
+  // unless a player's last match kept it from one (which may have ended or expired since).
+  const bool bMayMatchMore = bIndexChanged || shown > 0 || lastMatches.find(ipOf(key));
+  if (bMayMatchMore && (isWaiting(g) || freePlaces(g) > 0)) match(key, now, out);
+}
+
+// What a heartbeat shows of the players sent to its game: a rise of `risen` in its count shows
+// that many of the oldest arrived (returned). The others are judged as SHOW_TIME and
+// SHOW_WINDOW say.
+int MasterServer::review(uint64_t key, Game& g, int risen, double now) {
+  const int shown = std::clamp(risen, 0, g.pending);
+  for (int i = 0; i < shown; ++i) forgetMatch(g.sent[i].player, key);
+  dropSent(g, shown);
+  int stale = 0;
+  while (stale < g.pending && g.sent[stale].at + SHOW_WINDOW < now) ++stale;
+  dropSent(g, stale);
+  int missing = 0;
+  while (missing < g.pending && g.sent[missing].at + SHOW_TIME < now) ++missing;
+  if (g.heartbeat.bHosting && missing > 0) {
+    dropSent(g, missing);
+    hold(key, g, now);
+  }
+  return shown;
+}
+
+void MasterServer::hold(uint64_t key, Game& g, double now) {
+  const bool bWasHeld = isHeld(key, g, now);
+  g.heldUntil = now + HOST_HOLD;
+  if (double* until = heldAddresses.find(ipOf(key))) *until = g.heldUntil;
+  else if (heldAddresses.size() < limits.trackedAddresses) heldAddresses.insert(ipOf(key)) = g.heldUntil;
+  if (bWasHeld) return;
+  ++counted.held;
+  log("held", now,
+      stringFormat("held %s: its count did not show the players sent to it; its address gets none for %.0f s",
+                   addressOf(key).toString().c_str(), HOST_HOLD));
+}
+
+bool MasterServer::isHeld(uint64_t key, const Game& g, double now) const {
+  const double* until = heldAddresses.find(ipOf(key));
+  return now < g.heldUntil || (until && now < *until);
+}
+
+void MasterServer::addSent(Game& host, uint64_t player, double now) {
+  if (host.pending == MAX_PLAYERS) dropSent(host, 1);
+  host.sent[size_t(host.pending++)] = {now, player};
+}
+
+void MasterServer::dropSent(Game& host, int count) {
+  if (count <= 0) return;
+  std::move(host.sent.begin() + count, host.sent.begin() + host.pending, host.sent.begin());
+  host.pending -= count;
+}
+
+void MasterServer::remember(uint64_t player, uint64_t game, double now) {
+  LastMatch* last = lastMatches.find(ipOf(player));
+  if (!last && lastMatches.size() < limits.trackedAddresses) last = &lastMatches.insert(ipOf(player));
+  if (last) *last = {game, now + REJOIN_HOLD};
+}
+
+// `player` arrived in `game`: both may meet again.
+void MasterServer::forgetMatch(uint64_t player, uint64_t game) {
+  for (const auto& [self, other] : {std::pair{player, game}, std::pair{game, player}})
+    if (const LastMatch* last = lastMatches.find(ipOf(self)); last && last->game == other) lastMatches.erase(ipOf(self));
+}
+
+bool MasterServer::remembers(uint64_t player, uint64_t game, double now) const {
+  const LastMatch* last = lastMatches.find(ipOf(player));
+  return last && now < last->until && ipOf(last->game) == ipOf(game);
 }
 
 void MasterServer::index(uint64_t key, const Game& g) {
@@ -224,19 +297,48 @@ void MasterServer::forget(uint64_t key) {
 // A waiting game joins a host of its pool or pairs with the longest waiting game there; a host
 // with room takes the longest waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
-  Game& g = *registry.find(key);
-  auto poolIt = pools.find(g.pool);
-  if (poolIt == pools.end()) return;
-  Pool& pool = poolIt->second;
+  const Game& g = *registry.find(key);
   if (isWaiting(g)) {
-    if (!pool.hosts.empty()) return joinHost(key, *pool.hosts.begin(), now, out);
-    for (const auto& [since, other] : pool.waiting)
-      if (other != key) return pair(key, other, now, out);
+    if (const uint64_t host = pickHost(key, g.pool, now)) return joinHost(key, host, now, out);
+    if (const uint64_t partner = pickWaiting(key, g.pool, now)) pair(key, partner, now, out);
     return;
   }
   // Each join takes a waiting game out of the pool and a place from the host.
-  while (freePlaces(g) > 0 && pools.count(g.pool) && !pools.at(g.pool).waiting.empty())
-    joinHost(pools.at(g.pool).waiting.begin()->second, key, now, out);
+  while (freePlaces(g) > 0)
+    if (const uint64_t player = pickWaiting(key, g.pool, now)) joinHost(player, key, now, out);
+    else return;
+}
+
+// The first host with room that `player` may meet; a host found held is taken out of the index.
+uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now) {
+  auto pool = pools.find(poolName);
+  if (pool == pools.end()) return 0;
+  std::set<uint64_t>& hosts = pool->second.hosts;
+  auto it = hosts.begin();
+  for (int looked = 0; it != hosts.end() && looked < CANDIDATES; ++looked) {
+    Game& host = *registry.find(*it);
+    if (isHeld(*it, host, now)) {
+      host.bHeld = true;
+      it = hosts.erase(it);
+    } else if (mayMeet(player, *it, now)) {
+      return *it;
+    } else {
+      ++it;
+    }
+  }
+  return 0;
+}
+
+// The longest waiting game of the pool that `other` may meet.
+uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now) const {
+  auto pool = pools.find(poolName);
+  if (pool == pools.end()) return 0;
+  int looked = 0;
+  for (const auto& [since, key] : pool->second.waiting) {
+    if (++looked > CANDIDATES) break;
+    if (key != other && mayMeet(key, other, now)) return key;
+  }
+  return 0;
 }
 
 void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
@@ -244,32 +346,39 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   Game& o = *registry.find(host);
   unindex(key, g);
   unindex(host, o);
-  o.pending += 1;
+  addSent(o, key, now);
+  remember(key, host, now);
   g.bMatched = true;
   g.matchedUntil = now + MATCH_HOLD;
   const NetAddress self = addressOf(key), peer = addressOf(host);
-  sendMatch(self, false, peer, o, out);
-  sendMatch(peer, true, self, g, out);
+  sendMatch(g, self, false, peer, o, out);
+  sendMatch(o, peer, true, self, g, out);
   index(host, o);
   ++counted.matches;
-  log("matched " + self.toString() + " into the game hosted by " + peer.toString());
+  log("matched", now, "matched " + self.toString() + " into the game hosted by " + peer.toString());
 }
 
+// Of two waiting games the one that waited longer hosts, unless only it is held.
 void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out) {
   Game& g = *registry.find(key);
   Game& o = *registry.find(partner);
   unindex(key, g);
   unindex(partner, o);
-  const bool bSelfHosts = g.registeredAt <= o.registeredAt;
+  const bool bSelfHeld = isHeld(key, g, now), bPartnerHeld = isHeld(partner, o, now);
+  const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld : g.registeredAt <= o.registeredAt;
   for (Game* matched : {&g, &o}) {
     matched->bMatched = true;
     matched->matchedUntil = now + MATCH_HOLD;
   }
+  addSent(bSelfHosts ? g : o, bSelfHosts ? partner : key, now);
+  remember(key, partner, now);
+  remember(partner, key, now);
   const NetAddress self = addressOf(key), peer = addressOf(partner);
-  sendMatch(self, bSelfHosts, peer, o, out);
-  sendMatch(peer, !bSelfHosts, self, g, out);
+  sendMatch(g, self, bSelfHosts, peer, o, out);
+  sendMatch(o, peer, !bSelfHosts, self, g, out);
   ++counted.matches;
-  log("matched " + self.toString() + " with " + peer.toString() + ", host " + (bSelfHosts ? self : peer).toString());
+  log("matched", now,
+      "matched " + self.toString() + " with " + peer.toString() + ", host " + (bSelfHosts ? self : peer).toString());
 }
 
 void MasterServer::queueForExpiry(uint64_t key, Game& g, double at) {
@@ -303,26 +412,33 @@ void MasterServer::expire(double now) {
 
 std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
   expire(now);
-  if (now >= nextPrune) {
-    buckets.prune(now);
-    nextPrune = now + PRUNE_INTERVAL;
-  }
+  if (now >= nextPrune) prune(now);
+  lines.roll(now);
   if (nextSummary < 0.0) nextSummary = now + SUMMARY_INTERVAL;
   if (now >= nextSummary) summarize(now);
   return {};
+}
+
+void MasterServer::prune(double now) {
+  buckets.prune(now);
+  heldAddresses.eraseIf([now](uint64_t, double until) { return until <= now; });
+  // Kept a while after it ran out, so that the player's next heartbeat looks for a match again.
+  lastMatches.eraseIf([this, now](uint64_t, const LastMatch& last) { return last.until + expiry <= now; });
+  nextPrune = now + PRUNE_INTERVAL;
 }
 
 void MasterServer::summarize(double now) {
   size_t hosting = 0;
   for (const auto& [name, pool] : pools) hosting += pool.hosts.size();
   const Counters& c = counted;
-  log(stringFormat("summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
-                   "%llu heartbeats, %llu matches, %llu withdrawn, %llu expired, %llu refused, %llu invalid, "
-                   "%llu throttled",
-                   registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
-                   (unsigned long long)c.heartbeats, (unsigned long long)c.matches,
-                   (unsigned long long)c.withdrawals, (unsigned long long)c.expired, (unsigned long long)c.refused,
-                   (unsigned long long)c.invalid, (unsigned long long)c.throttled));
+  logLines.push_back(stringFormat(
+      "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
+      "%llu heartbeats, %llu matches, %llu withdrawn, %llu expired, %llu refused, %llu invalid, "
+      "%llu throttled, %llu hosts held",
+      registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
+      (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.withdrawals,
+      (unsigned long long)c.expired, (unsigned long long)c.refused, (unsigned long long)c.invalid,
+      (unsigned long long)c.throttled, (unsigned long long)c.held));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }

@@ -5,13 +5,12 @@
 #include "MasterServer.h"
 
 #include "LobbyHttpServer.h"
+#include "MasterServerSocket.h"
 #include "WebSite.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <httplib.h>
 
@@ -101,49 +100,25 @@ bool parse(int argc, char** argv, Options& o) {
   return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1;
 }
 
-int openUdp(const Options& o, uint16_t& port) {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(o.udpPort));
-  inet_pton(AF_INET, o.bind.c_str(), &a.sin_addr);
-  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, std::strerror(errno));
-    if (s >= 0) close(s);
-    return -1;
-  }
-  socklen_t length = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  port = ntohs(a.sin_port);
-  return s;
-}
-
 double seconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void sendAll(int s, const std::vector<MasterServer::Outgoing>& out) {
-  for (const auto& o : out)
-    sendto(s, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<const sockaddr*>(o.to.getSockAddr()),
-           NetAddress::SOCKADDR_SIZE);
+void sendAll(MasterServerSocket& s, const std::vector<MasterServer::Outgoing>& out) {
+  for (const auto& o : out) s.send(o);
 }
 
 void printLog(MasterServer& master) {
   for (const std::string& line : master.takeLog()) std::printf("master: %s\n", line.c_str());
 }
 
-void serveUdp(int s, MasterServer& master) {
+void serveUdp(MasterServerSocket& s, MasterServer& master) {
   uint8_t buffer[2048];
   double nextTick = 0.0;
   while (!bStop.load()) {
-    pollfd p{s, POLLIN, 0};
-    if (poll(&p, 1, 250) > 0) {
-      NetAddress from;
-      socklen_t length = NetAddress::SOCKADDR_SIZE;
-      const ssize_t n = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(from.getSockAddr()), &length);
-      if (n >= 0) sendAll(s, master.receive(buffer, size_t(n), from, seconds()));
-    }
+    MasterServerSocket::Received d;
+    if (s.receive(buffer, sizeof buffer, d, 250)) sendAll(s, master.receive(buffer, d.length, d.from, seconds(), d.to));
     if (seconds() >= nextTick) {
       sendAll(s, master.tick(seconds()));
       nextTick = seconds() + 0.5;
@@ -163,9 +138,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  uint16_t udpPort = 0;
-  const int udp = openUdp(o, udpPort);
-  if (udp < 0) return 1;
+  MasterServerSocket udp;
+  std::string error;
+  if (!udp.open(o.bind, o.udpPort, error)) {
+    std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, error.c_str());
+    return 1;
+  }
+  const uint16_t udpPort = udp.port();
   if (o.publicAddress.empty()) o.publicAddress = o.bind == "0.0.0.0" ? "127.0.0.1" : o.bind;
   const std::string masterText = o.publicAddress + ":" + std::to_string(udpPort);
   WebSite site(o.folder, masterText, o.site);
@@ -175,7 +154,6 @@ int main(int argc, char** argv) {
       o.httpPort == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, o.httpPort) ? o.httpPort : -1);
   if (httpPort < 0) {
     std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), o.httpPort);
-    close(udp);
     return 1;
   }
   http.widenBacklog(SOMAXCONN);
@@ -187,7 +165,6 @@ int main(int argc, char** argv) {
   serveUdp(udp, master);
   http.stop();
   web.join();
-  close(udp);
   std::printf("qz5-lobby: stopped\n");
   return 0;
 }

@@ -1,0 +1,42 @@
+#include "LobbyLog.h"
+
+#include "engine/StringHelpers.h"
+
+LobbyLog::LobbyLog(Sink sink, int linesPerKind, double window)
+    : sink(std::move(sink)), linesPerKind(linesPerKind), window(window) {}
+
+void LobbyLog::rollLocked(double now) {
+  if (windowStart >= 0.0 && now < windowStart + window) return;
+  for (const auto& [kind, count] : kinds)
+    if (count.leftOut > 0)
+      sink(stringFormat("log: %llu more \"%s\" lines were left out in the last %.0f s", (unsigned long long)count.leftOut,
+                        kind.c_str(), window));
+  kinds.clear();
+  windowStart = now;
+}
+
+void LobbyLog::roll(double now) {
+  std::lock_guard<std::mutex> guard(lock);
+  rollLocked(now);
+}
+
+bool LobbyLog::admit(const std::string& kind, double now) {
+  std::lock_guard<std::mutex> guard(lock);
+  return admitLocked(kind, now);
+}
+
+bool LobbyLog::admitLocked(const std::string& kind, double now) {
+  rollLocked(now);
+  Count& count = kinds[kind];
+  if (count.written >= linesPerKind) {
+    ++count.leftOut;
+    return false;
+  }
+  ++count.written;
+  return true;
+}
+
+void LobbyLog::write(const std::string& kind, const std::string& line, double now) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (admitLocked(kind, now)) sink(line);
+}

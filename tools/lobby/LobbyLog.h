@@ -1,0 +1,44 @@
+#pragma once
+// The lobby's log, bounded: in each window of `window` seconds at most `linesPerKind` lines of
+// each kind (registrations, matches, requests, ...) are written; the lines left out are
+// counted and, when the next window opens, one line per kind says how many. Kinds are the
+// program's own words, never text from the wire, so they are few. Safe to use from several
+// threads; the sink is called with the lock held, in the order of the lines.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+class LobbyLog {
+public:
+  static constexpr int LINES_PER_KIND = 20;
+  static constexpr double WINDOW = 60.0;
+  using Sink = std::function<void(const std::string&)>;
+
+  explicit LobbyLog(Sink sink, int linesPerKind = LINES_PER_KIND, double window = WINDOW);
+
+  // True when a line of `kind` may be written at `now` (seconds, never going back), and counts
+  // it; false counts it as left out. For a line that costs something to build.
+  bool admit(const std::string& kind, double now);
+  // Writes `line` when its kind may have another line in this window.
+  void write(const std::string& kind, const std::string& line, double now);
+  // Opens a new window when this one is over, saying what was left out (for a timer, so that
+  // a quiet minute does not keep the count back).
+  void roll(double now);
+
+private:
+  struct Count {
+    int written = 0;
+    uint64_t leftOut = 0;
+  };
+  bool admitLocked(const std::string& kind, double now);
+  void rollLocked(double now);
+
+  Sink sink;
+  int linesPerKind;
+  double window;
+  double windowStart = -1.0;
+  std::map<std::string, Count> kinds;
+  std::mutex lock;
+};
