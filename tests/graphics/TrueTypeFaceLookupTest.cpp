@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/TrueTypeFace.h"
 #include "support/ScopedFontSystem.h"
