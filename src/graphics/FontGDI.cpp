@@ -3,9 +3,11 @@
 #include <cstdarg>
 
 #include "engine/ErrorManager.h"
+#include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "graphics/QovGraphics.h"
 #include "platform/d3dx/D3DXFont.h"
+#include "platform/gdi/TrueTypeFace.h"
 
 QOV_IMPLEMENT_CLASS(FontGDI, QovBase, "FontGDI");
 
@@ -29,6 +31,10 @@ void FontGDI::createDXobject() {
                         ErrorManager::getDXErrorString(result).c_str(),
                         "D3DXCreateFontIndirect(qov->pQovGraphics->dxDevice,&logfont,&dxFont)", QOV_FUNCTION,
                         extractFileName(__FILE__).c_str(), __LINE__);
+  const TrueTypeFace::FaceFile& source = dxFont->typeface().source;
+  if (source.bStandIn)
+    qovLog(QOV_FUNCTION, "WARNING: the system has no face \"%s\"; drawing with %s (%s).",
+           source.wantedFamily.c_str(), source.family.c_str(), source.path.c_str());
 }
 
 void FontGDI::onQOVmodeChange(int oldMode, int newMode) {

@@ -6,6 +6,7 @@
 #include "platform/d3dx/D3DXFont.h"
 #include "platform/gdi/TrueTypeFace.h"
 #include "support/GraphicsTestEngine.h"
+#include "support/ScopedFontSystem.h"
 
 namespace {
 
@@ -28,6 +29,26 @@ TEST_F(FontGDITest, DescribesTheDefaultFaceAtHeightTwelve) {
   EXPECT_EQ('\0', font.logfont.lfFaceName[0]);
   ASSERT_NE(nullptr, font.dxFont);
   EXPECT_EQ(12, font.dxFont->lineHeight());
+  EXPECT_EQ("DejaVu Sans Mono", font.dxFont->typeface().source.family);
+  EXPECT_EQ(std::string::npos, g.t.logText().find("FontGDI::createDXobject()")) << g.t.logText();
+}
+
+TEST(FontGDIStandInTest, AStandInFaceIsLoggedOnceForEachCreation) {
+  ScopedFontSystem fonts({{"DejaVu Sans", FW_NORMAL}}, "DejaVu Sans");
+  ASSERT_TRUE(fonts.complete());
+  GraphicsTestEngine g;
+  FontGDI font;
+  ASSERT_NE(nullptr, font.dxFont);
+  EXPECT_EQ("DejaVu Sans", font.dxFont->typeface().source.family);
+  const std::string line = "FontGDI::createDXobject(): WARNING: the system has no face \"DejaVu Sans Mono\"; "
+                           "drawing with DejaVu Sans (" + font.dxFont->typeface().source.path + ").";
+  std::string log = g.t.logText();
+  ASSERT_NE(std::string::npos, log.find(line)) << log;
+  EXPECT_EQ(std::string::npos, log.find(line, log.find(line) + 1)) << log;
+  font.onQOVmodeChange(Qov::MODE_PAUSED, Qov::MODE_FROZEN);
+  font.onQOVmodeChange(Qov::MODE_FROZEN, Qov::MODE_PAUSED);
+  log = g.t.logText();
+  EXPECT_NE(std::string::npos, log.find(line, log.find(line) + 1)) << "the face is looked up again: " << log;
 }
 
 TEST_F(FontGDITest, DrawsOpaqueWhiteTextBelowAndRightOfItsPosition) {

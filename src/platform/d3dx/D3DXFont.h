@@ -28,6 +28,7 @@ public:
   ~ID3DXFont() override;
   bool build();
   int lineHeight() const { return lineStep; }
+  const TrueTypeFace& typeface() const { return *face; }
 
 private:
   struct FontVertex {

@@ -18,27 +18,56 @@ const uint16_t kCp1252High[32] = {
 };
 
 int roundedPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 32) >> 6); }
-}  // namespace
 
-std::string TrueTypeFace::findFaceFile(const LOGFONTA& logfont, int* index) {
-  // A configuration of its own, read as the system has it now, released when done.
-  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
-  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
-  if (!config || !pattern) return "";
-  const std::string family(logfont.lfFaceName, strnlen(logfont.lfFaceName, LF_FACESIZE));
-  const auto* name = reinterpret_cast<const FcChar8*>(family.empty() ? "monospace" : family.c_str());
-  FcPatternAddString(pattern.get(), FC_FAMILY, name);
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, logfont.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+
+// fontconfig's closest face to the family in the weight asked, scalable; null when it has none.
+PatternPtr matchFamily(FcConfig* config, const std::string& family, bool bBold) {
+  PatternPtr pattern(FcPatternCreate(), &FcPatternDestroy);
+  if (!pattern) return PatternPtr(nullptr, &FcPatternDestroy);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(config.get(), pattern.get(), &result),
-                                                                 &FcPatternDestroy);
-  FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return "";
-  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-  return reinterpret_cast<const char*>(file);
+  return PatternPtr(FcFontMatch(config, pattern.get(), &result), &FcPatternDestroy);
+}
+
+// fontconfig names a face under several families (localized ones too); any may be the one.
+// FcStrCmpIgnoreCase folds ASCII only, whatever the locale.
+bool hasFamily(FcPattern* match, const std::string& family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; i++)
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+  return false;
+}
+
+std::string stringOf(FcPattern* match, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(match, object, 0, &value) != FcResultMatch || !value) return "";
+  return reinterpret_cast<const char*>(value);
+}
+}  // namespace
+
+TrueTypeFace::FaceFile TrueTypeFace::findFaceFile(const LOGFONTA& logfont) {
+  FaceFile found;
+  const std::string named(logfont.lfFaceName, strnlen(logfont.lfFaceName, LF_FACESIZE));
+  found.wantedFamily = named.empty() ? kDefaultFamily : named;
+  // A configuration of its own, read as the system has it now, released when done.
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  if (!config) return found;
+  const bool bBold = logfont.lfWeight >= 600;
+  PatternPtr match = matchFamily(config.get(), found.wantedFamily, bBold);
+  if (!match || !hasFamily(match.get(), found.wantedFamily)) {
+    found.bStandIn = true;
+    match = matchFamily(config.get(), "monospace", bBold);
+  }
+  if (!match) return found;
+  found.path = stringOf(match.get(), FC_FILE);
+  found.family = stringOf(match.get(), FC_FAMILY);
+  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index) != FcResultMatch) found.index = 0;
+  return found;
 }
 
 TrueTypeFace* TrueTypeFace::open(const LOGFONTA& logfont) {
@@ -48,9 +77,10 @@ TrueTypeFace* TrueTypeFace::open(const LOGFONTA& logfont) {
     delete result;
     return nullptr;
   }
-  int index = 0;
-  const std::string path = findFaceFile(logfont, &index);
-  if (path.empty() || FT_New_Face(result->library, path.c_str(), index, &result->face) != 0) result->face = nullptr;
+  result->source = findFaceFile(logfont);
+  const FaceFile& file = result->source;
+  if (file.path.empty() || FT_New_Face(result->library, file.path.c_str(), file.index, &result->face) != 0)
+    result->face = nullptr;
   if (!result->face) {
     delete result;
     return nullptr;

@@ -21,12 +21,24 @@ public:
     std::vector<uint8_t> coverage;
   };
 
+  // The face a description without a face name gets: the one the set-up installs, so the text
+  // looks the same on every machine.
+  static constexpr const char* kDefaultFamily = "DejaVu Sans Mono";
+
+  // Where a face was found.
+  struct FaceFile {
+    std::string path;  // empty when the system has no face at all
+    int index = 0;     // the face within the file
+    std::string family;
+    std::string wantedFamily;
+    bool bStandIn = false;  // the wanted family is missing: the system's monospaced face stands in
+  };
+
   // Null when no face file can be found, opened or sized.
   static TrueTypeFace* open(const LOGFONTA& logfont);
-  // The face file fontconfig matches to the description: the named face, else the system's
-  // monospaced face, bold for weights >= 600, scalable; *index is the face within the file.
-  // Empty when the system has no face at all.
-  static std::string findFaceFile(const LOGFONTA& logfont, int* index);
+  // The face file fontconfig has of the named family (kDefaultFamily when none is named), bold
+  // for weights >= 600, scalable; when the system lacks that family, its monospaced face.
+  static FaceFile findFaceFile(const LOGFONTA& logfont);
   ~TrueTypeFace();
   TrueTypeFace(const TrueTypeFace&) = delete;
   TrueTypeFace& operator=(const TrueTypeFace&) = delete;
@@ -37,6 +49,7 @@ public:
 
   int ascent = 0, descent = 0;  // whole pixels, both positive
   int lineHeight() const { return ascent + descent; }
+  FaceFile source;
 
 private:
   TrueTypeFace() = default;
