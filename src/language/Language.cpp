@@ -57,20 +57,17 @@ void appendUtf8(std::string& out, char32_t c) {
 // The code point of the code starting at text[i], i moved past it; 0 for none.
 char32_t codePointAt(const TextCharacterSet& set, const std::string& text, size_t& i) {
   const auto byte = uint8_t(text[i++]);
-  int index = -1;
   if (set.bEscaped && byte == 0x1F) {
     if (i + 2 > text.size()) {
-      i = text.size();
+      i = text.size();  // an escape cut short ends the text
       return 0;
     }
-    index = (uint8_t(text[i]) & 0x7F) << 7 | (uint8_t(text[i + 1]) & 0x7F);
+    const int index = (uint8_t(text[i]) & 0x7F) << 7 | (uint8_t(text[i + 1]) & 0x7F);
     i += 2;
-  } else if (byte >= 0x80 && !set.bEscaped) {
-    index = byte - 0x80;
-  } else {
-    return byte >= 0x20 && byte < 0x80 ? byte : 0;
+    return index < set.count ? set.codePoints[index] : 0;
   }
-  return index < set.count ? set.codePoints[index] : 0;
+  if (byte < 0x80) return byte >= 0x20 ? byte : 0;
+  return !set.bEscaped && byte - 0x80 < set.count ? set.codePoints[byte - 0x80] : 0;
 }
 
 }  // namespace
