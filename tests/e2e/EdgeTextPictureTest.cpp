@@ -1,5 +1,5 @@
 // Texts that stand near the screen's edges are drawn whole, in German at 800 x 600 on the real
-// archive: the stage names of the galaxy map and the lines of a solo game's message list. Each
+// archive: the stage names of the galaxy map and the lines of a game's message list. Each
 // text's pixels are found by drawing the same frame with and without it.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 
 #include "ScreensFixture.h"
 #include "effects/CutsceneMapMarker.h"
-#include "frontend/ContextSoloMenu.h"
-#include "frontend/MenuItemButton.h"
+#include "frontend/GameWiring.h"
 #include "frontend/MessageViewer.h"
 #include "frontend/ProfileManager.h"
 #include "frontend/ScreenWipe.h"
@@ -92,18 +91,22 @@ TEST_F(EdgeTextPictureTest, GalaxyMapNamesStandWholeOnTheScreen) {
   EXPECT_EQ(problems, "");
 }
 
-// A solo game's message list at the bottom right: "Verbunden mit 127.0.0.1:1" and the rest.
-TEST_F(EdgeTextPictureTest, SoloGameMessageLinesStandWholeOnTheScreen) {
+// The message list of a solo game and of two players on one machine, at the bottom right:
+// "Verbunden mit 127.0.0.1:1" and the rest.
+class MessageListPictureTest : public ::testing::TestWithParam<int> {
+protected:
+  MessageListPictureTest() : screens(Language::GERMAN) {}
+  ScreensFixture screens;
+};
+
+TEST_P(MessageListPictureTest, LinesStandWholeOnTheScreen) {
   ASSERT_TRUE(screens.bLoaded);
   screens.app->profileManager->createProfile("Ada");
   screens.app->profileManager->currentProfile = 0;
-  auto* menu = new ContextSoloMenu;
-  screens.root->addContext(menu);
-  screens.frame(kEdgeTestFrame);
-  menu->pNextButton->bClicked = 1;
-  screens.frame(kEdgeTestFrame);
-  ContextNetManager* manager = screens.app->activeNetManager;
-  ASSERT_NE(manager, nullptr);
+  GameWiring::applySessionSettings();
+  auto* manager = new ContextNetManager(GetParam(), false, false);
+  screens.app->activeNetManager = manager;
+  screens.root->addContext(manager);
   auto connected = [&] {
     const MessageViewer* list = manager->client ? manager->client->messageViewer : nullptr;
     return list && std::any_of(list->lines.begin(), list->lines.end(),
@@ -129,7 +132,15 @@ TEST_F(EdgeTextPictureTest, SoloGameMessageLinesStandWholeOnTheScreen) {
     all += line + " / ";
     widest = std::max(widest, list.font->measureText(line, nullptr).width);
   }
-  EXPECT_EQ(placementProblem(all, differingPixels(*with, *without), widest, screenW(), screenH()), "");
+  EXPECT_EQ(placementProblem(all, differingPixels(*with, *without), widest, qov->pQovGraphics->screenWidth,
+                             qov->pQovGraphics->screenHeight),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, MessageListPictureTest,
+                         ::testing::Values(int(ContextNetManager::GAME_LOCAL), int(ContextNetManager::GAME_DOUBLE)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == ContextNetManager::GAME_LOCAL ? "Solo" : "TwoPlayers";
+                         });
 
 }  // namespace
