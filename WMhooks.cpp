@@ -181,14 +181,20 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
   }
 }
 
+namespace {
+// What the desktop is told when the opener fails after the engine is gone: title, then message.
+std::pair<std::string, std::string> openerFailureNotice(const std::string& url) {
+  if (!qov || !qov->language) return {};
+  return MenuItemWebLink::desktopNotice(url);
+}
+}  // namespace
+
 void WMhooks::onClose() {
   if (!application) return;
   std::string url = application->exitUrl;
   if (!url.empty() && !isShellOpenerAvailable())
     qovLog("WMhooks::onClose", "WARNING: No xdg-open to open '%s' with; install xdg-utils.", url.c_str());
-  // The notice comes from the text table while the engine is there, in the player's language.
-  const auto [title, notice] =
-      url.empty() || !qov || !qov->language ? std::pair<std::string, std::string>() : MenuItemWebLink::desktopNotice(url);
+  const auto [title, notice] = url.empty() ? std::pair<std::string, std::string>() : openerFailureNotice(url);
   delete application;
   application = nullptr;
   if (qov) {
