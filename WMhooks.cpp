@@ -233,22 +233,10 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
 }
 
 namespace {
-bool isPlainText(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-// What the desktop is told when the opener fails after the engine is gone: the player's language
-// where its text is plain ASCII (the desktop reads UTF-8, the table holds code-page bytes), else
-// English. Title first, then the message with one line per '|'.
+// What the desktop is told when the opener fails after the engine is gone: title, then message.
 std::pair<std::string, std::string> openerFailureNotice(const std::string& url) {
   if (!qov || !qov->language) return {};
-  std::string title = qov->language->get(TextId::CANNOTOPEN), text = MenuItemWebLink::cannotOpenText(url);
-  if (!isPlainText(title + text)) {
-    title = qov->language->get(Language::ENGLISH, TextId::CANNOTOPEN);
-    text = MenuItemWebLink::cannotOpenText(url, Language::ENGLISH);
-  }
-  std::replace(text.begin(), text.end(), '|', '\n');
-  return {title, text};
+  return MenuItemWebLink::desktopNotice(url);
 }
 }  // namespace
 
@@ -265,9 +253,11 @@ void WMhooks::onClose() {
     delete qov;
     qov = nullptr;
   }
-  if (url.empty() || ShellExecuteA(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
-  std::fprintf(stderr, "%s\n", notice.c_str());
-  MessageBoxA(nullptr, notice.c_str(), title.c_str(), MB_ICONWARNING);
+  if (url.empty()) return;
+  // The desktop, not a still picture of the game, stands behind the browser or the notice.
+  DestroyWindow(mainWindow);
+  mainWindow = nullptr;
+  openOrTellWhere(url, title, notice);
 }
 
 int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }

@@ -43,6 +43,7 @@
 #include "InterleavedTiming.h"
 #include "PlainGlTarget.h"
 #include "platform/d3d8/D3DDeviceImpl.h"
+#include "../tests/support/EditionConfig.h"
 
 namespace {
 
@@ -60,9 +61,7 @@ fs::path makeFolder() {
   const fs::path folder = fs::temp_directory_path() / ("qz5_bench_frame_" + std::to_string(getpid()));
   fs::create_directories(folder / "3.72");
   for (const char* archive : {"QZ5.dat", "QZ5.dat.1250"}) fs::create_symlink(bin / archive, folder / archive);
-  std::ofstream(folder / "QZ5.cfg.static", std::ios::binary)
-      << "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=0\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n"
-         "[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\nhardwareMouseScaling=1.0\r\n";
+  std::ofstream(folder / "QZ5.cfg.static", std::ios::binary) << singleLanguageEditionConfig();
   std::ofstream(folder / "3.72" / "QZ5.cfg", std::ios::binary)
       << "[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
   setenv("U3_APP_DATA_PATH", folder.c_str(), 1);

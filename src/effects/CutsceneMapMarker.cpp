@@ -1,5 +1,6 @@
 #include "effects/CutsceneMapMarker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/CutsceneScript.h"
@@ -8,9 +9,25 @@
 #include "effects/Ladder.h"
 #include "engine/ErrorManager.h"
 #include "frontend/GuiHelpers.h"
+#include "graphics/FontQuad.h"
 #include "graphics/TextLabel.h"
 
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(CutsceneMapMarker, ContextBlender);
+
+namespace {
+constexpr float NAME_MARGIN = 8.0f;  // room kept between a stage's name and the screen's edge
+
+// Where a stage's name stands: centred 10 above its dot, moved into the screen where the dot is
+// too near an edge for the whole name.
+Vec3 namePlace(const Vec3& dot, const FontQuad& font, const std::string& name) {
+  const float halfText = float(font.measureText(name, nullptr).width) / 2.0f;
+  const float halfW = float(ContextCutscene::halfWidth()) - NAME_MARGIN;
+  const float halfH = float(ContextCutscene::halfHeight()) - NAME_MARGIN;
+  const float x = halfText < halfW ? std::clamp(std::trunc(dot.x), halfText - halfW, halfW - halfText) : 0.0f;
+  const float y = std::max(-halfH, std::min(std::trunc(dot.y) + 10.0f, halfH - float(font.maxHeight)));
+  return Vec3(x, y, dot.z);
+}
+}  // namespace
 
 CutsceneMapMarker::CutsceneMapMarker(int stage, SoundStream* music) {
   QOV_ASSERT(stage >= 1 && stage < STAGES);
@@ -35,8 +52,9 @@ CutsceneMapMarker::CutsceneMapMarker(int stage, SoundStream* music) {
     if (i > stage && i != STAGES) continue;
     Vec3 at;
     route.evaluate(at, stopDistance[i], nullptr);
-    auto* name = new TextLabel(std::trunc(at.x), std::trunc(at.y) + 10.0f, at.z, stageName(i),
-                               gui::font("fontSmallOutline"), NAME_COLOR);
+    FontQuad* font = gui::font("fontSmallOutline");
+    const Vec3 place = namePlace(at, *font, stageName(i));
+    auto* name = new TextLabel(place.x, place.y, place.z, stageName(i), font, NAME_COLOR);
     name->bShadow = false;
     name->alignment = 0x24;
     appendChild(name);

@@ -1,5 +1,6 @@
 #include "frontend/MenuItemWebLink.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/Qov.h"
@@ -32,17 +33,34 @@ void MenuItemWebLink::onClick() {
   if (root) root->quitRequested = 1;
 }
 
-std::string MenuItemWebLink::cannotOpenText(const std::string& url, int language) {
-  const bool bPage = url.find("://") != std::string::npos;
+namespace {
+bool isWebPage(const std::string& url) { return url.find("://") != std::string::npos; }
+
+// The text of the message with its "%s" replaced by where the url is.
+std::string tellWhere(std::string text, const std::string& url) {
   std::string where = url;
-  if (!bPage) {
+  if (!isWebPage(url)) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(url, error);
     if (!error) where = full.lexically_normal().string();
   }
-  const int id = bPage ? TextId::CANNOTOPENPAGE : TextId::CANNOTOPENFILE;
-  std::string text = language < 0 ? screens::text(id) : qov->language->get(language, id);
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, where);
   return text;
+}
+
+int cannotOpenTextId(const std::string& url) { return isWebPage(url) ? TextId::CANNOTOPENPAGE : TextId::CANNOTOPENFILE; }
+}  // namespace
+
+std::string MenuItemWebLink::cannotOpenText(const std::string& url, int language) {
+  const int id = cannotOpenTextId(url);
+  return tellWhere(language < 0 ? screens::text(id) : qov->language->get(language, id), url);
+}
+
+std::pair<std::string, std::string> MenuItemWebLink::desktopNotice(const std::string& url) {
+  const Language& texts = *qov->language;
+  const int language = texts.currentLanguage >= 0 ? texts.currentLanguage : int(Language::ENGLISH);
+  std::string text = Language::utf8(language, texts.get(language, cannotOpenTextId(url)));
+  std::replace(text.begin(), text.end(), '|', '\n');
+  return {Language::utf8(language, texts.get(language, TextId::CANNOTOPEN)), tellWhere(text, url)};
 }

@@ -3,6 +3,7 @@
 // program, which opens the address after shutdown (nothing when the url is empty). On a desktop
 // without an opener the click ends nothing: a message box says where the page or file is.
 #include <string>
+#include <utility>
 
 #include "frontend/MenuItemButton.h"
 
@@ -17,6 +18,9 @@ public:
   // file (no "scheme://") by its full path from the current folder, a web address as it stands.
   // Lines are split at '|', as message boxes split them.
   static std::string cannotOpenText(const std::string& url, int language = -1);
+  // The same for the desktop once the game is gone: title and message in UTF-8, in the current
+  // language, with one line per '\n'.
+  static std::pair<std::string, std::string> desktopNotice(const std::string& url);
 
   std::string url;
 };

@@ -22,7 +22,9 @@ GameClientRole::GameClientRole(const std::string& gameName, double version, cons
   messageViewer = new MessageViewer();
   statusContext->appendChild(messageViewer);
   messageViewer->setFont(messageFont());
-  messageViewer->position = Vec3(gui::screenWidth() / 2.0f, -gui::screenHeight() / 2.0f, 0.0f);
+  messageViewer->position =
+      Vec3(gui::screenWidth() / 2.0f - MESSAGE_MARGIN, -gui::screenHeight() / 2.0f + MESSAGE_MARGIN, 0.0f);
+  messageViewer->wrapWidth = gui::screenWidth() - 2 * int(MESSAGE_MARGIN);
   messageViewer->alignment = MESSAGE_ALIGNMENT;
   messageViewer->maxLines = MESSAGE_LINES;
   messageViewer->fadeTime = MESSAGE_HOLD;

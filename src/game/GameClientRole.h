@@ -14,8 +14,10 @@ class GameClientRole : public Client {
 public:
   static constexpr int MESSAGE_LINES = 4;
   static constexpr double MESSAGE_HOLD = 4.0;
-  // Anchored by its right and bottom edges at the screen's bottom-right corner.
+  // Anchored by its right and bottom edges at the screen's bottom-right corner, MESSAGE_MARGIN
+  // inside it; lines wrap at the screen's width less a margin at each side.
   static constexpr int MESSAGE_ALIGNMENT = 40;
+  static constexpr float MESSAGE_MARGIN = 6.0f;
 
   GameClientRole(const std::string& gameName, double version, const std::string& playerName,
                  int gameType);

@@ -36,6 +36,40 @@ constexpr KeyRun OTHER_KEY_RUNS[] = {
     {TextId::DIK_MOUSEUP, TextId::DIK_MOUSEBUTTON3, 304},
 };
 
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// The code point of the code starting at text[i], i moved past it; 0 for none.
+char32_t codePointAt(const TextCharacterSet& set, const std::string& text, size_t& i) {
+  const auto byte = uint8_t(text[i++]);
+  if (set.bEscaped && byte == 0x1F) {
+    if (i + 2 > text.size()) {
+      i = text.size();  // an escape cut short ends the text
+      return 0;
+    }
+    const int index = (uint8_t(text[i]) & 0x7F) << 7 | (uint8_t(text[i + 1]) & 0x7F);
+    i += 2;
+    return index < set.count ? set.codePoints[index] : 0;
+  }
+  if (byte < 0x80) return byte >= 0x20 ? byte : 0;
+  return !set.bEscaped && byte - 0x80 < set.count ? set.codePoints[byte - 0x80] : 0;
+}
+
 }  // namespace
 
 Language::Language() { build(textTable); }
@@ -71,6 +105,14 @@ void Language::setCurrentLanguage(int language) {
 const char* Language::getChecked(int id) const {
   if (currentLanguage < 0 || currentLanguage >= LANGUAGE_MAX || id < 0 || id >= STRING_MAX) return "";
   return texts[currentLanguage][id];
+}
+
+std::string Language::utf8(int language, const std::string& text) {
+  std::string out;
+  if (language < 0 || language >= LANGUAGE_MAX) return out;
+  for (size_t i = 0; i < text.size();)
+    if (const char32_t c = codePointAt(textCharacterSets[language], text, i)) appendUtf8(out, c);
+  return out;
 }
 
 int Language::findKey(const std::string& key) const {

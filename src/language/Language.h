@@ -31,6 +31,9 @@ public:
   const char* get(int language, int id) const { return texts[language][id]; }
   // Checked lookups for ids or indices that come from peers or files: "" when out of range.
   const char* getChecked(int id) const;
+  // A text of a language's table in UTF-8, for the desktop: the font's symbol bytes below 0x20
+  // are left out, as is a code the language's table has no character for.
+  static std::string utf8(int language, const std::string& text);
   // The id of a key name, or -1 when no such key exists.
   int findKey(const std::string& key) const;
 

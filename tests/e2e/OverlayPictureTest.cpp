@@ -3,10 +3,8 @@
 // fade clears and the game shows again a few seconds later.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
-#include "engine/TimeKeeper.h"
 #include "frontend/ContextManager.h"
 #include "frontend/ContextSoloMenu.h"
 #include "frontend/GameApplication.h"
@@ -26,7 +24,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/CRandom.h"
 #include "support/ArchiveStartup.h"
-#include "support/TransportFixture.h"
+#include "support/SteppedGameLoop.h"
 
 namespace {
 constexpr double kFrame = 1.0 / 30.0;
@@ -39,18 +37,13 @@ protected:
       delete manager;
     }
     app.reset();
-    if (stepClock) {
-      delete qov->timeKeeper;
-      qov->timeKeeper = realTimeKeeper;
-    }
+    loop.reset();
   }
 
   void takeTheClock() {
     loadEverything();
     ASSERT_FALSE(HasFatalFailure());
-    realTimeKeeper = qov->timeKeeper;
-    stepClock = std::make_unique<StepClock>();
-    qov->timeKeeper = new TimeKeeper(*stepClock);
+    loop = std::make_unique<SteppedGameLoop>(root);
     crtSrand(1);
   }
 
@@ -78,27 +71,12 @@ protected:
   }
 
   // One frame: `hit` goes down this frame (0: no key).
-  void frame(int hit = 0) {
-    QovInput* input = qov->input;
-    std::memset(input->keys, 0, sizeof(input->keys));
-    std::memset(input->prevKeys, 0, sizeof(input->prevKeys));
-    if (hit) input->keys[hit] = 0x80;
-    stepClock->micros += static_cast<int64_t>(kFrame * 1e6 + 0.5);
-    qov->timer.prev = qov->timer.last;
-    qov->timer.last += kFrame;
-    qov->frameNumber++;
-    root->frameTick(0.0, 0.0);
-  }
+  void frame(int hit = 0) { loop->frame(kFrame, {}, hit); }
 
   // Mean brightness (0..255) of the drawn screen.
   double drawnBrightness() {
-    IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    device->BeginScene();
-    root->frameRender();
-    device->EndScene();
     bool ok = false;
-    std::unique_ptr<MemoryImageFile> image(qov->pQovGraphics->grabBackBuffer(&ok));
+    std::unique_ptr<MemoryImageFile> image = loop->drawAndGrab(0xFF000000, &ok);
     EXPECT_TRUE(ok);
     if (!ok) return -1.0;
     double sum = 0.0;
@@ -131,8 +109,7 @@ protected:
   }
   void expectTheGameShows() { expectTheScreenShows(3.0); }
 
-  std::unique_ptr<StepClock> stepClock;
-  TimeKeeper* realTimeKeeper = nullptr;
+  std::unique_ptr<SteppedGameLoop> loop;
   std::unique_ptr<NetConnection> standIn;  // a master server that never answers
   ContextNetManager* manager = nullptr;
   bool bOwnManager = false;  // made by the test, not by a menu

@@ -5,18 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/TimeKeeper.h"
 #include "graphics/MemoryImageFile.h"
 #include "graphics/QovGraphics.h"
-#include "input/QovInput.h"
 #include "language/Language.h"
 #include "support/ArchiveStartup.h"
-#include "support/TransportFixture.h"
+#include "support/EditionConfig.h"
+#include "support/SteppedGameLoop.h"
 
 // WCAG relative luminance and contrast ratio of two opaque colours.
 inline double relativeLuminance(uint32_t argb) {
@@ -71,41 +69,19 @@ public:
   // `language`: the single language the game runs in (its text row and its code page's fonts).
   explicit ScreensFixture(int language)
       : ArchiveStartupRun({"QZ5.dat", "QZ5.dat.1250", "QZ5.dat.Japanese", "QZ5.dat.Korean"},
-                          "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
-                              "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n"
-                              "[Input]\r\nhardwareMouseScaling=1.0\r\n") {
+                          singleLanguageEditionConfig(language)) {
     bLoaded = runLoader();
-    realTimeKeeper = qov->timeKeeper;
-    qov->timeKeeper = new TimeKeeper(stepClock);
+    loop = std::make_unique<SteppedGameLoop>(root);
   }
   ~ScreensFixture() {
     app.reset();
-    delete qov->timeKeeper;
-    qov->timeKeeper = realTimeKeeper;
+    loop.reset();
   }
 
   // One frame of dt with the keys of `held` down (each also the frame before) and `hit` going down.
-  void frame(double dt, const std::vector<int>& held = {}, int hit = 0) {
-    QovInput* input = qov->input;
-    std::memset(input->keys, 0, sizeof(input->keys));
-    std::memset(input->prevKeys, 0, sizeof(input->prevKeys));
-    for (int key : held) input->keys[key] = input->prevKeys[key] = 0x80;
-    if (hit) input->keys[hit] = 0x80;
-    stepClock.micros += static_cast<int64_t>(dt * 1e6 + 0.5);
-    qov->timer.prev = qov->timer.last;
-    qov->timer.last += dt;
-    qov->frameNumber++;
-    root->frameTick(0.0, 0.0);
-  }
+  void frame(double dt, const std::vector<int>& held = {}, int hit = 0) { loop->frame(dt, held, hit); }
   // Draws the whole screen stack over `clearColour` and returns what reached the back buffer.
-  std::unique_ptr<MemoryImageFile> draw(uint32_t clearColour = 0xFF000000) {
-    QovGraphics* graphics = qov->pQovGraphics;
-    graphics->clear(clearColour);
-    graphics->dxDevice->BeginScene();
-    root->frameRender();
-    graphics->dxDevice->EndScene();
-    return std::unique_ptr<MemoryImageFile>(graphics->grabBackBuffer(nullptr));
-  }
+  std::unique_ptr<MemoryImageFile> draw(uint32_t clearColour = 0xFF000000) { return loop->drawAndGrab(clearColour); }
   // GUI space (origin at the centre, y up) to back-buffer pixels (origin top-left, y down).
   PixelBox toPixels(float centreX, float centreY, float width, float height) const {
     const int w = qov->pQovGraphics->screenWidth, h = qov->pQovGraphics->screenHeight;
@@ -113,6 +89,5 @@ public:
   }
 
   bool bLoaded = false;
-  StepClock stepClock;
-  TimeKeeper* realTimeKeeper = nullptr;
+  std::unique_ptr<SteppedGameLoop> loop;
 };

@@ -1,6 +1,7 @@
-// Every text of every language fits the widget that shows it: each menu screen is built in each
-// of the eight languages on the real archive, its widgets are walked, and each caption, value
-// text and title is measured with the widget's own font through the font's measuring code.
+// Every text of every language fits the widget that shows it: each menu screen (and the galaxy
+// map with every stage's name) is built in each of the eight languages on the real archive, its
+// widgets are walked, and each caption, value text and title is measured with the widget's own
+// font through the font's measuring code.
 // Overflows are listed with language, screen, text and widths; none may remain.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "ScreensFixture.h"
 #include "effects/ContextPause.h"
+#include "effects/CutsceneMapMarker.h"
 #include "frontend/ContextCareerPage.h"
 #include "frontend/ContextControls2Options.h"
 #include "frontend/ContextControlsOptions.h"
@@ -66,6 +68,7 @@ const std::vector<Screen>& allScreens() {
       {"name entry", [] { return new ContextProfileName(true); }},
       {"language", [] { return new ContextLanguageSelect; }},
       {"pause", [] { return new ContextPause; }},
+      {"galaxy map", [] { return new CutsceneMapMarker(CutsceneGalaxyMap::STAGES - 1, nullptr); }},
   };
   return list;
 }

@@ -94,4 +94,37 @@ TEST_F(MenuItemWebLinkTest, WithoutAnOpenerAMessageSaysWhereItIs) {
   }
 }
 
+// What the desktop is told once the game is gone: the player's language in UTF-8, one line per
+// line of the message, with where the file or page is.
+TEST_F(MenuItemWebLinkTest, DesktopNoticeIsThePlayersLanguageInUtf8) {
+  const std::string readme = (std::filesystem::current_path() / "readme.htm").string();
+  struct Case {
+    int language;
+    const char* url;
+    std::string title, text;
+  } cases[] = {
+      {Language::GERMAN, "readme.htm", "\u00D6ffnen nicht m\u00F6glich",
+       "Kein Programm auf diesem Computer \u00F6ffnet Dokumente (xdg-open).\n\u00D6ffnen Sie diese Datei in Ihrem "
+       "Webbrowser:\n" + readme},
+      {Language::POLISH, "http://example.invalid/help", "Nie mo\u017Cna otworzy\u0107",
+       "\u017Baden program na tym komputerze nie otwiera stron WWW (xdg-open).\nOdwied\u017A ten adres w "
+       "przegl\u0105darce:\nhttp://example.invalid/help"},
+      {Language::JAPANESE, "http://example.invalid/help", "\u958B\u3051\u307E\u305B\u3093", ""},
+      {Language::ENGLISH, "readme.htm", "Cannot open",
+       "No program on this computer opens documents (xdg-open).\nOpen this file in your web browser:\n" + readme},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    qov->language->setCurrentLanguage(c.language);
+    const auto [title, text] = MenuItemWebLink::desktopNotice(c.url);
+    EXPECT_EQ(title, c.title);
+    if (!c.text.empty()) {
+      EXPECT_EQ(text, c.text);
+    }
+    const std::string where = std::string(c.url).find("://") == std::string::npos ? readme : c.url;
+    ASSERT_GT(text.size(), where.size());
+    EXPECT_EQ(text.substr(text.size() - where.size() - 1), "\n" + where);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +213,41 @@ TEST_F(LanguageTest, JapaneseAndKoreanEscapesAreWellFormed) {
   bool wellFormed = false;
   EXPECT_EQ(countSymbols("A\x1F\x80\x81" "B\x1F\x85\xFF", &wellFormed), 4);  // 2 plain + 2 escapes
   EXPECT_TRUE(wellFormed);
+}
+
+// Every text of every language comes back in UTF-8 as its source file has it, but for the font's
+// symbol bytes (below 0x20), which mean nothing to the desktop.
+TEST_F(LanguageTest, EveryTextReadsBackInUtf8AsItsSourceHasIt) {
+  const char* const files[Language::LANGUAGE_MAX] = {"en", "fr", "de", "it", "es", "ja", "ko", "pl"};
+  for (int l = 0; l < Language::LANGUAGE_MAX; ++l) {
+    std::ifstream in(std::filesystem::path(QZ5_SOURCE_DIR) / "data" / "language" / (std::string(files[l]) + ".txt"));
+    ASSERT_TRUE(in) << files[l];
+    int compared = 0;
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      const int id = language.findKey(line.substr(0, space));
+      if (line.empty() || line[0] == '#' || id < 0) continue;
+      std::string expected;
+      const std::string raw = space == std::string::npos ? "" : line.substr(space + 1);
+      for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw.compare(i, 2, "\\\\") == 0) {
+          expected += '\\';
+          ++i;
+        } else if (raw.compare(i, 2, "\\x") == 0) {
+          const char byte = char(std::stoi(raw.substr(i + 2, 2), nullptr, 16));
+          if (byte >= 0x20) expected += byte;  // else a symbol byte
+          i += 3;
+        } else {
+          expected += raw[i];
+        }
+      }
+      EXPECT_EQ(Language::utf8(l, language.get(l, id)), expected) << files[l] << " " << line;
+      ++compared;
+    }
+    EXPECT_GT(compared, 1000) << files[l];
+  }
+  EXPECT_EQ(Language::utf8(Language::JAPANESE, "A\x1F\x80"), "A") << "a cut escape ends the text";
+  EXPECT_EQ(Language::utf8(Language::GERMAN, "\x81"), "") << "a byte the code page lacks";
 }
 
 TEST_F(LanguageTest, CurrentLanguageSelectsTheRow) {

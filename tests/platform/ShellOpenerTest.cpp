@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/shell/ShellExecute.h"
+#include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Window.h"
 #include "support/ScopedPath.h"
 
@@ -53,7 +55,16 @@ TEST(ShellOpenerTest, AnExistingFileIsHandedOverByItsFullPath) {
   fs::remove_all(root);
 }
 
-// An opener that ends with an error is reported as a failure, not as success.
+namespace {
+std::vector<std::string> shownBoxes;  // caption, then text, of each message box
+void recordBox(const char* text, const char* caption, UINT) {
+  shownBoxes.push_back(caption);
+  shownBoxes.push_back(text);
+}
+}  // namespace
+
+// An opener that ends with an error is reported as a failure, not as success; after the game, the
+// desktop is then told the notice it was given, word for word.
 TEST(ShellOpenerTest, AnOpenerThatFailsIsReportedAsFailure) {
   const fs::path root = fs::temp_directory_path() / ("qz5_opener_status_" + std::to_string(getpid()));
   fs::create_directories(root);
@@ -68,6 +79,12 @@ TEST(ShellOpenerTest, AnOpenerThatFailsIsReportedAsFailure) {
     ScopedPath path(root.string() + ":/usr/bin:/bin");
     EXPECT_EQ(ShellExecuteA(nullptr, nullptr, "https://example.invalid/", nullptr, nullptr, SW_SHOWNORMAL) > 32,
               c.opened);
+    shownBoxes.clear();
+    setMessageBoxObserverForTests(recordBox);
+    openOrTellWhere("https://example.invalid/", "Öffnen nicht möglich", "Kein Programm öffnet Webseiten.\nhttps://example.invalid/");
+    setMessageBoxObserverForTests(nullptr);
+    const std::vector<std::string> told = {"Öffnen nicht möglich", "Kein Programm öffnet Webseiten.\nhttps://example.invalid/"};
+    EXPECT_EQ(shownBoxes, c.opened ? std::vector<std::string>() : told);
   }
   fs::remove_all(root);
 }

@@ -12,11 +12,8 @@
 #include "engine/Qov.h"
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/d3d8.h"
+#include "support/EditionConfig.h"
 #include "support/TestEngine.h"
-
-inline const char* const kStaticConfigText =
-    "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=0\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n"
-    "[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\nhardwareMouseScaling=1.0\r\n";
 
 // A windowed 800 x 600 display, so no test changes the desktop mode.
 inline const char* const kWindowedGraphicsText =
@@ -30,7 +27,7 @@ public:
         path_(folder.empty() ? temp_->path() : folder),
         dataPath_("U3_APP_DATA_PATH", path_),
         currentDirectory_(path_) {
-    writeStaticConfig(kStaticConfigText);
+    writeStaticConfig(singleLanguageEditionConfig());
   }
 
   const std::string& path() const { return path_; }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/EditionConfig.h"
 #include "support/TestEngine.h"
 
 class GameFolder {
@@ -47,10 +48,7 @@ public:
   // The single-language edition of the given language: the start goes straight to the menus
   // instead of asking for a language first.
   void useSingleLanguageEdition(int language = 0) {
-    std::ofstream(root / "QZ5.cfg.static", std::ios::binary | std::ios::trunc)
-        << "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" << language
-        << "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\n"
-           "hardwareMouseScaling=1.0\r\n";
+    std::ofstream(root / "QZ5.cfg.static", std::ios::binary | std::ios::trunc) << singleLanguageEditionConfig(language);
   }
 
   // runAs: a user id other than 0 starts the copy as that user (the caller is root).

@@ -1,18 +1,12 @@
 #pragma once
-// The real start-up on the generated archive (ArchiveStartup) with a hand-moved clock for play:
-// each frame sets the keys that are down, moves the engine time by a fixed step without frame
-// pacing, ticks the root and draws the tree every few frames (or when asked).
+// The real start-up on the generated archive (ArchiveStartup) with a hand-moved clock for play
+// (SteppedGameLoop), drawing the tree every few frames (or when asked).
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "engine/TimeKeeper.h"
-#include "graphics/QovGraphics.h"
-#include "input/QovInput.h"
-#include "platform/d3d8/d3d8.h"
 #include "support/ArchiveStartup.h"
-#include "support/TransportFixture.h"
+#include "support/SteppedGameLoop.h"
 
 class SteppedArchiveGame : public ArchiveStartup {
 protected:
@@ -22,44 +16,18 @@ protected:
   }
 
   // From here on the engine time and the frame delta advance only with frame().
-  void takeTheClock() {
-    realTimeKeeper = qov->timeKeeper;
-    stepClock = std::make_unique<StepClock>();
-    qov->timeKeeper = new TimeKeeper(*stepClock);
-  }
-  void giveBackTheClock() {
-    if (!stepClock) return;
-    delete qov->timeKeeper;
-    qov->timeKeeper = realTimeKeeper;
-    stepClock.reset();
-  }
+  void takeTheClock() { loop = std::make_unique<SteppedGameLoop>(root); }
+  void giveBackTheClock() { loop.reset(); }
 
-  // One frame of dt: the keys of `held` are down (each also down the frame before, so only
-  // `hit` is a new press), the root ticks, and every `drawEvery`-th frame (or when `bDraw`) the
-  // tree is drawn. Returns the frame's cost in milliseconds.
+  // One frame of dt (SteppedGameLoop::frame), and every `drawEvery`-th frame (or when `bDraw`)
+  // the tree is drawn. Returns the frame's cost in milliseconds.
   double frame(double dt, const std::vector<int>& held, int hit = 0, bool bDraw = false) {
     const auto start = std::chrono::steady_clock::now();
-    QovInput* input = qov->input;
-    std::memset(input->keys, 0, sizeof(input->keys));
-    std::memset(input->prevKeys, 0, sizeof(input->prevKeys));
-    for (int key : held) input->keys[key] = input->prevKeys[key] = 0x80;
-    if (hit) input->keys[hit] = 0x80;
-    stepClock->micros += static_cast<int64_t>(dt * 1e6 + 0.5);
-    qov->timer.prev = qov->timer.last;
-    qov->timer.last += dt;
-    qov->frameNumber++;
-    root->frameTick(0.0, 0.0);
-    if (bDraw || qov->frameNumber % drawEvery == 0) {
-      IDirect3DDevice8* device = qov->pQovGraphics->dxDevice;
-      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-      device->BeginScene();
-      root->frameRender();
-      device->EndScene();
-    }
+    loop->frame(dt, held, hit);
+    if (bDraw || qov->frameNumber % drawEvery == 0) loop->draw();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 
-  std::unique_ptr<StepClock> stepClock;
-  TimeKeeper* realTimeKeeper = nullptr;
+  std::unique_ptr<SteppedGameLoop> loop;
   int drawEvery = 4;
 };

@@ -107,6 +107,25 @@ bool convertChar(iconv_t cd, const std::string& utf8, std::string& out) {
   return true;
 }
 
+// The code points of the bytes 0x80..0xFF in a code page; 0 where it has no character.
+std::vector<uint32_t> upperHalf(const char* charset) {
+  std::vector<uint32_t> codePoints(128, 0);
+  iconv_t cd = iconv_open("UTF-32LE", charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return codePoints;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    char in = static_cast<char>(byte);
+    unsigned char result[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(result);
+    size_t inLeft = 1, outLeft = sizeof result;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
+      codePoints[byte - 0x80] = result[0] | result[1] << 8 | result[2] << 16 | uint32_t(result[3]) << 24;
+  }
+  iconv_close(cd);
+  return codePoints;
+}
+
 }  // namespace
 
 const std::array<LanguageInfo, LANGUAGE_MAX>& languageInfos() {
@@ -373,6 +392,7 @@ void TextTableBuilder::encodeCodePage(int language, const char* charset) {
     encoded[language][id] = out;
   }
   iconv_close(cd);
+  characters[language] = upperHalf(charset);
 }
 
 void TextTableBuilder::encodeEscaped(int language) {
@@ -385,6 +405,7 @@ void TextTableBuilder::encodeEscaped(int language) {
     }
   }
   symbols[language].assign(used.begin(), used.end());
+  characters[language] = symbols[language];
   if (static_cast<int>(used.size()) > LAST_ESCAPE_SYMBOL - FIRST_ESCAPE_SYMBOL + 1) {
     fail(std::string(languageInfos()[language].file) + ": " + std::to_string(used.size()) +
          " distinct characters, more than the 768 escape symbols 256..1023");
@@ -423,7 +444,11 @@ std::string TextTableBuilder::generateHeader() const {
       << "// Every key with its id, in ascending id order.\n"
       << "extern const TextKeyEntry textKeyTable[TEXT_KEY_COUNT];\n"
       << "// The encoded texts of every language and id.\n"
-      << "extern const char* const textTable[TEXT_LANGUAGES][TEXT_IDS];\n";
+      << "extern const char* const textTable[TEXT_LANGUAGES][TEXT_IDS];\n\n"
+      << "// Per language, the code point of each non-ASCII code of its texts: with escapes, of escape\n"
+      << "// value i (symbol 256 + i); else of byte 0x80 + i (0 where the code page has no character).\n"
+      << "struct TextCharacterSet {\n  bool bEscaped;\n  int count;\n  const char32_t* codePoints;\n};\n"
+      << "extern const TextCharacterSet textCharacterSets[TEXT_LANGUAGES];\n";
   return out.str();
 }
 
@@ -441,6 +466,17 @@ std::string TextTableBuilder::generateTable() const {
     for (int id = 0; id < STRING_MAX; ++id) out << "    " << cppLiteral(encoded[language][id]) << ",\n";
     out << "  },\n";
   }
+  out << "};\n";
+  for (int language = 0; language < LANGUAGE_MAX; ++language) {
+    out << "\nstatic const char32_t textCharacters" << language << "[] = {";
+    for (size_t i = 0; i < characters[language].size(); ++i)
+      out << (i % 12 == 0 ? "\n   " : "") << " 0x" << std::hex << characters[language][i] << std::dec << ",";
+    out << (characters[language].empty() ? "0};\n" : "\n};\n");
+  }
+  out << "\nconst TextCharacterSet textCharacterSets[TEXT_LANGUAGES] = {\n";
+  for (int language = 0; language < LANGUAGE_MAX; ++language)
+    out << "  {" << (isEscapedLanguage(language) ? "true" : "false") << ", " << characters[language].size()
+        << ", textCharacters" << language << "},\n";
   out << "};\n";
   return out.str();
 }

@@ -14,7 +14,8 @@
 //   such as \x09, or \x20 for a text that is a single space).
 //   "|" separates the lines of a multi-line text.
 //
-// Output encodings: Windows-1252 for the languages with an empty code-page text, Windows-1250
+// Output encodings (with, per language, the code points of its non-ASCII codes, so the program
+// can give a text to the desktop in UTF-8): Windows-1252 for the languages with an empty code-page text, Windows-1250
 // for "1250", and for "Japanese" / "Korean" printable ASCII plus 3-byte escapes 0x1F b1 b2 for
 // every other character, where symbol = ((b1 & 0x7F) << 7 | (b2 & 0x7F)) + 256 numbers the
 // language's distinct non-ASCII characters in ascending code-point order (symbols 256..1023).
@@ -88,6 +89,8 @@ private:
   std::array<std::array<std::optional<std::string>, STRING_MAX>, LANGUAGE_MAX> texts;
   std::array<std::array<std::string, STRING_MAX>, LANGUAGE_MAX> encoded;
   std::array<std::vector<uint32_t>, LANGUAGE_MAX> symbols;  // escape symbols, from 256
+  // Code point of each non-ASCII code: bytes 0x80..0xFF, or the escape symbols.
+  std::array<std::vector<uint32_t>, LANGUAGE_MAX> characters;
   std::vector<std::string> errorList;
 };
 

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include "platform/win32/Win32MessageBox.h"
+#include "platform/win32/Win32Window.h"
 
 extern char** environ;
 
@@ -71,6 +75,12 @@ intptr_t ShellExecuteA(HWND, const char*, const char* file, const char*, const c
     return 33;
   }
   return spawnDetached(kOpener, target.c_str()) ? 33 : SE_ERR_NOASSOC;
+}
+
+void openOrTellWhere(const std::string& url, const std::string& title, const std::string& notice) {
+  if (ShellExecuteA(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
+  std::fprintf(stderr, "%s\n", notice.c_str());
+  MessageBoxA(nullptr, notice.c_str(), title.c_str(), MB_ICONWARNING);
 }
 
 void setShellExecuteHookForTests(std::function<void(const std::string&, const std::string&)> hook) {

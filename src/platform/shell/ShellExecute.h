@@ -15,6 +15,10 @@ constexpr int SE_ERR_NOASSOC = 31;
 intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                        const char* directory, int showCommand);
 
+// Once the game's window is gone: opens `url`; when the opener fails, the desktop is told
+// `notice` on standard error and in a message box titled `title`.
+void openOrTellWhere(const std::string& url, const std::string& title, const std::string& notice);
+
 // Whether the opener (xdg-open) is on the PATH.
 bool isShellOpenerAvailable();
 

@@ -1,0 +1,10 @@
+#pragma once
+// The static configuration (QZ5.cfg.static) of a single-language edition: the game starts in
+// that language, with its code page's fonts, straight into the menus.
+#include <string>
+
+inline std::string singleLanguageEditionConfig(int language = 0) {
+  return "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
+         "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\n"
+         "hardwareMouseScaling=1.0\r\n";
+}
