@@ -17,7 +17,7 @@ MemoryIniFile::MemoryIniFile(const std::string& name) : fileName(name) {
 MemoryIniFile::~MemoryIniFile() = default;
 
 void MemoryIniFile::parse(const char* data, size_t size) {
-  Section* current = &sections[""];
+  Section* current = nullptr;  // the unnamed section exists only if keys come before the first header
   size_t position = 0;
   while (position < size) {
     size_t end = position;
@@ -30,9 +30,10 @@ void MemoryIniFile::parse(const char* data, size_t size) {
     line.erase(0, line.find_first_not_of(" \t\r\n"));
     if (line[0] == ';' || line[0] == '#') continue;
     size_t equals = line.find('=');
-    if (equals != std::string::npos)
+    if (equals != std::string::npos) {
+      if (!current) current = &sections[""];
       current->emplace(line.substr(0, equals), line.substr(equals + 1));
-    else if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+    } else if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
       current = &sections[line.substr(1, line.size() - 2)];
   }
 }

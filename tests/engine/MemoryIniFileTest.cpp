@@ -61,6 +61,17 @@ TEST(MemoryIniFileTest, LineShapes) {
   EXPECT_EQ(ini.sections.size(), 2u);
 }
 
+// Keys before the first header make the unnamed section; a file without such keys gets none, so a
+// file the game wrote reads back and writes out the same, with no empty "[]" header.
+TEST(MemoryIniFileTest, UnnamedSectionOnlyForKeysBeforeTheFirstHeader) {
+  const std::string written = "[Qov]\r\ndefaultLanguage=2\r\n\r\n[B]\r\nj=2\r\n\r\n";
+  const MemoryIniFile ini = parsed(written);
+  EXPECT_EQ(ini.sections.count(""), 0u);
+  EXPECT_EQ(ini.toText(), written);
+  EXPECT_EQ(parsed("; comment\r\n\r\n[Qov]\r\n").sections.count(""), 0u);
+  EXPECT_EQ(parsed("early=1\r\n[Qov]\r\n").sections.at("").at("early"), "1");
+}
+
 // Old Mac editors end lines with a lone CR; a file edited by hand may mix all three.
 TEST(MemoryIniFileTest, EveryLineEndReadsTheSame) {
   const MemoryIniFile lf = parsed("[Qov]\ndefaultLanguage=2\nk=a b\n\n[B]\nj=2\n");
@@ -225,7 +236,7 @@ TEST(MemoryIniFileTest, WritesSectionsAndKeysInTheOrderTheyWereAdded) {
   ini.setString("Middle", "y", "5");
   ini.setString("Middle", "x", "6");
   const std::string expected =
-      "[]\r\n\r\n[Zeta]\r\nz=1\r\na=changed\r\n\r\n[Alpha]\r\nm=3\r\nb=4\r\n\r\n"
+      "[Zeta]\r\nz=1\r\na=changed\r\n\r\n[Alpha]\r\nm=3\r\nb=4\r\n\r\n"
       "[Middle]\r\ny=5\r\nx=6\r\n\r\n";
   EXPECT_EQ(ini.toText(), expected);
   MemoryIniFile copy = ini;  // a copy keeps the order and owns its entries
