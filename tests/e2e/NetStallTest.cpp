@@ -1,0 +1,200 @@
+// Stopped game processes (SIGSTOP for ten seconds, then SIGCONT: a suspended laptop, a busy or
+// swapping machine): a solo game, a two-player game, and a LAN host with its joiner go on with
+// their players and scores. A joiner that is killed is dropped five seconds later; one that was
+// stopped alone while the host went on is told that it was disconnected.
+//
+// Each player is a forked process running the real session code on the machine's clock, which
+// it watches for stalls as the game's frame loop does (its frames are paced by hand).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "NetSessionPeer.h"
+#include "engine/TimeKeeper.h"
+
+namespace {
+
+constexpr double STOP_SECONDS = 10.0;
+constexpr double WALL_LIMIT = 60.0;  // seconds any one step of a test may take in wall time
+
+void useMachineClock() {
+  delete qov->timeKeeper;
+  qov->timeKeeper = new TimeKeeper();
+  qov->timeKeeper->watchStalls();
+}
+
+std::string progress(NetPeer& p) {
+  const PlayerInfo* me = p.localPlayer();
+  const int players = p.serverRoot() ? p.serverRoot()->countPlayers() : -1;
+  return "connections=" + std::to_string(p.connections()) + " players=" + std::to_string(players) +
+         " score=" + std::to_string(me ? me->score : -1);
+}
+
+// Plays until the session stops (reports "stop" and the screen) or the test ends it. Says
+// "before" and "finish" with the progress once each when told, and "connections" whenever its
+// server's count changes.
+int playOn(NetPeer& p) {
+  std::set<std::string> said;
+  int reported = -1;
+  while (p.state() != ContextNetManager::STOP) {
+    p.play(0.2);
+    if (p.connections() != reported) p.report("connections", std::to_string(reported = p.connections()));
+    for (const char* command : {"before", "finish"})
+      if (p.commanded(command) && said.insert(command).second) p.report(command, progress(p));
+  }
+  p.report("stop", p.screenMessages());
+  return 0;
+}
+
+// A session of the type on the machine's clock: once in `state` it says `word` and plays on.
+int sessionScript(NetPeer& p, int gameType, int state, const char* word) {
+  useMachineClock();
+  p.startSession(gameType);
+  if (!p.runUntil([&] { return p.state() == state; }, 30)) return 10;
+  p.report(word);
+  return playOn(p);
+}
+int lanHostScript(NetPeer& p) {
+  return sessionScript(p, ContextNetManager::GAME_LAN, ContextNetManager::WAITINGFORREMOTE, "hosting");
+}
+int lanJoinerScript(NetPeer& p) { return sessionScript(p, ContextNetManager::GAME_LAN, ContextNetManager::PLAY, "joined"); }
+
+// "connections=N players=N score=N" of a report line.
+struct Progress {
+  int connections = -1, players = -1, score = -1;
+};
+Progress parse(const std::string& line) {
+  Progress p;
+  std::sscanf(line.c_str(), "connections=%d players=%d score=%d", &p.connections, &p.players, &p.score);
+  return p;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class NetStallTest : public ::testing::Test {
+protected:
+  PeerProcess& start(const std::string& name, std::function<int(NetPeer&)> script) {
+    peers[name] = std::make_unique<PeerProcess>(folder.path(), name, std::move(script));
+    return *peers[name];
+  }
+  PeerProcess& peer(const std::string& name) { return *peers.at(name); }
+  void signalAll(const std::vector<std::string>& names, int signal) {
+    for (const std::string& name : names) kill(peer(name).pid, signal);
+  }
+  // The players say how they stand, stop for STOP_SECONDS together, and play on a while.
+  void stopTogether(const std::vector<std::string>& names) {
+    for (const std::string& name : names) peer(name).command("before");
+    for (const std::string& name : names) ASSERT_TRUE(peer(name).waitFor("before", WALL_LIMIT)) << name;
+    signalAll(names, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::duration<double>(STOP_SECONDS));
+    signalAll(names, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  }
+  // Each player is still in its game, with as many players (`players`; 0: not checked) and at
+  // least its score; then they are stopped for good.
+  void expectPlayOn(const std::vector<std::pair<std::string, int>>& playersOf) {
+    for (const auto& [name, players] : playersOf) peer(name).command("finish");
+    for (const auto& [name, players] : playersOf)
+      ASSERT_TRUE(peer(name).waitFor("finish", WALL_LIMIT)) << name << ": " << peer(name).reportText();
+    for (const auto& [name, players] : playersOf) peer(name).killNow();
+    for (const auto& [name, players] : playersOf) expectPlayedOn(name, players);
+  }
+  void expectPlayedOn(const std::string& name, int players) {
+    PeerProcess& p = peer(name);
+    std::string before, after;
+    ASSERT_TRUE(p.waitFor("before", 0, &before));
+    ASSERT_TRUE(p.waitFor("finish", 0, &after));
+    const Progress was = parse(before), is = parse(after);
+    EXPECT_EQ(is.players, was.players) << name << ": " << before << " / " << after;
+    if (players > 0) {
+      EXPECT_EQ(is.players, players) << name << ": " << after;
+    }
+    EXPECT_GE(is.score, 0) << name << ": " << after;
+    EXPECT_GE(is.score, was.score) << name << ": " << before << " / " << after;
+    const std::string log = p.fileText("log");
+    EXPECT_NE(log.find("The engine stood still for "), std::string::npos) << name;
+    EXPECT_EQ(log.find("dropping it"), std::string::npos) << name << ":\n" << p.notableLog();
+  }
+  // A game of one machine, stopped while it plays.
+  void stopLocalGame(const std::string& name, int gameType, int players) {
+    const auto script = [gameType](NetPeer& p) {
+      return sessionScript(p, gameType, ContextNetManager::PLAY, "playing");
+    };
+    ASSERT_TRUE(start(name, script).waitFor("playing", WALL_LIMIT)) << peer(name).reportText();
+    ASSERT_NO_FATAL_FAILURE(stopTogether({name}));
+    expectPlayOn({{name, players}});
+  }
+  // A LAN game of `host` and `joiner`, both counted at the host.
+  void startLanGame(const std::string& host, const std::string& joiner) {
+    ASSERT_TRUE(start(host, lanHostScript).waitFor("hosting", WALL_LIMIT)) << peer(host).reportText();
+    ASSERT_TRUE(start(joiner, lanJoinerScript).waitFor("joined", WALL_LIMIT)) << peer(joiner).reportText();
+    ASSERT_TRUE(peer(host).waitForLatest("connections", "2", WALL_LIMIT)) << peer(host).reportText();
+  }
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (auto& [name, process] : peers) {
+      kill(process->pid, SIGCONT);
+      process->waitExit(5);
+      ADD_FAILURE() << name << " reported:\n" << process->reportText() << "log:\n" << process->notableLog();
+    }
+  }
+
+  TempFolder folder;
+  std::map<std::string, std::unique_ptr<PeerProcess>> peers;
+};
+
+TEST_F(NetStallTest, StoppedSoloGameGoesOn) { stopLocalGame("Ada", ContextNetManager::GAME_LOCAL, 1); }
+
+TEST_F(NetStallTest, StoppedTwoPlayerGameGoesOn) { stopLocalGame("Bo", ContextNetManager::GAME_DOUBLE, 2); }
+
+// One machine running both, suspended: the host keeps its own player and the joiner, and the
+// joiner keeps its host.
+TEST_F(NetStallTest, StoppedLanHostAndJoinerGoOn) {
+  QZ5_IN_PRIVATE_NETWORK();
+  ASSERT_NO_FATAL_FAILURE(startLanGame("Cy", "Dee"));
+  ASSERT_NO_FATAL_FAILURE(stopTogether({"Cy", "Dee"}));
+  expectPlayOn({{"Cy", 2}, {"Dee", 0}});  // a joiner has no server of its own
+}
+
+// A joiner that is gone is dropped once the host has run five seconds without it; the host's
+// game goes on.
+TEST_F(NetStallTest, KilledJoinerIsDroppedAfterFiveSeconds) {
+  QZ5_IN_PRIVATE_NETWORK();
+  ASSERT_NO_FATAL_FAILURE(startLanGame("Eve", "Fen"));
+  const auto killedAt = std::chrono::steady_clock::now();
+  peer("Fen").killNow();
+  ASSERT_TRUE(peer("Eve").waitForLatest("connections", "1", WALL_LIMIT)) << peer("Eve").reportText();
+  const double seconds = secondsSince(killedAt);
+  EXPECT_GE(seconds, 4.5);
+  EXPECT_LE(seconds, 15.0);
+  peer("Eve").command("finish");
+  std::string after;
+  ASSERT_TRUE(peer("Eve").waitFor("finish", WALL_LIMIT, &after)) << peer("Eve").reportText();
+  EXPECT_EQ(parse(after).players, 1) << after;
+}
+
+// A joiner stopped alone: the host drops it after five seconds and plays on; the joiner, once it
+// runs again, hears nothing more from its host and says it was disconnected.
+TEST_F(NetStallTest, JoinerStoppedAloneIsToldItWasDisconnected) {
+  QZ5_IN_PRIVATE_NETWORK();
+  ASSERT_NO_FATAL_FAILURE(startLanGame("Gil", "Hal"));
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  kill(peer("Hal").pid, SIGSTOP);
+  ASSERT_TRUE(peer("Gil").waitForLatest("connections", "1", WALL_LIMIT)) << peer("Gil").reportText();
+  EXPECT_GE(secondsSince(stoppedAt), 4.5);
+  std::this_thread::sleep_for(std::chrono::duration<double>(STOP_SECONDS - secondsSince(stoppedAt)));
+  kill(peer("Hal").pid, SIGCONT);
+  std::string screen;
+  ASSERT_TRUE(peer("Hal").waitFor("stop", WALL_LIMIT, &screen)) << peer("Hal").reportText();
+  EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Stop.|"), std::string::npos) << screen;
+  EXPECT_EQ(peer("Hal").waitExit(WALL_LIMIT), 0);
+  peer("Gil").command("finish");
+  std::string after;
+  ASSERT_TRUE(peer("Gil").waitFor("finish", WALL_LIMIT, &after)) << peer("Gil").reportText();
+  EXPECT_EQ(parse(after).players, 1) << after;
+}
+
+}  // namespace
