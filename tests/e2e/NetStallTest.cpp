@@ -4,12 +4,16 @@
 // stopped alone while the host went on is told that it was disconnected.
 //
 // Each player is a forked process running the real session code on the machine's clock, which
-// it watches for stalls as the game's frame loop does (its frames are paced by hand).
+// it watches for stalls as the game's frame loop does (its frames are paced by hand); the solo
+// game is also played in the real program.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "NetSessionPeer.h"
+#include "e2e/DesktopGame.h"
+#include "e2e/StartupSkip.h"
+#include "e2e/XDesktop.h"
 #include "engine/TimeKeeper.h"
 
 namespace {
@@ -195,6 +199,56 @@ TEST_F(NetStallTest, JoinerStoppedAloneIsToldItWasDisconnected) {
   std::string after;
   ASSERT_TRUE(peer("Gil").waitFor("finish", WALL_LIMIT, &after)) << peer("Gil").reportText();
   EXPECT_EQ(parse(after).players, 1) << after;
+}
+
+
+// The real program on an X server of its own: a new player starts a solo game from the menus
+// (the pointer moves in steps of the 800 x 600 layout from the top left corner), the process is
+// stopped for ten seconds, and the game plays on: no drop, no return to the menus.
+class DesktopStallTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdpyinfo", "xdotool"})
+      if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
+  }
+  void press(const std::string& key) { desktop.run("xdotool keydown " + key + " sleep 0.15 keyup " + key); }
+  // A click at a point of the layout; then a second for the next screen to come.
+  void click(int x, int y) {
+    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
+                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+
+  XDesktop desktop;
+  DesktopGame game;
+  pid_t running = 0;
+};
+
+TEST_F(DesktopStallTest, StoppedSoloGameOfTheProgramGoesOn) {
+  running = game.start(desktop);
+  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(desktop, game, 120, running)) << game.log();
+  for (const char* key : {"A", "d", "a", "Return"}) press(key);
+  ASSERT_TRUE(game.waitForLog("Changing profile to 'Ada'", 10, running)) << game.log();
+  click(400, 349);  // Start game
+  click(699, 549);  // Next: fly solo
+  ASSERT_TRUE(game.waitForLog("ContextStartGame::tickContents(): Starting net manager", 10, running)) << game.log();
+  click(699, 549);  // Next: a new mission
+  ASSERT_TRUE(game.waitForLog("ContextNetManager::onStateChange(): State=7", 10, running)) << game.log();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  kill(running, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::duration<double>(STOP_SECONDS));
+  kill(running, SIGCONT);
+  EXPECT_TRUE(game.waitForLog("The engine stood still for ", 10, running)) << game.log();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+
+  const std::string log = game.log();
+  EXPECT_EQ(log.find("dropping it"), std::string::npos) << log.substr(log.find("State=7"));
+  EXPECT_EQ(log.find("State=8"), std::string::npos) << "the session did not stop";
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  EXPECT_NE(game.log().find("Done. Clean exit."), std::string::npos);
 }
 
 }  // namespace
