@@ -87,12 +87,12 @@ protected:
   void signalAll(const std::vector<std::string>& names, int signal) {
     for (const std::string& name : names) kill(peer(name).pid, signal);
   }
-  // The players say how they stand, stop for STOP_SECONDS together, and play on a while.
-  void stopTogether(const std::vector<std::string>& names) {
+  // The players say how they stand, stop for `seconds` together, and play on a while.
+  void stopTogether(const std::vector<std::string>& names, double seconds = STOP_SECONDS) {
     for (const std::string& name : names) peer(name).command("before");
     for (const std::string& name : names) ASSERT_TRUE(peer(name).waitFor("before", WALL_LIMIT)) << name;
     signalAll(names, SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::duration<double>(STOP_SECONDS));
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     signalAll(names, SIGCONT);
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
@@ -179,11 +179,16 @@ TEST_F(NetStallTest, KilledJoinerIsDroppedAfterFiveSeconds) {
   EXPECT_EQ(parse(after).players, 1) << after;
 }
 
-// A joiner stopped alone: the host drops it after five seconds and plays on; the joiner, once it
-// runs again, hears nothing more from its host and says it was disconnected.
-TEST_F(NetStallTest, JoinerStoppedAloneIsToldItWasDisconnected) {
+// A joiner stopped alone for less than the host's time-out is kept and plays on. Stopped for
+// longer, the host drops it after five seconds and plays on; the joiner, once it runs again,
+// hears nothing more from its host and says it was disconnected.
+TEST_F(NetStallTest, JoinerStoppedAloneGoesOnIfKeptElseIsToldItWasDisconnected) {
   QZ5_IN_PRIVATE_NETWORK();
   ASSERT_NO_FATAL_FAILURE(startLanGame("Gil", "Hal"));
+  ASSERT_NO_FATAL_FAILURE(stopTogether({"Hal"}, 3.0));
+  EXPECT_TRUE(peer("Gil").waitForLatest("connections", "2", 0)) << peer("Gil").reportText();
+  EXPECT_FALSE(peer("Hal").waitFor("stop", 0)) << peer("Hal").reportText();
+
   const auto stoppedAt = std::chrono::steady_clock::now();
   kill(peer("Hal").pid, SIGSTOP);
   ASSERT_TRUE(peer("Gil").waitForLatest("connections", "1", WALL_LIMIT)) << peer("Gil").reportText();
