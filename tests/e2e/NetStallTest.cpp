@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double STOP_SECONDS = 10.0;
-constexpr double WALL_LIMIT = 60.0;  // seconds any one step of a test may take in wall time
+constexpr double STALL_TEST_WALL = 60.0;  // seconds any one step of a test may take in wall time
 
 void useMachineClock() {
   delete qov->timeKeeper;
@@ -27,7 +27,7 @@ void useMachineClock() {
   qov->timeKeeper->watchStalls();
 }
 
-std::string progress(NetPeer& p) {
+std::string progressLine(NetPeer& p) {
   const PlayerInfo* me = p.localPlayer();
   const int players = p.serverRoot() ? p.serverRoot()->countPlayers() : -1;
   return "connections=" + std::to_string(p.connections()) + " players=" + std::to_string(players) +
@@ -44,7 +44,7 @@ int playOn(NetPeer& p) {
     p.play(0.2);
     if (p.connections() != reported) p.report("connections", std::to_string(reported = p.connections()));
     for (const char* command : {"before", "finish"})
-      if (p.commanded(command) && said.insert(command).second) p.report(command, progress(p));
+      if (p.commanded(command) && said.insert(command).second) p.report(command, progressLine(p));
   }
   p.report("stop", p.screenMessages());
   return 0;
@@ -67,7 +67,7 @@ int lanJoinerScript(NetPeer& p) { return sessionScript(p, ContextNetManager::GAM
 struct Progress {
   int connections = -1, players = -1, score = -1;
 };
-Progress parse(const std::string& line) {
+Progress parseProgress(const std::string& line) {
   Progress p;
   std::sscanf(line.c_str(), "connections=%d players=%d score=%d", &p.connections, &p.players, &p.score);
   return p;
@@ -90,7 +90,7 @@ protected:
   // The players say how they stand, stop for `seconds` together, and play on a while.
   void stopTogether(const std::vector<std::string>& names, double seconds = STOP_SECONDS) {
     for (const std::string& name : names) peer(name).command("before");
-    for (const std::string& name : names) ASSERT_TRUE(peer(name).waitFor("before", WALL_LIMIT)) << name;
+    for (const std::string& name : names) ASSERT_TRUE(peer(name).waitFor("before", STALL_TEST_WALL)) << name;
     signalAll(names, SIGSTOP);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     signalAll(names, SIGCONT);
@@ -101,7 +101,7 @@ protected:
   void expectPlayOn(const std::vector<std::pair<std::string, int>>& playersOf) {
     for (const auto& [name, players] : playersOf) peer(name).command("finish");
     for (const auto& [name, players] : playersOf)
-      ASSERT_TRUE(peer(name).waitFor("finish", WALL_LIMIT)) << name << ": " << peer(name).reportText();
+      ASSERT_TRUE(peer(name).waitFor("finish", STALL_TEST_WALL)) << name << ": " << peer(name).reportText();
     for (const auto& [name, players] : playersOf) peer(name).killNow();
     for (const auto& [name, players] : playersOf) expectPlayedOn(name, players);
   }
@@ -110,7 +110,7 @@ protected:
     std::string before, after;
     ASSERT_TRUE(p.waitFor("before", 0, &before));
     ASSERT_TRUE(p.waitFor("finish", 0, &after));
-    const Progress was = parse(before), is = parse(after);
+    const Progress was = parseProgress(before), is = parseProgress(after);
     EXPECT_EQ(is.players, was.players) << name << ": " << before << " / " << after;
     if (players > 0) {
       EXPECT_EQ(is.players, players) << name << ": " << after;
@@ -126,15 +126,15 @@ protected:
     const auto script = [gameType](NetPeer& p) {
       return sessionScript(p, gameType, ContextNetManager::PLAY, "playing");
     };
-    ASSERT_TRUE(start(name, script).waitFor("playing", WALL_LIMIT)) << peer(name).reportText();
+    ASSERT_TRUE(start(name, script).waitFor("playing", STALL_TEST_WALL)) << peer(name).reportText();
     ASSERT_NO_FATAL_FAILURE(stopTogether({name}));
     expectPlayOn({{name, players}});
   }
   // A LAN game of `host` and `joiner`, both counted at the host.
   void startLanGame(const std::string& host, const std::string& joiner) {
-    ASSERT_TRUE(start(host, lanHostScript).waitFor("hosting", WALL_LIMIT)) << peer(host).reportText();
-    ASSERT_TRUE(start(joiner, lanJoinerScript).waitFor("joined", WALL_LIMIT)) << peer(joiner).reportText();
-    ASSERT_TRUE(peer(host).waitForLatest("connections", "2", WALL_LIMIT)) << peer(host).reportText();
+    ASSERT_TRUE(start(host, lanHostScript).waitFor("hosting", STALL_TEST_WALL)) << peer(host).reportText();
+    ASSERT_TRUE(start(joiner, lanJoinerScript).waitFor("joined", STALL_TEST_WALL)) << peer(joiner).reportText();
+    ASSERT_TRUE(peer(host).waitForLatest("connections", "2", STALL_TEST_WALL)) << peer(host).reportText();
   }
   void TearDown() override {
     if (!HasFailure()) return;
@@ -169,14 +169,14 @@ TEST_F(NetStallTest, KilledJoinerIsDroppedAfterFiveSeconds) {
   ASSERT_NO_FATAL_FAILURE(startLanGame("Eve", "Fen"));
   const auto killedAt = std::chrono::steady_clock::now();
   peer("Fen").killNow();
-  ASSERT_TRUE(peer("Eve").waitForLatest("connections", "1", WALL_LIMIT)) << peer("Eve").reportText();
+  ASSERT_TRUE(peer("Eve").waitForLatest("connections", "1", STALL_TEST_WALL)) << peer("Eve").reportText();
   const double seconds = secondsSince(killedAt);
   EXPECT_GE(seconds, 4.5);
   EXPECT_LE(seconds, 15.0);
   peer("Eve").command("finish");
   std::string after;
-  ASSERT_TRUE(peer("Eve").waitFor("finish", WALL_LIMIT, &after)) << peer("Eve").reportText();
-  EXPECT_EQ(parse(after).players, 1) << after;
+  ASSERT_TRUE(peer("Eve").waitFor("finish", STALL_TEST_WALL, &after)) << peer("Eve").reportText();
+  EXPECT_EQ(parseProgress(after).players, 1) << after;
 }
 
 // A joiner stopped alone for less than the host's time-out is kept and plays on. Stopped for
@@ -191,19 +191,19 @@ TEST_F(NetStallTest, JoinerStoppedAloneGoesOnIfKeptElseIsToldItWasDisconnected) 
 
   const auto stoppedAt = std::chrono::steady_clock::now();
   kill(peer("Hal").pid, SIGSTOP);
-  ASSERT_TRUE(peer("Gil").waitForLatest("connections", "1", WALL_LIMIT)) << peer("Gil").reportText();
+  ASSERT_TRUE(peer("Gil").waitForLatest("connections", "1", STALL_TEST_WALL)) << peer("Gil").reportText();
   EXPECT_GE(secondsSince(stoppedAt), 4.5);
   std::this_thread::sleep_for(std::chrono::duration<double>(STOP_SECONDS - secondsSince(stoppedAt)));
   kill(peer("Hal").pid, SIGCONT);
   std::string screen;
-  ASSERT_TRUE(peer("Hal").waitFor("stop", WALL_LIMIT, &screen)) << peer("Hal").reportText();
+  ASSERT_TRUE(peer("Hal").waitFor("stop", STALL_TEST_WALL, &screen)) << peer("Hal").reportText();
   EXPECT_NE(screen.find("Disconnected from server.|"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Stop.|"), std::string::npos) << screen;
-  EXPECT_EQ(peer("Hal").waitExit(WALL_LIMIT), 0);
+  EXPECT_EQ(peer("Hal").waitExit(STALL_TEST_WALL), 0);
   peer("Gil").command("finish");
   std::string after;
-  ASSERT_TRUE(peer("Gil").waitFor("finish", WALL_LIMIT, &after)) << peer("Gil").reportText();
-  EXPECT_EQ(parse(after).players, 1) << after;
+  ASSERT_TRUE(peer("Gil").waitFor("finish", STALL_TEST_WALL, &after)) << peer("Gil").reportText();
+  EXPECT_EQ(parseProgress(after).players, 1) << after;
 }
 
 

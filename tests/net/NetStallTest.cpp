@@ -10,14 +10,14 @@
 namespace {
 
 // Longer than both the silence time-out and the bound on unacknowledged time.
-constexpr double STALL = 12.0;
-constexpr double STEP = 0.05;
+constexpr double NET_STALL_SECONDS = 12.0;
+constexpr double NET_STALL_STEP = 0.05;
 
 class NetStallTest : public HostPairFixture {
 protected:
   void SetUp() override {
     HostPairFixture::SetUp();
-    static_assert(STALL > 5.0 && STALL > Node::MAX_UNACKED_SECONDS);
+    static_assert(NET_STALL_SECONDS > 5.0 && NET_STALL_SECONDS > Node::MAX_UNACKED_SECONDS);
     ASSERT_DOUBLE_EQ(server->timeout, 5.0);
   }
   // The clock is read as a running frame loop reads it.
@@ -27,16 +27,16 @@ protected:
   void exchange() {
     for (RecordingHost* host : {server.get(), client.get()})
       if (host->connections.firstChild) sendMessage(*host, {});
-    step(STEP);
+    step(NET_STALL_STEP);
   }
   void runFor(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) exchange();
+    for (int i = 0; i < static_cast<int>(seconds / NET_STALL_STEP + 0.5); ++i) exchange();
   }
   // The server alone runs a step; the client neither sends nor reads (stopped or gone).
   void serverStep() {
     if (server->connections.firstChild) sendMessage(*server, {});
     server->service();
-    advance(STEP);
+    advance(NET_STALL_STEP);
   }
   bool connected() {
     return server->connections.countChildren() == 1 && client->connections.countChildren() == 1;
@@ -54,7 +54,7 @@ void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
 
 class StalledPairTest : public NetStallTest, public ::testing::WithParamInterface<StallCase> {};
 
-// Both ends stand still for STALL seconds (one machine, suspended) and go on. A jump of a clock
+// Both ends stand still for NET_STALL_SECONDS seconds (one machine, suspended) and go on. A jump of a clock
 // that no frame loop reads is time that passed: only a peer of another process is dropped then.
 TEST_P(StalledPairTest, StalledProcessKeepsItsPeers) {
   const StallCase& c = GetParam();
@@ -62,7 +62,7 @@ TEST_P(StalledPairTest, StalledProcessKeepsItsPeers) {
   if (c.bWatched) watchStalls();
   ASSERT_TRUE(connect());
   runFor(1.0);
-  advance(STALL);
+  advance(NET_STALL_SECONDS);
   // The first look at the peers after the stall: what they sent before it has been read.
   server->service();
   client->service();
@@ -93,7 +93,7 @@ TEST_F(NetStallTest, StoppedPeerIsDroppedAfterFiveSecondsOfRunningTime) {
   runFor(1.0);
   const double heard = serverNode()->lastHeard;
   for (int i = 0; i < 40; ++i) serverStep();
-  advance(STALL);
+  advance(NET_STALL_SECONDS);
   serverStep();
   ASSERT_EQ(server->connections.countChildren(), 1u) << "the stall is not silence";
   double droppedAt = 0.0;
@@ -103,8 +103,8 @@ TEST_F(NetStallTest, StoppedPeerIsDroppedAfterFiveSecondsOfRunningTime) {
   }
   ASSERT_EQ(server->disconnects, std::vector<std::string>{"pilot"});
   EXPECT_GT(droppedAt - heard, server->timeout);
-  EXPECT_LE(droppedAt - heard, server->timeout + STEP + 1e-6);
-  EXPECT_GE(qov->timeKeeper->discardedTime, STALL - countedStall() - 1e-6);
+  EXPECT_LE(droppedAt - heard, server->timeout + NET_STALL_STEP + 1e-6);
+  EXPECT_GE(qov->timeKeeper->discardedTime, NET_STALL_SECONDS - countedStall() - 1e-6);
   EXPECT_NE(engine.logText().find("has been silent for 5."), std::string::npos)
       << engine.logText();
 }
@@ -115,7 +115,7 @@ TEST_F(NetStallTest, EmulatedPeerIsNeverDroppedForSilence) {
   ASSERT_TRUE(connect());
   runFor(0.5);
   const size_t unackedAtStart = serverNode()->outQunacked.size();
-  const size_t silentSteps = static_cast<size_t>(60.0 / STEP);  // a minute of running time
+  const size_t silentSteps = static_cast<size_t>(60.0 / NET_STALL_STEP);  // a minute of running time
   for (size_t i = 0; i < silentSteps; ++i) serverStep();
   ASSERT_EQ(server->connections.countChildren(), 1u);
   EXPECT_TRUE(server->disconnects.empty());
@@ -132,7 +132,7 @@ TEST_F(NetStallTest, StallNeitherExpiresQueuedDatagramsNorInflatesThePing) {
   ASSERT_TRUE(connect());
   runFor(1.0);
   sendMessage(*server, {0x42});
-  advance(STALL);
+  advance(NET_STALL_SECONDS);
   client->service();
   ASSERT_FALSE(client->messages.empty());
   EXPECT_EQ(client->messages.back(), Bytes{0x42});
