@@ -9,6 +9,7 @@
 #include "platform/win32/Win32Timer.h"
 
 void QovTimer::wait() {
+  qov->timeKeeper->watchStalls();
   double remaining = (last + period) - qov->timeKeeper->getTime();
   if (remaining > 0.0) {
     auto milliseconds = UINT(remaining * 1000.0);

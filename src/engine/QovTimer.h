@@ -9,5 +9,6 @@ public:
   void* event = nullptr;  // platform event handle, signalled by the one-shot frame timer
 
   // Once per ticked frame: waits until `period` has passed since `last`, then advances the clock.
+  // The first call starts the time keeper's watch for stalls of the frame loop.
   void wait();
 };

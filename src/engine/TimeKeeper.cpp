@@ -68,6 +68,28 @@ double TimeKeeper::getPhysicalTime() {
   return elapsed;
 }
 
+double TimeKeeper::getTime() {
+  const double physical = getPhysicalTime();
+  if (bWatchingStalls && !bDiscarding) discardStall(physical);
+  return physical - discardedTime;
+}
+
+void TimeKeeper::watchStalls() {
+  if (bWatchingStalls) return;
+  bWatchingStalls = true;
+  lastReading = getPhysicalTime();
+}
+
+void TimeKeeper::discardStall(double physical) {
+  const double gap = physical - lastReading;
+  lastReading = physical;
+  const double bound = STALL_BOUND + (qov ? qov->timer.period : 0.0);
+  if (gap <= bound) return;
+  discardedTime += gap - bound;
+  qovLog("TimeKeeper::getTime", "The engine stood still for %.3lf s; discarded time is now %.3lf.", gap,
+         discardedTime);
+}
+
 void TimeKeeper::calibrate(int64_t counter, double elapsed) {
   const char* method = "TimeKeeper::getPhysicalTime";
   qovLog(method, "Calibrating timerPeriod...");
@@ -100,11 +122,14 @@ void TimeKeeper::onQOVmodeChange(int oldMode, int newMode) {
 }
 
 void TimeKeeper::startDiscarding() {
+  bDiscarding = true;
   discardStart = getPhysicalTime();
   qovLog("TimeKeeper::onQOVmodeChange", "Starting to discard time at %.3lf.", discardStart);
 }
 
 void TimeKeeper::stopDiscarding() {
-  discardedTime += getPhysicalTime() - discardStart;
+  bDiscarding = false;
+  lastReading = getPhysicalTime();
+  discardedTime += lastReading - discardStart;
   qovLog("TimeKeeper::onQOVmodeChange", "Discarded time is now %.3lf.", discardedTime);
 }

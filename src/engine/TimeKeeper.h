@@ -1,6 +1,8 @@
 #pragma once
 // The physical clock: seconds since start from the high-resolution counter, calibrated once
-// against the millisecond clock, minus the time discarded while the engine does not run.
+// against the millisecond clock, minus the time discarded while the engine does not run: the
+// pauses outside the running mode, and the stalls of a running frame loop (a stopped, suspended
+// or starved process), so that time-outs count only time in which the program ran.
 #include <cstdint>
 
 #include "engine/QovBase.h"
@@ -23,9 +25,15 @@ public:
   explicit TimeKeeper(Clock& clock);
   ~TimeKeeper() override;
 
+  // A running frame loop reads the clock several times a frame. A longer gap between two
+  // readings counts only up to STALL_BOUND beyond the frame period; the rest is discarded.
+  static constexpr double STALL_BOUND = 0.5;
+
   double getPhysicalTime();
-  double getTime() { return getPhysicalTime() - discardedTime; }
+  double getTime();
   void onQOVmodeChange(int oldMode, int newMode) override;
+  // Called by the frame loop every frame: from the first call on, stalls are discarded.
+  void watchStalls();
 
   int64_t counterStart = 0;
   int64_t counterFrequency = 0;
@@ -37,12 +45,16 @@ public:
   double lastPhysicalTime = 0.0;
   uint32_t tickOrigin = 0;
   bool bCalibrated = false;
+  bool bWatchingStalls = false;
+  bool bDiscarding = false;
+  double lastReading = 0.0;  // physical time of the last reading while stalls are watched
 
 private:
   void start();
   void calibrate(int64_t counter, double elapsed);
   void startDiscarding();
   void stopDiscarding();
+  void discardStall(double physical);
 
   Clock& clock;
 };

@@ -196,13 +196,16 @@ void NetHost::serviceReadyMessages() {
 
 void NetHost::dropSilentPeers() {
   const double now = QovNetwork::getEngineTime();
+  // The peers of an emulated endpoint run in this process's own frames: they are never silent
+  // while it runs, and only the memory bound applies to them.
+  const bool bInProcess = connection && connection->bEmulated;
   for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
     auto* node = static_cast<Node*>(it.current);
-    if (node->lastHeard + timeout < now) {
+    if (!bInProcess && node->lastHeard + timeout < now) {
       qovLog("NetHost::dropSilentPeers", "%s has been silent for %.1f s; dropping it.",
              node->address.toString().c_str(), now - node->lastHeard);
       removeConnection(node, false);
-    } else if (node->isOverUnackedBound(now)) {
+    } else if (bInProcess ? node->isOverUnackedCount() : node->isOverUnackedBound(now)) {
       qovLog("NetHost::dropSilentPeers", "%s leaves %d datagrams unacknowledged; dropping it.",
              node->address.toString().c_str(), static_cast<int>(node->outQunacked.size()));
       removeConnection(node, false);

@@ -132,7 +132,7 @@ int32_t Node::getResendRequest() {
 
 bool Node::isOverUnackedBound(double now) const {
   if (outQunacked.empty()) return false;
-  return outQunacked.size() > MAX_UNACKED || outQunacked.front()->time + MAX_UNACKED_SECONDS < now;
+  return isOverUnackedCount() || outQunacked.front()->time + MAX_UNACKED_SECONDS < now;
 }
 
 Packet* Node::findUnacked(int32_t sequence) {

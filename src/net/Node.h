@@ -42,6 +42,8 @@ public:
   int32_t getResendRequest();
   // Past either bound of unacknowledged datagrams at engine time `now`.
   bool isOverUnackedBound(double now) const;
+  // Past the bound on the number of unacknowledged datagrams.
+  bool isOverUnackedCount() const { return outQunacked.size() > MAX_UNACKED; }
   // The stored datagram with that sequence, or null.
   Packet* findUnacked(int32_t sequence);
 

@@ -15,6 +15,11 @@
 
 QOV_IMPLEMENT_CLASS(QovNetwork, void, "QovNetwork");
 
+// A datagram sent in one frame is received in the next. A stall between the two counts as at
+// most the time keeper's bound, which leaves as much again for the frames themselves: a stall
+// does not expire what is queued.
+static_assert(QovNetwork::EMULATED_EXPIRY >= 2 * TimeKeeper::STALL_BOUND);
+
 using namespace winsock;
 
 namespace {

@@ -108,9 +108,11 @@ TEST_F(FrameDriverTest, FocusLossPausesDrawsWithoutTickingAndDiscardsThePause) {
   start();
   addProbes();
   RootProbe root(&events);
+  EXPECT_FALSE(timeKeeper->bWatchingStalls);
   engine->frame(&root);
   ASSERT_EQ(engine->frameNumber, 1);
   EXPECT_EQ(events, (std::vector<std::string>{"frameTick", "frameRender"}));
+  EXPECT_TRUE(timeKeeper->bWatchingStalls) << "a ticked frame starts the watch for stalls";
 
   mark();
   int count = objectCount();

@@ -148,3 +148,53 @@ TEST_F(TimeKeeperTest, TickingWhilePausedDiscardsOnlyFrozenTime) {
   EXPECT_NEAR(keeper.discardedTime, 2.0, 1e-9);
   EXPECT_NEAR(keeper.getTime(), 5.0, 1e-9);
 }
+
+// Once the frame loop runs, a gap between two readings beyond the bound (a stopped process) is
+// discarded down to the bound, in one place and once; short gaps and an unwatched clock (before
+// the loop starts, and every hand-moved test clock) keep their whole time.
+TEST_F(TimeKeeperTest, StalledFrameLoopCountsOnlyTheBound) {
+  Qov engine{Qov::Bare{}};
+  engine.timer.period = 0.001;
+  const double bound = TimeKeeper::STALL_BOUND + engine.timer.period;
+  const struct Case {
+    bool bWatched;
+    double gap, counted;
+  } cases[] = {{false, 10.0, 10.0}, {true, 10.0, bound}, {true, bound, bound}, {true, 0.3, 0.3}};
+  for (const Case& c : cases) {
+    FakeClock local;
+    TimeKeeper keeper(local);
+    if (c.bWatched) keeper.watchStalls();
+    local.advance(0.1, 0.1);
+    const double before = keeper.getTime();
+    local.advance(c.gap, c.gap);
+    EXPECT_NEAR(keeper.getTime() - before, c.counted, 1e-6) << c.gap << (c.bWatched ? " watched" : "");
+    EXPECT_NEAR(keeper.discardedTime, c.gap - c.counted, 1e-6) << c.gap;
+    // The clock runs on at its own rate after the stall.
+    const double after = keeper.getTime();
+    for (int i = 0; i < 20; ++i) {
+      local.advance(0.05, 0.05);
+      keeper.getTime();
+    }
+    EXPECT_NEAR(keeper.getTime() - after, 1.0, 1e-6) << c.gap;
+  }
+}
+
+// A pause is discarded by the mode change alone: the watch neither counts it again nor counts the
+// first reading after it as a stall.
+TEST_F(TimeKeeperTest, StallWatchDoesNotDiscardAPauseTwice) {
+  Qov engine{Qov::Bare{}};
+  TimeKeeper keeper(clock);
+  keeper.watchStalls();
+  clock.advance(0.2, 0.2);
+  keeper.onQOVmodeChange(Qov::MODE_OK, Qov::MODE_PAUSED);
+  const double atPause = keeper.getTime();
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(10.0, 10.0);
+    keeper.getTime();  // read while paused, as the paused frames' log lines do
+  }
+  keeper.onQOVmodeChange(Qov::MODE_PAUSED, Qov::MODE_OK);
+  EXPECT_NEAR(keeper.discardedTime, 30.0, 1e-6);
+  EXPECT_NEAR(keeper.getTime(), atPause, 1e-6);
+  clock.advance(0.1, 0.1);
+  EXPECT_NEAR(keeper.getTime(), atPause + 0.1, 1e-6);
+}

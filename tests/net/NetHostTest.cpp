@@ -223,6 +223,7 @@ TEST_F(NetHostTest, ProbesAndUnknownCommandsAreIgnoredQuietly) {
 // A peer that keeps talking but never acknowledges is dropped once its oldest unacknowledged
 // datagram is MAX_UNACKED_SECONDS old, like a silent one.
 TEST_F(NetHostTest, PeerThatNeverAcknowledgesIsDropped) {
+  useRealSockets();
   ASSERT_TRUE(connect());
   const NetAddress from = client->connection->address;
   const uint32_t id = serverNode()->nodeUID;
@@ -356,6 +357,7 @@ TEST_F(NetHostTest, ResendAnsweredOnlyAfterOnePointOnePings) {
 }
 
 TEST_F(NetHostTest, SilentPeerIsDroppedAfterFiveSeconds) {
+  useRealSockets();
   ASSERT_TRUE(connect());
   const double heard = serverNode()->lastHeard;
   advance(heard + 5.0 - now());
@@ -370,6 +372,7 @@ TEST_F(NetHostTest, SilentPeerIsDroppedAfterFiveSeconds) {
 // A full host whose player leaves, by whichever route, gives the place to the next one asking
 // at once: the request right after the drop is accepted, not refused as full.
 TEST_F(NetHostTest, APlaceFreedByADropIsTakenAtOnce) {
+  useRealSockets();
   enum Drop { NOTICE, SILENCE, UNACKNOWLEDGED };
   for (Drop drop : {NOTICE, SILENCE, UNACKNOWLEDGED}) {
     SCOPED_TRACE(drop);

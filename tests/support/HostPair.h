@@ -10,11 +10,22 @@ protected:
   void SetUp() override {
     TransportFixture::SetUp();
     useEnglish();
+    openPair();
+  }
+  void openPair() {
     server = makeHost(true, "host");
     server->maxConnections = 4;
     server->hostUID = 0x5E5E0001;
     client = makeHost(false, "pilot");
     client->maxConnections = 1;
+  }
+  // The pair again, and the hosts made from now on, on real UDP sockets of 127.0.0.1: peers
+  // outside this process, which silence can drop.
+  void useRealSockets() {
+    client.reset();
+    server.reset();
+    qov->network->bEmulateLocalhost = false;
+    openPair();
   }
   void TearDown() override {
     client.reset();
