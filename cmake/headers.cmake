@@ -3,7 +3,8 @@
 # definitions and options of the target that owns the header's folder (below), without a
 # precompiled header and outside the unity batches, which would both hide a missing include. A
 # header that does not compile alone fails the build, with its own error and a first note
-# "In file included from .../header_check/<path of the header>.cpp". The check is on by default in
+# "In file included from .../header_check/<path of the header>.cpp": mend the header by including
+# what it uses, or move an inline body that needs a complete type into the .cpp. The check is on in
 # builds with the tests and without the sanitizers (./test.sh's Release build); headers do not
 # depend on the build type, so the sanitizer build does not repeat it.
 if(QZ5_TESTS AND NOT QZ5_SANITIZE)
