@@ -3,8 +3,7 @@
 // entry outlives its circle with an empty link; the controller prunes such entries.
 #include "engine/ObjectLink.h"
 #include "engine/QovBase.h"
-
-class CollisionCircle;
+#include "game/CollisionCircle.h"
 
 class CollisionCircleRef : public QovBase {
 public:
