@@ -86,6 +86,7 @@ set(QZ5_UNITY_SKIP
   tests/online/HttpUploadTest.cpp
   tests/tools/LobbyHttpServerTest.cpp
   tools/lobby/LobbyHttpServer.cpp
+  tools/lobby/MasterServerSocket.cpp
   tools/lobby/WebSite.cpp
   tools/lobby/main.cpp
 )
