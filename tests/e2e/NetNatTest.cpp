@@ -3,9 +3,9 @@
 // of its own that translates addresses (iptables MASQUERADE). The host's router keeps an entry
 // for a datagram that nobody asked for, so when a joiner's first datagram reaches it before the
 // host's probe has left, the host's datagrams to that joiner go out from a new public port and
-// the announced port leads nowhere. The joiners' router passes datagrams from the internet on to
-// the joiner's machine (an exposed host), so the host's probe from its new port reaches the
-// joiner, who must then ask there.
+// the announced port leads nowhere. The joiners' router keeps the joiner's port and passes on
+// datagrams from any port of an address the joiner has sent to (address-restricted filtering),
+// so the host's probe from its new port reaches the joiner, who must then ask there.
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
@@ -60,7 +60,9 @@ public:
         {"jr", "ip addr add 100.64.2.2/24 dev wan && ip link set wan up && ip route add default via 100.64.2.1 && "
                "ip addr add 192.168.1.1/24 dev njl && ip link set njl up && sysctl -qw net.ipv4.ip_forward=1 && "
                "iptables -t nat -A POSTROUTING -o wan -j MASQUERADE && "
-               "iptables -t nat -A PREROUTING -i wan -p udp -j DNAT --to-destination 192.168.1.2"},
+               "iptables -t mangle -A POSTROUTING -o wan -p udp -m recent --name sent --rdest --set && "
+               "iptables -t nat -A PREROUTING -i wan -p udp -m recent --name sent --rsource --rcheck "
+               "-j DNAT --to-destination 192.168.1.2"},
         {"h", "ip addr add 192.168.1.2/24 dev eth0 && ip link set eth0 up && ip route add default via 192.168.1.1"},
         {"j", "ip addr add 192.168.1.2/24 dev eth0 && ip link set eth0 up && ip route add default via 192.168.1.1"},
     };
