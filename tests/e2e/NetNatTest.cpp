@@ -3,9 +3,11 @@
 // of its own that translates addresses (iptables MASQUERADE). The host's router keeps an entry
 // for a datagram that nobody asked for, so when a joiner's first datagram reaches it before the
 // host's probe has left, the host's datagrams to that joiner go out from a new public port and
-// the announced port leads nowhere. The joiners' router keeps the joiner's port and passes on
-// datagrams from any port of an address the joiner has sent to (address-restricted filtering),
-// so the host's probe from its new port reaches the joiner, who must then ask there.
+// the announced port leads nowhere. The joiners' router keeps the joiner's port, passes on
+// datagrams from any port of an address the joiner has sent to (address-restricted filtering)
+// and, like most home routers, drops other unsolicited datagrams without keeping an entry: the
+// host's probe from its new port reaches the joiner, who must then ask there. (When both routers
+// kept entries for unsolicited datagrams, only probes that cross on the way would get through.)
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
@@ -62,7 +64,8 @@ public:
                "iptables -t nat -A POSTROUTING -o wan -j MASQUERADE && "
                "iptables -t mangle -A POSTROUTING -o wan -p udp -m recent --name sent --rdest --set && "
                "iptables -t nat -A PREROUTING -i wan -p udp -m recent --name sent --rsource --rcheck "
-               "-j DNAT --to-destination 192.168.1.2"},
+               "-j DNAT --to-destination 192.168.1.2 && "
+               "iptables -A INPUT -i wan -m conntrack --ctstate NEW -j DROP"},
         {"h", "ip addr add 192.168.1.2/24 dev eth0 && ip link set eth0 up && ip route add default via 192.168.1.1"},
         {"j", "ip addr add 192.168.1.2/24 dev eth0 && ip link set eth0 up && ip route add default via 192.168.1.1"},
     };
