@@ -10,6 +10,9 @@
 // kept entries for unsolicited datagrams, only probes that cross on the way would get through.)
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "NetSessionPeer.h"
 #include "support/RecordFiles.h"
 
@@ -110,11 +113,18 @@ int hostScript(NetPeer& p, const std::string& machine, const std::string& master
 }
 
 // One player joins the running game JOINS times through the master server, each time with a new
-// session (a new endpoint and so a new public port), plays a moment and leaves.
+// session (a new endpoint and so a new public port), plays a moment and leaves. Most joins take
+// their match at once, so that their first datagram reaches the host's router before the host's
+// probe has left it; every third one is late.
 int joinerScript(NetPeer& p, const std::string& machine, const std::string& master) {
   if (!enterNamedNetwork(machine)) return 20;
   for (int i = 0; i < JOINS; i++) {
     p.startInternetSession(master, false);
+    if (i % 3 == 2) {
+      // A busy machine is slow to take its match: the host's probe leaves the host's router first.
+      p.runUntil([&] { return p.state() != ContextNetManager::REGISTERING; }, 30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     p.runUntil([&] { return p.state() == ContextNetManager::PLAY || p.state() == ContextNetManager::STOP; }, 60);
     const bool bJoined = p.state() == ContextNetManager::PLAY && !p.manager->bLocalHost;
     // "moved": the host's router sent the host's datagrams from a new port and the joiner followed.
@@ -135,7 +145,7 @@ int countLines(const std::string& report, const std::string& key) {
 }
 
 // Ten joins into a game hosted behind a home router, each a new match through the master server:
-// at least nine get in (each failure would say why).
+// at least nine get in, whichever probe comes first (a failure would say why).
 TEST(NetNatTest, JoinsIntoAGameHostedBehindAMasqueradeRouterSucceed) {
   std::string why;
   if (!enterBareNetwork(why)) GTEST_SKIP() << "No private network namespace (needs root): " << why;
@@ -160,7 +170,7 @@ TEST(NetNatTest, JoinsIntoAGameHostedBehindAMasqueradeRouterSucceed) {
   EXPECT_EQ(countLines(report, "joined") + countLines(report, "failed"), JOINS) << report;
   // Every join was a match through the master server into the running game.
   EXPECT_EQ(countOf(lobby.output(), "into the game hosted by"), size_t(JOINS)) << lobby.output();
-  std::cout << "joins that followed the host to a new port: " << countOf(report, " moved ") << " of " << JOINS << "\n";
+  std::cout << "joins that followed the host to another port: " << countOf(report, " moved ") << " of " << JOINS << "\n";
   if (HasFailure())
     ADD_FAILURE() << "host router:\n" << network.hostRouterTable() << "host log:\n" << host.notableLog()
                   << "joiner log:\n" << joiner.notableLog(20000);
