@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "NetSessionPeer.h"
@@ -78,11 +79,12 @@ public:
   }
   // The host router's connection-tracking table, for a failure's message.
   std::string hostRouterTable() const {
-    const std::string path = "/tmp/" + prefix + "-conntrack";
-    std::system(("ip netns exec " + name("hr") + " cat /proc/net/nf_conntrack > " + path + " 2>&1").c_str());
-    std::ifstream in(path);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    std::remove(path.c_str());
+    std::string text;
+    if (FILE* table = popen(("ip netns exec " + name("hr") + " cat /proc/net/nf_conntrack 2>&1").c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, table)) > 0;) text.append(buffer, n);
+      pclose(table);
+    }
     return text;
   }
 
@@ -159,7 +161,7 @@ TEST(NetNatTest, JoinsIntoAGameHostedBehindAMasqueradeRouterSucceed) {
   const std::string master = lobby.masterAddress();
 
   PeerProcess host(folder.path(), "Host", [&](NetPeer& p) { return hostScript(p, network.name("h"), master); });
-  ASSERT_TRUE(host.waitFor("hosting", NET_NAT_TEST_WALL)) << host.reportText() << host.notableLog();
+  ASSERT_TRUE(host.waitFor("hosting", NET_NAT_TEST_WALL)) << host.reportText();
   PeerProcess joiner(folder.path(), "Joiner", [&](NetPeer& p) { return joinerScript(p, network.name("j"), master); });
   EXPECT_TRUE(joiner.waitFor("done", JOINS * NET_NAT_TEST_WALL)) << joiner.reportText();
   EXPECT_EQ(joiner.waitExit(NET_NAT_TEST_WALL), 0);
