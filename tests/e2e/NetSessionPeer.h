@@ -369,7 +369,7 @@ class LobbyProcess {
 public:
   explicit LobbyProcess(const std::string& folder, double interval = 2.0, std::vector<std::string> options = {},
                         std::string bind = "127.0.0.1")
-      : bind(std::move(bind)), outPath(folder + "/lobby.out") {
+      : outPath(folder + "/lobby.out"), bindAddress(std::move(bind)) {
     const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
     const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
     std::fflush(nullptr);
@@ -378,7 +378,7 @@ public:
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      std::vector<std::string> args{"qz5-lobby", "--bind", this->bind, "--udp-port", "0", "--http-port", "0",
+      std::vector<std::string> args{"qz5-lobby", "--bind", bindAddress, "--udp-port", "0", "--http-port", "0",
                                     "--data", data, "--interval", seconds};
       args.insert(args.end(), options.begin(), options.end());
       std::vector<char*> argv;
@@ -402,8 +402,8 @@ public:
   // Still running (not exited, not a zombie).
   bool isAlive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
   pid_t processId() const { return pid; }
-  std::string masterAddress() const { return bind + ":" + std::to_string(udpPort); }
-  std::string webHost() const { return bind + ":" + std::to_string(httpPort); }
+  std::string masterAddress() const { return bindAddress + ":" + std::to_string(udpPort); }
+  std::string webHost() const { return bindAddress + ":" + std::to_string(httpPort); }
   std::string output() const {
     std::ifstream in(outPath);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -412,13 +412,15 @@ public:
   int udpPort = 0, httpPort = 0;
 
 private:
-  // The first line: "qz5-lobby: master server on B:U (UDP), web server on http://B:H/, ...".
+  // The first line: "qz5-lobby: master server on 127.0.0.1:U (UDP), web server on http://127.0.0.1:H/, ..."
+  // (another address with --bind).
   bool parsePorts() {
-    const std::string text = output(), head = "qz5-lobby: master server on " + bind + ":";
-    return text.rfind(head, 0) == 0 &&
-           std::sscanf(text.c_str() + head.size(), "%d (UDP), web server on http://%*[^:]:%d/", &udpPort, &httpPort) == 2;
+    const std::string text = output();
+    return std::sscanf(text.c_str(), "qz5-lobby: master server on %*[0-9.]:%d (UDP), web server on http://%*[0-9.]:%d/",
+                       &udpPort, &httpPort) == 2;
   }
 
-  std::string bind, outPath;
+  std::string outPath;
   pid_t pid = -1;
+  std::string bindAddress;
 };
