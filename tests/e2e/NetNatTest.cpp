@@ -22,6 +22,9 @@ namespace {
 constexpr double NET_NAT_TEST_WALL = 120.0;
 constexpr int JOINS = 10;
 constexpr const char* LOBBY_IP = "198.51.100.1";
+// Game seconds a joiner plays before it leaves: the host's heartbeat tells the master server of a
+// join one second after it.
+constexpr double STAY = 3.0;
 
 // The routers and machines of one run, as named namespaces "qz5nat<pid><role>", removed at the end.
 class NatNetwork {
@@ -115,7 +118,7 @@ int hostScript(NetPeer& p, const std::string& machine, const std::string& master
 }
 
 // One player joins the running game JOINS times through the master server, each time with a new
-// session (a new endpoint and so a new public port), plays a moment and leaves. Most joins take
+// session (a new endpoint and so a new public port), plays a little and leaves. Most joins take
 // their match at once, so that their first datagram reaches the host's router before the host's
 // probe has left it; every third one is late.
 int joinerScript(NetPeer& p, const std::string& machine, const std::string& master) {
@@ -132,7 +135,8 @@ int joinerScript(NetPeer& p, const std::string& machine, const std::string& mast
     // "moved": the host's router sent the host's datagrams from a new port and the joiner followed.
     const bool bMoved = bJoined && p.manager->client->connectTarget != p.manager->client->serverAddress;
     p.report(bJoined ? "joined" : "failed", std::to_string(i) + (bMoved ? " moved " : " ") + p.screenMessages());
-    if (bJoined) p.play(1.0);
+    // It stays until the host's heartbeat has shown it to the master server, as a player would.
+    if (bJoined) p.play(STAY);
     if (!p.closeSession(30)) return 12;
   }
   p.report("done");

@@ -132,10 +132,10 @@ public:
     settings.maxPlayers = 4;
     startSession(ContextNetManager::GAME_INTERNET, false, bDoNotMatch);
   }
-  // Ends the session (the player leaves it) and deletes its screen, as a player going back to
-  // the menu does; false when it does not end within `limit` game seconds.
+  // Ends the session and deletes its screen, as a player going back to the menu does: a game in
+  // play is left first (false when it does not end within `limit` game seconds).
   bool closeSession(double limit) {
-    if (!leaveSession(limit)) return false;
+    if (state() == ContextNetManager::PLAY && !leaveSession(limit)) return false;
     delete manager;
     manager = nullptr;
     app->activeNetManager = nullptr;
