@@ -25,6 +25,7 @@ constexpr const char* LOBBY_IP = "198.51.100.1";
 // Game seconds a joiner plays before it leaves: the host's heartbeat tells the master server of a
 // join one second after it.
 constexpr double STAY = 3.0;
+constexpr int PAUSE_MS = 1500;  // wall time between a leave and the next registration
 
 // The routers and machines of one run, as named namespaces "qz5nat<pid><role>", removed at the end.
 class NatNetwork {
@@ -138,6 +139,9 @@ int joinerScript(NetPeer& p, const std::string& machine, const std::string& mast
     // It stays until the host's heartbeat has shown it to the master server, as a player would.
     if (bJoined) p.play(STAY);
     if (!p.closeSession(30)) return 12;
+    // A moment in the menus before the next game: the host's heartbeat shows the leave before
+    // the next join, so that the master server sees each join as a rise in the host's count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PAUSE_MS));
   }
   p.report("done");
   return 0;
