@@ -394,7 +394,7 @@ void ContextNetManager::onTimeout() {
       if (gameType == GAME_LAN && !bLocalHost) {
         becomeLanHost();
       } else {
-        if (!bLocalHost && client) sayNoResponse(false, client->connectRequests, client->serverAddress);
+        if (!bLocalHost && client) sayJoinFailed();
         gotoState(STOP);
       }
       break;
@@ -406,6 +406,15 @@ void ContextNetManager::onTimeout() {
 void ContextNetManager::sayNoResponse(bool bServer, int attempt, const NetAddress& peer) {
   const std::string attemptText = stringFormat(qov->language->get(TextId::NETMANAGERATTEMPTNORESPONSE), attempt);
   GameServerRole::reportFailure(bServer, attemptText + " (" + peer.toString() + ")");
+}
+
+void ContextNetManager::sayJoinFailed() {
+  sayNoResponse(false, client->connectRequests, client->connectTarget);
+  if (gameType != GAME_INTERNET) return;
+  const std::string host = client->serverAddress.toString();
+  const int why = client->bTargetHeard ? TextId::NETJOINHOSTDEAF : TextId::NETJOINHOSTSILENT;
+  addMessage(stringFormat(qov->language->get(why), host.c_str()));
+  showText(TextId::NETJOINBLOCKED);
 }
 
 bool ContextNetManager::isFinalUpdateDelivered() {

@@ -137,6 +137,9 @@ private:
   void becomeLanHost();
   // "Attempt %d: no response." with the peer's address, as a failure of that side.
   void sayNoResponse(bool bServer, int attempt, const NetAddress& peer);
+  // A joiner's connect requests went unanswered: the last attempt, and for an internet game why
+  // (the host was never heard, or heard while our requests never reached it) and what to do.
+  void sayJoinFailed();
   // True unless this host's game is over and a joiner has yet to acknowledge the last update
   // (waiting at most FINAL_UPDATE_WAIT), so that the disconnect never overtakes the result.
   bool isFinalUpdateDelivered();

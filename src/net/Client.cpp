@@ -29,6 +29,8 @@ Client::~Client() { qovLog("Client::~Client", "CLIENT stop"); }
 void Client::start(NetAddress server) {
   QOV_ASSERT_MSG(connection!=NULL, "Assertion failed.");
   serverAddress = server;
+  connectTarget = server;
+  bTargetHeard = false;
   connectRequests = 0;
   NetRole* active = QovNetwork::getActiveRole();
   if (qov->console)
@@ -40,7 +42,7 @@ void Client::start(NetAddress server) {
 void Client::tick(double t, double dt) {
   NetRole::tick(t, dt);
   if (nextConnectTime < t && gameType != GAME_TYPE_PLAYBACK && getConnectionCount() == 0) {
-    sendConnectRequest(serverAddress);
+    sendConnectRequest(connectTarget);
     connectRequests += 1;
     nextConnectTime = t + RETRY_PERIOD;
   }

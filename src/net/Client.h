@@ -1,9 +1,10 @@
 #pragma once
 // The client end of a game: connects to a server address, repeating the connect request every
 // RETRY_PERIOD until accepted (often enough that a join survives a lossy network within the
-// host's wait), takes the server's full state as its first message, and ends on a lost
-// connection (quit reason 2, unless the game had already ended otherwise) or the emergency
-// key Ctrl+Alt+X (quit reason 7).
+// host's wait); the requests follow the host to the port its probes and replies come from
+// (NetHost::connectTarget). Takes the server's full state as its first message, and ends on a
+// lost connection (quit reason 2, unless the game had already ended otherwise) or the
+// emergency key Ctrl+Alt+X (quit reason 7).
 #include <string>
 
 #include "net/NetAddress.h"
@@ -28,7 +29,7 @@ public:
   // The first message processed gets the post-spawn pass over every object.
   void processPacket(Packet* p) override;
 
-  NetAddress serverAddress;
+  NetAddress serverAddress;  // as given to start; the requests go to connectTarget
   double nextConnectTime = 0.0;
   int connectRequests = 0;  // sent since start
   bool bNeedPostSpawn = true;

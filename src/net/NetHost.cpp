@@ -224,7 +224,11 @@ void NetHost::serviceInPacket(Packet* datagram) {
 }
 
 void NetHost::serviceInPacketSpecial(Packet* datagram) {
-  if (datagram->getUnread() < 4) return;  // a probe: the magic alone
+  if (datagram->getUnread() == 0) {  // a probe: the magic alone
+    hearFromTarget(datagram->address);
+    return;
+  }
+  if (datagram->getUnread() < 4) return;
   uint32_t command = 0;
   datagram->doRawDWORD(command);
   switch (command) {
@@ -232,10 +236,10 @@ void NetHost::serviceInPacketSpecial(Packet* datagram) {
       if (isServer) receiveConnectRequest(datagram);
       break;
     case CONTROL_ACCEPTED:
-      if (!isServer) receiveAccepted(datagram);
+      if (!isServer && !hearFromTarget(datagram->address)) receiveAccepted(datagram);
       break;
     case CONTROL_REFUSED:
-      receiveRefusal(datagram);
+      if (!hearFromTarget(datagram->address)) receiveRefusal(datagram);
       break;
     case CONTROL_DISCONNECT:
       receiveDisconnect(datagram);
@@ -255,6 +259,22 @@ bool NetHost::readPeerGame(Packet* datagram, double& peerVersion) {
   }
   datagram->doDouble32(peerVersion);
   return !datagram->hasError();
+}
+
+bool NetHost::isConnecting() const {
+  return !isServer && !connections.firstChild && connectTarget.getPort() != 0 &&
+         connectTarget.getIP() != NetAddress::BROADCAST_IP;
+}
+
+bool NetHost::hearFromTarget(NetAddress sender) {
+  if (!isConnecting() || sender.getIP() != connectTarget.getIP()) return false;
+  bTargetHeard = true;
+  if (sender.getPort() == connectTarget.getPort() || sender.getPort() == 0) return false;
+  if (QovNetwork::admitWarning(sender))
+    qovLog("NetHost::serviceInPacketSpecial", "%s answers from %s; asking there.",
+           connectTarget.toString().c_str(), sender.toString().c_str());
+  connectTarget = sender;
+  return true;
 }
 
 void NetHost::receiveConnectRequest(Packet* datagram) {

@@ -114,12 +114,24 @@ public:
   std::string gameName;
   double version;
   std::string playerName;
-  // Where the last connect request went (0.0.0.0:0 before the first).
+  // Where the last connect request went (0.0.0.0:0 before the first); a client still connecting
+  // moves it to the port its target's probes and replies come from (see hearFromTarget).
   NetAddress connectTarget;
+  // A probe or reply came from the target's IPv4 address while connecting (set by
+  // hearFromTarget; cleared by the client's start).
+  bool bTargetHeard = false;
 
 private:
   const char* sideTag() const;
   void print(const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // A client that asks one host (not a broadcast) and has no connection yet.
+  bool isConnecting() const;
+  // A probe, accept or refusal from `sender` while connecting: from the target's IPv4 address it
+  // counts as heard, and from another port of that address (a home router that mapped the
+  // host's datagrams to a new public port) it moves connectTarget there: true, and the datagram
+  // is not taken further; the next request to the new port gets a fresh answer. Only control
+  // datagrams of this protocol from the target's own address move it, and only until connected.
+  bool hearFromTarget(NetAddress sender);
   void receiveConnectRequest(Packet* datagram);
   void receiveAccepted(Packet* datagram);
   void receiveRefusal(Packet* datagram);

@@ -63,6 +63,16 @@ inline bool enterBareNetwork(std::string& why) {
   return true;
 }
 
+// This process (before it starts any thread) moves into the network namespace made as `name` by
+// `ip netns add`: a machine of a network the test has laid out. False when it cannot.
+inline bool enterNamedNetwork(const std::string& name) {
+  const int fd = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool bEntered = setns(fd, CLONE_NEWNET) == 0;
+  close(fd);
+  return bEntered;
+}
+
 // Skips the test, saying why, when no namespace can be made.
 #define QZ5_IN_PRIVATE_NETWORK()                                                                  \
   do {                                                                                            \
@@ -112,6 +122,24 @@ public:
     ContextNetOptions::fillNetManagerSettings();
     manager = new ContextNetManager(gameType, bFriendsGame, bDoNotMatch);
     app->activeNetManager = manager;
+  }
+  // An internet game through the master server at `master` (as a person hosting the stand-in
+  // sets it, in the environment), with room for four players and no keyword.
+  void startInternetSession(const std::string& master, bool bDoNotMatch) {
+    setenv("QZ5_MASTER_SERVER", master.c_str(), 1);
+    HstRecord& settings = *app->hstRecord;
+    std::memset(settings.netKeyword, 0, sizeof settings.netKeyword);
+    settings.maxPlayers = 4;
+    startSession(ContextNetManager::GAME_INTERNET, false, bDoNotMatch);
+  }
+  // Ends the session and deletes its screen, as a player going back to the menu does: a game in
+  // play is left first (false when it does not end within `limit` game seconds).
+  bool closeSession(double limit) {
+    if (state() == ContextNetManager::PLAY && !leaveSession(limit)) return false;
+    delete manager;
+    manager = nullptr;
+    app->activeNetManager = nullptr;
+    return true;
   }
 
   // One line "key value" appended to this player's report.
@@ -313,7 +341,8 @@ public:
   // characters.
   std::string notableLog(size_t limit = 6000) const {
     static const char* const marks[] = {"WARNING", "isconnect", "State=", "failure", "FULL", "dropping it",
-                                        "Accepting connection", "asking again", "second place", "already exists"};
+                                        "Accepting connection", "asking again", "second place", "already exists",
+                                        "answers from", "Sent probe"};
     std::string notable;
     std::istringstream log(fileText("log"));
     unsigned long elapsed = 0;  // a line starts "+N\t" when N ms passed since the line before
@@ -334,12 +363,13 @@ public:
   bool exited = false;
 };
 
-// The stand-in master and web server (qz5-lobby, built beside the test) on 127.0.0.1 with free
-// ports and any further options; stopped with SIGTERM.
+// The stand-in master and web server (qz5-lobby, built beside the test) on `bind` (127.0.0.1
+// unless given) with free ports and any further options; stopped with SIGTERM.
 class LobbyProcess {
 public:
-  explicit LobbyProcess(const std::string& folder, double interval = 2.0, std::vector<std::string> options = {})
-      : outPath(folder + "/lobby.out") {
+  explicit LobbyProcess(const std::string& folder, double interval = 2.0, std::vector<std::string> options = {},
+                        std::string bind = "127.0.0.1")
+      : outPath(folder + "/lobby.out"), bindAddress(std::move(bind)) {
     const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
     const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
     std::fflush(nullptr);
@@ -348,7 +378,7 @@ public:
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      std::vector<std::string> args{"qz5-lobby", "--bind", "127.0.0.1", "--udp-port", "0", "--http-port", "0",
+      std::vector<std::string> args{"qz5-lobby", "--bind", bindAddress, "--udp-port", "0", "--http-port", "0",
                                     "--data", data, "--interval", seconds};
       args.insert(args.end(), options.begin(), options.end());
       std::vector<char*> argv;
@@ -372,8 +402,8 @@ public:
   // Still running (not exited, not a zombie).
   bool isAlive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
   pid_t processId() const { return pid; }
-  std::string masterAddress() const { return "127.0.0.1:" + std::to_string(udpPort); }
-  std::string webHost() const { return "127.0.0.1:" + std::to_string(httpPort); }
+  std::string masterAddress() const { return bindAddress + ":" + std::to_string(udpPort); }
+  std::string webHost() const { return bindAddress + ":" + std::to_string(httpPort); }
   std::string output() const {
     std::ifstream in(outPath);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -392,4 +422,5 @@ private:
 
   std::string outPath;
   pid_t pid = -1;
+  std::string bindAddress;
 };

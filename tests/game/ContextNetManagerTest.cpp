@@ -272,6 +272,10 @@ namespace {
 
 // An internet game against a stand-in master server: a UDP endpoint on this machine that the
 // test answers by hand.
+const Bytes kRegistration = {0xFB, 0xFC, 0xFD, 0xFE, 0x01, 0x02, 0x00, 0x03, 0x7F, 0x74, 0x1B, 0x7B, 0x14,
+                             0x6E, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBC, 0x01, 0x00, 0x04, 0x00};
+const Bytes kRegistered60 = {0x02, 0x00, 0x00, 0x70, 0x42};
+
 class MasterServerExchangeTest : public SessionTest {
 protected:
   void SetUp() override {
@@ -313,12 +317,21 @@ protected:
       std::this_thread::yield();
     }
   }
+  // A new internet session (in place of the last one) registered and waiting for a match; `game`
+  // is its endpoint, as the stand-in answers it.
+  void startWaitingForMatch(NetAddress& game) {
+    delete manager;
+    manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
+    Bytes first = nextDatagram(&game);
+    while (first.size() == 5) first = nextDatagram(&game);  // the previous session's withdrawal
+    ASSERT_EQ(first, kRegistration);
+    game = NetAddress(NetConnection::LOOPBACK_IP, game.getPort());
+    reply(kRegistered60, game);
+    frameUntil([&] { return manager->state != ContextNetManager::REGISTERING; });
+    ASSERT_EQ(manager->state, ContextNetManager::WAITINGFORMATCH);
+  }
   std::unique_ptr<NetConnection> standIn;
 };
-
-const Bytes kRegistration = {0xFB, 0xFC, 0xFD, 0xFE, 0x01, 0x02, 0x00, 0x03, 0x7F, 0x74, 0x1B, 0x7B, 0x14,
-                             0x6E, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBC, 0x01, 0x00, 0x04, 0x00};
-const Bytes kRegistered60 = {0x02, 0x00, 0x00, 0x70, 0x42};
 
 TEST_F(MasterServerExchangeTest, RegistrationRetriesThreeTimesThenStops) {
   manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
@@ -376,16 +389,8 @@ TEST_F(MasterServerExchangeTest, AJoinerAsksThroughTheHostsWholeWait) {
     double acceptAt;  // seconds after the match; < 0: never
   } cases[] = {{4.8}, {-1.0}};
   for (const Case& c : cases) {
-    delete manager;
-    manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
     NetAddress game;
-    Bytes first = nextDatagram(&game);
-    while (first.size() == 5) first = nextDatagram(&game);  // the previous round's withdrawal
-    ASSERT_EQ(first, kRegistration);
-    game = NetAddress(NetConnection::LOOPBACK_IP, game.getPort());
-    reply(kRegistered60, game);
-    frameUntil([&] { return manager->state != ContextNetManager::REGISTERING; });
-    ASSERT_EQ(manager->state, ContextNetManager::WAITINGFORMATCH);
+    ASSERT_NO_FATAL_FAILURE(startWaitingForMatch(game));
 
     RecordingHost host(true, "host");
     host.connection = new NetConnection(NetAddress(0, 0));
@@ -424,6 +429,67 @@ TEST_F(MasterServerExchangeTest, AJoinerAsksThroughTheHostsWholeWait) {
     const std::string why = "CLIENT failure: Attempt " + std::to_string(requests.size()) +
                             ": No response. (127.0.0.1:" + std::to_string(hostPort) + ")";
     EXPECT_TRUE(contains(manager->messages, why)) << why;
+    const std::string silent = "Nothing came back from the host at 127.0.0.1:" + std::to_string(hostPort) + ".";
+    EXPECT_TRUE(contains(manager->messages, silent)) << silent;
+    EXPECT_NE(engine.logText().find("> A router or firewall between you and the host blocks the game."), std::string::npos);
+  }
+}
+
+// The host sits behind a home router that sends its datagrams from another public port than the
+// one announced (the old mapping leads nowhere). The joiner moves its requests to the port the
+// host's probe comes from and gets in; a probe from another address moves nothing. A joiner that
+// heard its host but never got through says so.
+TEST_F(MasterServerExchangeTest, AJoinerFollowsTheHostToThePortItsProbeComesFrom) {
+  struct Case {
+    bool bHostAnswers;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    NetAddress game;
+    ASSERT_NO_FATAL_FAILURE(startWaitingForMatch(game));
+
+    NetConnection oldMapping(NetAddress(0, 0));
+    NetConnection stranger(NetAddress(0x7F000002, 0));
+    RecordingHost host(true, "host");
+    host.connection = new NetConnection(NetAddress(0, 0));
+    host.bOwnsConnection = true;
+    host.maxConnections = 4;
+    const uint16_t announced = oldMapping.address.getPort();
+    reply({0x03, 0x00, 0x01, 0x00, 0x00, 0x7F, uint8_t(announced), uint8_t(announced >> 8), 0x00, 0x00, 0x00, 0x00,
+           0x00, 0xBC},
+          game);
+    frameUntil([&] { return manager->state != ContextNetManager::WAITINGFORMATCH; });
+    ASSERT_EQ(manager->state, ContextNetManager::REMOTEHOSTDELAY);
+    Packet probe(Packet::MODE_SKIP1);
+    Bytes magic = {0xFB, 0xFC, 0xFD, 0xFE};
+    probe.doBytes(magic.data(), 4);
+    stranger.sendRaw(&probe, game);
+    // Either the host's probe comes from its real port, or the announced port probes but what
+    // is sent to it never reaches the host.
+    (c.bHostAnswers ? *host.connection : oldMapping).sendRaw(&probe, game);
+    int toOldMapping = 0;
+    for (double t = 0.0; t < 12.0 && manager->state != ContextNetManager::STOP && manager->state != ContextNetManager::PLAY;
+         t += 0.02) {
+      frame(0.02);
+      if (c.bHostAnswers) host.service();
+      for (Packet* p = oldMapping.receive(); p; p = oldMapping.receive()) {
+        toOldMapping += p->getSize() >= 8 && p->getBuffer()[4] == NetHost::CONTROL_CONNECT;
+        oldMapping.releasePacket(p);
+      }
+      for (Packet* p = stranger.receive(); p; p = stranger.receive()) {
+        ADD_FAILURE() << "a request went to the stranger";
+        stranger.releasePacket(p);
+      }
+    }
+    if (c.bHostAnswers) {
+      EXPECT_EQ(manager->state, ContextNetManager::PLAY);
+      EXPECT_EQ(host.connections.countChildren(), 1u);
+      EXPECT_LE(toOldMapping, 2) << "the requests moved with the host's probe";
+      continue;
+    }
+    EXPECT_EQ(manager->state, ContextNetManager::STOP);
+    EXPECT_GT(toOldMapping, 20) << "a stranger's probe moves nothing";
+    const std::string heard = "The host at 127.0.0.1:" + std::to_string(announced) + " was heard, but none of our";
+    EXPECT_NE(engine.logText().find("> " + heard), std::string::npos) << heard;
   }
 }
 

@@ -16,11 +16,6 @@ protected:
     HostPairFixture::SetUp();
     ASSERT_TRUE(connect());
   }
-  void inject(NetHost& host, const Bytes& b, NetAddress from) {
-    std::unique_ptr<Packet> p(readerOf(b));
-    p->address = from;
-    host.serviceInPacket(p.get());
-  }
   static size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

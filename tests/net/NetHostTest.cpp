@@ -34,12 +34,6 @@ Bytes normalDatagram(uint32_t id, int32_t sequence, bool continued, int32_t ack,
 
 class NetHostTest : public HostPairFixture {
 protected:
-  // Hands a datagram to a host as if received from `from`.
-  static void inject(NetHost& host, const Bytes& b, NetAddress from) {
-    std::unique_ptr<Packet> p(readerOf(b));
-    p->address = from;
-    host.serviceInPacket(p.get());
-  }
   std::vector<Bytes> queuedBytes() {
     std::vector<Bytes> all;
     for (EmulatedPacket* p : queued()) all.push_back(bytesOf(p));

@@ -23,6 +23,7 @@
 #include "net/NetRecorder.h"
 #include "support/InputFixture.h"
 #include "support/NetPeers.h"
+#include "support/RecordFiles.h"
 
 namespace {
 
@@ -132,12 +133,6 @@ public:
   int processed = 0;
 };
 
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-  return n;
-}
-
 class NetPlaybackTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -210,7 +205,7 @@ TEST_F(NetPlaybackTest, HeaderOnlyRecordingRestoresTheRoleAndFinishesAtTheFirstS
   EXPECT_EQ(client->quitReason, NetRole::QUIT_NONE);  // until the first network step
   EXPECT_FALSE(frameAt(STEP));
   EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
-  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0u);
 }
 
 // Frames of 1/16 s and the recorded step period of 1/8 s: the client's network steps fall in
@@ -239,7 +234,7 @@ TEST_F(NetPlaybackTest, RecordsFallDueOnTheirRecordedSpacingAndF11SkipsAhead) {
     for (int32_t uid : {10, 11, 12}) EXPECT_NE(client->findObject(uid), nullptr) << uid;
     EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
   }
-  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0u);
 }
 
 TEST_F(NetPlaybackTest, OneRecordRunsAtTheFirstStepWhichAlsoFinishes) {
@@ -325,7 +320,7 @@ TEST_F(NetPlaybackTest, DamagedRecordingsEndThePlaybackWithOneWarning) {
     EXPECT_EQ(int(client->executed.size()), c.recordsExecuted);
     EXPECT_EQ(client->quitReason, NetRole::QUIT_PLAYBACK_FINISHED);
     std::string log = input.engine.logText();
-    int warnings = countOf(log, "WARNING");
+    int warnings = static_cast<int>(countOf(log, "WARNING"));
     EXPECT_EQ(warnings - warningsBefore, c.warnings) << log;
     warningsBefore = warnings;
   }
@@ -455,7 +450,7 @@ TEST_F(NetPlaybackTest, RecordedGameReplaysToTheSameObjectsAndRandomSequence) {
   }
   EXPECT_EQ(replayed, expected);
   EXPECT_EQ(served, expected);
-  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0);
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING"), 0u);
   delete server;
 }
 
@@ -469,7 +464,7 @@ TEST_F(NetPlaybackTest, RecorderThatCannotWriteReportsFailureAndKeepsTheOldRecor
     EXPECT_FALSE(recorder.finish());
   }
   EXPECT_EQ(readWholeFile(path()), before);
-  EXPECT_EQ(countOf(input.engine.logText(), "WARNING: Could not create the recording"), 1);
+  EXPECT_EQ(countOf(input.engine.logText(), "WARNING: Could not create the recording"), 1u);
 }
 
 // Seeded mutations of a valid recording, read by the player alone: every playback ends (F11

@@ -44,6 +44,12 @@ protected:
     client->service();
     advance(dt);
   }
+  // Hands a datagram to a host as if received from `from`.
+  static void inject(NetHost& host, const Bytes& b, NetAddress from) {
+    std::unique_ptr<Packet> p(readerOf(b));
+    p->address = from;
+    host.serviceInPacket(p.get());
+  }
   // Connects the client; true when both sides list each other.
   bool connect() {
     for (int i = 0; i < 5 && client->connections.countChildren() == 0; ++i) {
