@@ -1,7 +1,9 @@
 // Runs the real game executable headless and checks its log and files.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -232,7 +234,9 @@ TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
     pid_t running = 0;
     ASSERT_TRUE(startStoppedAt(game, moment.step, running)) << game.log();
     EXPECT_FALSE(lockIsFree(game)) << "the stopped game holds the lock";
-    kill(running, moment.signal);
+    // To the main thread: a signal sent to the process may be taken by another of its threads a
+    // moment after the main thread goes on, which would let start-up take one more step first.
+    syscall(SYS_tgkill, running, running, moment.signal);
     kill(running, SIGCONT);
     EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
     EXPECT_TRUE(lockIsFree(game));
