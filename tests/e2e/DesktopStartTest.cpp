@@ -52,7 +52,7 @@ std::string missingTool(bool bWindowManager) {
 void startsToTheMainMenu(bool bWindowManager) {
   if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
   XDesktop desktop;
-  ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
+  ASSERT_TRUE(desktop.start(bWindowManager)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
   DesktopGame game;
   pid_t running = game.start(desktop);
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(desktop, game, 120, running)) << game.log();
@@ -96,7 +96,7 @@ void startsToTheMainMenu(bool bWindowManager) {
 void windowedAtModeSize(bool bWindowManager) {
   if (const std::string missing = missingTool(bWindowManager); !missing.empty()) GTEST_SKIP() << missing;
   XDesktop desktop;
-  ASSERT_TRUE(desktop.start(bWindowManager)) << "no X server on :141 to :149";
+  ASSERT_TRUE(desktop.start(bWindowManager)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
   DesktopGame game;
   std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary)
       << "[Qov]\r\ndefaultLanguage=0\r\n[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";

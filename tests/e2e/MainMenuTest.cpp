@@ -16,7 +16,7 @@ TEST(MainMenuTest, StartupScreensEndInTheMainMenu) {
   for (const char* tool : {"Xvfb", "xdpyinfo", "xdotool"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   XDesktop desktop;
-  ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
+  ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
   // English was chosen on an earlier start (else the flag screen waits for a click).
   DesktopGame game;
   pid_t running = game.start(desktop);

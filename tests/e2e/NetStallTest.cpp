@@ -215,7 +215,7 @@ protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdpyinfo", "xdotool"})
       if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
-    ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
+    ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
   }
   void press(const std::string& key) { desktop.run("xdotool keydown " + key + " sleep 0.15 keyup " + key); }
   // A click at a point of the layout; then a second for the next screen to come.

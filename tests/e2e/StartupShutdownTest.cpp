@@ -307,7 +307,7 @@ TEST(StartupShutdownTest, WindowCloseWhileTheEngineStartsEndsTheGame) {
   for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   XDesktop desktop;
-  ASSERT_TRUE(desktop.start(false)) << "no X server on :141 to :149";
+  ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
   DesktopGame game;
   pid_t running = 0;
   ASSERT_TRUE(startStoppedAt(game, "application", running,

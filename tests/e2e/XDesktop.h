@@ -1,5 +1,6 @@
 #pragma once
-// An X server of the test's own (Xvfb on the first free display from :141 to :149), with or
+// An X server of the test's own (Xvfb on the first free display from :141 to :149, or in the range
+// QZ5_TEST_X_DISPLAYS=FIRST-LAST names, so that test runs side by side keep apart), with or
 // without a window manager (openbox), and the X tools that read it. Only the processes started
 // here are ever signalled.
 #include <fcntl.h>
@@ -10,9 +11,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class XDesktop {
@@ -41,7 +44,8 @@ public:
 
   // Xvfb at 1024 x 768 x 24, then openbox when asked; false when neither display came up.
   bool start(bool bWindowManager) {
-    for (int n = 141; n <= 149 && display.empty(); ++n) {
+    const auto [first, last] = displayRange();
+    for (int n = first; n <= last && display.empty(); ++n) {
       const std::string number = std::to_string(n);
       const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
       if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
@@ -68,6 +72,15 @@ public:
     pids.push_back(manager);
     return poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
                 manager);
+  }
+
+  // The display numbers to try: QZ5_TEST_X_DISPLAYS=FIRST-LAST, else 141-149.
+  static std::pair<int, int> displayRange() {
+    const char* text = getenv("QZ5_TEST_X_DISPLAYS");
+    int first = 0, last = 0;
+    if (text && sscanf(text, "%d-%d", &first, &last) == 2 && first > 0 && first <= last && last < 10000)
+      return {first, last};
+    return {141, 149};
   }
 
   // A shell command with DISPLAY set to this server; its standard output.
