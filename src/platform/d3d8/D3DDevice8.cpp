@@ -156,15 +156,11 @@ void D3DDeviceImpl::applyPresentation(const D3DPRESENT_PARAMETERS& parameters) {
   bNeedsReset = false;
 }
 
-bool D3DDeviceImpl::windowLost() const {
-  if (presentation.Windowed) return false;
-  Uint32 flags = SDL_GetWindowFlags(window);
-  if (flags & SDL_WINDOW_MINIMIZED) return true;
-  return !D3D8Display::isHeadless() && !(flags & SDL_WINDOW_INPUT_FOCUS);
-}
-
+// A GL context lives as long as its window: losing the focus, being minimised (by the player,
+// the window manager or SDL) or a display-mode switch takes nothing from it, full screen or not.
+// So the device goes on drawing in the background, and only the test hook loses it.
 HRESULT D3DDeviceImpl::cooperativeLevel() {
-  if (forcedLost || windowLost()) {
+  if (forcedLost) {
     bNeedsReset = true;
     return D3DERR_DEVICELOST;
   }
@@ -429,7 +425,7 @@ UINT IDirect3DDevice8::GetAvailableTextureMem() {
 
 HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
-  if (forcedLost || impl->windowLost()) return D3DERR_DEVICELOST;
+  if (forcedLost) return D3DERR_DEVICELOST;
   impl->makeCurrent();
   impl->applyPresentation(*parameters);
   return D3D_OK;

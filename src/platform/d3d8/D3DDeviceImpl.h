@@ -38,7 +38,6 @@ public:
   bool create(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
   void applyPresentation(const D3DPRESENT_PARAMETERS& parameters);
   void resetStates();
-  bool windowLost() const;
   HRESULT cooperativeLevel();
   void makeCurrent();
   void setTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& matrix);

@@ -306,8 +306,8 @@ public:
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
 
   // Test hook: while set, the device reports D3DERR_DEVICELOST; once cleared it reports
-  // D3DERR_DEVICENOTRESET until the next Reset, exactly like a full-screen device whose window
-  // was minimized and restored.
+  // D3DERR_DEVICENOTRESET until the next Reset. Nothing else loses this device: its GL context
+  // outlives focus changes and minimising, full screen too.
   static void forceDeviceLost(bool bLost);
 
   // Layer internals.
