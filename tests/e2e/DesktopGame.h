@@ -14,7 +14,8 @@ public:
   static constexpr const char* kProgram = "qz5desk";
   static constexpr const char* kTitle = "Glorbix Tamu";
 
-  DesktopGame() : GameFolder(kProgram) {
+  // tag: names the copy and its folder apart from the other copies a test runs ("host", ...).
+  explicit DesktopGame(const std::string& tag = "") : GameFolder(kProgram + tag, tag) {
     // A player who chose English on an earlier start: the flag screen does not ask again.
     std::filesystem::create_directories(dataPath / "3.72");
     std::ofstream(dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\r\ndefaultLanguage=0\r\n";

@@ -23,11 +23,13 @@
 class GameFolder {
 public:
   // name: the copy's file name; by default one of its own, so another copy of the game on the
-  // machine is never taken for this one.
-  explicit GameFolder(const std::string& name = "") : program(name.empty() ? "qz5e2e" + std::to_string(getpid()) : name) {
+  // machine is never taken for this one. tag: tells apart the folders of copies that one test
+  // runs side by side.
+  explicit GameFolder(const std::string& name = "", const std::string& tag = "")
+      : program(name.empty() ? "qz5e2e" + std::to_string(getpid()) : name) {
     namespace fs = std::filesystem;
     const fs::path binary = fs::path(QZ5_BINARY_DIR) / "bin";
-    root = fs::temp_directory_path() / ("qz5_game_" + std::to_string(getpid()));
+    root = fs::temp_directory_path() / ("qz5_game_" + std::to_string(getpid()) + tag);
     fs::remove_all(root);
     dataPath = root / "data";
     fs::create_directories(dataPath);

@@ -1,0 +1,273 @@
+// Games in the background, in the real program. A host and a joiner, each full screen on a
+// desktop of its own (Xvfb with openbox), play a LAN game in a network namespace of the test's
+// own; another window takes the host's focus for ten seconds, then the joiner's, whose SDL
+// iconifies its full-screen window as the focus goes (SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS=1, as a
+// player may have set it). Both go on ticking, sending and drawing, and nobody is dropped. A solo
+// game in the background pauses: its picture stands still and its clock does not run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetSessionPeer.h"
+#include "e2e/DesktopGame.h"
+#include "e2e/StartupSkip.h"
+#include "e2e/XDesktop.h"
+#include "frontend/HstRecord.h"
+#include "frontend/ProfileManager.h"
+#include "support/RecordFiles.h"
+
+namespace {
+
+constexpr double AWAY_SECONDS = 10.0;
+constexpr int FOCUS_STEP_WALL = 60;  // seconds any one step may take in wall time
+// The middle of a 1024 x 768 screen, where the game draws and no other window comes.
+constexpr int AREA_X = 256, AREA_Y = 192, AREA_W = 512, AREA_H = 384;
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The engine time of the first mode-change request after `from` in the log ("... (t=12.345).").
+double requestTimeAfter(const std::string& log, size_t from) {
+  const size_t at = log.find("Change request from ", from);
+  const size_t time = at == std::string::npos ? at : log.find("(t=", at);
+  return time == std::string::npos ? -1.0 : std::atof(log.c_str() + time + 3);
+}
+
+// The time keeper's total of discarded seconds as last logged before `at` (0 before any).
+double discardedBefore(const std::string& log, size_t at) {
+  const std::string mark = "iscarded time is now ";  // after a pause ("D") or a stall ("d")
+  const size_t found = log.rfind(mark, at);
+  return found == std::string::npos ? 0.0 : std::atof(log.c_str() + found + mark.size());
+}
+
+// Engine seconds that passed from the mode change on the first loss of the focus after `from` to
+// the one on its return. A mode change is logged with the time before it stops discarding, so
+// what was discarded in between (a pause, a frozen device, stalls) is taken off.
+double engineSecondsAway(const std::string& log, size_t from) {
+  const size_t lost = log.find("Window focus lost.", from);
+  if (lost == std::string::npos) return -1.0;
+  const size_t gained = log.find("Window focus gained.", lost);
+  const size_t back = gained == std::string::npos ? gained : log.find("Mode change complete.", gained);
+  if (back == std::string::npos) return -1.0;
+  return requestTimeAfter(log, gained) - requestTimeAfter(log, lost) -
+         (discardedBefore(log, back) - discardedBefore(log, lost));
+}
+
+// One player: the real program in full screen on a desktop of its own, with the files of a
+// player who has played before (a profile of the name, the network wizard done).
+class DesktopPlayer {
+public:
+  explicit DesktopPlayer(const std::string& name) : name(name), game(name) { writePlayerFiles(); }
+  ~DesktopPlayer() {
+    if (xmessage > 0) kill(xmessage, SIGTERM), waitpid(xmessage, nullptr, 0);
+  }
+  DesktopPlayer(const DesktopPlayer&) = delete;
+  DesktopPlayer& operator=(const DesktopPlayer&) = delete;
+
+  bool start(const std::vector<std::string>& environment = {}) {
+    if (!desktop.start(true)) return false;
+    std::vector<std::string> env = {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    pid = game.GameFolder::start({}, 0, env, (game.root / "stderr.txt").string());
+    return pid > 0;
+  }
+  bool toTheMainMenu() { return startupSkip::pressFireToTheMainMenu(desktop, game, 120, pid); }
+  bool waitForLog(const std::string& text) { return game.waitForLog(text, FOCUS_STEP_WALL, pid); }
+
+  // A click at a point of the 800 x 600 layout: the pointer moves in layout steps from the top
+  // left corner. Then a moment for the next screen.
+  void click(int x, int y) {
+    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
+                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  // From the main menu into a game of the kind chosen on the start screen (its radio button at
+  // (200, y); none for the solo game it offers first).
+  bool startGame(int choiceY) {
+    click(400, 349);  // Start game
+    if (choiceY > 0) click(200, choiceY);
+    click(699, 549);  // Next
+    if (!waitForLog("ContextStartGame::tickContents(): Starting net manager")) return false;
+    click(699, 549);  // Next: the game's settings as they are
+    return waitForLog("ContextNetManager::ContextNetManager(): Starting net manager");
+  }
+
+  // Another window (an xmessage in the corner) takes the focus; true once the game was told.
+  bool lookAway() {
+    const size_t lost = countOf(game.log(), "Window focus lost.");
+    logMark = game.log().size();
+    xmessage = desktop.spawn({"xmessage", "-geometry", "-0-0", "away"});
+    desktop.run("xdotool search --sync --class Xmessage windowactivate --sync >/dev/null 2>&1");
+    return XDesktop::poll(FOCUS_STEP_WALL, [&] { return countOf(game.log(), "Window focus lost.") > lost; }, pid);
+  }
+  // The other window goes and the game's window is activated again; true once the game was told.
+  bool lookBack() {
+    const size_t gained = countOf(game.log(), "Window focus gained.");
+    kill(xmessage, SIGTERM);
+    waitpid(xmessage, nullptr, 0);
+    xmessage = 0;
+    desktop.run(std::string("xdotool search --sync --name '^") + DesktopGame::kTitle +
+                "$' windowactivate --sync >/dev/null 2>&1");
+    return XDesktop::poll(FOCUS_STEP_WALL, [&] { return countOf(game.log(), "Window focus gained.") > gained; }, pid);
+  }
+  double engineSecondsAway() const { return ::engineSecondsAway(game.log(), logMark); }
+
+  // Grey pixels of the middle of the screen.
+  std::string picture() const {
+    return desktop.run("import -window root -crop " + std::to_string(AREA_W) + "x" + std::to_string(AREA_H) + "+" +
+                       std::to_string(AREA_X) + "+" + std::to_string(AREA_Y) +
+                       " -colorspace Gray -depth 8 gray:- 2>/dev/null");
+  }
+  // Looks at the picture every 0.7 s for `seconds`: the pictures seen (empty when a look failed).
+  std::vector<std::string> pictures(double seconds) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::string> seen = {picture()};
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      seen.push_back(picture());
+    }
+    return seen;
+  }
+  // The picture changed within `seconds` (several looks: a calm moment may stand still).
+  bool pictureMoves(double seconds) const {
+    const std::vector<std::string> seen = pictures(seconds);
+    for (const std::string& p : seen)
+      if (!p.empty() && !seen.front().empty() && p != seen.front()) return true;
+    return false;
+  }
+  // The picture stays the same for `seconds`, looked at from a second on (a busy X server may
+  // show the last frame before the pause a moment late).
+  bool pictureStandsStill(double seconds) const {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<std::string> seen = pictures(seconds);
+    for (const std::string& p : seen)
+      if (p.empty() || p != seen.front()) return false;
+    return seen.size() >= 3;
+  }
+
+  // SIGTERM, as a desktop's close: exit code 0 and a clean shutdown.
+  void expectCleanExit() {
+    kill(pid, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(pid, 60), 0) << name;
+    EXPECT_NE(game.log().find("Done. Clean exit."), std::string::npos) << name << ": " << game.errors();
+  }
+
+  std::string name;
+  XDesktop desktop;
+  DesktopGame game;
+  pid_t pid = 0;
+
+private:
+  void writePlayerFiles() {
+    std::map<std::string, std::string> files;
+    {
+      RecordEngine engine;
+      {
+        HstRecord record;
+        record.bNetWizardDone = 1;
+        ProfileManager profiles;
+        profiles.createProfile(name);
+      }  // both saved as they go
+      for (const char* file : {"QZ5.hst", "QZ5.pro"}) files[file] = readWholeFile(engine.dataFolder() + file);
+    }
+    for (const auto& [file, bytes] : files)
+      std::ofstream(game.dataPath / "3.72" / file, std::ios::binary) << bytes;
+  }
+
+  pid_t xmessage = 0;
+  size_t logMark = 0;
+};
+
+bool hasDesktopTools() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xmessage", "xprop", "xdpyinfo", "import"})
+    if (!XDesktop::hasProgram(tool)) return false;
+  return true;
+}
+
+class NetFocusTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!hasDesktopTools())
+      GTEST_SKIP() << "Xvfb, openbox, xdotool, x11-utils or imagemagick is missing (scripts/install-deps.sh)";
+  }
+};
+
+// The host hosts a LAN game and the joiner joins it; each in turn puts the game in the
+// background for ten seconds.
+TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
+  QZ5_IN_PRIVATE_NETWORK();
+  DesktopPlayer host("Hana"), joiner("Jo");
+  ASSERT_TRUE(host.start()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
+  ASSERT_TRUE(joiner.start({"SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS=1"})) << "no second free X display";
+  ASSERT_TRUE(host.toTheMainMenu()) << host.game.log();
+  ASSERT_TRUE(joiner.toTheMainMenu()) << joiner.game.log();
+  ASSERT_TRUE(host.startGame(299)) << host.game.log();  // In-house multiplayer
+  ASSERT_TRUE(host.waitForLog("ContextNetManager::onStateChange(): State=3")) << host.game.log();
+  ASSERT_TRUE(joiner.startGame(299)) << joiner.game.log();
+  ASSERT_TRUE(joiner.waitForLog("ContextNetManager::onStateChange(): State=7")) << joiner.game.log();
+  ASSERT_TRUE(host.waitForLog("Player 'Jo' joined.")) << host.game.log() << "\njoiner:\n" << joiner.game.log();
+
+  {
+    SCOPED_TRACE("the host in the background");
+    ASSERT_TRUE(host.lookAway()) << host.game.log();
+    EXPECT_TRUE(host.pictureMoves(AWAY_SECONDS - 2.0)) << "the host's picture stood still";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(host.lookBack()) << host.game.log();
+    // Its clock ran (a busy machine's stalls beyond half a second are not counted).
+    EXPECT_GT(host.engineSecondsAway(), 3.0);
+  }
+  {
+    SCOPED_TRACE("the joiner in the background, its window iconified");
+    ASSERT_TRUE(joiner.lookAway()) << joiner.game.log();
+    EXPECT_TRUE(XDesktop::poll(10, [&] { return joiner.desktop.window(DesktopGame::kTitle).state == "Iconic"; }));
+    std::this_thread::sleep_for(std::chrono::duration<double>(AWAY_SECONDS));
+    ASSERT_TRUE(joiner.lookBack()) << joiner.game.log();
+    EXPECT_GT(joiner.engineSecondsAway(), 3.0);
+    EXPECT_TRUE(joiner.pictureMoves(4.0)) << "the joiner's picture stands still after its return";
+  }
+  // Both play on together: the host would drop a silent joiner after five seconds.
+  EXPECT_TRUE(host.pictureMoves(6.0)) << "the host's picture stands still";
+  for (DesktopPlayer* player : {&host, &joiner}) {
+    const std::string log = player->game.log();
+    EXPECT_EQ(log.find("dropping it"), std::string::npos) << player->name << ":\n" << log;
+    EXPECT_EQ(log.find("isconnected"), std::string::npos) << player->name << ":\n" << log;
+    EXPECT_EQ(log.find("has left the game"), std::string::npos) << player->name << ":\n" << log;
+    EXPECT_EQ(log.find("State=8"), std::string::npos) << player->name << ": the session stopped";
+    EXPECT_EQ(log.find("TestCooperativeLevel() returned"), std::string::npos) << player->name << ": device lost";
+  }
+  host.expectCleanExit();
+  joiner.expectCleanExit();
+}
+
+// A solo game waits for its player: in the background its picture stands still and its clock
+// stops; it goes on when the player comes back.
+TEST_F(NetFocusTest, SoloGameInTheBackgroundPauses) {
+  DesktopPlayer player("Sol");
+  ASSERT_TRUE(player.start()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
+  ASSERT_TRUE(player.toTheMainMenu()) << player.game.log();
+  ASSERT_TRUE(player.startGame(0)) << player.game.log();  // Fly solo
+  ASSERT_TRUE(player.waitForLog("ContextNetManager::onStateChange(): State=7")) << player.game.log();
+  ASSERT_TRUE(player.pictureMoves(4.0)) << "the game does not run";
+
+  ASSERT_TRUE(player.lookAway()) << player.game.log();
+  ASSERT_TRUE(player.waitForLog("TimeKeeper::onQOVmodeChange(): Starting to discard time")) << player.game.log();
+  EXPECT_TRUE(player.pictureStandsStill(3.0)) << "the paused game moves";
+  ASSERT_TRUE(player.lookBack()) << player.game.log();
+  EXPECT_LT(player.engineSecondsAway(), 1.0);
+  EXPECT_TRUE(player.pictureMoves(4.0)) << "the game did not go on";
+  player.expectCleanExit();
+}
+
+}  // namespace
