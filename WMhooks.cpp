@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/DataFolder.h"
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextManager.h"
+#include "frontend/DataFolderNotice.h"
 #include "frontend/GameApplication.h"
 #include "frontend/MenuItemWebLink.h"
 #include "graphics/MemoryImageFile.h"
@@ -39,6 +41,8 @@ HWND mainWindow = nullptr;
 std::string programFileName;
 std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
 InstanceLock instanceLock;
+// Why places for the user's files were passed over, for the log ("" when none was).
+std::string dataFolderNote;
 
 // The lock file that marks this user's running copy.
 std::string instanceLockPath() { return getAppDataPath(true) + "QZ5.lock"; }
@@ -53,9 +57,8 @@ bool doFrame(HINSTANCE instance, HWND window);
 void onClose();
 }  // namespace WMhooks
 
-// Another copy of this user's holds the lock in the data folder. Without a usable data folder
-// nothing can be enforced and the start goes on. A lock file that cannot be used is reported here
-// and, once the log exists, in the log.
+// Another copy of this user's holds the lock in the data folder. A lock file that cannot be used
+// is reported here and, once the log exists, in the log.
 bool isAnotherInstanceRunning() {
   const InstanceLock::Result result = instanceLock.acquire(instanceLockPath());
   if (!instanceLock.problem().empty())
@@ -78,6 +81,23 @@ bool registerAndCreateWindow() {
   mainWindow = CreateWindowExA(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 50,
                                50, 100, 100, nullptr, nullptr, hInstanceGlobal, nullptr);
   return mainWindow != nullptr;
+}
+
+// No folder can keep the user's files: the player is told where the game looked, on standard
+// error and, on a desktop, in a message box; nothing is made and the game does not start (a game
+// that cannot save would lose the player's progress without a word).
+int refuseWithoutDataFolder(const DataFolder& dataFolder) {
+  const std::string edition = getExecutableFolder() + "/" + extractFileName(getStaticConfigFileName());
+  const auto [title, text] = DataFolderNotice::compose(dataFolder, DataFolderNotice::editionLanguage(edition));
+  std::fprintf(stderr, "%s: %s\n%s\n%s", programFileName.c_str(), title.c_str(), text.c_str(),
+               dataFolder.whereLooked().c_str());
+  // A hidden window first: the window layer tells by it whether a desktop can show the box.
+  if (registerAndCreateWindow()) {
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
+    DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+  }
+  return 1;
 }
 
 // The player's ship, the first 64 x 64 frame of its sprite sheet in the data archive.
@@ -123,6 +143,7 @@ bool startUp(HINSTANCE instance, HWND window) {
     if (isCloseWaiting()) return false;
     setCurrentDirectory(getExecutableFolder());
     qov = new Qov(instance, window);
+    if (!dataFolderNote.empty()) qovLog("WMhooks::doFrame", "WARNING: %s", dataFolderNote.c_str());
     if (!instanceLock.problem().empty()) qovLog("WMhooks::doFrame", "WARNING: %s", instanceLock.problem().c_str());
   }
   stopAtTestStep("application");
@@ -154,10 +175,14 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   hInstanceGlobal = instance;
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
+  const DataFolder dataFolder = DataFolder::find();
   if (hasCommandLineSwitch("-U3stop")) {
-    if (requestProcessClose(InstanceLock::holder(instanceLockPath()))) Sleep(2000);
+    if (dataFolder.found() && requestProcessClose(InstanceLock::holder(instanceLockPath()))) Sleep(2000);
     return 0;
   }
+  if (!dataFolder.found()) return refuseWithoutDataFolder(dataFolder);
+  dataFolderNote = dataFolder.passedOverNote();
+  if (!dataFolderNote.empty()) std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), dataFolderNote.c_str());
   if (isAnotherInstanceRunning()) {
     std::fprintf(stderr, "%s: a copy of the game is already running for this user; not starting another.\n",
                  programFileName.c_str());

@@ -13,21 +13,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/DataFolder.h"
+
 namespace {
 
-const char* const kVendorFolder = "/Vantreel";
-const std::string kGameFolder = std::string("/") + kGameShortNameText;
-const std::string kVersionFolder = std::string("/") + kGameVersionText;
 const std::string kCrashPrefix = std::string("crash.") + kGameShortNameText;
 
 bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Creates a folder and its missing parents; true when it exists afterwards.
-bool createFolders(const std::string& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  return std::filesystem::is_directory(path, error);
-}
 
 }  // namespace
 
@@ -158,46 +150,27 @@ std::string toDiskPath(const std::string& name) {
 }
 
 std::string getAppDataPath(bool create) {
-  if (const char* override = getenv("U3_APP_DATA_PATH")) {
-    if (!create) return "./";
-    std::string folder = toDiskPath(override) + kVersionFolder;
-    createFolderForUsers(folder);
-    return folder + "/";
-  }
-  std::string folder = getCommonAppDataFolder();
-  for (const std::string& part : {std::string(kVendorFolder), kGameFolder, kVersionFolder}) {
-    folder += part;
-    createFolderForUsers(folder);
-  }
-  return folder + "/";
+  if (getenv("U3_APP_DATA_PATH") && !create) return "./";
+  return DataFolder::find().folder();
 }
 
 std::string getAppDataPathNoCreate() { return getAppDataPath(false); }
 
-std::string getCommonAppDataFolder() {
-  std::string folder;
-  const char* dataHome = getenv("XDG_DATA_HOME");
-  const char* home = getenv("HOME");
-  if (dataHome && *dataHome)
-    folder = dataHome;
-  else if (home && *home)
-    folder = std::string(home) + "/.local/share";
-  else
-    return ".";
-  folder = toDiskPath(folder);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return createFolders(folder) ? folder : ".";
-}
+std::string getCommonAppDataFolder() { return DataFolder::find().base(); }
 
-void createFolderForUsers(const std::string& path) {
+int makeFolderForUsers(const std::string& path) {
   std::string folder = toDiskPath(path);
-  if (mkdir(folder.c_str(), 0775) != 0) return;
+  const int error = mkdir(folder.c_str(), 0775) == 0 ? 0 : errno;
+  struct stat info = {};
+  if (error == EEXIST) return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) return error;
   // The umask may have taken the group's rights away: give them back, as every user of the
   // machine shares this folder.
-  struct stat info = {};
-  if (stat(folder.c_str(), &info) != 0) return;
-  chmod(folder.c_str(), (info.st_mode & 07777) | S_IRWXG);
+  if (stat(folder.c_str(), &info) == 0) chmod(folder.c_str(), (info.st_mode & 07777) | S_IRWXG);
+  return 0;
 }
+
+void createFolderForUsers(const std::string& path) { makeFolderForUsers(path); }
 
 bool fileExists(const std::string& name) {
   struct stat info = {};

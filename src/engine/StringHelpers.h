@@ -23,10 +23,15 @@ double stringToDouble(const std::string& s);
 uint32_t lerpColor(uint32_t a, uint32_t b, float t);
 std::string formatTimestamp(int64_t secondsSince1970);
 
+// The data folder (see DataFolder), ending in "/"; "./" under U3_APP_DATA_PATH without create.
 std::string getAppDataPath(bool create);
 std::string getAppDataPathNoCreate();
+// The folder the game's folders are made under: $XDG_DATA_HOME, ~/.local/share, ...
 std::string getCommonAppDataFolder();
 void createFolderForUsers(const std::string& path);
+// The same, telling how it went: 0 when the folder exists afterwards, else the error (ENOTDIR
+// when something other than a folder has the name).
+int makeFolderForUsers(const std::string& path);
 bool fileExists(const std::string& name);
 void copyFile(const std::string& source, const std::string& destination);
 void setCurrentDirectory(const std::string& path);

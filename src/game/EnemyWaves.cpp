@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
+constexpr float ENEMY_WAVES_PI = 3.14159265358979f;
 
 float side(bool bPositive) { return bPositive ? 1.0f : -1.0f; }
 
@@ -39,7 +39,7 @@ EnemyGroupLeader* EnemyWaves::createSquareDancing(int32_t groups, int32_t leader
   int32_t skin = 0;
   for (int32_t g = 0; g < groups; g++) {
     RoamingEnemy* carrier = spawn.roaming(speed, false, 200.0f, -0.8f * hw, 0.8f * hw, -0.1f * hh, 0.75f * hh);
-    EnemySpawner::place(carrier, Vec3(thirdsX(g), 0.5f * hh, 0.0f), getF(2.0f * PI), 0.0f);
+    EnemySpawner::place(carrier, Vec3(thirdsX(g), 0.5f * hh, 0.0f), getF(2.0f * ENEMY_WAVES_PI), 0.0f);
     for (int32_t r = 0; r < rows; r++) {
       for (int32_t c = 0; c < cols; c++) {
         const float colPos = cols > 1 ? 2.0f * static_cast<float>(c) / colSteps - 1.0f : 0.0f;
@@ -70,13 +70,13 @@ EnemyGroupLeader* EnemyWaves::createHuddle(int32_t groups, int32_t leaderMax, in
     EnemySpawner::place(carrier, Vec3(x, y, 0.0f), 0.0f, 0.0f);
     const int32_t k = perGroup, h = perGroup / 2;
     for (int32_t j = 0; j < k; j++) {
-      const float theta = 2.0f * PI * static_cast<float>(j) / static_cast<float>(k);
+      const float theta = 2.0f * ENEMY_WAVES_PI * static_cast<float>(j) / static_cast<float>(k);
       const float e = j < h ? 1.1f - 2.2f * static_cast<float>(j) / static_cast<float>(h)
                             : 2.2f * static_cast<float>(j - h) / static_cast<float>(k - h) - 1.1f;
       spawn.path(formationMember(carrier, skin), 0.35f, true,
                  {{e * quarterW, 1.1f * hh, 200.0f * e, -200.0f},
-                  {radius * std::cos(theta), radius * std::sin(theta), 200.0f * std::cos(theta + PI),
-                   200.0f * std::sin(theta + PI)}},
+                  {radius * std::cos(theta), radius * std::sin(theta), 200.0f * std::cos(theta + ENEMY_WAVES_PI),
+                   200.0f * std::sin(theta + ENEMY_WAVES_PI)}},
                  1.0f);
     }
     leader->addCargo(carrier);
@@ -95,7 +95,7 @@ TimedEmitter* EnemyWaves::createMissileStrike(int32_t count, float interval, flo
     Enemy* rocket = spawn.strikeRocket(rocketSpeed);
     emitter->addCargo(rocket);
     EnemySpawner::place(rocket, Vec3(1.3f * s * hw, (0.75f - 1.5f * t) * hh, 0.0f),
-                        PI / 2.0f + s * (PI / 4.0f + t * PI / 2.0f), 0.0f);
+                        ENEMY_WAVES_PI / 2.0f + s * (ENEMY_WAVES_PI / 4.0f + t * ENEMY_WAVES_PI / 2.0f), 0.0f);
   }
   return emitter;
 }
@@ -110,7 +110,7 @@ TimedEmitter* EnemyWaves::createMissileRain(int32_t count, float interval, float
     const float t = static_cast<float>(i) / steps;
     Enemy* rocket = spawn.strikeRocket(rocketSpeed);
     emitter->addCargo(rocket);
-    EnemySpawner::place(rocket, Vec3((1.8f * t - 0.9f) * hw, 1.3f * hh, 0.0f), 3.0f * PI / 2.0f, 0.0f);
+    EnemySpawner::place(rocket, Vec3((1.8f * t - 0.9f) * hw, 1.3f * hh, 0.0f), 3.0f * ENEMY_WAVES_PI / 2.0f, 0.0f);
   }
   return emitter;
 }
@@ -227,7 +227,7 @@ TimedEmitter* EnemyWaves::createEggshipFlyby(int32_t count, float interval, floa
   TimedEmitter* emitter = spawn.emitter(0.0, interval, interval);
   for (int32_t i = 0; i < count; i++) {
     const float s = side(i % 2 == 0);
-    const float a = getF(PI / 2.0f);
+    const float a = getF(ENEMY_WAVES_PI / 2.0f);
     Vec3 exit = rayToRectEdge(Vec3(), a, exitRect);
     exit.x *= s;
     Enemy* ship = spawn.eggShip();

@@ -220,6 +220,15 @@ void MyRootObject::server_playerDisconnected(Node* node) {
   pi->destroy();
 }
 
+void MyRootObject::server_playerRenamed(Node* node) {
+  PlayerInfo* pi = findPlayerInfoByHostUID(node->nodeUID);
+  if (!pi) return;
+  consolePrint("MyRootObject::server_playerRenamed",
+               stringFormat("Player '%s' is '%s' again.", pi->name.c_str(), node->name.c_str()));
+  pi->name = node->name;
+  THEROLE->writeCopy(pi);
+}
+
 PlayerInfo* MyRootObject::findLocalPlayerInfo() {
   if (THEROLE->isServer) failStatement("THEROLE->isClient()", "MyRootObject::findLocalPlayerInfo", __LINE__);
   return findPlayerInfoByHostUID(THEROLE->hostUID);

@@ -33,6 +33,8 @@ public:
   void start() override;
   void server_playerConnected(Node* node) override;
   void server_playerDisconnected(Node* node) override;
+  // The player's record takes the connection's new name, on every peer.
+  void server_playerRenamed(Node* node) override;
 
   PlayerInfo* findLocalPlayerInfo();
   PlayerInfo* findSoloPlayerInfo();

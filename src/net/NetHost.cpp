@@ -58,6 +58,7 @@ NetHost::~NetHost() {
 
 void NetHost::onConnect(Node*) {}
 void NetHost::onDisconnect(Node*) {}
+void NetHost::onRename(Node*) {}
 void NetHost::processPacket(Packet*) {}
 void NetHost::onFailure(std::string) {}
 void NetHost::flush() {}
@@ -456,6 +457,7 @@ Node* NetHost::addConnection(Packet* datagram, const std::string& name) {
   for (int suffix = 1; suffix <= 15 && isNameTaken(candidate); ++suffix)
     candidate = stringFormat("%s-%d", base.c_str(), suffix);
   node->name = candidate;
+  node->requestedName = base;
   return node;
 }
 
@@ -464,6 +466,16 @@ void NetHost::removeConnection(Node* node, bool notify) {
   onDisconnect(node);
   std::erase_if(inQready, [node](const std::unique_ptr<Packet>& m) { return m->sourceNode == node; });
   delete node;
+  giveBackNames();
+}
+
+void NetHost::giveBackNames() {
+  for (BasicLinkIterator it(&connections); !it.bEnd; it.next()) {
+    auto* node = static_cast<Node*>(it.current);
+    if (node->name == node->requestedName || isNameTaken(node->requestedName)) continue;
+    node->name = node->requestedName;
+    onRename(node);
+  }
 }
 
 void NetHost::disconnectAll() {

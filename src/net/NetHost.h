@@ -47,6 +47,8 @@ public:
   // Hooks for the role, called while the host is serviced.
   virtual void onConnect(Node* node);
   virtual void onDisconnect(Node* node);
+  // A listed peer's name changed (it got back the name it asked for).
+  virtual void onRename(Node* node);
   // A complete received message in reading mode; the host deletes it afterwards (keep no
   // pointer to it). Its sourceNode is the peer it came from.
   virtual void processPacket(Packet* message);
@@ -77,6 +79,8 @@ public:
   void sendDisconnectAs(uint32_t id, NetAddress to, int copies);
 
   Node* addConnection(Packet* datagram, const std::string& name);
+  // Drops the peer; a peer that carries a number only because this one had its name gets its
+  // own name back (a player who rejoined before the old session was gone).
   void removeConnection(Node* node, bool notify);
   void disconnectAll();
 
@@ -146,6 +150,8 @@ private:
   void sendControl(Packet& datagram, NetAddress to);
   void serviceReadyMessages();
   void dropSilentPeers();
+  // Every listed peer whose asked-for name is free again takes it, in list order.
+  void giveBackNames();
   void answerResendRequest(Node* node, Packet* datagram);
   bool receiveFragment(Node* node, Packet* datagram);
 };

@@ -221,11 +221,16 @@ void NetRole::writeFullState(Packet* p) {
     out->doClassID(c);
     out->doUInt(uid);
   }
-  for (int32_t uid : uids) {
-    writeCommand(out, COPYOBJ);
-    out->doUInt(uid);
-    objectMap[uid]->netReplicate(*out);
-  }
+  for (int32_t uid : uids) writeCopy(objectMap[uid], out);
+}
+
+void NetRole::writeCopy(QovBase* o, Packet* p) {
+  QOV_ASSERT(o->isValidUID());
+  Packet* out = p ? p : &outgoingPacket;
+  writeCommand(out, COPYOBJ);
+  int32_t uid = o->objectUID;
+  out->doUInt(uid);
+  o->netReplicate(*out);
 }
 
 void NetRole::callNetPostSpawnOnAll() {

@@ -73,6 +73,9 @@ public:
   // SPAWNNAMED for every object, then COPYOBJ for every object, in ascending UID order, into p
   // (outgoingPacket when null).
   void writeFullState(Packet* p);
+  // COPYOBJ of the registered object o into p (outgoingPacket when null): every peer takes its
+  // replicated fields as the server has them.
+  void writeCopy(QovBase* o, Packet* p = nullptr);
   void callNetPostSpawnOnAll();
   void writeCommand(Packet* p, int command);
   void writeSpawn(QovBase* o);

@@ -61,6 +61,9 @@ public:
   double ping = 0.25;
   double lastHeard;
   std::string name;
+  // The name the peer asked for ("Anonymous" for none); `name` is that, or it with a number while
+  // another listed peer carries it.
+  std::string requestedName;
   PacketQueue inQarrived;     // beyond a gap, ascending sequence, no duplicates
   PacketQueue inQcontiguous;  // in order, not yet a whole message
   PacketQueue outQunacked;    // sent, waiting for acknowledgement

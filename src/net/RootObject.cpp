@@ -18,5 +18,6 @@ void RootObject::addPropertiesTo(PropertyContainer* container) {
 void RootObject::start() {}
 void RootObject::server_playerConnected(Node*) {}
 void RootObject::server_playerDisconnected(Node*) {}
+void RootObject::server_playerRenamed(Node*) {}
 
 void RootObject::rpc_seedRandom(uint32_t seed) { CallSeedRandom(this, seed).call(); }

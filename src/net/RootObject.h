@@ -21,6 +21,8 @@ public:
   virtual void start();
   virtual void server_playerConnected(Node* node);
   virtual void server_playerDisconnected(Node* node);
+  // The connection's player name changed (NetHost::removeConnection gave a name back).
+  virtual void server_playerRenamed(Node* node);
 
   // Seeds the shared random generator of every peer alike.
   void rpc_seedRandom(uint32_t seed);

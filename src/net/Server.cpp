@@ -60,3 +60,12 @@ void Server::onConnect(Node* node) {
 void Server::onDisconnect(Node* node) {
   if (RootObject* r = rootObject()) r->server_playerDisconnected(node);
 }
+
+void Server::onRename(Node* node) {
+  RootObject* r = rootObject();
+  if (!r) return;
+  NetRole* previous = THEROLE;
+  THEROLE = this;
+  r->server_playerRenamed(node);
+  THEROLE = previous;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The serving end of a game: creates the root object (UID 1), greets each new connection with
-// the full state of the tree and tells the root about players who come and go.
+// the full state of the tree and tells the root about players who come, go and get their names
+// back.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@ public:
   // Sends the full state to the new connection alone, then tells the root.
   void onConnect(Node* node) override;
   void onDisconnect(Node* node) override;
+  void onRename(Node* node) override;
   virtual RootObject* createRootObject() = 0;
 
   // Four 8-bit draws, first most significant, never the control magic.

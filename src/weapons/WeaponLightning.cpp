@@ -15,7 +15,7 @@ constexpr WeaponLightning::Emitter PAIR_R = {10.0f, 10.0f, RIGHT};
 constexpr WeaponLightning::Emitter PAIR_L = {-10.0f, 10.0f, LEFT};
 
 // Groups 0 to 10, then group 20.
-const WeaponLightning::Group GROUPS[12] = {
+const WeaponLightning::Group LIGHTNING_GROUPS[12] = {
     {1, {AHEAD}, 40, 0.5f},           {1, {AHEAD}, 90, 0.6f},           {1, {AHEAD}, 150, 0.7f},
     {1, {AHEAD}, 220, 0.8f},          {1, {AHEAD}, 300, 0.9f},          {1, {AHEAD}, 390, 1.0f},
     {2, {PAIR_R, PAIR_L}, 245, 0.6f}, {2, {PAIR_R, PAIR_L}, 300, 0.7f}, {2, {PAIR_R, PAIR_L}, 360, 0.8f},
@@ -36,7 +36,7 @@ WeaponLightning::~WeaponLightning() = default;
 const WeaponLightning::Group* WeaponLightning::groupFor(int32_t level) {
   int32_t row = levelRow(level);
   if (row < 0) return nullptr;
-  return &GROUPS[row == 20 ? 11 : row];
+  return &LIGHTNING_GROUPS[row == 20 ? 11 : row];
 }
 
 void WeaponLightning::local_setFirepower(int32_t level) {

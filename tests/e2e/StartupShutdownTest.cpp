@@ -99,20 +99,20 @@ TEST(StartupShutdownTest, MalformedUserConfigurationFallsBackToDefaults) {
   EXPECT_NE(userConfig(game).find("debugCode=1"), std::string::npos);
 }
 
-// The data folder cannot be made (its parent is a file, which stops root too): the game still
-// runs, and at shutdown reports the configuration it could not write.
-TEST(StartupShutdownTest, UnusableDataFolderNeitherCrashesNorHangs) {
+// The data folder cannot be made (its parent is a file, which stops root too): the game says
+// where it looked and does not start, and writes nothing.
+TEST(StartupShutdownTest, UnusableDataFolderIsRefusedWithAWord) {
   GameFolder game;
   std::ofstream(game.root / "blocker") << "a file, not a folder";
   game.dataPath = game.root / "blocker" / "data";
-  pid_t running = game.start();
-  ASSERT_TRUE(game.waitForLog("Entering game loop.", 60)) << game.log();
-  kill(running, SIGTERM);
-  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
-  const std::string log = game.log();
-  EXPECT_NE(log.find("WARNING: Could not write '" + (game.dataPath / "3.72" / "QZ5.cfg").string() + "' ("),
-            std::string::npos) << log;
-  EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
+  const std::string errors = (game.root / "stderr.txt").string();
+  EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, errors), 30), 1);
+  const std::string said = readWholeFile(errors);
+  EXPECT_NE(said.find("No folder for your files\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("  U3_APP_DATA_PATH '" + game.dataPath.string() + "' cannot be reached (Not a directory)\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(game.log(), "");
 }
 
 TEST(StartupShutdownTest, MissingStaticFileOrKeyIsFatal) {

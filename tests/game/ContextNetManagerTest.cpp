@@ -112,6 +112,36 @@ TEST_F(SessionTest, TwoPlayersOnOneMachineGetTwoClientsAndTwoRecords) {
   EXPECT_TRUE(contains(manager->client->messageViewer, "Player 'Ada-1' joined."));
 }
 
+// The second "Ada" is "Ada-1" while the first one's session lasts (a player who rejoined before
+// the host dropped the old session); when that session goes, the record takes the name back on
+// the server and on every client.
+TEST_F(SessionTest, RejoinedPlayerGetsItsNameBackOnEveryPeer) {
+  ContextNetManager::playerName = "Ada";
+  manager = new ContextNetManager(ContextNetManager::GAME_DOUBLE, false, false);
+  ASSERT_TRUE(runUntilState(ContextNetManager::PLAY));
+  for (int i = 0; i < 40; i++) frame();
+  auto nameOn = [&](GameClientRole* role, uint32_t hostUID) {
+    std::string name;
+    withRole(role, [&] {
+      if (PlayerInfo* pi = rootOf(role)->findPlayerInfoByHostUID(hostUID)) name = pi->name;
+    });
+    return name;
+  };
+  const uint32_t second = manager->client2->hostUID;
+  ASSERT_EQ(nameOn(manager->client2, second), "Ada-1");
+  Node* first = nullptr;
+  for (BasicLink* l = manager->server->connections.firstChild; l; l = l->next)
+    if (static_cast<Node*>(l)->name == "Ada") first = static_cast<Node*>(l);
+  ASSERT_NE(first, nullptr);
+  withRole(manager->server, [&] { manager->server->removeConnection(first, false); });  // the old session is gone
+  for (int i = 0; i < 20; i++) frame();
+  MyRootObject* serverRoot = rootOf(manager->server);
+  ASSERT_EQ(serverRoot->countPlayers(), 1);
+  withRole(manager->server, [&] { EXPECT_EQ(serverRoot->findPlayerInfoByHostUID(second)->name, "Ada"); });
+  EXPECT_EQ(nameOn(manager->client2, second), "Ada");
+  withRole(manager->client2, [&] { EXPECT_EQ(rootOf(manager->client2)->findLocalPlayerInfo()->name, "Ada"); });
+}
+
 // The end code of the client role is shown as its reason, and a local game closes itself.
 TEST_F(SessionTest, SessionEndCodeShowsItsReasonAndEndsALocalGame) {
   struct Case {

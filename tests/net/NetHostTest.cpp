@@ -619,3 +619,50 @@ TEST_F(NetHostTest, TheLastUpdateBeforeADisconnectIsTakenAndItsAcknowledgementSe
 }
 
 }  // namespace
+
+// A player who rejoins before the host has dropped the old session is told apart by a number
+// only while that session lasts: when it goes (silent past the time-out), the rejoined peer gets
+// its own name back and the host is told. Names taken by players still there stay taken.
+TEST_F(NetHostTest, RejoinGetsItsOwnNameBackOnceTheOldSessionIsGone) {
+  useRealSockets();
+  std::vector<std::unique_ptr<RecordingHost>> peers;
+  auto join = [&](const std::string& name) {
+    peers.push_back(makeHost(false, name));
+    RecordingHost& peer = *peers.back();
+    peer.maxConnections = 1;
+    peer.timeout = 1000.0;  // the host sends nothing here; only the host's view of silence counts
+    for (int i = 0; i < 5 && peer.connections.countChildren() == 0; ++i) {
+      peer.sendConnectRequest(server->connection->address);
+      server->service();
+      peer.service();
+    }
+    return peer.connections.countChildren() == 1;
+  };
+  auto names = [&] {
+    std::vector<std::string> listed;
+    for (BasicLink* l = server->connections.firstChild; l; l = l->next) listed.push_back(static_cast<Node*>(l)->name);
+    return listed;
+  };
+  // Kate, Ada, then Kate's new session and another Kate.
+  for (const char* name : {"Kate", "Ada", "Kate", "Kate"}) ASSERT_TRUE(join(name)) << name;
+  ASSERT_EQ(names(), (std::vector<std::string>{"Kate", "Ada", "Kate-1", "Kate-2"}));
+
+  // Kate's old session falls silent; the others keep talking until the host drops it.
+  const double start = now();
+  while (server->connections.countChildren() == 4 && now() - start < 3 * server->timeout) {
+    advance(0.25);
+    for (size_t i = 1; i < peers.size(); ++i) sendMessage(*peers[i], {1});
+    for (size_t i = 1; i < peers.size(); ++i) peers[i]->service();
+    server->service();
+  }
+  EXPECT_EQ(server->disconnects, std::vector<std::string>{"Kate"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ada", "Kate", "Kate-2"}));
+  EXPECT_EQ(server->renames, std::vector<std::string>{"Kate"}) << "one name given back, in list order";
+
+  // Ada leaves: nobody asked for her name, nothing changes. A new Kate finds the name taken.
+  server->removeConnection(static_cast<Node*>(server->connections.firstChild), true);
+  EXPECT_EQ(server->renames.size(), 1u);
+  ASSERT_TRUE(join("Kate"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Kate", "Kate-2", "Kate-1"}));
+  server->disconnectAll();
+}

@@ -1,6 +1,7 @@
 #include "platform/win32/InstanceLock.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,4 +166,41 @@ TEST(InstanceLockTest, UnreadableLockFileLocksTheFolder) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::none);
+}
+
+// A full disk at the start: the lock is taken but the process id cannot be written. The file
+// stays empty (no part of an id that would name another process), the start says why, and the
+// holder is still found, by the lock itself in /proc/locks. The failed write is a file size
+// limit of 0 here, which fails every write as a full disk does.
+TEST(InstanceLockTest, FullDiskLockFileWithoutItsIdStillNamesItsHolder) {
+  LockFolder folder;
+  const std::string path = folder.file("QZ5.lock");
+  std::ofstream(path) << "1\n";  // a stale id from an earlier run
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const struct rlimit none = {0, 0};
+    signal(SIGXFSZ, SIG_IGN);
+    InstanceLock lock;
+    const bool ok = setrlimit(RLIMIT_FSIZE, &none) == 0 && lock.acquire(path) == InstanceLock::Result::ACQUIRED &&
+                    lock.problem().find("The lock file '" + path + "' could not be written (") != std::string::npos;
+    const char byte = ok ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 1);
+  EXPECT_EQ(fs::file_size(path), 0u) << "the stale id is gone";
+  EXPECT_EQ(InstanceLock::holder(path), DWORD(child));
+  InstanceLock second;
+  EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(InstanceLock::holder(path), 0u);
+  close(ready[0]);
+  close(ready[1]);
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +56,12 @@ public:
 
   // runAs: a user id other than 0 starts the copy as that user (the caller is root).
   // environment: entries "NAME=value" added to the copy's environment, or replacing the entry of
-  // that name. errorFile: a file that receives the copy's standard error (empty: the caller's).
+  // that name; a bare "NAME" takes the entry away. errorFile: a file that receives the copy's
+  // standard error (empty: the caller's). beforeExec: runs in the new process before it becomes
+  // the game (and before it takes the user id runAs); false ends that process with 127.
   pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0,
-              const std::vector<std::string>& environment = {}, const std::string& errorFile = "") {
+              const std::vector<std::string>& environment = {}, const std::string& errorFile = "",
+              const std::function<bool()>& beforeExec = {}) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
                                     "HOME=" + root.string()};
@@ -71,10 +75,11 @@ public:
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (runAs != 0) {
+    if (runAs != 0 || beforeExec) {
       pid = fork();
       if (pid == 0) {
-        if (redirectErrors(errorFile) && setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)
+        if (redirectErrors(errorFile) && (!beforeExec || beforeExec()) &&
+            (runAs == 0 || (setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)))
           execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
       }
@@ -121,8 +126,12 @@ public:
   std::filesystem::path dataPath;
 
 private:
-  // Replaces the entry of the same name, or adds it.
+  // Replaces the entry of the same name, or adds it; a bare name takes it away.
   static void setEntry(std::vector<std::string>& env, const std::string& entry) {
+    if (entry.find('=') == std::string::npos) {
+      std::erase_if(env, [&](const std::string& e) { return e.compare(0, entry.size() + 1, entry + "=") == 0; });
+      return;
+    }
     const std::string name = entry.substr(0, entry.find('=') + 1);
     for (std::string& e : env)
       if (e.compare(0, name.size(), name) == 0) {

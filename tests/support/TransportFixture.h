@@ -43,6 +43,7 @@ public:
       : NetHost(game, ver, player, 0, server) {}
   void onConnect(Node* node) override { connects.push_back(node); }
   void onDisconnect(Node* node) override { disconnects.push_back(node->name); }
+  void onRename(Node* node) override { renames.push_back(node->name); }
   void processPacket(Packet* message) override {
     messages.emplace_back(message->getBuffer(), message->getBuffer() + message->getSize());
   }
@@ -50,6 +51,7 @@ public:
 
   std::vector<Node*> connects;
   std::vector<std::string> disconnects;
+  std::vector<std::string> renames;
   std::vector<Bytes> messages;
   std::vector<std::string> failures;
 };

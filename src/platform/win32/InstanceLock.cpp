@@ -14,9 +14,15 @@
 #include <string>
 
 namespace {
-bool writeAll(int fd, const std::string& text) {
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
-  return write(fd, text.data(), text.size()) == ssize_t(text.size());
+// The text as the file's whole content: 0, else the error. A text cut short is taken away again,
+// as part of an id would name another process.
+int writeAll(int fd, const std::string& text) {
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return errno;
+  const ssize_t written = write(fd, text.data(), text.size());
+  if (written == ssize_t(text.size())) return 0;
+  const int error = written < 0 ? errno : ENOSPC;
+  if (written > 0) static_cast<void>(ftruncate(fd, 0) == 0);  // nothing more to do should it fail
+  return error;
 }
 
 DWORD readProcessId(int fd) {
@@ -64,11 +70,9 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The process that holds the exclusive flock on the folder, as /proc/locks lists it
+// The process that holds the exclusive flock on the file or folder, as /proc/locks lists it
 // ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", device numbers in hex); 0 when none does.
-DWORD folderLockHolder(const std::string& folder) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return 0;
+DWORD flockHolder(const struct stat& info) {
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     char kind[16] = {}, access[16] = {};
@@ -83,6 +87,11 @@ DWORD folderLockHolder(const std::string& folder) {
   }
   return 0;
 }
+
+DWORD folderLockHolder(const std::string& folder) {
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 ? flockHolder(info) : 0;
+}
 }  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
@@ -94,7 +103,10 @@ InstanceLock::Result InstanceLock::acquire(const std::string& path) {
   const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
   if (fd >= 0) {
     const Result result = lock(fd);
-    if (result == Result::ACQUIRED) writeAll(fd, std::to_string(getpid()) + "\n");
+    const int error = result == Result::ACQUIRED ? writeAll(fd, std::to_string(getpid()) + "\n") : 0;
+    if (error != 0)
+      lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
+                        "); a second copy is still refused, and -U3stop finds this one by its lock.";
     return result;
   }
   if (problem.empty()) return Result::UNAVAILABLE;  // no data folder
@@ -128,10 +140,14 @@ DWORD InstanceLock::holder(const std::string& path) {
   const int fd = openLockFile(path, O_RDONLY, problem);
   if (fd < 0) return problem.empty() ? 0 : folderLockHolder(folderOf(path));
   DWORD pid = 0;
+  struct stat info {};
   if (flock(fd, LOCK_SH | LOCK_NB) == 0)
     flock(fd, LOCK_UN);  // free: nobody runs
-  else if (errno == EWOULDBLOCK)
+  else if (errno == EWOULDBLOCK) {
     pid = readProcessId(fd);
+    // The holder could not write its id (a full disk): the lock itself names it.
+    if (pid == 0 && fstat(fd, &info) == 0) pid = flockHolder(info);
+  }
   close(fd);
   return pid;
 }

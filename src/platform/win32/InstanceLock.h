@@ -25,12 +25,13 @@ public:
   Result acquire(const std::string& path);
   void release();
   bool held() const { return descriptor >= 0; }
-  // Why the last acquire could not use the lock file, for the user; empty when it could.
+  // Why the last acquire could not use the lock file, or write this process's id into it, for the
+  // user; empty when it could.
   const std::string& problem() const { return lockFileProblem; }
 
-  // The process id written by the copy that holds the lock on the file (or, when the file cannot
-  // be used, the process that holds the lock on its folder); 0 when nobody holds it or the file
-  // does not name a process.
+  // The process id written by the copy that holds the lock on the file, or the lock's holder as
+  // /proc/locks lists it when the file names no process (or, when the file cannot be used, the
+  // process that holds the lock on its folder); 0 when nobody holds it.
   static DWORD holder(const std::string& path);
 
 private:

@@ -1,0 +1,222 @@
+#include "engine/DataFolder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/StringHelpers.h"
+
+namespace dataFolder {
+
+const char* const kOverride = "U3_APP_DATA_PATH";
+// Where no place gives a folder: a path under a device, where nothing can be made or written.
+const char* const kNowhere = "/dev/null";
+
+DataFolder::AccountLookup accountLookup = nullptr;
+
+std::vector<std::string> levelsOf(bool bOverride) {
+  if (bOverride) return {std::string("/") + kGameVersionText};
+  return {"/Vantreel", std::string("/") + kGameShortNameText, std::string("/") + kGameVersionText};
+}
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// '/' separators, no final '/' (the root stays "/").
+std::string withoutFinalSlash(const std::string& path) {
+  std::string folder = toDiskPath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+DataFolder::Account systemAccount() {
+  DataFolder::Account account;
+  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? size_t(hint) : 16384);
+  struct passwd entry {};
+  struct passwd* result = nullptr;
+  int error = 0;
+  while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &result)) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (error != 0 || !result) return account;
+  account.bKnown = true;
+  account.user = entry.pw_name ? entry.pw_name : "";
+  account.home = entry.pw_dir ? entry.pw_dir : "";
+  return account;
+}
+
+// A home folder that must exist already (a home is never made): "" when it is one, else why not.
+std::string homeProblem(const std::string& home) {
+  if (home.empty()) return "is empty";
+  if (home[0] != '/') return "is not an absolute path";
+  struct stat info {};
+  if (stat(home.c_str(), &info) != 0)
+    return errno == ENOENT ? "does not exist" : std::string("cannot be read (") + std::strerror(errno) + ")";
+  return S_ISDIR(info.st_mode) ? "" : "is not a folder";
+}
+
+// The folder under a home where programs keep their users' data ("" for no home).
+std::string shareFolderOf(const std::string& home) {
+  if (home.empty()) return "";
+  return (home == "/" ? std::string() : home) + "/.local/share";
+}
+
+// What is wrong at `path`, said of the place that names `named`.
+std::string about(const std::string& path, const std::string& named, const std::string& predicate) {
+  return path == named ? predicate : "has '" + path + "', which " + predicate;
+}
+
+// Makes the data folder under `base` (the base itself too, with its parents, unless it must
+// exist already; the game's levels for the users' group): "" when it can be used, else why not,
+// said of the place that names `named`.
+std::string prepare(const std::string& named, const std::string& base, const std::vector<std::string>& levels,
+                    bool bMakeBase) {
+  if (base.empty() || base[0] != '/') return "is not an absolute path";
+  std::error_code made;
+  if (bMakeBase) std::filesystem::create_directories(base, made);
+  struct stat info {};
+  if (stat(base.c_str(), &info) != 0) {
+    if (!bMakeBase && errno == ENOENT) return about(base, named, "does not exist");
+    const std::string reason = made ? made.message() : std::strerror(errno);
+    return about(base, named, (bMakeBase ? "cannot be made (" : "cannot be reached (") + reason + ")");
+  }
+  if (!S_ISDIR(info.st_mode)) return about(base, named, "is not a folder");
+  std::string path = base;
+  for (const std::string& level : levels) {
+    path += level;
+    if (const int error = makeFolderForUsers(path))
+      return about(path, named, std::string("cannot be made (") + std::strerror(error) + ")");
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0)
+    return about(path, named, std::string("cannot be written (") + std::strerror(errno) + ")");
+  return "";
+}
+
+// Looks at one place (`named` is the folder its subject names, `base` the folder the game's
+// folders go under) and adds it; true when it can be used.
+bool tryPlace(DataFolder& result, const std::string& subject, const std::string& named, const std::string& base,
+              std::string problem) {
+  const std::vector<std::string> levels = levelsOf(result.bOverride);
+  std::string folder;
+  if (!base.empty() && base[0] == '/') {
+    folder = base;
+    for (const std::string& level : levels) folder += level;
+    folder += "/";
+  }
+  if (problem.empty()) problem = prepare(named, base, levels, !result.bOverride);
+  result.places.push_back({subject, folder.empty() ? "" : base, folder, problem});
+  return problem.empty();
+}
+
+// $HOME, then the user database's home: each "/.local/share" under an existing home folder.
+void tryHomes(DataFolder& result) {
+  const std::optional<std::string> home = variable("HOME");
+  std::string homeFolder = home ? withoutFinalSlash(*home) : "";
+  const std::string problem = !home ? "is not set" : homeProblem(homeFolder);
+  if (tryPlace(result, home && !home->empty() ? "HOME '" + *home + "'" : "HOME", homeFolder,
+               shareFolderOf(homeFolder), problem))
+    return;
+  const DataFolder::Account account = accountLookup ? accountLookup() : systemAccount();
+  if (!account.bKnown) {
+    result.places.push_back({"the user database", "", "", "has no entry for user id " + std::to_string(geteuid())});
+    return;
+  }
+  const std::string accountHome = withoutFinalSlash(account.home);
+  if (home && accountHome == homeFolder) return;  // looked at already
+  const std::string accountProblem = homeProblem(accountHome);
+  tryPlace(result, "the home folder '" + account.home + "' of user '" + account.user + "' in the user database",
+           accountHome, shareFolderOf(accountHome), accountProblem);
+}
+
+DataFolder look() {
+  DataFolder result;
+  if (const std::optional<std::string> override = variable(kOverride)) {
+    result.bOverride = true;
+    const std::string folder = withoutFinalSlash(*override);
+    tryPlace(result, std::string(kOverride) + " '" + *override + "'", folder, folder, "");
+    return result;
+  }
+  // An unset or empty XDG_DATA_HOME means ~/.local/share; only a value that is set is a place.
+  const std::optional<std::string> dataHome = variable("XDG_DATA_HOME");
+  const std::string dataHomeFolder = dataHome ? withoutFinalSlash(*dataHome) : "";
+  if (!dataHomeFolder.empty() &&
+      tryPlace(result, "XDG_DATA_HOME '" + *dataHome + "'", dataHomeFolder, dataHomeFolder, ""))
+    return result;
+  tryHomes(result);
+  return result;
+}
+
+// What the answer depends on.
+using Key = std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>, uid_t,
+                       DataFolder::AccountLookup>;
+
+Key currentKey() {
+  return {variable(kOverride), variable("XDG_DATA_HOME"), variable("HOME"), geteuid(), accountLookup};
+}
+
+std::mutex keptMutex;
+std::optional<Key> keptKey;
+DataFolder kept;
+
+}  // namespace dataFolder
+
+DataFolder DataFolder::find() {
+  using namespace dataFolder;
+  std::lock_guard lock(keptMutex);
+  const Key key = currentKey();
+  if (keptKey == key && kept.found()) {
+    std::string path = kept.base();
+    for (const std::string& level : levelsOf(kept.bOverride)) makeFolderForUsers(path += level);
+    return kept;
+  }
+  kept = look();
+  keptKey = key;
+  return kept;
+}
+
+std::string DataFolder::folder() const {
+  if (found()) return places.back().folder;
+  for (const Place& place : places)
+    if (!place.folder.empty()) return place.folder;
+  return std::string(dataFolder::kNowhere) + "/";
+}
+
+std::string DataFolder::base() const {
+  if (found()) return places.back().base;
+  for (const Place& place : places)
+    if (!place.base.empty()) return place.base;
+  return dataFolder::kNowhere;
+}
+
+std::string DataFolder::passedOverNote() const {
+  if (!found() || places.size() < 2) return "";
+  std::string note;
+  for (size_t i = 0; i + 1 < places.size(); ++i) note += places[i].subject + " " + places[i].problem + "; ";
+  return note + "the game keeps your files in '" + folder() + "' (" + places.back().subject + ").";
+}
+
+std::string DataFolder::whereLooked() const {
+  std::string text;
+  for (const Place& place : places)
+    text += "  " + place.subject + (place.problem.empty() ? ": usable" : " " + place.problem) + "\n";
+  return text;
+}
+
+void DataFolder::setUserDatabaseForTests(AccountLookup lookup) {
+  std::lock_guard lock(dataFolder::keptMutex);
+  dataFolder::accountLookup = lookup;
+  dataFolder::keptKey.reset();
+}

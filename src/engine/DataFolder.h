@@ -1,0 +1,51 @@
+#pragma once
+// Where the user's files are kept (profiles, settings, saves, the log). "U3_APP_DATA_PATH" + "/3.72"
+// when that variable is set; else "/Vantreel/QZ5/3.72" under the first usable of $XDG_DATA_HOME,
+// $HOME/.local/share and the home folder that the system's user database gives the effective user
+// (getpwuid_r), + "/.local/share". A place is usable when its path is absolute, a home folder
+// exists as a folder, and the data folder can be made there and written; one that is not is
+// passed over, and why is kept for the log. Where none is usable there is no data folder: nothing
+// is made anywhere else (never under the current folder).
+#include <string>
+#include <vector>
+
+class DataFolder {
+public:
+  // One place looked at.
+  struct Place {
+    std::string subject;  // in the player's words: "HOME", "XDG_DATA_HOME '/x'", "the home folder '/h' of ..."
+    std::string base;     // the folder the game's folders go under, without a final "/"; "" when none
+    std::string folder;   // the data folder it gives, ending in "/"; "" when it gives none
+    std::string problem;  // why it cannot be used ("is not set", "is not a folder", ...); "" when it can
+  };
+
+  // Looks, making the folders of the place it takes. The answer is kept while the environment
+  // and the effective user stay the same, so one run keeps one data folder; each later call makes
+  // the folders again should they have gone.
+  static DataFolder find();
+
+  bool found() const { return !places.empty() && places.back().problem.empty(); }
+  // The data folder, ending in "/". Without a usable one, the first place's intended folder (or
+  // an unwritable "/dev/null/" when no place gives one), where every write fails.
+  std::string folder() const;
+  // The folder the game's folders are made under ($XDG_DATA_HOME, ~/.local/share, ...).
+  std::string base() const;
+  // Why places were passed over and where the files are kept, one line for the log and standard
+  // error; "" when the first place was taken.
+  std::string passedOverNote() const;
+  // Every place looked at with why it cannot be used, one indented line each.
+  std::string whereLooked() const;
+
+  std::vector<Place> places;  // in the order looked at; when found, the last is the one taken
+  bool bOverride = false;     // U3_APP_DATA_PATH is set: it is the only place
+
+  // Tests: the user database's home folder of the effective user and its user name (null: the
+  // system's getpwuid_r). Forgets the kept answer.
+  struct Account {
+    bool bKnown = false;
+    std::string user;
+    std::string home;
+  };
+  using AccountLookup = Account (*)();
+  static void setUserDatabaseForTests(AccountLookup lookup);
+};

@@ -1,0 +1,19 @@
+#pragma once
+// What the player is told when no folder can keep the user's files: a title and a text in UTF-8
+// for the desktop, in the edition's language. The player's own choice of language is kept in that
+// very folder, so the multilingual edition speaks English here.
+#include <string>
+#include <utility>
+
+class DataFolder;
+
+class DataFolderNotice {
+public:
+  // The language of a single-language edition as its static configuration (the file at `path`)
+  // names it (out of range: English, as the engine reads it); English for the multilingual
+  // edition or a file that names none.
+  static int editionLanguage(const std::string& staticConfigPath);
+  // Title and text; the text lists every place looked at, one a line: its data folder, or what
+  // named it when it gave none ("HOME").
+  static std::pair<std::string, std::string> compose(const DataFolder& place, int language);
+};
