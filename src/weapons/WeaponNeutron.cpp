@@ -34,7 +34,7 @@ const Row ROWS[12] = {
     {3, {{2, 0, 5}, {2, 14, -5}, {2, 26, -10}}},
 };
 
-BulletNeutron* makeBullet(int32_t kind) {
+BulletNeutron* makeNeutronBullet(int32_t kind) {
   if (kind == 2) return new BulletNeutron2;
   return kind == 1 ? new BulletNeutron1 : new BulletNeutron;
 }
@@ -70,7 +70,7 @@ void WeaponNeutron::local_fire(float x, float y, float z) {
   Shot shots[5];
   int count = volleyFor(firepower, shots);
   QovBase* player = getOwner();
-  releaseVolley(shots, count, x, y, z, makeBullet, [player](BulletNeutron* b, const Vec3& at, float angle) {
+  releaseVolley(shots, count, x, y, z, makeNeutronBullet, [player](BulletNeutron* b, const Vec3& at, float angle) {
     b->construct(player, at.x, at.y, at.z, angle);
   });
   recoil(-16.0f, 4.0f);
