@@ -9,7 +9,10 @@
 #include "engine/Logger.h"
 #include "engine/MemoryIniFile.h"
 #include "engine/Qov.h"
+#include "graphics/FontQuad.h"
 #include "graphics/QovGraphics.h"
+#include "graphics/ResourceManager.h"
+#include "input/LayoutKeyNames.h"
 #include "platform/dinput8/TypedText.h"
 #include "platform/dinput8/WinUserInput.h"
 
@@ -62,6 +65,16 @@ ScreenSizes screenSizes() {
 }
 
 bool isDown(uint8_t state) { return (state & kDown) != 0; }
+
+// Every font the game has loaded draws the character (true while none is loaded).
+bool fontsDraw(uint8_t character) {
+  if (!qov->resourceManager) return true;
+  for (const auto& [name, resource] : qov->resourceManager->byName)
+    if (resource->getClass()->isDerivedFrom(&FontQuad::classRecord) &&
+        !static_cast<const FontQuad*>(resource)->draws(character))
+      return false;
+  return true;
+}
 
 DWORD absoluteMouseCoordinate(float position, int screenSize) {
   return DWORD(std::clamp(std::trunc(position * 65535.0f / float(std::max(1, screenSize))), 0.0f, 65535.0f));
@@ -184,6 +197,7 @@ void QovInput::resetMouse() {
 // The whole key table becomes the previous one every frame, whatever is tracked, so that
 // joystick edges are found without the keyboard too.
 void QovInput::update() {
+  if (bLanguageKeyNames && keyboardDevice && GetKeyboardLayout(0) != keyboardLayout) applyLayoutKeyNames();
   updateRepeatTimer();
   std::memcpy(prevKeys, keys, sizeof(keys));
   if (bTrackKeyboard) readKeyboard();
@@ -191,6 +205,24 @@ void QovInput::update() {
   if (!bTrackKeyboard) typedCount = 0;
   if (bTrackMouse && bMouseAcquired) readMouse();
   if (bTrackJoystick && joystickDevice) readJoystick();
+}
+
+void QovInput::nameKeysByLayout() {
+  std::copy(keyNames, keyNames + LayoutKeyNames::KEYBOARD_KEYS, languageKeyNames);
+  bLanguageKeyNames = true;
+  applyLayoutKeyNames();
+}
+
+void QovInput::applyLayoutKeyNames() {
+  keyboardLayout = GetKeyboardLayout(0);
+  for (int k = 1; k < LayoutKeyNames::KEYBOARD_KEYS; ++k) {
+    DIDEVICEOBJECTINSTANCEA key{};
+    key.dwSize = sizeof(key);
+    const bool bNamed = keyboardDevice && SUCCEEDED(keyboardDevice->GetObjectInfo(&key, DWORD(k), DIPH_BYOFFSET)) &&
+                        key.tszName[0] && !key.tszName[1];
+    const auto cap = bNamed ? uint8_t(key.tszName[0]) : uint8_t(0);
+    keyNames[k] = LayoutKeyNames::name(k, cap, languageKeyNames, cap && fontsDraw(cap));
+  }
 }
 
 void QovInput::updateRepeatTimer() {

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's one input object: keyboard, mouse and the first joystick read once per frame
 // into one table of 312 key indices, the mouse and joystick states, and a game pointer on the
-// logical screen (y up, z the accumulated wheel). Also holds the key names of the language.
+// logical screen (y up, z the accumulated wheel). Also holds the key names: the language's,
+// with the keyboard keys named as the player's keyboard layout prints them (LayoutKeyNames),
+// following the layout while the game runs.
 //
 // Key indices: 1..255 keyboard scan codes (DIK_), 256..259 joystick up/down/left/right,
 // 272..303 joystick buttons 0..31; 0, 260..271 and 304..311 are never down.
@@ -11,6 +13,7 @@
 
 #include "engine/RuntimeClass.h"
 #include "engine/Vec3.h"
+#include "platform/dinput8/WinUserInput.h"
 #include "platform/dinput8/dinput.h"
 
 class QovInput {
@@ -35,6 +38,9 @@ public:
   void resetMouse();
   // One read of every tracked device per ticked frame.
   void update();
+  // The language part has just written keyNames: keeps its names of the keyboard keys and names
+  // the keys after what the active keyboard layout prints on them.
+  void nameKeysByLayout();
   // Key k went down this frame (down now, up in the previous frame); k in 0..311.
   bool isKeyHit(int k) const;
   static bool isKeyHit(int k, const QovInput* input) { return input && input->isKeyHit(k); }
@@ -89,8 +95,13 @@ public:
   enum { TYPED_CAPACITY = 512 };
   char typed[TYPED_CAPACITY] = {};
   int32_t typedCount = 0;
+  // The language's names of the keyboard keys, by position; empty until the language wrote them.
+  std::string languageKeyNames[256];
+  bool bLanguageKeyNames = false;
+  HKL keyboardLayout = 0;  // the layout the key names follow
 
 private:
+  void applyLayoutKeyNames();
   void readConfiguration(double& joystickDeadZone);
   void openKeyboard();
   void openMouse();

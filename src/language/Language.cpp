@@ -99,7 +99,10 @@ void Language::setCurrentLanguage(int language) {
   currentLanguage = language;
   QOV_ASSERT(currentLanguage>=0);
   QOV_ASSERT(currentLanguage<LANGUAGE_MAX);
-  if (qov && qov->input) fillKeyNames(currentLanguage, qov->input->keyNames);
+  if (qov && qov->input) {
+    fillKeyNames(currentLanguage, qov->input->keyNames);
+    qov->input->nameKeysByLayout();
+  }
 }
 
 const char* Language::getChecked(int id) const {

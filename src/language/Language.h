@@ -22,7 +22,8 @@ public:
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
-  // Selects the row every later lookup reads and rebuilds the input key names.
+  // Selects the row every later lookup reads and rebuilds the input key names (the keyboard keys
+  // then named as the active layout prints them, QovInput::nameKeysByLayout).
   void setCurrentLanguage(int language);
 
   // The text of an id in the current language (plain double index, no checks).

@@ -194,6 +194,32 @@ TEST(QovInputTest, JoystickEdgesAreFoundWithoutKeyboard) {
   EXPECT_TRUE(down(*input, 272));
 }
 
+// A button pressed and released between two reads (both changes reach SDL before the read).
+TEST(QovInputTest, JoystickButtonTappedBetweenTwoReadsIsReadOnce) {
+  VirtualJoystick joystick;
+  if (joystick.index < 0) GTEST_SKIP() << "no virtual joystick support";
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  ASSERT_NE(input->joystickDevice, nullptr);
+  joystick.button(1, true);
+  SDL_JoystickUpdate();
+  joystick.button(1, false);
+  SDL_JoystickUpdate();
+  fixture.frame(0.125);
+  EXPECT_TRUE(input->isKeyHit(273));
+  fixture.frame(0.125);
+  EXPECT_FALSE(down(*input, 273));
+  joystick.button(1, true);
+  for (int frame = 0; frame < 3; ++frame) {
+    fixture.frame(0.125);
+    EXPECT_TRUE(down(*input, 273)) << frame;
+    EXPECT_EQ(input->isKeyHit(273), frame == 0) << frame;
+  }
+  joystick.button(1, false);
+  fixture.frame(0.125);
+  EXPECT_FALSE(down(*input, 273));
+}
+
 TEST(QovInputTest, JoystickWithoutPropertiesIsRemoved) {
   VirtualJoystick joystick;
   if (joystick.index < 0) GTEST_SKIP() << "no virtual joystick support";
@@ -229,6 +255,73 @@ TEST(QovInputTest, KeysAreHitOnTheirFirstFrameOnly) {
   fixture.frame();
   EXPECT_FALSE(down(*input, 0x1E));
   EXPECT_TRUE(down(*input, 0x1F));
+}
+
+// Presses and releases arriving between two reads (one read per frame), for a key and a mouse
+// button: every press is read as down by one read at least, and a press after a release that
+// was not read yet is read after an up, so that it is a press of its own. Per frame: the events
+// before its read ("d" down, "u" up, "r" the system's repeat of a held key) and what the read
+// shows ('1' down) and whether it is a hit.
+TEST(QovInputTest, EveryPressBetweenTwoReadsIsReadAsAPress) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> events;
+    std::string reads, hits;
+  };
+  const Case cases[] = {
+      {"a tap between two reads", {"du", "", ""}, "100", "100"},
+      {"a held key", {"d", "", "", "u", ""}, "11100", "10000"},
+      {"released and pressed again between two reads", {"d", "ud", "", "u", ""}, "10100", "10100"},
+      {"two taps between two reads after a held read", {"d", "udu", "", ""}, "1010", "1010"},
+      {"a tap after a tap that was not read up yet", {"du", "du", "", ""}, "1010", "1010"},
+      {"repeats of a held key", {"d", "r", "r", "ru", ""}, "11100", "10000"},
+  };
+  for (const bool bMouse : {false, true}) {
+    for (const Case& c : cases) {
+      if (bMouse && std::string(c.what).find("repeat") != std::string::npos) continue;
+      SCOPED_TRACE(std::string(bMouse ? "mouse button: " : "key: ") + c.what);
+      InputFixture fixture;
+      QovInput* input = fixture.start();
+      std::string reads, hits;
+      for (const std::string& events : c.events) {
+        for (char event : events) {
+          if (bMouse)
+            fixture.button(SDL_BUTTON_LEFT, event == 'd');
+          else
+            fixture.key(SDL_SCANCODE_A, event != 'u', event == 'r');
+        }
+        fixture.frame(0.125);
+        reads += (bMouse ? input->mouseState.rgbButtons[0] == 0x80 : down(*input, 0x1E)) ? '1' : '0';
+        hits += (bMouse ? input->isMouseButtonHit() : input->isKeyHit(0x1E)) ? '1' : '0';
+      }
+      EXPECT_EQ(reads, c.reads);
+      EXPECT_EQ(hits, c.hits);
+    }
+  }
+}
+
+// A key tapped and another held in the same gap between two reads: both are read down, and a
+// focus loss forgets a tap that was not read yet.
+TEST(QovInputTest, TapsAreKeptPerKeyAndForgottenWithTheFocus) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  fixture.key(SDL_SCANCODE_A, true);
+  fixture.key(SDL_SCANCODE_A, false);
+  fixture.key(SDL_SCANCODE_S, true);
+  fixture.frame();
+  EXPECT_TRUE(input->isKeyHit(0x1E));
+  EXPECT_TRUE(input->isKeyHit(0x1F));
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 0x1E));
+  EXPECT_TRUE(down(*input, 0x1F));
+
+  fixture.key(SDL_SCANCODE_D, true);
+  fixture.key(SDL_SCANCODE_D, false);
+  simulateFocusChangeForTests(fixture.window, false);
+  simulateFocusChangeForTests(fixture.window, true);
+  fixture.frame();
+  fixture.frame();
+  EXPECT_FALSE(down(*input, 0x20)) << "a tap before the focus went away is not read afterwards";
 }
 
 TEST(QovInputTest, ExtendedKeysUseTheirKeyboardCodes) {
@@ -275,35 +368,40 @@ TEST(QovInputTest, ModifiersFollowShiftCtrlAndAlt) {
   }
 }
 
+// The system's own repeats of the held key (every other frame here) change nothing.
 TEST(QovInputTest, HeldKeyRepeatsAfterDelayThenAtRate) {
-  InputFixture fixture;
-  QovInput* input = fixture.start();
-  fixture.key(SDL_SCANCODE_A, true);
-  std::vector<int> repeatFrames;
-  for (int frame = 0; frame < 40; ++frame) {
-    fixture.frame();
-    int k = input->getKeyHitRepeat();
-    EXPECT_EQ(input->getKeyHitRepeat(), k) << "same answer all through a frame";
-    if (k) {
-      EXPECT_EQ(k, 0x1E);
-      repeatFrames.push_back(frame);
+  for (const bool bSystemRepeats : {false, true}) {
+    SCOPED_TRACE(bSystemRepeats);
+    InputFixture fixture;
+    QovInput* input = fixture.start();
+    fixture.key(SDL_SCANCODE_A, true);
+    std::vector<int> repeatFrames;
+    for (int frame = 0; frame < 40; ++frame) {
+      if (bSystemRepeats && frame % 2) fixture.key(SDL_SCANCODE_A, true, true);
+      fixture.frame();
+      int k = input->getKeyHitRepeat();
+      EXPECT_EQ(input->getKeyHitRepeat(), k) << "same answer all through a frame";
+      if (k) {
+        EXPECT_EQ(k, 0x1E);
+        repeatFrames.push_back(frame);
+      }
     }
-  }
-  // 60 frames per second: the press, about 0.25 s later, then about every 0.1 s.
-  ASSERT_GE(repeatFrames.size(), 4u);
-  EXPECT_EQ(repeatFrames[0], 0);
-  EXPECT_NEAR(repeatFrames[1], 15, 1);
-  EXPECT_NEAR(repeatFrames[2] - repeatFrames[1], 6, 1);
-  EXPECT_NEAR(repeatFrames[3] - repeatFrames[2], 6, 1);
+    // 60 frames per second: the press, about 0.25 s later, then about every 0.1 s.
+    ASSERT_GE(repeatFrames.size(), 4u);
+    EXPECT_EQ(repeatFrames[0], 0);
+    EXPECT_NEAR(repeatFrames[1], 15, 1);
+    EXPECT_NEAR(repeatFrames[2] - repeatFrames[1], 6, 1);
+    EXPECT_NEAR(repeatFrames[3] - repeatFrames[2], 6, 1);
 
-  // A second key takes over the repeat; releasing it ends the repeats at once.
-  fixture.key(SDL_SCANCODE_B, true);
-  fixture.frame();
-  EXPECT_EQ(input->getKeyHitRepeat(), 0x30);
-  fixture.key(SDL_SCANCODE_B, false);
-  for (int frame = 0; frame < 30; ++frame) {
+    // A second key takes over the repeat; releasing it ends the repeats at once.
+    fixture.key(SDL_SCANCODE_B, true);
     fixture.frame();
-    EXPECT_EQ(input->getKeyHitRepeat(), 0) << frame;
+    EXPECT_EQ(input->getKeyHitRepeat(), 0x30);
+    fixture.key(SDL_SCANCODE_B, false);
+    for (int frame = 0; frame < 30; ++frame) {
+      fixture.frame();
+      EXPECT_EQ(input->getKeyHitRepeat(), 0) << frame;
+    }
   }
 }
 

@@ -62,11 +62,13 @@ public:
   }
 
   Uint32 windowId() const { return SDL_GetWindowID(sdlWindowOf(window)); }
-  void key(SDL_Scancode scancode, bool down) {
+  // `repeat`: the system's auto-repeat of a held key.
+  void key(SDL_Scancode scancode, bool down, bool repeat = false) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = windowId();
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&event);

@@ -61,9 +61,20 @@ std::array<uint8_t, SDL_NUM_SCANCODES> buildTable() {
   return table;
 }
 
+std::array<SDL_Scancode, 256> buildReverseTable() {
+  std::array<SDL_Scancode, 256> table{};
+  for (const ScancodeDik& entry : kScancodeDiks) table[entry.dik] = entry.scancode;
+  return table;
+}
+
 }  // namespace
 
 uint8_t dikFromScancode(SDL_Scancode scancode) {
   static const std::array<uint8_t, SDL_NUM_SCANCODES> table = buildTable();
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? table[scancode] : 0;
+}
+
+SDL_Scancode scancodeFromDik(uint8_t dik) {
+  static const std::array<SDL_Scancode, 256> table = buildReverseTable();
+  return table[dik];
 }

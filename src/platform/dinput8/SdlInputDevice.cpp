@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/dinput8/DikScancodes.h"
+#include "platform/dinput8/KeyboardLayout.h"
 #include "platform/dinput8/TypedText.h"
 #include "platform/win32/Win32WindowSDL.h"
 
@@ -23,6 +25,8 @@ LONG clampToLong(int64_t value) {
 SdlInputDevice::SdlInputDevice(Kind kind, SDL_Joystick* joystick) : kind(kind), joystick(joystick) {
   observerId = addSdlEventObserver([this](const SDL_Event& event) { onEvent(event); });
   if (kind == KEYBOARD) TypedText::reset();
+  for (int button = 0; joystick && button < 32 && button < SDL_JoystickNumButtons(joystick); ++button)
+    joyButtons[button] = SDL_JoystickGetButton(joystick, button) != 0;
 }
 
 SdlInputDevice::~SdlInputDevice() {
@@ -92,6 +96,19 @@ HRESULT SdlInputDevice::Poll() {
   return bAcquired ? DI_OK : DIERR_NOTACQUIRED;
 }
 
+HRESULT SdlInputDevice::GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) {
+  if (!info || how != DIPH_BYOFFSET) return DIERR_INVALIDPARAM;
+  if (kind != KEYBOARD) return DIERR_UNSUPPORTED;
+  const SDL_Scancode scancode = object < 256 ? scancodeFromDik(uint8_t(object)) : SDL_SCANCODE_UNKNOWN;
+  if (scancode == SDL_SCANCODE_UNKNOWN) return DIERR_OBJECTNOTFOUND;
+  *info = DIDEVICEOBJECTINSTANCEA{};
+  info->dwSize = sizeof(*info);
+  info->dwOfs = object;
+  const std::string name = keyCapName(scancode, TypedText::codePage());
+  std::strncpy(info->tszName, name.c_str(), sizeof(info->tszName) - 1);
+  return DI_OK;
+}
+
 HRESULT SdlInputDevice::GetDeviceState(DWORD size, void* data) {
   if (!format || !data || size != format->dwDataSize) return DIERR_INVALIDPARAM;
   if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
@@ -107,13 +124,10 @@ HRESULT SdlInputDevice::GetDeviceState(DWORD size, void* data) {
 void SdlInputDevice::onEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (kind == KEYBOARD && bFocused)
-        if (uint8_t dik = dikFromScancode(event.key.keysym.scancode)) {
-          keys[dik] = event.type == SDL_KEYDOWN ? kDown : 0;
-          if (event.type == SDL_KEYDOWN) TypedText::onKeyDown(dik);
-        }
+    case SDL_KEYDOWN: onKey(event.key, true); break;
+    case SDL_KEYUP: onKey(event.key, false); break;
+    case SDL_KEYMAPCHANGED:
+      if (kind == KEYBOARD) noteKeyboardLayoutChanged();
       break;
     case SDL_TEXTINPUT:
       if (kind == KEYBOARD && bFocused) TypedText::onText(event.text.text);
@@ -130,6 +144,8 @@ void SdlInputDevice::onEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN: onMouseButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: onMouseButton(event.button, false); break;
+    case SDL_JOYBUTTONDOWN: onJoystickButton(event.jbutton, true); break;
+    case SDL_JOYBUTTONUP: onJoystickButton(event.jbutton, false); break;
     default: break;
   }
 }
@@ -146,6 +162,20 @@ void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+// Auto-repeats keep the key down and type again, but are no new presses.
+void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
+  if (kind != KEYBOARD || !bFocused) return;
+  const uint8_t dik = dikFromScancode(event.keysym.scancode);
+  if (!dik) return;
+  if (down) TypedText::onKeyDown(dik);
+  if (down && event.repeat) return;
+  keys[dik] = down;
+  if (down)
+    keyLatch.press(dik);
+  else
+    keyLatch.release(dik);
+}
+
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
   if (kind != MOUSE || !bFocused) return;
   int index = event.button == SDL_BUTTON_LEFT     ? 0
@@ -153,7 +183,23 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
               : event.button == SDL_BUTTON_MIDDLE ? 2
               : event.button == SDL_BUTTON_X1     ? 3
                                                   : -1;
-  if (index >= 0) buttons[index] = down ? kDown : 0;
+  if (index < 0) return;
+  buttons[index] = down;
+  if (down)
+    buttonLatch.press(size_t(index));
+  else
+    buttonLatch.release(size_t(index));
+}
+
+// The buttons are followed in the background too (a button held while focus returns reads as
+// held); only presses made while the window has focus are kept for the next read.
+void SdlInputDevice::onJoystickButton(const SDL_JoyButtonEvent& event, bool down) {
+  if (kind != JOYSTICK || event.which != SDL_JoystickInstanceID(joystick) || event.button >= 32) return;
+  joyButtons[event.button] = down;
+  if (!down)
+    joyButtonLatch.release(event.button);
+  else if (bFocused)
+    joyButtonLatch.press(event.button);
 }
 
 // Without a window of its own (or one SDL does not know) every window's focus counts.
@@ -167,6 +213,9 @@ void SdlInputDevice::forgetState() {
   std::memset(keys, 0, sizeof(keys));
   std::memset(buttons, 0, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
+  keyLatch.clear();
+  buttonLatch.clear();
+  joyButtonLatch.clear();
 }
 
 void SdlInputDevice::setRelativeMode(bool on) const {
@@ -174,7 +223,10 @@ void SdlInputDevice::setRelativeMode(bool on) const {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
-void SdlInputDevice::readKeyboard(void* data) const { std::memcpy(data, keys, sizeof(keys)); }
+void SdlInputDevice::readKeyboard(void* data) {
+  auto* state = static_cast<BYTE*>(data);
+  for (size_t key = 0; key < 256; ++key) state[key] = keyLatch.read(key, keys[key]) ? kDown : 0;
+}
 
 // Movement accumulates between reads, as the device reports it in immediate mode.
 void SdlInputDevice::readMouse(void* data) {
@@ -182,18 +234,18 @@ void SdlInputDevice::readMouse(void* data) {
   state.lX = clampToLong(motion[0]);
   state.lY = clampToLong(motion[1]);
   state.lZ = clampToLong(motion[2]);
-  std::memcpy(state.rgbButtons, buttons, sizeof(buttons));
+  for (size_t button = 0; button < 4; ++button) state.rgbButtons[button] = buttonLatch.read(button, buttons[button]) ? kDown : 0;
   std::memset(motion, 0, sizeof(motion));
   std::memcpy(data, &state, sizeof(state));
 }
 
-void SdlInputDevice::readJoystick(void* data) const {
+void SdlInputDevice::readJoystick(void* data) {
   DIJOYSTATE state{};
   state.lX = scaleAxis(axes[0], 0);
   state.lY = scaleAxis(axes[1], 1);
   for (DWORD& pov : state.rgdwPOV) pov = 0xFFFFFFFFu;
-  int buttonCount = SDL_JoystickNumButtons(joystick);
-  for (int i = 0; i < 32 && i < buttonCount; ++i) state.rgbButtons[i] = SDL_JoystickGetButton(joystick, i) ? kDown : 0;
+  for (size_t button = 0; button < 32; ++button)
+    state.rgbButtons[button] = joyButtonLatch.read(button, joyButtons[button]) ? kDown : 0;
   std::memcpy(data, &state, sizeof(state));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/dinput8/PressLatch.h"
 #include "platform/dinput8/dinput.h"
 
 class SdlInputDevice : public IDirectInputDevice8 {
@@ -19,6 +20,7 @@ public:
   HRESULT Unacquire() override;
   HRESULT Poll() override;
   HRESULT GetDeviceState(DWORD size, void* data) override;
+  HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) override;
   ULONG Release() override;
 
   static bool bFailJoystickProperties;
@@ -32,13 +34,15 @@ private:
 
   void onEvent(const SDL_Event& event);
   void onWindowEvent(const SDL_WindowEvent& event);
+  void onKey(const SDL_KeyboardEvent& event, bool down);
   void onMouseButton(const SDL_MouseButtonEvent& event, bool down);
+  void onJoystickButton(const SDL_JoyButtonEvent& event, bool down);
   bool isOwnWindow(Uint32 windowId) const;
   void forgetState();
   void setRelativeMode(bool on) const;
-  void readKeyboard(void* data) const;
+  void readKeyboard(void* data);
   void readMouse(void* data);
-  void readJoystick(void* data) const;
+  void readJoystick(void* data);
   LONG scaleAxis(const Axis& axis, int sdlAxis) const;
 
   const Kind kind;
@@ -50,8 +54,13 @@ private:
   bool bAcquired = false;
   bool bFocused = true;
   bool bLostByFocus = false;
-  BYTE keys[256] = {};
+  // Keys and buttons held now, as their events left them.
+  bool keys[256] = {};
   int64_t motion[3] = {};  // wide, so no burst of events can overflow it
-  BYTE buttons[4] = {};
+  bool buttons[4] = {};
+  bool joyButtons[32] = {};
+  PressLatch<256> keyLatch;
+  PressLatch<4> buttonLatch;
+  PressLatch<32> joyButtonLatch;
   Axis axes[2];
 };

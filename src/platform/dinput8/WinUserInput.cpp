@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/dinput8/KeyboardLayout.h"
 #include "platform/dinput8/TypedText.h"
 #include "platform/win32/Win32WindowSDL.h"
 
@@ -51,9 +52,15 @@ SDL_Window* windowAt(int x, int y) {
 }  // namespace
 
 UINT MapVirtualKeyA(UINT code, UINT mapType) {
-  if (mapType != MAPVK_VSC_TO_VK || code >= kScanToVk.size()) return 0;
-  return kScanToVk[code];
+  if (mapType == MAPVK_VSC_TO_VK) return code < kScanToVk.size() ? kScanToVk[code] : 0;
+  if (mapType != MAPVK_VK_TO_CHAR) return 0;
+  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+  for (const VkChars& entry : kVkChars)
+    if (entry.vk == code && uint8_t(entry.normal) > ' ') return UINT(uint8_t(entry.normal));
+  return 0;
 }
+
+HKL GetKeyboardLayout(DWORD) { return HKL(keyboardLayoutChanges()) + 1; }
 
 int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UINT) {
   const int text = scanCode > 0 && scanCode < 256 ? TypedText::character(uint8_t(scanCode)) : TypedText::NO_TEXT;

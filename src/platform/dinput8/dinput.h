@@ -1,10 +1,11 @@
 #pragma once
 // DirectInput 8 over SDL2: the system keyboard, the system mouse and attached joysticks, read as
 // device-state snapshots (immediate mode).
-// Keyboard and mouse are built from the SDL events the window layer's pump shows its observers
-// (addSdlEventObserver), so they change only when messages are pumped; joysticks are polled
-// from SDL. Foreground devices lose acquisition when their window loses focus: reads then fail
-// and Acquire fails until focus returns.
+// Keys and buttons are built from the SDL events the window layer's pump shows its observers
+// (addSdlEventObserver), so they change only when messages are pumped; joystick axes are polled
+// from SDL. A key or button pressed and released between two reads is read as down by the next
+// read (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
+// then fail and Acquire fails until focus returns.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8.h"  // HRESULT, GUID, FAILED, RECT
@@ -24,6 +25,7 @@ constexpr HRESULT DIERR_DEVICENOTREG = HRESULT(0x80040154u);
 constexpr HRESULT DIERR_UNSUPPORTED = HRESULT(0x80004001u);
 constexpr HRESULT DIERR_GENERIC = HRESULT(0x80004005u);
 constexpr HRESULT DIERR_UNPLUGGED = HRESULT(0x80040209u);
+constexpr HRESULT DIERR_OBJECTNOTFOUND = HRESULT(0x80070002u);
 
 constexpr DWORD DISCL_EXCLUSIVE = 0x1;
 constexpr DWORD DISCL_NONEXCLUSIVE = 0x2;
@@ -86,6 +88,16 @@ struct DIDEVICEINSTANCEA {
   char tszInstanceName[260];
   char tszProductName[260];
 };
+// One key, axis or button of a device. The keyboard names a key (addressed by its DIK_ code with
+// DIPH_BYOFFSET) as the active keyboard layout prints it, in the game's code page (TypedText):
+// the character it types, upper case as on the key cap. Keys that type no character the code
+// page has (Shift, F1, Space, dead keys) get an empty name: the game names those itself.
+struct DIDEVICEOBJECTINSTANCEA {
+  DWORD dwSize;
+  DWORD dwOfs;
+  char tszName[260];
+};
+
 using LPDIENUMDEVICESCALLBACKA = BOOL (*)(const DIDEVICEINSTANCEA* instance, void* ref);
 
 extern const GUID IID_IDirectInput8;
@@ -101,6 +113,7 @@ public:
   virtual HRESULT Unacquire() = 0;
   virtual HRESULT Poll() = 0;
   virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
+  virtual HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) = 0;
   virtual ULONG Release() = 0;
 
 protected:
