@@ -31,6 +31,8 @@
 #include "online/CrashFiles.h"
 #include "net/Packet.h"
 
+#include <algorithm>
+
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(ContextNetManager, Context);
 
 ContextNetManager* ContextNetManager::current = nullptr;
@@ -40,6 +42,7 @@ int ContextNetManager::maxPlayers = 4;
 int ContextNetManager::searchRange = 0;
 std::string ContextNetManager::keyword;
 Vec3 ContextNetManager::location{0.0f, 0.0f, -1.0f};
+uint16_t ContextNetManager::internetPort = 0;
 
 namespace {
 constexpr double REGISTRATION_WAIT = 3.0;
@@ -65,6 +68,17 @@ bool takeClick(MenuItemButton* button) { return button && button->wasClicked(); 
 
 NetConnection* anyEndpoint(uint16_t port = 0) { return new NetConnection(NetAddress(0, port)); }
 NetConnection* localEndpoint() { return new NetConnection(NetAddress(NetConnection::LOOPBACK_IP, 0)); }
+
+// True when a datagram socket can be bound to `port` on any address now (asked quietly: a taken
+// port is no warning here).
+bool isPortFree(uint16_t port) {
+  const winsock::SOCKET probe = winsock::socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
+  if (probe == winsock::INVALID_SOCKET) return false;
+  NetAddress any(0, port);
+  const bool bFree = winsock::bind(probe, any.getSockAddr(), NetAddress::SOCKADDR_SIZE) == 0;
+  winsock::closesocket(probe);
+  return bFree;
+}
 }  // namespace
 
 ContextNetManager::ContextNetManager(int gameType, bool bFriendsGame, bool bDoNotMatch)
@@ -138,7 +152,7 @@ void ContextNetManager::start() {
       if (!stopOnClosedEndpoint(masterConnection, false)) gotoState(CREATELOCAL);
       break;
     case GAME_INTERNET:
-      masterConnection = anyEndpoint();
+      masterConnection = internetEndpoint();
       if (!stopOnClosedEndpoint(masterConnection, false)) gotoState(REGISTERING);
       break;
     case GAME_PLAYBACK:
@@ -147,6 +161,21 @@ void ContextNetManager::start() {
     default:
       break;
   }
+}
+
+NetConnection* ContextNetManager::internetEndpoint() {
+  for (const uint16_t port : {internetPort, INTERNET_PORT}) {
+    if (port == 0 || !isPortFree(port)) continue;
+    NetConnection* endpoint = anyEndpoint(port);
+    if (endpoint->isOpen()) {
+      internetPort = port;
+      return endpoint;
+    }
+    delete endpoint;  // taken a moment after it was free
+  }
+  NetConnection* endpoint = anyEndpoint();
+  if (endpoint->isOpen()) internetPort = endpoint->address.getPort();
+  return endpoint;
 }
 
 GameServerRole* ContextNetManager::newServer(int type, int connectionLimit, NetConnection* endpoint, bool bOwned) {
@@ -489,7 +518,7 @@ void ContextNetManager::receiveMasterServerReply() {
   } else if (state == REGISTERING && reply.kind == MasterServerDatagram::REGISTERED) {
     showText(TextId::NETMANAGERREGISTRATIONOK);
     heartbeatInterval = reply.interval;
-    nextHeartbeatTime = now() + heartbeatInterval;
+    nextHeartbeatTime = now() + std::min(heartbeatInterval, MATCH_ASK_INTERVAL);
     if (bDoNotMatch)
       hostNow();
     else
@@ -547,7 +576,9 @@ void ContextNetManager::sendHeartbeat(bool bReplyRequested, bool bHosting) {
     MasterServerDatagram::writeHeartbeat(datagram, h);
     sendDatagram(datagram, masterServerAddress);
   }
-  nextHeartbeatTime = now() + heartbeatInterval;
+  // A waiting game asks again soon: a match that was lost on the way is sent again.
+  const bool bWaiting = !bReplyRequested && !bHosting;
+  nextHeartbeatTime = now() + (bWaiting ? std::min(heartbeatInterval, MATCH_ASK_INTERVAL) : heartbeatInterval);
   if (bReplyRequested) startWait(REGISTRATION_WAIT);
 }
 

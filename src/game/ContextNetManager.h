@@ -40,6 +40,13 @@ public:
   static constexpr const char* GAME_NAME = "QZ5";
   static constexpr const char* GAME_VERSION = "3.72";
   static constexpr uint16_t LAN_PORT = 23006;
+  // An internet game's endpoint keeps its port from one session to the next (this port, or the
+  // last one, while free), so that the master server takes a new session of this copy of the
+  // game for the one it replaces, also after a lost WITHDRAW or a killed program.
+  static constexpr uint16_t INTERNET_PORT = 23007;
+  // A waiting game asks the master server again at least this often, so that a match lost on
+  // the way is sent again while its peer still waits for it.
+  static constexpr double MATCH_ASK_INTERVAL = 2.0;
   static constexpr int CANCEL_WIDTH = 160;
 
   ContextNetManager(int gameType, bool bFriendsGame, bool bDoNotMatch);
@@ -88,6 +95,8 @@ public:
   static int searchRange;
   static std::string keyword;
   static Vec3 location;
+  // The port of the last internet endpoint this program opened (0: none yet).
+  static uint16_t internetPort;
 
   // Owned child: the screen's message list (10 lines).
   MessageViewer* messages = nullptr;
@@ -134,6 +143,8 @@ private:
   // "SERVER failure: ..." or "CLIENT failure: ..." and STOP when the endpoint could not be
   // opened (its port is taken); false when it is open.
   bool stopOnClosedEndpoint(const NetConnection* endpoint, bool bServer);
+  // A new internet endpoint on internetPort, else INTERNET_PORT, else any free port.
+  static NetConnection* internetEndpoint();
   void becomeLanHost();
   // "Attempt %d: no response." with the peer's address, as a failure of that side.
   void sayNoResponse(bool bServer, int attempt, const NetAddress& peer);

@@ -364,9 +364,9 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
 }
 
 // A fake host re-sends "hosting, 0 of 4" every half second; ten honest players (from addresses
-// of their own) register one every 0.3 s, and those sent to the fake try again from a new port
-// 8 s later, as the game's "Try again" does. At most four are sent to it, and every player is
-// matched with another honest one.
+// of their own) register one every 0.3 s, and those sent to the fake try again 8 s later from
+// the same port, as the game's "Try again" does. At most four are sent to it before their
+// return holds it, and every player is matched with another honest one.
 TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby();
@@ -399,7 +399,7 @@ TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
       const bool bArrives = !p.socket && now >= 0.3 * double(i);
       const bool bTriesAgain = p.retryAt >= 0.0 && now >= p.retryAt;
       if (bArrives || bTriesAgain) {
-        p.socket = std::make_unique<LobbyUdpSocket>(loopbackAddress(8, 0, int(i) + 1), lobby->udpPort);
+        if (!p.socket) p.socket = std::make_unique<LobbyUdpSocket>(loopbackAddress(8, 0, int(i) + 1), lobby->udpPort);
         p.socket->send(lobbyHeartbeatBytes(lobbyWaitingGame(true)));
         p.retryAt = -1.0;
         p.peer = NetAddress();

@@ -523,6 +523,45 @@ TEST_F(MasterServerExchangeTest, AJoinerFollowsTheHostToThePortItsProbeComesFrom
   }
 }
 
+// A waiting game asks the master server again every 2 s, whatever its interval (60 s here), so
+// that a match lost on the way is sent again while its peer still waits; matched, it asks no
+// more. Its next session (Try again) comes from the same port, so that the master server takes
+// it for the session it replaces; from another only while that port is taken, without a warning.
+TEST_F(MasterServerExchangeTest, AWaitingGameAsksAgainFromThePortItKeeps) {
+  NetAddress game;
+  ASSERT_NO_FATAL_FAILURE(startWaitingForMatch(game));
+  std::vector<double> asks;  // seconds after the registration was answered
+  const auto collect = [&](double from, double until) {
+    for (double t = from; t < until; t += 0.02) {
+      frame(0.02);
+      for (Packet* p = standIn->receive(); p; p = standIn->receive()) {
+        if (p->getSize() > 5 && p->getBuffer()[5] == 0x00) asks.push_back(t);  // not hosting, no reply asked
+        standIn->releasePacket(p);
+      }
+    }
+  };
+  collect(0.0, 7.0);
+  ASSERT_EQ(asks.size(), 3u);
+  for (size_t i = 0; i < asks.size(); ++i) EXPECT_NEAR(asks[i], 2.0 * double(i + 1), 0.1) << i;
+  reply({0x03, 0x00, 0x02, 0x01, 0xA8, 0xC0, 0x61, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBC}, game);
+  frameUntil([&] { return manager->state != ContextNetManager::WAITINGFORMATCH; });
+  asks.clear();
+  collect(0.0, 2.5);
+  EXPECT_TRUE(asks.empty()) << "matched, it asks no more";
+
+  NetAddress again;
+  ASSERT_NO_FATAL_FAILURE(startWaitingForMatch(again));
+  EXPECT_EQ(again, game) << "the next session keeps the port";
+  delete manager;
+  manager = nullptr;
+  NetConnection taken(NetAddress(0, game.getPort()));
+  ASSERT_TRUE(taken.isOpen());
+  const size_t logged = engine.logText().size();
+  ASSERT_NO_FATAL_FAILURE(startWaitingForMatch(again));
+  EXPECT_NE(again.getPort(), game.getPort());
+  EXPECT_EQ(engine.logText().find("WARNING", logged), std::string::npos) << engine.logText().substr(logged);
+}
+
 TEST_F(MasterServerExchangeTest, AnErrorStopsAndDoNotMatchHostsAtOnce) {
   manager = new ContextNetManager(ContextNetManager::GAME_INTERNET, false, false);
   NetAddress game;

@@ -67,6 +67,11 @@ public:
     for (Slot& s : slots)
       if (s.key != 0) f(s.key, s.value);
   }
+  template <class F>
+  void forEach(F f) const {
+    for (const Slot& s : slots)
+      if (s.key != 0) f(s.key, s.value);
+  }
 
 private:
   struct Slot {

@@ -8,7 +8,6 @@
 #include "net/Packet.h"
 
 namespace {
-constexpr double MATCH_HOLD = 15.0;  // a matched pair has this long to connect
 constexpr double PRUNE_INTERVAL = 10.0;
 constexpr char kGameTag[] = "QZ5";
 
@@ -107,11 +106,7 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
   if (!MasterServerDatagram::readRequest(p, kind, h)) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
-    if (registry.count(keyOf(from))) {
-      forget(keyOf(from));
-      ++counted.withdrawals;
-      log("withdrawn", now, "withdrawn: " + from.toString());
-    }
+    onWithdraw(from, now);
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
     onHeartbeat(h, from, to, now, out);
   } else {
@@ -129,6 +124,31 @@ void MasterServer::refuse(NetAddress from, uint32_t to, const MasterServerDatagr
   send(from, to, error, out);
 }
 
+void MasterServer::sendRegistered(NetAddress to, uint32_t from, std::vector<Outgoing>& out) const {
+  MasterServerDatagram::Reply registered;
+  registered.kind = MasterServerDatagram::REGISTERED;
+  registered.interval = interval;
+  send(to, from, registered, out);
+}
+
+// The game of `from`, a new one when it has room in the shares (else refused: null).
+MasterServer::Game* MasterServer::admit(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to,
+                                        bool& bNew, std::vector<Outgoing>& out) {
+  if (Game* known = registry.find(keyOf(from))) return known;
+  int& fromIp = gamesPerIp[from.getIP()];
+  const bool bAddressFull = fromIp >= limits.gamesPerAddress;
+  if (bAddressFull || int(registry.size()) >= limits.games) {
+    if (fromIp == 0) gamesPerIp.erase(from.getIP());
+    ++counted.refused;
+    refuse(from, to, h,
+           bAddressFull ? "Too many games from your address." : "The master server is full. Try again later.", out);
+    return nullptr;
+  }
+  ++fromIp;
+  bNew = true;
+  return &registry.insert(keyOf(from));
+}
+
 void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, double now,
                                std::vector<Outgoing>& out) {
   if (!isPlausible(h)) {
@@ -137,106 +157,153 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   if (h.gameName.find(kGameTag) == std::string::npos)
     return refuse(from, to, h, "This master server matches QZ5 games only.", out);
+  bool bNew = false;
+  Game* found = admit(h, from, to, bNew, out);
+  if (!found) return;
   const uint64_t key = keyOf(from);
-  Game* found = registry.find(key);
-  const bool bNew = found == nullptr;
-  if (bNew) {
-    int& fromIp = gamesPerIp[from.getIP()];
-    const bool bAddressFull = fromIp >= limits.gamesPerAddress;
-    if (bAddressFull || int(registry.size()) >= limits.games) {
-      if (fromIp == 0) gamesPerIp.erase(from.getIP());
-      ++counted.refused;
-      return refuse(from, to, h,
-                    bAddressFull ? "Too many games from your address." : "The master server is full. Try again later.",
-                    out);
-    }
-    ++fromIp;
-    found = &registry.insert(key);
-  }
   Game& g = *found;
   if (bNew || now - g.queuedAt >= expiry / 4) queueForExpiry(key, g, now);
+  ++counted.heartbeats;
+  if (h.bReplyRequested) ++counted.registrations;
+  g.lastHeard = now;
+  g.lobbyIp = to;
+  // Still waiting in the session that was matched, and asking (or registering) again: it never
+  // saw its match (a game that registers takes none).
+  Player* p = players.find(key);
+  if (!bNew && !h.bHosting && !g.heartbeat.bHosting && g.bMatched && p && canResend(g, *p, now)) {
+    if (h.bReplyRequested) sendRegistered(from, to, out);
+    return resend(key, g, *p, now, out);
+  }
   const MasterServerDatagram::Heartbeat& was = g.heartbeat;
   const bool bPoolChanged = bNew || h.gameName != was.gameName || h.version != was.version ||
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
+  const IndexEntry before = indexEntryOf(g);
+  const bool bNewSession = bNew || h.bReplyRequested;
+  if (bNewSession) {
+    startSession(key, g, now);
+  } else if (!h.bHosting && g.bMatched) {
+    // Waiting past its match time: the match was never seen, and keeps it apart from nobody.
+    if (p) endMatch(key, g, *p);
+    g.bMatched = false;
+  }
+  // A host's own client counts as one of its clients from its first hosting heartbeat on.
+  const int shownBefore = was.bHosting ? was.clients : 1;
   std::string oldPool;
   if (bPoolChanged) {
     oldPool = std::move(g.pool);
     g.pool = poolOf(h);
   }
-  const double oldRegisteredAt = g.registeredAt;
-  const bool bWasWaiting = !bNew && isWaiting(g), bHadRoom = !bNew && freePlaces(g) > 0;
-  // A host's own client counts as one of its clients from its first hosting heartbeat on.
-  const int shownBefore = was.bHosting ? was.clients : 1;
-  if (bNew || h.bReplyRequested) g.registeredAt = now;
   g.heartbeat = h;
-  g.lastHeard = now;
-  g.lobbyIp = to;
-  const int shown = review(key, g, h.bHosting ? h.clients - shownBefore : 0, now);
-  g.bHeld = isHeld(key, g, now);
-  // Still waiting after a match (a new registration, or the match was lost): matchable again.
-  if (!h.bHosting && (h.bReplyRequested || now >= g.matchedUntil)) g.bMatched = false;
-  const bool bIndexChanged = bPoolChanged || g.registeredAt != oldRegisteredAt || isWaiting(g) != bWasWaiting ||
-                             (freePlaces(g) > 0) != bHadRoom;
+  const int shown = h.bHosting ? review(g, h.clients - shownBefore, now) : 0;
+  g.bHeld = isHeld(key, now);
+  const IndexEntry after = indexEntryOf(g);
+  const bool bIndexChanged = bPoolChanged || after.registeredAt != before.registeredAt ||
+                             after.offeredAt != before.offeredAt || after.bWaiting != before.bWaiting ||
+                             after.bRoom != before.bRoom;
   if (bIndexChanged) {
-    if (!bNew) unindex(key, bPoolChanged ? oldPool : g.pool, oldRegisteredAt);
+    if (!bNew) unindex(key, bPoolChanged ? oldPool : g.pool, before);
     index(key, g);
   }
-  ++counted.heartbeats;
-  if (bNew || h.bReplyRequested) {
-    ++counted.registrations;
-    if (lines.admit("registered", now))  // the line is built only when it is written
-      logLines.push_back(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
-                                      h.bHosting ? "hosting" : "waiting",
-                                      h.bDoNotMatch ? ", ignoring ongoing games" : "",
-                                      h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                                      h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
+  if (bNewSession) {
+    if (!h.bReplyRequested) ++counted.registrations;
+    logRegistration(h, from, now);
   }
-  if (h.bReplyRequested) {
-    MasterServerDatagram::Reply registered;
-    registered.kind = MasterServerDatagram::REGISTERED;
-    registered.interval = interval;
-    send(from, to, registered, out);
-  }
+  if (h.bReplyRequested) sendRegistered(from, to, out);
   // Unchanged in the index: what it could match was matched when it, or the other, was filed,
-  // unless a player's last match kept it from one (which may have ended or expired since).
-  const bool bMayMatchMore = bIndexChanged || shown > 0 || lastMatches.find(ipOf(key));
+  // unless a failed join kept it from one (which may have ended or expired since).
+  p = players.find(key);
+  const bool bMayMatchMore = bIndexChanged || shown > 0 || (p && p->apartFrom != 0);
   if (bMayMatchMore && (isWaiting(g) || freePlaces(g) > 0)) match(key, now, out);
 }
 
-// What a heartbeat shows of the players sent to its game: a rise of `risen` in its count shows
-// that many of the oldest arrived (returned). The others are judged as SHOW_TIME and
-// SHOW_WINDOW say.
-int MasterServer::review(uint64_t key, Game& g, int risen, double now) {
-  const int shown = std::clamp(risen, 0, g.pending);
-  for (int i = 0; i < shown; ++i) forgetMatch(g.sent[i].player, key);
-  dropSent(g, shown);
-  int stale = 0;
-  while (stale < g.pending && g.sent[stale].at + SHOW_WINDOW < now) ++stale;
-  dropSent(g, stale);
-  int missing = 0;
-  while (missing < g.pending && g.sent[missing].at + SHOW_TIME < now) ++missing;
-  if (g.heartbeat.bHosting && missing > 0) {
-    dropSent(g, missing);
-    hold(key, g, now);
-  }
-  return shown;
+void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now) {
+  if (!lines.admit("registered", now)) return;  // the line is built only when it is written
+  logLines.push_back(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
+                                  h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
+                                  h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
+                                  h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
 }
 
-void MasterServer::hold(uint64_t key, Game& g, double now) {
-  const bool bWasHeld = isHeld(key, g, now);
-  g.heldUntil = now + HOST_HOLD;
-  if (double* until = heldAddresses.find(ipOf(key))) *until = g.heldUntil;
-  else if (heldAddresses.size() < limits.trackedAddresses) heldAddresses.insert(ipOf(key)) = g.heldUntil;
+// A new session of a known game (or its first): the players sent to an earlier session of it
+// are not coming, and where its own last match led is judged.
+void MasterServer::startSession(uint64_t key, Game& g, double now) {
+  if (Player* p = players.find(key)) judgeReturn(key, g, *p, now);
+  g.pending = 0;
+  g.bMatched = false;
+  g.registeredAt = g.offeredAt = now;
+}
+
+// The player of `key` is back with a new session: a joiner back within FAIL_WINDOW whose
+// session ended as a join gives up (or, its WITHDRAW lost, that is back no sooner) failed to
+// join its host.
+void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
+  if (p.peer == 0) return;
+  const uint64_t host = p.peer;
+  const double since = now - p.matchedAt;
+  const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= JOIN_FAILS_AFTER && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
+                                : since >= JOIN_FAILS_AFTER;
+  const bool bFailed = p.bJoiner && bGaveUp && since <= FAIL_WINDOW;
+  endMatch(key, g, p);
+  if (bFailed) failed(key, p, host, since, now);
+}
+
+void MasterServer::failed(uint64_t player, Player& p, uint64_t host, double since, double now) {
+  ++counted.failedJoins;
+  // One that failed with another host a moment ago likely cannot join anybody.
+  const bool bFailsElsewhere = p.apartFrom != 0 && p.apartFrom != host && now < p.apartUntil;
+  p.apartFrom = host;
+  p.apartUntil = now + REJOIN_HOLD;
+  if (lines.admit("failed", now))
+    logLines.push_back(stringFormat("failed: %s came back %.0f s after its match: it could not join %s%s",
+                                    addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str(),
+                                    bFailsElsewhere ? " (nor another host: counted against neither)" : ""));
+  if (bFailsElsewhere) return;
+  HostRecord* record = hosts.find(host);
+  if (!record) {
+    if (hosts.size() >= limits.trackedAddresses) return;
+    record = &hosts.insert(host);
+  }
+  // Newest first, one entry per address.
+  auto& failures = record->failures;
+  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const auto& f) { return f.first == ipOf(player); });
+  std::move_backward(failures.begin(), last, last + 1);
+  failures[0] = {ipOf(player), now};
+  const auto recent = std::count_if(failures.begin(), failures.end(), [now](const auto& f) {
+    return f.first != 0 && f.second + FAILURE_MEMORY > now;
+  });
+  if (recent >= HOLD_FAILURES) hold(host, *record, now);
+}
+
+void MasterServer::hold(uint64_t host, HostRecord& record, double now) {
+  const bool bWasHeld = now < record.heldUntil;
+  record.heldUntil = now + HOST_HOLD;
+  if (Game* g = registry.find(host); g && !g->bHeld) {
+    unindex(host, *g);
+    g->bHeld = true;
+    index(host, *g);
+  }
   if (bWasHeld) return;
   ++counted.held;
   log("held", now,
-      stringFormat("held %s: its count did not show the players sent to it; its address gets none for %.0f s",
-                   addressOf(key).toString().c_str(), HOST_HOLD));
+      stringFormat("held %s: players of %d addresses could not join it; it gets none for %.0f s",
+                   addressOf(host).toString().c_str(), HOLD_FAILURES, HOST_HOLD));
 }
 
-bool MasterServer::isHeld(uint64_t key, const Game& g, double now) const {
-  const double* until = heldAddresses.find(ipOf(key));
-  return now < g.heldUntil || (until && now < *until);
+bool MasterServer::isHeld(uint64_t key, double now) const {
+  const HostRecord* record = hosts.find(key);
+  return record && now < record->heldUntil;
+}
+
+// What a hosting heartbeat shows of the players sent to its game: a rise of `risen` in its
+// count shows that many of the oldest arrived; one sent more than SHOW_TIME ago that it still
+// does not show is not coming (or a full host took it silently), and no longer takes a place.
+int MasterServer::review(Game& g, int risen, double now) {
+  const int shown = std::clamp(risen, 0, g.pending);
+  dropSent(g, shown);
+  int stale = 0;
+  while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
+  dropSent(g, stale);
+  return shown;
 }
 
 void MasterServer::addSent(Game& host, uint64_t player, double now) {
@@ -250,38 +317,124 @@ void MasterServer::dropSent(Game& host, int count) {
   host.pending -= count;
 }
 
-void MasterServer::remember(uint64_t player, uint64_t game, double now) {
-  LastMatch* last = lastMatches.find(ipOf(player));
-  if (!last && lastMatches.size() < limits.trackedAddresses) last = &lastMatches.insert(ipOf(player));
-  if (last) *last = {game, now + REJOIN_HOLD};
+// `player` is not on its way to `host` (any more): its place is free.
+void MasterServer::unsend(uint64_t host, uint64_t player) {
+  Game* g = registry.find(host);
+  if (!g || !isSent(*g, player)) return;
+  unindex(host, *g);
+  removeSent(*g, player);
+  index(host, *g);
 }
 
-// `player` arrived in `game`: both may meet again.
-void MasterServer::forgetMatch(uint64_t player, uint64_t game) {
-  for (const auto& [self, other] : {std::pair{player, game}, std::pair{game, player}})
-    if (const LastMatch* last = lastMatches.find(ipOf(self)); last && last->game == other) lastMatches.erase(ipOf(self));
+bool MasterServer::isSent(const Game& host, uint64_t player) {
+  const auto end = host.sent.begin() + host.pending;
+  return std::find_if(host.sent.begin(), end, [player](const Sent& s) { return s.player == player; }) != end;
 }
 
-bool MasterServer::remembers(uint64_t player, uint64_t game, double now) const {
-  const LastMatch* last = lastMatches.find(ipOf(player));
-  return last && now < last->until && ipOf(last->game) == ipOf(game);
+void MasterServer::removeSent(Game& host, uint64_t player) {
+  const auto end = host.sent.begin() + host.pending;
+  const auto it = std::find_if(host.sent.begin(), end, [player](const Sent& s) { return s.player == player; });
+  if (it == end) return;
+  std::move(it + 1, end, it);
+  --host.pending;
+}
+
+void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double now) {
+  Player* p = players.find(player);
+  if (!p) {
+    if (players.size() >= limits.trackedAddresses) return;
+    p = &players.insert(player);
+  }
+  p->peer = peer;
+  p->matchedAt = p->lastSentAt = now;
+  p->bJoiner = bJoiner;
+  p->bEnded = false;
+}
+
+// The current match of `player` (whose game `g` the caller indexes again) is over: the
+// joiner's place at its host is free.
+void MasterServer::endMatch(uint64_t player, Game& g, Player& p) {
+  if (p.peer == 0) return;
+  if (p.bJoiner) unsend(p.peer, player);
+  else removeSent(g, p.peer);
+  p.peer = 0;
+}
+
+bool MasterServer::isApart(uint64_t player, uint64_t host, double now) const {
+  const Player* p = players.find(player);
+  return p && p->apartFrom == host && now < p->apartUntil;
+}
+
+// The match of `g` may go out again: it is fresh and both sides are in the sessions matched.
+bool MasterServer::canResend(const Game& g, const Player& p, double now) const {
+  if (p.peer == 0 || now - p.matchedAt >= MATCH_TIME || g.registeredAt > p.matchedAt) return false;
+  const Game* peer = registry.find(p.peer);
+  return peer && peer->registeredAt <= p.matchedAt;
+}
+
+// The same match to both sides; the joiner's place at the host counts from now.
+void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vector<Outgoing>& out) {
+  p.lastSentAt = now;
+  Game& peer = *registry.find(p.peer);
+  const bool bSelfHosts = !p.bJoiner;
+  const NetAddress self = addressOf(key), other = addressOf(p.peer);
+  sendMatch(g, self, bSelfHosts, other, peer, out);
+  sendMatch(peer, other, !bSelfHosts, self, g, out);
+  Game& host = bSelfHosts ? g : peer;
+  const uint64_t joiner = bSelfHosts ? p.peer : key;
+  if (isSent(host, joiner)) {
+    removeSent(host, joiner);
+    addSent(host, joiner, now);
+  }
+  ++counted.resent;
+  log("resent", now, "match sent again to " + self.toString() + " (with " + other.toString() + ")");
+}
+
+void MasterServer::onWithdraw(NetAddress from, double now) {
+  const uint64_t key = keyOf(from);
+  if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
+    p->bEnded = true;
+    p->endedAt = now;
+  }
+  if (!registry.count(key)) return;
+  forget(key);
+  ++counted.withdrawals;
+  log("withdrawn", now, "withdrawn: " + from.toString());
+}
+
+bool MasterServer::isIndexSound() const {
+  size_t entries = 0, open = 0;
+  for (const auto& [name, pool] : pools) {
+    for (const auto& [at, key] : pool.waiting)
+      if (const Game* g = registry.find(key); !g || g->pool != name || !isWaiting(*g) || g->registeredAt != at)
+        return false;
+    for (const auto& [at, key] : pool.hosts)
+      if (const Game* g = registry.find(key); !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at)
+        return false;
+    entries += pool.waiting.size() + pool.hosts.size();
+  }
+  registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
+  return entries == open;
+}
+
+MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
+  return {g.registeredAt, g.offeredAt, isWaiting(g), freePlaces(g) > 0};
 }
 
 void MasterServer::index(uint64_t key, const Game& g) {
-  const bool bWaiting = isWaiting(g), bRoom = freePlaces(g) > 0;
-  if (!bWaiting && !bRoom) return;
+  const IndexEntry e = indexEntryOf(g);
+  if (!e.bWaiting && !e.bRoom) return;
   Pool& pool = pools[g.pool];
-  if (bWaiting) pool.waiting.emplace(g.registeredAt, key);
-  if (bRoom) pool.hosts.insert(key);
+  if (e.bWaiting) pool.waiting.emplace(e.registeredAt, key);
+  if (e.bRoom) pool.hosts.emplace(e.offeredAt, key);
 }
 
-void MasterServer::unindex(uint64_t key, const Game& g) { unindex(key, g.pool, g.registeredAt); }
-
-void MasterServer::unindex(uint64_t key, const std::string& poolName, double registeredAt) {
+void MasterServer::unindex(uint64_t key, const std::string& poolName, const IndexEntry& e) {
+  if (!e.bWaiting && !e.bRoom) return;
   auto it = pools.find(poolName);
   if (it == pools.end()) return;
-  it->second.waiting.erase({registeredAt, key});
-  it->second.hosts.erase(key);
+  if (e.bWaiting) it->second.waiting.erase({e.registeredAt, key});
+  if (e.bRoom) it->second.hosts.erase({e.offeredAt, key});
   if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
 }
 
@@ -289,8 +442,8 @@ void MasterServer::forget(uint64_t key) {
   const Game* g = registry.find(key);
   if (!g) return;
   unindex(key, *g);
-  const uint32_t ip = uint32_t(key >> 16);
-  if (auto count = gamesPerIp.find(ip); count != gamesPerIp.end() && --count->second <= 0) gamesPerIp.erase(count);
+  if (auto count = gamesPerIp.find(ipOf(key)); count != gamesPerIp.end() && --count->second <= 0)
+    gamesPerIp.erase(count);
   registry.erase(key);
 }
 
@@ -309,19 +462,20 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
     else return;
 }
 
-// The first host with room that `player` may meet; a host found held is taken out of the index.
+// The host with room whose turn it is (least recently sent a player) that `player` may meet; a
+// host found held is taken out of the index.
 uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now) {
   auto pool = pools.find(poolName);
   if (pool == pools.end()) return 0;
-  std::set<uint64_t>& hosts = pool->second.hosts;
-  auto it = hosts.begin();
-  for (int looked = 0; it != hosts.end() && looked < CANDIDATES; ++looked) {
-    Game& host = *registry.find(*it);
-    if (isHeld(*it, host, now)) {
-      host.bHeld = true;
-      it = hosts.erase(it);
-    } else if (mayMeet(player, *it, now)) {
-      return *it;
+  auto& hostsWithRoom = pool->second.hosts;
+  auto it = hostsWithRoom.begin();
+  for (int looked = 0; it != hostsWithRoom.end() && looked < CANDIDATES; ++looked) {
+    const uint64_t host = it->second;
+    if (isHeld(host, now)) {
+      registry.find(host)->bHeld = true;
+      it = hostsWithRoom.erase(it);
+    } else if (mayMeet(player, host, now)) {
+      return host;
     } else {
       ++it;
     }
@@ -347,9 +501,9 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   unindex(key, g);
   unindex(host, o);
   addSent(o, key, now);
-  remember(key, host, now);
+  o.offeredAt = now;
   g.bMatched = true;
-  g.matchedUntil = now + MATCH_HOLD;
+  remember(key, host, true, now);
   const NetAddress self = addressOf(key), peer = addressOf(host);
   sendMatch(g, self, false, peer, o, out);
   sendMatch(o, peer, true, self, g, out);
@@ -364,15 +518,14 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
   Game& o = *registry.find(partner);
   unindex(key, g);
   unindex(partner, o);
-  const bool bSelfHeld = isHeld(key, g, now), bPartnerHeld = isHeld(partner, o, now);
+  const bool bSelfHeld = isHeld(key, now), bPartnerHeld = isHeld(partner, now);
   const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld : g.registeredAt <= o.registeredAt;
-  for (Game* matched : {&g, &o}) {
-    matched->bMatched = true;
-    matched->matchedUntil = now + MATCH_HOLD;
-  }
-  addSent(bSelfHosts ? g : o, bSelfHosts ? partner : key, now);
-  remember(key, partner, now);
-  remember(partner, key, now);
+  g.bMatched = o.bMatched = true;
+  Game& host = bSelfHosts ? g : o;
+  addSent(host, bSelfHosts ? partner : key, now);
+  host.offeredAt = now;
+  remember(key, partner, !bSelfHosts, now);
+  remember(partner, key, bSelfHosts, now);
   const NetAddress self = addressOf(key), peer = addressOf(partner);
   sendMatch(g, self, bSelfHosts, peer, o, out);
   sendMatch(o, peer, !bSelfHosts, self, g, out);
@@ -421,9 +574,17 @@ std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
 
 void MasterServer::prune(double now) {
   buckets.prune(now);
-  heldAddresses.eraseIf([now](uint64_t, double until) { return until <= now; });
-  // Kept a while after it ran out, so that the player's next heartbeat looks for a match again.
-  lastMatches.eraseIf([this, now](uint64_t, const LastMatch& last) { return last.until + expiry <= now; });
+  // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
+  players.forEach([this, now](uint64_t, Player& p) {
+    if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
+    if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr) record->failures = {};
+    p.peer = 0;
+  });
+  // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
+  players.eraseIf([this, now](uint64_t, const Player& p) { return p.peer == 0 && p.apartUntil + expiry <= now; });
+  hosts.eraseIf([now](uint64_t, const HostRecord& r) {
+    return r.heldUntil <= now && (r.failures[0].first == 0 || r.failures[0].second + FAILURE_MEMORY <= now);
+  });
   nextPrune = now + PRUNE_INTERVAL;
 }
 
@@ -433,12 +594,13 @@ void MasterServer::summarize(double now) {
   const Counters& c = counted;
   logLines.push_back(stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
-      "%llu heartbeats, %llu matches, %llu withdrawn, %llu expired, %llu refused, %llu invalid, "
-      "%llu throttled, %llu hosts held",
+      "%llu heartbeats, %llu matches, %llu sent again, %llu failed joins, %llu withdrawn, %llu expired, "
+      "%llu refused, %llu invalid, %llu throttled, %llu hosts held",
       registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
-      (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.withdrawals,
-      (unsigned long long)c.expired, (unsigned long long)c.refused, (unsigned long long)c.invalid,
-      (unsigned long long)c.throttled, (unsigned long long)c.held));
+      (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.resent,
+      (unsigned long long)c.failedJoins, (unsigned long long)c.withdrawals, (unsigned long long)c.expired,
+      (unsigned long long)c.refused, (unsigned long long)c.invalid, (unsigned long long)c.throttled,
+      (unsigned long long)c.held));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }

@@ -1,21 +1,33 @@
 #pragma once
 // The stand-in master server's matching, without sockets: each received datagram goes to
 // `receive`, the timer to `tick`; both return the replies to send. Games are known by the
-// address their heartbeats come from and are forgotten after `expiry` seconds of silence or
-// on WITHDRAW.
+// address and port their heartbeats come from (the game keeps its port from one session to the
+// next, so a new session replaces its own earlier entry) and are forgotten after `expiry`
+// seconds of silence or on WITHDRAW.
 //
 // Matching: a waiting game (registered, not hosting, not "Ignore ongoing games") joins a hosted
 // game with room for it, else it is paired with the compatible game that has waited longest,
-// the one that waited longer hosting. Games match when their game names and versions agree and
-// both are friends games with the same keyword (compared without case) or both are not.
-// Location, language and search range are carried but not used. Addresses are written as the
-// game reads them, and each reply leaves from the lobby address its receiver sent to.
+// the one that waited longer hosting. Hosts with room are offered in turn, the one least
+// recently sent a player first (a new host queues behind the others). Games match when their
+// game names and versions agree and both are friends games with the same keyword (compared
+// without case) or both are not. Location, language and search range are carried but not used.
+// Addresses are written as the game reads them, and each reply leaves from the lobby address its
+// receiver sent to.
 //
 // A host gets no more players than it shows it takes: players sent to it count against its
-// places until a rise in its count shows them. A hosting heartbeat that still does not show a
-// player sent more than SHOW_TIME ago holds the host's address: it is sent nobody for
-// HOST_HOLD. A player is not matched again, for REJOIN_HOLD, with the address of the game it
-// was last matched with, unless that game showed it arrived (its join may have failed).
+// places until a rise in its count shows them, or until a hosting heartbeat SHOW_TIME after the
+// send still does not (a player that never came, or one a full, silent host took).
+//
+// A match the player never saw is sent again: a waiting game of the matched session that asks
+// again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
+// does its peer. Hosts are judged by their players' feet: a joiner that comes back (a new
+// session from its address and port) within FAIL_WINDOW, having given up when a join gives up
+// (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to
+// join; one that does not stayed. A player is not sent again, for
+// REJOIN_HOLD, to a host it failed to join. A host that players of HOLD_FAILURES addresses
+// failed to join, none staying in between, is held: it is sent nobody for HOST_HOLD. A player
+// that fails with a second host counts against neither (its own network is the likelier
+// cause). Holds and memories are per game (address and port); only the shares are per address.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
@@ -24,7 +36,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -44,7 +55,7 @@ struct MasterServerLimits {
   double requestsPerSecond = 10;  // datagrams taken from one address, on average...
   double requestBurst = 40;       // ...and at once
   size_t trackedAddresses = 65536;  // addresses with a request bucket; more are turned away
-  // (also the most addresses remembered as held hosts, and as players with their last match)
+  // (also the most players remembered with their last match, and hosts with their failures)
 };
 
 class MasterServer {
@@ -56,7 +67,9 @@ public:
     uint64_t refused = 0;    // over the per-address or total limit of games
     uint64_t invalid = 0;    // malformed datagrams and implausible values
     uint64_t throttled = 0;  // over the address's request rate
-    uint64_t held = 0;       // hosts whose count did not show the players sent to them
+    uint64_t held = 0;       // hosts that players of several addresses failed to join
+    uint64_t failedJoins = 0;  // joiners that came back as a join fails
+    uint64_t resent = 0;       // matches sent again to a player that asked again
   };
   struct Outgoing {
     NetAddress to;
@@ -72,26 +85,31 @@ public:
   struct Game {
     MasterServerDatagram::Heartbeat heartbeat;
     std::string pool;  // what it matches on (poolOf)
-    double registeredAt = 0.0;
+    double registeredAt = 0.0;  // the start of its session
     double lastHeard = 0.0;
-    bool bMatched = false;      // a matched waiting game is not matched again...
-    double matchedUntil = 0.0;  // ...unless it still waits after this (the match was lost)
+    bool bMatched = false;  // a matched waiting game is not matched again in this session
     std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first...
     int pending = 0;                       // ...as many as that
-    double heldUntil = 0.0;  // sent nobody before this (its count did not show its players)
-    bool bHeld = false;      // held when last looked at (what the index shows)
-    uint32_t lobbyIp = 0;    // the lobby address its heartbeats are sent to
-    double queuedAt = 0.0;   // time of its newest entry in the expiry queue
+    bool bHeld = false;       // held when last looked at (what the index shows)
+    double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
+    uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
+    double queuedAt = 0.0;    // time of its newest entry in the expiry queue
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
-  // A joiner connects 3 s after its match and gives up 5 s later; a host's heartbeat comes a
-  // second after a join. A hosting heartbeat later than this that does not show a player sent
-  // to it holds the host.
-  static constexpr double SHOW_TIME = 8.0;
-  // A player sent longer ago than this is let go without a verdict: the host was silent all
-  // that time, as a full host is (until then the player counts against its places).
-  static constexpr double SHOW_WINDOW = 20.0;
+  // The game's own times. A paired host waits 5 s for its joiner: a side that asks again
+  // within this gets its match again.
+  static constexpr double MATCH_TIME = 5.0;
+  // A joiner asks the host for 3 s + 5 s after its match before it gives up (and withdraws): a
+  // session that ended sooner than this, or later than JOIN_FAILED_BY after the match last went
+  // out (it played a while), did not fail.
+  static constexpr double JOIN_FAILS_AFTER = 7.5;
+  static constexpr double JOIN_FAILED_BY = 10.0;
+  static constexpr double FAIL_WINDOW = 30.0;
+  // A joiner is in within 8 s, and the host's heartbeat comes a second later.
+  static constexpr double SHOW_TIME = 10.0;
+  static constexpr int HOLD_FAILURES = 3;
+  static constexpr double FAILURE_MEMORY = 600.0;  // failures older than this count no more
   static constexpr double HOST_HOLD = 60.0;
   static constexpr double REJOIN_HOLD = 120.0;
   static constexpr int CANDIDATES = 16;
@@ -107,6 +125,10 @@ public:
   const Counters& counters() const { return counted; }
   // Lines of log text (registrations, matches, summaries), taken by the caller.
   std::vector<std::string> takeLog();
+  // For tests: every entry of the pools' indexes names a registered game where it stands (a
+  // waiting game by its registration, a host with room by its turn), and every such game is
+  // indexed.
+  bool isIndexSound() const;
 
   // True when every value of a heartbeat lies within what the game sends.
   static bool isPlausible(const MasterServerDatagram::Heartbeat& h);
@@ -114,45 +136,76 @@ public:
   static std::string poolOf(const MasterServerDatagram::Heartbeat& h);
 
 private:
-  // The open games of one pool: waiting ones by registration time, hosts with room.
+  // The open games of one pool: waiting ones by registration time, hosts with room by turn.
   struct Pool {
     std::set<std::pair<double, uint64_t>> waiting;
-    std::set<uint64_t> hosts;
+    std::set<std::pair<double, uint64_t>> hosts;
   };
-  struct LastMatch {
-    uint64_t game = 0;  // the game a player's address was last matched with...
-    double until = 0.0;  // ...remembered until then
+  // Where a game stands in the index of its pool.
+  struct IndexEntry {
+    double registeredAt = 0.0, offeredAt = 0.0;
+    bool bWaiting = false, bRoom = false;
+  };
+  // A player (address and port) after a match.
+  struct Player {
+    uint64_t peer = 0;         // the game of its current match (0: none)...
+    double matchedAt = 0.0;    // ...matched then...
+    double lastSentAt = 0.0;   // ...its match last sent then...
+    bool bJoiner = false;      // ...to join it (else to host it)
+    bool bEnded = false;       // its session ended (WITHDRAW)...
+    double endedAt = 0.0;      // ...then
+    uint64_t apartFrom = 0;    // a host it failed to join...
+    double apartUntil = 0.0;   // ...is not offered to it before this
+  };
+  // What players' feet said of a host (address and port).
+  struct HostRecord {
+    std::array<std::pair<uint32_t, double>, HOLD_FAILURES> failures{};  // address, time; newest first
+    double heldUntil = 0.0;
   };
   void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, double now,
                    std::vector<Outgoing>& out);
+  Game* admit(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, bool& bNew,
+              std::vector<Outgoing>& out);
   void refuse(NetAddress from, uint32_t to, const MasterServerDatagram::Heartbeat& h, const char* text,
               std::vector<Outgoing>& out);
+  void sendRegistered(NetAddress to, uint32_t from, std::vector<Outgoing>& out) const;
+  void logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now);
+  void onWithdraw(NetAddress from, double now);
   void forget(uint64_t key);
+  IndexEntry indexEntryOf(const Game& g) const;
   void index(uint64_t key, const Game& g);
-  void unindex(uint64_t key, const Game& g);
-  void unindex(uint64_t key, const std::string& pool, double registeredAt);
+  void unindex(uint64_t key, const Game& g) { unindex(key, g.pool, indexEntryOf(g)); }
+  void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
   uint64_t pickHost(uint64_t player, const std::string& poolName, double now);
   uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now) const;
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
+  bool canResend(const Game& g, const Player& p, double now) const;
+  void resend(uint64_t key, Game& g, Player& p, double now, std::vector<Outgoing>& out);
+  void startSession(uint64_t key, Game& g, double now);
+  void judgeReturn(uint64_t key, Game& g, Player& p, double now);
+  void failed(uint64_t player, Player& p, uint64_t host, double since, double now);
+  void hold(uint64_t host, HostRecord& record, double now);
   bool isWaiting(const Game& g) const;
   int freePlaces(const Game& g) const;
-  int review(uint64_t key, Game& g, int risen, double now);
-  void hold(uint64_t key, Game& g, double now);
-  bool isHeld(uint64_t key, const Game& g, double now) const;
+  int review(Game& g, int risen, double now);
+  bool isHeld(uint64_t key, double now) const;
   static void addSent(Game& host, uint64_t player, double now);
-  static void dropSent(Game& host, int count);
-  void remember(uint64_t player, uint64_t game, double now);
-  void forgetMatch(uint64_t player, uint64_t game);
-  bool remembers(uint64_t player, uint64_t game, double now) const;
-  bool mayMeet(uint64_t a, uint64_t b, double now) const { return !remembers(a, b, now) && !remembers(b, a, now); }
+  static void dropSent(Game& host, int count);  // the oldest `count`
+  static void removeSent(Game& host, uint64_t player);
+  static bool isSent(const Game& host, uint64_t player);
+  void unsend(uint64_t host, uint64_t player);
+  void remember(uint64_t player, uint64_t peer, bool bJoiner, double now);
+  void endMatch(uint64_t player, Game& g, Player& p);
+  bool isApart(uint64_t player, uint64_t host, double now) const;
+  bool mayMeet(uint64_t a, uint64_t b, double now) const { return !isApart(a, b, now) && !isApart(b, a, now); }
   void sendMatch(const Game& self, NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
                  std::vector<Outgoing>& out);
   static void send(NetAddress to, uint32_t from, const MasterServerDatagram::Reply& reply, std::vector<Outgoing>& out);
   static uint64_t keyOf(NetAddress a);
   static NetAddress addressOf(uint64_t key);
-  static uint64_t ipOf(uint64_t key) { return key >> 16; }
+  static uint32_t ipOf(uint64_t key) { return uint32_t(key >> 16); }
   void summarize(double now);
   void queueForExpiry(uint64_t key, Game& g, double at);
   void expire(double now);
@@ -169,8 +222,8 @@ private:
   // older than its game's newest is skipped, and the queue is rebuilt when it outgrows the games.
   std::deque<std::pair<double, uint64_t>> expiryQueue;
   std::unordered_map<uint32_t, int> gamesPerIp;
-  FlatMap<double> heldAddresses;     // IPv4 address -> its hosts are sent nobody until then
-  FlatMap<LastMatch> lastMatches;    // IPv4 address of a player -> its last match
+  FlatMap<Player> players;     // address and port of a player -> its last match
+  FlatMap<HostRecord> hosts;   // address and port of a host -> its failures and hold
   RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;

@@ -1,0 +1,83 @@
+#pragma once
+// Games talking to the lobby's master server on its own clock, for the registry's tests: the
+// replies to each datagram read as the game reads them, and who was matched with whom.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "MasterServer.h"
+#include "net/Packet.h"
+#include "support/LobbyHeartbeats.h"
+
+using LobbyHeartbeat = MasterServerDatagram::Heartbeat;
+using LobbyReplies = std::vector<std::pair<NetAddress, MasterServerDatagram::Reply>>;
+
+inline NetAddress lobbyPlayer(uint32_t ip, uint16_t port = 40000) { return NetAddress(ip, port); }
+
+// A hosting heartbeat: `clients` of `places` (the host's own client counts).
+inline LobbyHeartbeat lobbyHost(int clients, int places = 4) {
+  LobbyHeartbeat h = lobbyWaitingGame(false);
+  h.bHosting = true;
+  h.clients = clients;
+  h.maxPlayers = places;
+  return h;
+}
+
+inline LobbyReplies lobbyRead(const std::vector<MasterServer::Outgoing>& sent) {
+  LobbyReplies replies;
+  for (const auto& out : sent) {
+    Packet in(Packet::MODE_SKIP1, int(out.bytes.size()));
+    std::copy(out.bytes.begin(), out.bytes.end(), in.getBuffer());
+    in.setReceived(int(out.bytes.size()));
+    MasterServerDatagram::Reply reply;
+    EXPECT_TRUE(MasterServerDatagram::read(in, reply, false)) << "a reply the game cannot read";
+    replies.push_back({out.to, reply});
+  }
+  return replies;
+}
+
+// The replies of one heartbeat.
+inline LobbyReplies lobbyBeat(MasterServer& master, const LobbyHeartbeat& h, NetAddress from, double now) {
+  const std::vector<uint8_t> bytes = lobbyHeartbeatBytes(h);
+  return lobbyRead(master.receive(bytes.data(), bytes.size(), from, now));
+}
+
+inline void lobbyWithdraw(MasterServer& master, NetAddress from, double now) {
+  const std::vector<uint8_t> withdrawal{0xFB, 0xFC, 0xFD, 0xFE, 0x04};
+  master.receive(withdrawal.data(), withdrawal.size(), from, now);
+}
+
+struct LobbyAddressOrder {
+  bool operator()(const NetAddress& a, const NetAddress& b) const {
+    return std::pair(a.getIP(), a.getPort()) < std::pair(b.getIP(), b.getPort());
+  }
+};
+
+// The MATCH replies each address got, in order.
+struct LobbyMatches {
+  std::map<NetAddress, std::vector<MasterServerDatagram::Reply>, LobbyAddressOrder> got;
+
+  LobbyReplies beat(MasterServer& master, const LobbyHeartbeat& h, NetAddress from, double now) {
+    LobbyReplies replies = lobbyBeat(master, h, from, now);
+    for (const auto& [to, reply] : replies)
+      if (reply.kind == MasterServerDatagram::MATCH) got[to].push_back(reply);
+    return replies;
+  }
+  // The peers `player` was matched with, in order.
+  std::vector<NetAddress> peers(NetAddress player) const {
+    std::vector<NetAddress> out;
+    if (auto it = got.find(player); it != got.end())
+      for (const auto& reply : it->second) out.push_back(reply.peer);
+    return out;
+  }
+  // MATCH replies that named `host` as the peer to join.
+  size_t sentTo(NetAddress host) const {
+    size_t count = 0;
+    for (const auto& [player, replies] : got)
+      for (const auto& reply : replies) count += reply.peer == host && !reply.bHost ? 1 : 0;
+    return count;
+  }
+};

@@ -1,0 +1,488 @@
+// The master server's matching as players see it, on the registry's own clock: hosts with room
+// are offered in turn, a host is judged by its players' feet (a joiner that comes back as a
+// join fails), a no-show or a full host's silence holds nobody, a match the player never saw
+// is sent again, holds and memories are kept per game (address and port), and a new session of
+// a game replaces its earlier one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LobbyRun.h"
+
+namespace {
+
+constexpr double LOBBY_INTERVAL = 20.0, LOBBY_EXPIRY = 45.0;
+
+// Players, honest hosts and fakes meeting through the master server, each doing what the game
+// does: a waiting game asks again every 2 s; a joiner is in its host's game a moment after its
+// match or, when nobody answers, gives up 8 s after it and presses "Try again" a second later (a
+// new session from the same address and port); a host heartbeats every interval while it has
+// room, a second after a player arrives and 5 s after an in-game match, and is silent while
+// full. A fake heartbeats every second with the count it chooses and lets nobody in. Players
+// stay `stay` seconds once they are in, then leave (and withdraw).
+class LobbyWorld {
+public:
+  static constexpr double STEP = 0.1;
+  static constexpr double JOIN_DELAY = 0.3;  // from a match to the joiner's arrival
+  static constexpr double GIVE_UP = 8.0;
+  static constexpr double TRY_AGAIN = 1.0;
+  static constexpr double ASK_AGAIN = 2.0;
+
+  struct Player {
+    NetAddress address;
+    double arriveAt = 0.0;
+    enum State { ABSENT, WAITING, ARRIVING, IN, HOSTING, JOINING_NOBODY, AWAY, GONE } state = ABSENT;
+    double nextAt = 0.0;  // its next ask, its giving up, its trying again or its leaving
+    NetAddress in;        // the host whose game it is in
+    double metAt = -1.0;  // when it was first in a game with another player
+    std::vector<std::pair<double, NetAddress>> fakesTried;
+  };
+  struct Host {
+    int places = 4;
+    int clients = 1;
+    double nextBeat = 1e9;
+    NetAddress player;  // its own player, for a host that was a waiting player (else 0.0.0.0:0)
+    std::vector<double> arrivedAt;  // when each of its players came in
+  };
+  struct Fake {
+    std::function<int(int beat)> count;  // its count on its `beat`th heartbeat
+    int places = 4;
+    int beats = 0;
+  };
+
+  explicit LobbyWorld(MasterServer& master, double stay = 1e9) : master(master), stay(stay) {}
+
+  void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
+  void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
+  void addPlayer(NetAddress at, double arriveAt) {
+    Player& p = players[at];
+    p.address = at;
+    p.arriveAt = arriveAt;
+  }
+
+  void runUntil(double until) {
+    for (; now <= until + 1e-9; now += STEP) step();
+  }
+
+  // Seconds from arrival to being in a game with another player, of every player (-1: never).
+  std::vector<double> waits() const {
+    std::vector<double> out;
+    for (const auto& [address, p] : players) out.push_back(p.metAt < 0.0 ? -1.0 : p.metAt - p.arriveAt);
+    return out;
+  }
+  int sessionsSentToFakes() const {
+    int count = 0;
+    for (const auto& [address, p] : players) count += int(p.fakesTried.size());
+    return count;
+  }
+  int refusedFull = 0;  // joiners a full host turned away (the lobby sent more than its places)
+
+  MasterServer& master;
+  double stay;
+  std::map<NetAddress, Player, LobbyAddressOrder> players;
+  std::map<NetAddress, Host, LobbyAddressOrder> hosts;
+  std::map<NetAddress, Fake, LobbyAddressOrder> fakes;
+  std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> arrivals;  // time, (joiner, host)
+  double now = 0.0;
+
+private:
+  void beat(const LobbyHeartbeat& h, NetAddress from) {
+    const LobbyReplies replies = lobbyBeat(master, h, from, now);
+    // Hosts first: a pair's joiner then finds its host in place.
+    for (const bool bHosts : {true, false})
+      for (const auto& [to, reply] : replies)
+        if (reply.kind == MasterServerDatagram::MATCH && reply.bHost == bHosts) take(to, reply);
+  }
+  void take(NetAddress to, const MasterServerDatagram::Reply& match) {
+    if (auto host = hosts.find(to); host != hosts.end()) {  // an in-game match
+      if (host->second.clients < host->second.places) host->second.nextBeat = now + 5.0;
+      return;
+    }
+    auto it = players.find(to);
+    if (it == players.end() || it->second.state != Player::WAITING) return;  // a fake, or a copy
+    Player& p = it->second;
+    if (match.bHost) {
+      p.state = Player::HOSTING;
+      hosts[to] = Host{4, 1, 1e9, to, {}};
+    } else if (fakes.count(match.peer)) {
+      p.state = Player::JOINING_NOBODY;
+      p.nextAt = now + GIVE_UP;
+      p.fakesTried.push_back({now, match.peer});
+    } else {
+      p.state = Player::ARRIVING;
+      arrivals.push_back({now + JOIN_DELAY, {to, match.peer}});
+    }
+  }
+  void arrive(NetAddress joiner, NetAddress at) {
+    Player& p = players.at(joiner);
+    Host& host = hosts.at(at);
+    if (host.clients >= host.places) {
+      ++refusedFull;
+      p.state = Player::JOINING_NOBODY;
+      p.nextAt = now;  // turned away at once
+      return;
+    }
+    ++host.clients;
+    host.arrivedAt.push_back(now);
+    host.nextBeat = now + 1.0;
+    p.state = Player::IN;
+    p.in = at;
+    p.nextAt = now + stay;
+    p.metAt = now;
+    if (auto own = players.find(host.player); own != players.end() && own->second.metAt < 0.0) own->second.metAt = now;
+  }
+  void step() {
+    for (auto& [address, fake] : fakes) {
+      if (now + 1e-9 < fake.beats * 1.0) continue;
+      beat(lobbyHost(fake.count(fake.beats), fake.places), address);
+      ++fake.beats;
+    }
+    std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> due;
+    std::erase_if(arrivals, [&](const auto& a) { return a.first <= now + 1e-9 ? (due.push_back(a), true) : false; });
+    for (const auto& [at, who] : due) arrive(who.first, who.second);
+    for (auto& [address, host] : hosts) {
+      if (now + 1e-9 < host.nextBeat || host.clients >= host.places) continue;
+      host.nextBeat = now + LOBBY_INTERVAL;
+      beat(lobbyHost(host.clients, host.places), address);
+    }
+    for (auto& [address, p] : players) act(p);
+  }
+  void act(Player& p) {
+    const bool bDue = now + 1e-9 >= p.nextAt;
+    if (p.state == Player::ABSENT && now + 1e-9 >= p.arriveAt) {
+      p.state = Player::WAITING;
+      p.nextAt = now + ASK_AGAIN;
+      beat(lobbyWaitingGame(true), p.address);
+    } else if (p.state == Player::WAITING && bDue) {
+      p.nextAt = now + ASK_AGAIN;
+      beat(lobbyWaitingGame(false), p.address);
+    } else if (p.state == Player::JOINING_NOBODY && bDue) {
+      lobbyWithdraw(master, p.address, now);
+      p.state = Player::AWAY;
+      p.nextAt = now + TRY_AGAIN;
+    } else if (p.state == Player::IN && bDue) {
+      Host& host = hosts.at(p.in);
+      --host.clients;
+      host.nextBeat = now + 1.0;
+      lobbyWithdraw(master, p.address, now);
+      p.state = Player::GONE;
+    } else if (p.state == Player::AWAY && bDue) {
+      p.state = Player::ABSENT;
+      p.arriveAt = std::min(p.arriveAt, now);
+      act(p);
+    }
+  }
+};
+
+double percentile90(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[(values.size() * 9 + 9) / 10 - 1];
+}
+
+// One fake (at the lowest address, so that an order by address would offer it first) among
+// three honest hosts of four places, and a stream of 40 players, one every 2 s, from addresses
+// of their own. Whatever count the fake shows, it gets a fair share of turns until players'
+// feet hold it, nobody is sent back to it, every player meets, and the 90th-percentile wait to
+// be in a game with someone stays under 10 s.
+TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) {
+  struct Case {
+    const char* what;
+    std::function<int(int)> count;
+  };
+  const Case cases[] = {
+      {"raises its count now and then", [](int beat) { return beat % 5 == 4 ? 2 : 1; }},
+      {"shows 1 of 4 and never more", [](int) { return 1; }},
+      {"raises its count at every other heartbeat", [](int beat) { return 1 + beat % 2; }},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyWorld world(master);
+    const NetAddress fake = lobbyPlayer(0x01000001, 23007);
+    world.addFake(fake, c.count);
+    for (uint32_t h = 1; h <= 3; ++h) world.addHost(lobbyPlayer(0xC0A80000 + h, 23007), 4, 0.1 * h);
+    for (uint32_t p = 1; p <= 40; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 2.0 * (p - 1));
+    world.runUntil(200.0);
+
+    const std::vector<double> waits = world.waits();
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << c.what << ": players who never met";
+    EXPECT_LT(percentile90(waits), 10.0) << c.what;
+    // A fair share: the fake is one of four hosts at first; it takes players until three of
+    // them have come back, then it is held.
+    EXPECT_LE(world.sessionsSentToFakes(), 6) << c.what;
+    EXPECT_GE(master.counters().held, 1u) << c.what;
+    for (const auto& [address, p] : world.players)
+      for (size_t i = 1; i < p.fakesTried.size(); ++i)
+        EXPECT_GE(p.fakesTried[i].first - p.fakesTried[i - 1].first, MasterServer::REJOIN_HOLD)
+            << c.what << ": " << address.toString() << " was sent back to the fake";
+    EXPECT_EQ(world.refusedFull, 0) << c.what << ": a host was sent more players than its places";
+    std::cout << "fake that " << c.what << ": " << world.sessionsSentToFakes() << " sessions sent to it, "
+              << "90th-percentile wait " << percentile90(waits) << " s, longest "
+              << *std::max_element(waits.begin(), waits.end()) << " s\n";
+  }
+}
+
+// A host sent a player who never comes (a stranger, a closed laptop) is never held: the next
+// player is sent at once while it has room, and the no-show's place is free again at its first
+// heartbeat after the time a join takes. A host of 2 places that takes a player is full and
+// silent; when the player leaves, its next heartbeat gets the waiting player at once, and the
+// player who left is not kept from it.
+TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), stranger = lobbyPlayer(0x0B000001);
+  run.beat(master, lobbyHost(2), host, 0.0);  // its own client and a player
+  run.beat(master, lobbyWaitingGame(true), stranger, 1.0);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(1), 2.0);
+  EXPECT_EQ(run.sentTo(host), 2u) << "the player after the no-show is sent at once";
+  run.beat(master, lobbyHost(3), host, 3.3);  // player 1 is in
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(2), 5.0);
+  EXPECT_TRUE(run.peers(lobbyPlayer(2)).empty()) << "the stranger may still be on its way";
+  run.beat(master, lobbyHost(2), host, 15.0);  // a player left
+  EXPECT_EQ(run.peers(lobbyPlayer(2)), std::vector<NetAddress>{host}) << "the stranger's place is free";
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(3), 16.0);
+  EXPECT_EQ(run.peers(lobbyPlayer(3)), std::vector<NetAddress>{host}) << "and the next player's";
+
+  const NetAddress small = lobbyPlayer(0xC0A80002, 23007), leaver = lobbyPlayer(4), next = lobbyPlayer(5);
+  run.beat(master, lobbyHost(1, 2), small, 30.0);
+  run.beat(master, lobbyWaitingGame(true), leaver, 31.0);
+  ASSERT_EQ(run.peers(leaver), std::vector<NetAddress>{small});
+  // The leaver is in at once: 2 of 2, and silent while it plays.
+  run.beat(master, lobbyWaitingGame(true), next, 35.0);
+  EXPECT_TRUE(run.peers(next).empty()) << "no place while it is full";
+  lobbyWithdraw(master, leaver, 42.0);  // it played 11 s
+  run.beat(master, lobbyHost(1, 2), small, 43.0);
+  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{small})) << "sent at once, at its first heartbeat";
+  run.beat(master, lobbyWaitingGame(true), leaver, 44.0);  // "Try again"
+  lobbyWithdraw(master, next, 60.0);
+  run.beat(master, lobbyHost(1, 2), small, 61.0);
+  EXPECT_EQ(run.peers(leaver), (std::vector<NetAddress>{small, small})) << "the player who left is not kept from it";
+  EXPECT_EQ(master.counters().held, 0u);
+  EXPECT_EQ(master.counters().failedJoins, 0u);
+}
+
+// Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
+// same address and port 9 s after its match. A host they came back from once is held by
+// nobody; once three addresses failed with it, none staying in between, it is held. A player
+// is not sent again to a host it failed with, for two minutes.
+TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0xC0A80002, 23007);
+  run.beat(master, lobbyHost(1), host, 0.0);
+  for (uint32_t p = 1; p <= 3; ++p) {
+    const double t = 10.0 * p;
+    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t);
+    ASSERT_EQ(run.peers(lobbyPlayer(p)), std::vector<NetAddress>{host}) << "player " << p;
+    lobbyWithdraw(master, lobbyPlayer(p), t + 8.0);
+    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t + 9.0);  // back, from the same port
+    EXPECT_EQ(master.counters().held, p < 3 ? 0u : 1u) << "after player " << p;
+    const std::vector<NetAddress> peers = run.peers(lobbyPlayer(p));
+    EXPECT_EQ(std::count(peers.begin(), peers.end(), host), 1) << "player " << p << " sent back to it";
+    run.beat(master, lobbyHost(1), host, t + 9.5);  // the players never showed
+  }
+  EXPECT_EQ(master.counters().failedJoins, 3u);
+  run.beat(master, lobbyHost(1), other, 45.0);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), 46.0);
+  EXPECT_EQ(run.peers(lobbyPlayer(4)), std::vector<NetAddress>{other}) << "the held host gets nobody";
+  run.beat(master, lobbyHost(1), host, 100.0);  // the hold is over
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), 101.0);
+  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{host});
+}
+
+// Two players behind one address: the one that fails its join is kept from that host, the other
+// is still sent there. A fake and an honest host behind one router: the fake is held, the
+// honest host keeps getting players.
+TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
+  {
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000001, 50123);
+    run.beat(master, lobbyHost(1), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), first, 1.0);
+    lobbyWithdraw(master, first, 9.0);
+    run.beat(master, lobbyWaitingGame(true), first, 10.0);  // back: it could not get in
+    run.beat(master, lobbyWaitingGame(true), second, 11.0);
+    EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
+    EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is";
+  }
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyWorld world(master, 10.0);
+  const NetAddress fake = lobbyPlayer(0xC6336401, 23007), honest = lobbyPlayer(0xC6336401, 23008);
+  world.addFake(fake, [](int) { return 1; });
+  world.addHost(honest, 4, 0.5);
+  for (uint32_t p = 1; p <= 12; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 3.0 * (p - 1));
+  while (master.counters().held == 0 && world.now < 60.0) world.runUntil(world.now + 1.0);
+  ASSERT_EQ(master.counters().held, 1u) << "the fake";
+  const auto beforeHold = world.hosts.at(honest).arrivedAt.size();
+  world.runUntil(120.0);
+  EXPECT_GT(beforeHold, 0u) << "the honest host had its turns";
+  EXPECT_GT(world.hosts.at(honest).arrivedAt.size(), beforeHold) << "and players after the fake's hold";
+  const std::vector<double> waits = world.waits();
+  EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << "players who never met";
+}
+
+// A match the player never saw goes out again, the same, to both sides, while it is fresh: to
+// a waiting game that asks again (its heartbeat every 2 s) and to one that registers again (its
+// REGISTERED was lost, so it took no match). Its place at the host is counted once. Asking
+// after the match time, it is matched anew and kept apart from nobody.
+TEST(MasterServerMatchingTest, LostMatchIsSentAgainToAPlayerThatAsksAgain) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+  const NetAddress asker = lobbyPlayer(1), registrant = lobbyPlayer(2), late = lobbyPlayer(3), third = lobbyPlayer(4);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), asker, 1.0);
+  const LobbyReplies again = run.beat(master, lobbyWaitingGame(false), asker, 3.0);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].first, asker);
+  EXPECT_EQ(again[0].second.peer, host);
+  EXPECT_FALSE(again[0].second.bHost);
+  EXPECT_EQ(again[1].first, host);
+  EXPECT_EQ(again[1].second.peer, asker);
+  EXPECT_TRUE(again[1].second.bHost);
+
+  run.beat(master, lobbyWaitingGame(true), registrant, 4.0);
+  const LobbyReplies registered = run.beat(master, lobbyWaitingGame(true), registrant, 7.0);
+  ASSERT_EQ(registered.size(), 3u);
+  EXPECT_EQ(registered[0].second.kind, MasterServerDatagram::REGISTERED) << "first, so that the game takes the match";
+  EXPECT_EQ(registered[1].second.peer, host);
+  EXPECT_EQ(master.counters().matches, 2u);
+  EXPECT_EQ(master.counters().resent, 2u);
+  run.beat(master, lobbyWaitingGame(true), third, 7.5);
+  EXPECT_EQ(run.peers(third), std::vector<NetAddress>{host}) << "its last place: each player counted once";
+
+  run.beat(master, lobbyWaitingGame(true), late, 8.0);
+  EXPECT_TRUE(run.peers(late).empty()) << "the host is full by its count";
+  run.beat(master, lobbyWaitingGame(false), late, 9.0);  // nobody for it yet: an ask changes nothing
+  const NetAddress partner = lobbyPlayer(5);
+  run.beat(master, lobbyWaitingGame(true), partner, 10.0);
+  ASSERT_EQ(run.peers(late), std::vector<NetAddress>{partner});
+  EXPECT_TRUE(run.got[late][0].bHost) << "it waited longer";
+  const LobbyReplies pairAgain = run.beat(master, lobbyWaitingGame(false), partner, 12.0);
+  ASSERT_EQ(pairAgain.size(), 2u) << "a pair's match goes out again too";
+  EXPECT_EQ(pairAgain[1].first, late);
+  EXPECT_TRUE(pairAgain[1].second.bHost);
+  // Every ask of the partner was lost until its match time was over: it is matched anew, with
+  // whoever is there, and no host is held or kept from it.
+  const NetAddress newcomer = lobbyPlayer(6);
+  run.beat(master, lobbyWaitingGame(true), newcomer, 14.0);
+  run.beat(master, lobbyWaitingGame(false), partner, 16.0);
+  EXPECT_EQ(run.peers(partner).back(), newcomer);
+  EXPECT_EQ(master.counters().failedJoins, 0u);
+  EXPECT_EQ(master.counters().held, 0u);
+}
+
+// A game whose WITHDRAW was lost, or whose program was killed, starts again from the same
+// address and port: the new session replaces the hosting entry of the earlier one. It is never
+// told to join itself, the players sent to the earlier session no longer take its places, and
+// it hosts a new player (or joins one) as any waiting game does.
+TEST(MasterServerMatchingTest, OwnSessionIsReplacedNeverMatched) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress self = lobbyPlayer(0x0A000001, 23007), sent = lobbyPlayer(0x0A000002);
+  run.beat(master, lobbyHost(2), self, 0.0);
+  run.beat(master, lobbyWaitingGame(true), sent, 1.0);
+  ASSERT_EQ(run.peers(sent), std::vector<NetAddress>{self});
+  // Killed; started again at once.
+  const LobbyReplies replies = run.beat(master, lobbyWaitingGame(true), self, 2.0);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].second.kind, MasterServerDatagram::REGISTERED);
+  const NetAddress newcomer = lobbyPlayer(0x0A000003);
+  run.beat(master, lobbyWaitingGame(true), newcomer, 3.0);
+  ASSERT_EQ(run.peers(self), (std::vector<NetAddress>{sent, newcomer})) << "the first: its earlier session's";
+  EXPECT_TRUE(run.got[self][1].bHost) << "it waited longer";
+  for (const auto& [player, got] : run.got)
+    for (const auto& reply : got) EXPECT_FALSE(player == self && reply.peer == self) << "matched with itself";
+  // Hosting again, its own client and the newcomer: two places, none taken by the player sent
+  // to its earlier session.
+  run.beat(master, lobbyHost(2), self, 4.5);
+  int joined = 0;
+  for (uint32_t p = 4; p <= 6; ++p) {
+    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(0x0A000000 + p), 5.0);
+    joined += run.peers(lobbyPlayer(0x0A000000 + p)) == std::vector<NetAddress>{self} ? 1 : 0;
+  }
+  EXPECT_EQ(joined, 2);
+}
+
+// An honest host, 1 of 4 (its own client), shows each player a second after it arrives: three
+// players at once are all sent to it, a fourth is not; full, it falls silent and gets nobody;
+// when a player leaves it heartbeats again and the waiting player is sent to it. Never held.
+TEST(MasterServerMatchingTest, HonestHostGetsPlayersUpToItsPlaces) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  const NetAddress host = lobbyPlayer(0x0A0000FF);
+  LobbyMatches run;
+  run.beat(master, lobbyHost(1), host, 0.0);
+  for (uint32_t p = 1; p <= 3; ++p) run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), 1.0);
+  EXPECT_EQ(run.sentTo(host), 3u) << "not slowed to one at a time";
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), 1.5);
+  EXPECT_TRUE(run.peers(lobbyPlayer(4)).empty()) << "no place for it yet";
+  run.beat(master, lobbyHost(2), host, 2.0);
+  run.beat(master, lobbyHost(3), host, 3.0);  // the third arrives at 3.5 s: full, and silent
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), 5.0);
+  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{lobbyPlayer(4)}) << "the others meet each other";
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(6), 20.0);
+  run.beat(master, lobbyWaitingGame(false), lobbyPlayer(6), 30.0);
+  EXPECT_TRUE(run.peers(lobbyPlayer(6)).empty()) << "a silent host is not taken for one with room";
+  run.beat(master, lobbyHost(3), host, 33.0);  // one left
+  EXPECT_EQ(run.peers(lobbyPlayer(6)), std::vector<NetAddress>{host});
+  EXPECT_EQ(master.counters().held, 0u);
+}
+
+// Hosts with room are offered in turn, the one least recently sent a player first, whatever
+// their addresses; a new host waits behind those already there.
+TEST(MasterServerMatchingTest, HostsWithRoomAreOfferedInTurn) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress low = lobbyPlayer(0x01000001), middle = lobbyPlayer(0x80000001), high = lobbyPlayer(0xF0000001);
+  run.beat(master, lobbyHost(1), high, 0.0);
+  run.beat(master, lobbyHost(1), low, 0.1);
+  run.beat(master, lobbyHost(1), middle, 0.2);
+  std::vector<NetAddress> order;
+  for (uint32_t p = 1; p <= 6; ++p) {
+    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), 1.0 + p);
+    order.push_back(run.peers(lobbyPlayer(p)).at(0));
+  }
+  EXPECT_EQ(order, (std::vector<NetAddress>{high, low, middle, high, low, middle}));
+  const NetAddress late = lobbyPlayer(0x00000050);
+  run.beat(master, lobbyHost(1), late, 7.5);
+  order.clear();
+  for (uint32_t p = 7; p <= 10; ++p) {
+    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), 1.0 + p);
+    order.push_back(run.peers(lobbyPlayer(p)).at(0));
+  }
+  EXPECT_EQ(order, (std::vector<NetAddress>{high, low, middle, late}));
+}
+
+// Random traffic from 30 games, five behind each of six addresses (registrations of two pools,
+// asks, hosting heartbeats with any count and room, withdrawals), with the timer going: every
+// reply can be read, no game is told to meet itself, and the index of open games stays sound.
+TEST(MasterServerMatchingTest, RandomTrafficKeepsTheIndexSound) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double now = i * 0.05;
+    const NetAddress from = lobbyPlayer(0x0A000001 + uint32_t(random() % 6), uint16_t(23000 + random() % 5));
+    LobbyHeartbeat h = lobbyWaitingGame(random() % 3 == 0, random() % 4 == 0 ? "k" : "");
+    if (random() % 3 == 0) {
+      h = lobbyHost(0, 2 + int(random() % 3));
+      h.clients = int(random() % unsigned(h.maxPlayers + 1));
+    }
+    if (random() % 8 == 0) lobbyWithdraw(master, from, now);
+    else
+      for (const auto& [to, reply] : lobbyBeat(master, h, from, now))
+        ASSERT_FALSE(reply.kind == MasterServerDatagram::MATCH && reply.peer == to) << "step " << i;
+    if (i % 10 == 0) master.tick(now);
+    ASSERT_TRUE(master.isIndexSound()) << "step " << i;
+  }
+  EXPECT_GT(master.counters().matches + master.counters().resent, 0u);
+}
+
+}  // namespace
