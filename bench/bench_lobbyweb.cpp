@@ -35,7 +35,7 @@ struct Load {
 class LobbyWeb {
 public:
   explicit LobbyWeb(const std::string& folder)
-      : site(folder, kMaster), http(LobbyHttpLimits(), [this](const httplib::Request& r) { return site.bodyLimit(r); }) {
+      : site(folder, kMaster), http(LobbyHttpLimits(), [this](const httplib::Request& r) { return site.bodyLimit(r); }, log) {
     site.install(http);
     port = http.bind_to_any_port("127.0.0.1");
     http.widenBacklog(SOMAXCONN);
@@ -46,6 +46,7 @@ public:
     serving.join();
   }
 
+  LobbyLog log{[](const std::string&) {}};  // the refusals are summed up after each load instead
   WebSite site;
   LobbyHttpServer http;
   int port = -1;
@@ -90,6 +91,7 @@ int main() {
                 "closed, by the status they were answered with:%s\n",
                 load.what, tally.answered, tally.asked, tally.slowest, closings.c_str());
     for (const std::string& failure : tally.failures) std::printf("  %s\n", failure.c_str());
+    std::printf("  %s\n", server.http.takeCounts().summary().c_str());
     std::printf("result: lobbyweb.%s.answered.percent = %.1f\n", load.name, 100.0 * tally.answered / tally.asked);
     std::printf("result: lobbyweb.%s.slowest.s = %.3f\n", load.name, tally.slowest);
   }

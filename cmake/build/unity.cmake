@@ -85,6 +85,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
   tests/tools/LobbyHttpServerTest.cpp
+  tests/tools/MasterServerSocketTest.cpp
   tools/lobby/LobbyHttpServer.cpp
   tools/lobby/MasterServerSocket.cpp
   tools/lobby/WebSite.cpp

@@ -3,7 +3,8 @@
 // when an address is over its share, 503 when the server is full, both with Retry-After; 408
 // for a request that never finishes, 431 for a head too large), and honest requests (the game's
 // own, from 127.0.0.1) are answered whole within 2 s while more connections are held than the
-// server once had room for.
+// server once had room for. Under a small open-file limit it takes only the connections the
+// limit holds, says so at start, and refuses the rest at once.
 #include <gtest/gtest.h>
 
 #include "NetSessionPeer.h"
@@ -63,9 +64,9 @@ constexpr char kGet[] = "GET /qz5/nettest.php HTTP/1.1\r\nHost: lobby\r\nConnect
 
 class LobbyWebCrowdTest : public ::testing::Test {
 protected:
-  void startLobby(std::vector<std::string> options = {}) {
+  void startLobby(std::vector<std::string> options = {}, rlim_t fileLimit = 0) {
     stopLobby();
-    lobby = std::make_unique<LobbyProcess>(folder.path(), 2.0, std::move(options));
+    lobby = std::make_unique<LobbyProcess>(folder.path(), 2.0, std::move(options), "127.0.0.1", fileLimit);
     ASSERT_TRUE(lobby->isRunning()) << lobby->output();
   }
   void TearDown() override { stopLobby(); }
@@ -127,6 +128,62 @@ TEST_F(LobbyWebCrowdTest, RefusalsAreAnswersThatComeAtOnce) {
   for (const auto start = Clock::now(); answer.first != HttpUpload::STATUS_DONE && secondsSince(start) < 10;)
     answer = lobbycrowd::askNetTest(lobby->webHost(), 10);
   EXPECT_EQ(answer, std::make_pair(int(HttpUpload::STATUS_DONE), lobby->masterAddress()));
+}
+
+// Started with an open-file limit of 256 and 500 connections asked for, the lobby says at start
+// how many the limit holds and keeps to that number: with strangers holding them all, more
+// strangers and the game are answered 503 at once (while the refused connections linger, every
+// place the limit allows is in use), and once the strangers go the game's requests, a
+// high-score upload among them, are served again without a restart. The refusals are in its
+// log, within the log's share of each kind.
+TEST_F(LobbyWebCrowdTest, FileLimitLowersTheConnectionLimitAndTheRestAreRefusedAtOnce) {
+  QZ5_IN_PRIVATE_NETWORK();
+  startLobby({"--max-connections", "500", "--idle-seconds", "30"}, 256);
+  const char* const said = "qz5-lobby: WARNING: the open-file limit (256) holds %d web connections, not the %d asked for";
+  int fitted = 0, asked = 0;
+  for (const auto start = Clock::now(); asked == 0 && secondsSince(start) < 10;) {
+    const std::string output = lobby->output();
+    const size_t at = output.find("qz5-lobby: WARNING: the open-file limit");
+    if (at == std::string::npos || std::sscanf(output.c_str() + at, said, &fitted, &asked) != 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(asked, 500) << lobby->output();
+  ASSERT_GT(fitted, 0);
+  EXPECT_LT(2 * fitted, 256) << "each connection may take two descriptors, and the lobby needs some";
+
+  const int port = lobby->httpPort;
+  std::vector<std::unique_ptr<CrowdConnection>> held, refused;
+  for (int i = 0; i < fitted; ++i)
+    held.push_back(std::make_unique<CrowdConnection>(lobbycrowd::strangerAddress(30, i / 4), port));
+  int answered503 = 0;
+  for (int i = 0; i < fitted + 8; ++i) {
+    refused.push_back(std::make_unique<CrowdConnection>(lobbycrowd::strangerAddress(31, i / 4), port));
+    const std::string answer = refused.back()->answer(10);  // long before the 30 s of silence allowed
+    answered503 += lobbycrowd::statusOf(answer) == 503 && retryAfter(answer) > 0;
+  }
+  EXPECT_EQ(answered503, fitted + 8);
+  EXPECT_EQ(lobbycrowd::askNetTest(lobby->webHost(), 10),
+            std::make_pair(int(HttpUpload::STATUS_FAILED), std::string("Failed with HTTP status code 503")));
+
+  held.clear();
+  refused.clear();
+  std::pair<int, std::string> answer;
+  for (const auto start = Clock::now(); answer.first != HttpUpload::STATUS_DONE && secondsSince(start) < 10;)
+    answer = lobbycrowd::askNetTest(lobby->webHost(), 10);
+  EXPECT_EQ(answer, std::make_pair(int(HttpUpload::STATUS_DONE), lobby->masterAddress()));
+  // Half a second apart (each has 2 s), so that the address's share of 4 connections is never in the way.
+  const lobbycrowd::HonestTally tally = lobbycrowd::askHonestly(lobby->webHost(), lobby->masterAddress(), 3, 0.5);
+  std::string failures;
+  for (const std::string& f : tally.failures) failures += f + "\n";
+  EXPECT_EQ(tally.answered, tally.asked) << failures;
+
+  const std::string output = lobby->output();
+  size_t refusalLines = 0;
+  for (size_t at = output.find("\nweb: 503 to 127.3"); at != std::string::npos; at = output.find("\nweb: 503 to 127.3", at + 1))
+    ++refusalLines;
+  EXPECT_GT(refusalLines, 0u) << output.substr(0, 4000);
+  EXPECT_LE(refusalLines, 20u) << "at most 20 lines of a kind a minute";
+  EXPECT_TRUE(lobby->isAlive());
 }
 
 // More connections held than the server had room for before (256): 80 addresses trickling 4

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,8 +368,9 @@ public:
 // unless given) with free ports and any further options; stopped with SIGTERM.
 class LobbyProcess {
 public:
+  // `fileLimit`: its open-file limit, soft and hard (0: the test's own).
   explicit LobbyProcess(const std::string& folder, double interval = 2.0, std::vector<std::string> options = {},
-                        std::string bind = "127.0.0.1")
+                        std::string bind = "127.0.0.1", rlim_t fileLimit = 0)
       : outPath(folder + "/lobby.out"), bindAddress(std::move(bind)) {
     const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
     const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
@@ -378,6 +380,8 @@ public:
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
+      const rlimit files{fileLimit, fileLimit};
+      if (fileLimit > 0 && setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(126);
       std::vector<std::string> args{"qz5-lobby", "--bind", bindAddress, "--udp-port", "0", "--http-port", "0",
                                     "--data", data, "--interval", seconds};
       args.insert(args.end(), options.begin(), options.end());

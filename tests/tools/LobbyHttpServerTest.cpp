@@ -2,12 +2,19 @@
 // arrive in pieces, several on one connection at once, or after "100 Continue" are answered in
 // order; requests it cannot take are answered with their status before their body is read;
 // a body that never ends is answered 408; a client that leaves while its request is handled
-// costs nothing that stays.
+// costs nothing that stays. Every refusal is counted for the summary and logged within the
+// log's share. When the process runs out of descriptors, connections are still answered (503)
+// and served again once descriptors return.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <thread>
 
+#include "LobbyLogLines.h"
 #include "support/TestEngine.h"
 
 // After the game's headers: httplib's socket headers define macros that its names share.
@@ -17,6 +24,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,7 +53,10 @@ std::string netTestPost(const std::string& extraHead = "") {
 
 class LobbyConnection {
 public:
-  explicit LobbyConnection(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  // A socket not yet connected (it takes its descriptor now).
+  LobbyConnection() : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  explicit LobbyConnection(int port) : LobbyConnection() { connectTo(port); }
+  void connectTo(int port) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
@@ -86,18 +98,61 @@ size_t occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Whether `reply` begins with the status line of `status`.
+bool hasStatus(const std::string& reply, int status) { return reply.rfind("HTTP/1.1 " + std::to_string(status) + " ", 0) == 0; }
+
+constexpr char kGetClose[] = "GET /qz5/nettest.php HTTP/1.1\r\nHost: lobby\r\nConnection: close\r\n\r\n";
+
+// Takes every descriptor the process may still open (its soft limit lowered to a few above the
+// highest in use), until destroyed.
+class DescriptorHog {
+public:
+  DescriptorHog() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, rlim_t(highestInUse() + 16));
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    bExhausted = errno == EMFILE;
+  }
+  ~DescriptorHog() {
+    for (int fd : held) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+  }
+  DescriptorHog(const DescriptorHog&) = delete;
+  DescriptorHog& operator=(const DescriptorHog&) = delete;
+
+  bool bExhausted = false;
+
+private:
+  static int highestInUse() {
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+    return highest;
+  }
+  rlimit saved{};
+  std::vector<int> held;
+};
+
 class LobbyHttpServerTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    site = std::make_unique<WebSite>(folder.path(), kMaster);
+    server = makeServer();
+    port = server->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0) << server->error();
+    serving = std::thread([this] { server->listen_after_bind(); });
+  }
+  std::unique_ptr<LobbyHttpServer> makeServer() {
     LobbyHttpLimits limits;
     limits.requestSeconds = 1.0;
+    limits.idleSeconds = 10.0;  // connections held by a test stay while it runs
     limits.bodiesInFlight = 2 * netTestBody().size() - 1;  // room for one network test's body
-    site = std::make_unique<WebSite>(folder.path(), kMaster);
-    server = std::make_unique<LobbyHttpServer>(limits, [this](const httplib::Request& r) { return site->bodyLimit(r); });
-    site->install(*server);
-    port = server->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    serving = std::thread([this] { server->listen_after_bind(); });
+    auto made = std::make_unique<LobbyHttpServer>(limits, [this](const httplib::Request& r) { return site->bodyLimit(r); },
+                                                  logLines.log);
+    site->install(*made);
+    return made;
   }
   void TearDown() override {
     server->stop();
@@ -117,6 +172,7 @@ protected:
   }
 
   TempFolder folder;
+  LobbyLogLines logLines;
   std::unique_ptr<WebSite> site;
   std::unique_ptr<LobbyHttpServer> server;
   int port = 0;
@@ -159,7 +215,8 @@ TEST_F(LobbyHttpServerTest, ExpectContinueIsAnsweredOnceBeforeTheBody) {
   EXPECT_TRUE(reply.ends_with(kMaster)) << reply;
 }
 
-// Answered with their status and closed, before any body is read.
+// Answered with their status and closed, before any body is read; each is counted and logged
+// (3 lines of each status in the fixture's log; the rest are counted as left out).
 TEST_F(LobbyHttpServerTest, RequestsItCannotTakeAreAnsweredWithTheirStatus) {
   struct Case {
     const char* what;
@@ -177,14 +234,132 @@ TEST_F(LobbyHttpServerTest, RequestsItCannotTakeAreAnsweredWithTheirStatus) {
       {"no protocol", "GET /qz5/nettest.php\r\n\r\n", 400},
       {"head larger than 16 KB", "GET / HTTP/1.1\r\nX-Large: " + std::string(17000, 'x') + "\r\n\r\n", 431},
   };
+  std::map<int, uint64_t> expected;
   for (const Case& c : cases) {
     LobbyConnection connection(port);
     connection.send(c.request);
     const std::string reply = connection.receive(10);
-    EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.what << ": " << reply;
+    EXPECT_TRUE(hasStatus(reply, c.status)) << c.what << ": " << reply;
     EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << c.what;
     EXPECT_TRUE(connection.bClosed) << c.what;
+    ++expected[c.status];
   }
+  for (int k = 0; k < 7; ++k) {  // more requests that are none
+    LobbyConnection connection(port);
+    connection.send("hello\r\n\r\n");
+    EXPECT_TRUE(hasStatus(connection.receive(10), 400));
+    ++expected[400];
+  }
+  const LobbyHttpServer::Counts counts = server->takeCounts();
+  EXPECT_EQ(counts.refused, expected);
+  EXPECT_EQ(counts.connections, std::size(cases) + 7);
+  EXPECT_EQ(counts.answered, 0u) << "no request reached a page";
+  EXPECT_EQ(logLines.count("web: 431 to 127.0.0.1: a request head too large"), 1u);
+  EXPECT_EQ(logLines.count("web: 411 to 127.0.0.1: a body without a Content-Length"), 2u);
+  EXPECT_EQ(logLines.count("web: 400 to 127.0.0.1: "), 3u) << "its share of the log";
+  logLines.log.roll(LobbyLog::clock() + LobbyLog::WINDOW);
+  EXPECT_EQ(logLines.count("log: " + std::to_string(expected[400] - 3) + " more \"web 400\" lines were left out"), 1u);
+}
+
+// The summary counts what each kind of refusal and the pages' own error answers: a page not
+// found (404), a body when the server reads as many as it takes (503), a connection over its
+// address's share (429), and a body that stops coming (408). The counts start again after it.
+TEST_F(LobbyHttpServerTest, TheSummaryCountsEveryRefusal) {
+  LobbyConnection missing(port);
+  missing.send("GET /nope HTTP/1.1\r\nHost: lobby\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(hasStatus(missing.receive(10), 404));
+
+  const std::string post = netTestPost();
+  const std::string head = post.substr(0, post.find("\r\n\r\n") + 4);
+  LobbyConnection reading(port), second(port);
+  reading.send(head);  // its body's room is taken: there is none for another
+  second.send(head);
+  EXPECT_TRUE(hasStatus(second.receive(10), 503));
+
+  LobbyConnection b(port), c(port), d(port), overShare(port);  // with `reading`, five
+  EXPECT_TRUE(hasStatus(overShare.receive(10), 429));
+  EXPECT_TRUE(hasStatus(reading.receive(10), 408));
+
+  const LobbyHttpServer::Counts counts = server->takeCounts();
+  EXPECT_EQ(counts.refused, (std::map<int, uint64_t>{{404, 1}, {408, 1}, {429, 1}, {503, 1}}));
+  EXPECT_EQ(counts.answered, 1u);
+  EXPECT_EQ(counts.connections, 7u);
+  EXPECT_NE(counts.summary().find("web: summary: last minute: 7 connections, 1 requests answered by the pages; refused: 1 with 404, "
+                                  "1 with 408, 1 with 429, 1 with 503;"),
+            std::string::npos)
+      << counts.summary();
+  EXPECT_EQ(logLines.count("web: 404 to 127.0.0.1: GET /nope"), 1u);
+  EXPECT_EQ(logLines.count("web: 503 to 127.0.0.1: as many bodies"), 1u);
+  EXPECT_EQ(logLines.count("web: 429 to 127.0.0.1: its address holds its share"), 1u);
+  EXPECT_EQ(logLines.count("web: 408 to 127.0.0.1: a request not finished in time"), 1u);
+  EXPECT_TRUE(server->takeCounts().refused.empty());
+}
+
+// Out of descriptors, a connection is still answered at once (503, the spare descriptor given up
+// for it), and one that comes after they return is served, without a restart. A server that
+// cannot make its poller then says so and does not start.
+TEST_F(LobbyHttpServerTest, OutOfDescriptorsConnectionsAreAnsweredAndServedOnceTheyReturn) {
+  LobbyConnection late, after;  // their descriptors taken before the others run out
+  {
+    LobbyConnection first(port);  // served: the server runs, its spare descriptor open
+    first.send(kGetClose);
+    ASSERT_TRUE(hasStatus(first.receive(10), 200));
+  }
+  {
+    DescriptorHog hog;
+    ASSERT_TRUE(hog.bExhausted);
+    late.connectTo(port);
+    late.send(kGetClose);
+    const std::string reply = late.receive(10);
+    EXPECT_TRUE(hasStatus(reply, 503)) << reply;
+    EXPECT_NE(reply.find("\r\nRetry-After: "), std::string::npos) << reply;
+
+    LobbyHttpServer unmade(LobbyHttpLimits(), [](const httplib::Request&) { return size_t(0); }, logLines.log);
+    EXPECT_EQ(unmade.bind_to_any_port("127.0.0.1"), -1);
+    EXPECT_EQ(unmade.error(), std::string("epoll_create1: ") + std::strerror(EMFILE));
+  }
+  after.connectTo(port);
+  after.send(kGetClose);
+  const std::string reply = after.receive(10);
+  EXPECT_TRUE(hasStatus(reply, 200)) << reply;
+  EXPECT_TRUE(reply.ends_with(kMaster)) << reply;
+  const LobbyHttpServer::Counts counts = server->takeCounts();
+  EXPECT_EQ(counts.outOfFiles, 1u);
+  EXPECT_EQ(counts.refused, (std::map<int, uint64_t>{{503, 1}}));
+  EXPECT_EQ(logLines.count("web: 503 to 127.0.0.1: out of file descriptors"), 1u);
+}
+
+// A server that finds no spare descriptor when it starts rests its listener while descriptors
+// are out, and takes the waiting connection by itself once they return: no connection of its
+// own had to close for that.
+TEST_F(LobbyHttpServerTest, ListenerWithoutSpareTakesConnectionsAgainByItself) {
+  std::unique_ptr<LobbyHttpServer> resting = makeServer();
+  const int restingPort = resting->bind_to_any_port("127.0.0.1");
+  ASSERT_GT(restingPort, 0) << resting->error();
+  std::atomic<bool> bGo{false};
+  std::thread restingServes([&] {  // made now: a thread is not made without descriptors to spare
+    while (!bGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    resting->listen_after_bind();
+  });
+  LobbyConnection waiting;
+  {
+    DescriptorHog hog;
+    ASSERT_TRUE(hog.bExhausted);
+    bGo = true;
+    waiting.connectTo(restingPort);
+    waiting.send(kGetClose);
+    bool bRested = false;
+    for (const auto start = TestClock::now(); !bRested && secondsSince(start) < 10;) {
+      bRested = logLines.count("web: cannot take connections for 0.1 s: " + std::string(std::strerror(EMFILE))) > 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(bRested);
+  }
+  const std::string reply = waiting.receive(10);
+  EXPECT_TRUE(hasStatus(reply, 200)) << reply;
+  EXPECT_TRUE(reply.ends_with(kMaster)) << reply;
+  resting->stop();
+  restingServes.join();
 }
 
 // A body that stops coming is answered 408 once the request's time (1 s here) is up.

@@ -1,5 +1,7 @@
 #include "LobbyHttpServer.h"
 
+#include "engine/StringHelpers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -109,21 +112,56 @@ size_t eraseField(std::string& bytes, size_t headEnd, std::string_view name) {
   return 0;
 }
 
-// 0 when the request's body may be read (its `length`), else the status it is refused with.
-int bodyVerdict(const httplib::Request& request, size_t limit, size_t& length) {
+// 0 when the request's body may be read (its `length`), else the status it is refused with
+// and why.
+int bodyVerdict(const httplib::Request& request, size_t limit, size_t& length, const char*& why) {
   length = 0;
-  if (request.has_header("Transfer-Encoding")) return 411;
-  if (!request.has_header("Content-Length"))
+  if (request.has_header("Transfer-Encoding")) {
+    why = "a body without a Content-Length (Transfer-Encoding)";
+    return 411;
+  }
+  if (!request.has_header("Content-Length")) {
+    why = "a body without a Content-Length";
     return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ? 411 : 0;
+  }
   const std::string text = request.get_header_value("Content-Length");
   if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }) ||
-      request.get_header_value_count("Content-Length") != 1)
+      request.get_header_value_count("Content-Length") != 1) {
+    why = "a Content-Length that is not one number";
     return 400;
+  }
   const unsigned long long announced = std::stoull(text);
-  if (announced > limit) return 413;
+  if (announced > limit) {
+    why = "a body larger than its page takes";
+    return 413;
+  }
   length = size_t(announced);
   return 0;
 }
+
+// The status of an answer as httplib writes it (0 when it has none).
+int statusOf(std::string_view reply) {
+  if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) return 0;
+  int status = 0;
+  for (const char c : reply.substr(9, 3)) {
+    if (c < '0' || c > '9') return 0;
+    status = status * 10 + (c - '0');
+  }
+  return status;
+}
+
+// A request's first line without its protocol, as log text: at most 100 bytes, printable ASCII.
+std::string requestLineText(std::string_view request) {
+  std::string_view line = request.substr(0, std::min(request.find("\r\n"), size_t(100)));
+  if (const size_t protocol = line.rfind(" HTTP/"); protocol != std::string_view::npos) line = line.substr(0, protocol);
+  std::string text(line);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  return text;
+}
+
+// The spare descriptor (see refuseWithSpare); -1 when none can be had.
+int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 // Whether a reply head produced by httplib asks for the connection to be closed.
 bool replyCloses(const std::string& reply) {
@@ -197,20 +235,20 @@ struct LobbyHttpServer::Connection {
   Clock::time_point deadline{};
 };
 
-LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit)
-    : router(std::make_unique<Router>()), limits(limits), bodyLimit(std::move(bodyLimit)), workers(WORKERS, 10.0) {
+LobbyHttpServer::LobbyHttpServer(Limits limits, BodyLimit bodyLimit, LobbyLog& log)
+    : router(std::make_unique<Router>()),
+      limits(limits),
+      bodyLimit(std::move(bodyLimit)),
+      log(log),
+      workers(WORKERS, 10.0) {
   router->set_keep_alive_max_count(size_t(limits.requestsPerConnection));
   router->set_keep_alive_timeout(time_t(std::ceil(limits.idleSeconds)));
-  poller = epoll_create1(EPOLL_CLOEXEC);
-  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event e{EPOLLIN, {.u64 = kWakeId}};
-  epoll_ctl(poller, EPOLL_CTL_ADD, wakeFd, &e);
 }
 
 LobbyHttpServer::~LobbyHttpServer() {
   workers.shutdown();  // before the descriptors the workers report to are closed
   for (auto& [id, c] : connections) close(c->fd);
-  for (int fd : {listener, poller, wakeFd})
+  for (int fd : {listener, poller, wakeFd, spare})
     if (fd >= 0) close(fd);
 }
 
@@ -228,23 +266,76 @@ bool LobbyHttpServer::isPartName(const std::string& name) {
   });
 }
 
+bool LobbyHttpServer::fail(const std::string& step) {
+  failure = step + ": " + std::strerror(errno);
+  return false;
+}
+
 int LobbyHttpServer::openListener(const std::string& host, int port) {
+  if (!makePoller()) return -1;
+  fitFileLimit();
+  if (limits.connections < 1) {
+    failure = stringFormat("the open-file limit (%llu) leaves no room for connections: %d descriptors are needed at least",
+                           (unsigned long long)fitted.files, RESERVED_FILES + FILES_PER_CONNECTION);
+    return -1;
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(uint16_t(port));
-  if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return -1;
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  const int yes = 1;
-  if (s < 0 || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-      bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
-    if (s >= 0) close(s);
+  if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
+    failure = "not an IPv4 address";
     return -1;
   }
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    fail("socket");
+    return -1;
+  }
+  const int yes = 1;
+  const char* step = setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ? "setsockopt SO_REUSEADDR"
+                     : bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0    ? "bind"
+                     : ::listen(s, SOMAXCONN) != 0                                 ? "listen"
+                     : nullptr;
   socklen_t length = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  if (!step && getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) step = "getsockname";
+  if (step) {
+    fail(step);
+    close(s);
+    return -1;
+  }
   if (listener >= 0) close(listener);
   listener = s;
   return ntohs(a.sin_port);
+}
+
+bool LobbyHttpServer::makePoller() {
+  if (poller < 0 && (poller = epoll_create1(EPOLL_CLOEXEC)) < 0) return fail("epoll_create1");
+  if (wakeFd >= 0) return true;
+  if ((wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0) return fail("eventfd");
+  epoll_event e{EPOLLIN, {.u64 = kWakeId}};
+  if (epoll_ctl(poller, EPOLL_CTL_ADD, wakeFd, &e) == 0) return true;
+  fail("epoll_ctl");
+  close(std::exchange(wakeFd, -1));
+  return false;
+}
+
+// Raises the open-file limit towards what the connections need, as far as the hard limit
+// allows, and lowers the connection limit to what it holds.
+void LobbyHttpServer::fitFileLimit() {
+  if (fitted.asked > 0) return;
+  fitted.asked = fitted.connections = limits.connections;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = rlim_t(FILES_PER_CONNECTION) * rlim_t(limits.connections) + RESERVED_FILES;
+  if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+    rlimit raised = files;
+    raised.rlim_cur = std::min(wanted, files.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  }
+  fitted.files = files.rlim_cur;
+  if (files.rlim_cur < wanted)
+    limits.connections = int((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, RESERVED_FILES)) / FILES_PER_CONNECTION);
+  fitted.connections = limits.connections;
 }
 
 bool LobbyHttpServer::widenBacklog(int backlog) { return listener >= 0 && ::listen(listener, backlog) == 0; }
@@ -252,22 +343,42 @@ bool LobbyHttpServer::widenBacklog(int backlog) { return listener >= 0 && ::list
 void LobbyHttpServer::stop() {
   bStop.store(true);
   const uint64_t one = 1;
+  if (wakeFd < 0) return;  // never made: nothing serves
   [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-// Admitted and lingering connections each take a descriptor.
-void LobbyHttpServer::raiseFileLimit() const {
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
-  const rlim_t wanted = rlim_t(2 * limits.connections + 64);
-  if (files.rlim_cur >= wanted) return;
-  files.rlim_cur = std::min(wanted, files.rlim_max);
-  setrlimit(RLIMIT_NOFILE, &files);
+LobbyHttpServer::Counts LobbyHttpServer::takeCounts() {
+  std::lock_guard<std::mutex> hold(countLock);
+  Counts counts = std::exchange(counted, Counts());
+  counts.open = open.load();
+  return counts;
+}
+
+std::string LobbyHttpServer::Counts::summary() const {
+  std::string refusals;
+  for (const auto& [status, count] : refused) {
+    refusals += stringFormat("%s%llu with %d", refusals.empty() ? "" : ", ", (unsigned long long)count, status);
+    if (status == 503 && outOfFiles > 0) refusals += stringFormat(" (%llu out of file descriptors)", (unsigned long long)outOfFiles);
+  }
+  return stringFormat("web: summary: last minute: %llu connections, %llu requests answered by the pages; refused: %s; %d open",
+                      (unsigned long long)connections, (unsigned long long)answered,
+                      refusals.empty() ? "none" : refusals.c_str(), open);
+}
+
+void LobbyHttpServer::noteRefusal(int status, const std::string& peer, std::string_view why, bool bOutOfFiles) {
+  {
+    std::lock_guard<std::mutex> hold(countLock);
+    ++counted.refused[status];
+    counted.outOfFiles += bOutOfFiles ? 1 : 0;
+  }
+  log.write("web " + std::to_string(status), LobbyLog::clock(), [&] {
+    return stringFormat("web: %d to %s: %.*s", status, peer.c_str(), int(why.size()), why.data());
+  });
 }
 
 bool LobbyHttpServer::listen_after_bind() {
   if (listener < 0) return false;
-  raiseFileLimit();
+  if (spare < 0) spare = openSpare();
   epoll_event e{EPOLLIN, {.u64 = kListenerId}};
   epoll_ctl(poller, EPOLL_CTL_ADD, listener, &e);
   epoll_event events[128];
@@ -280,31 +391,74 @@ bool LobbyHttpServer::listen_after_bind() {
       else if (auto it = connections.find(id); it != connections.end()) onEvent(*it->second, events[i].events);
     }
     expire();
+    if (!bListening && Clock::now() >= restEnd) {
+      if (spare < 0) spare = openSpare();
+      watchListener(true);
+    }
   }
   return true;
 }
 
 int LobbyHttpServer::millisecondsToNextDeadline() const {
-  if (deadlines.empty()) return 1000;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlines.begin()->first - Clock::now()).count();
+  auto next = Clock::now() + std::chrono::seconds(1);
+  if (!deadlines.empty()) next = std::min(next, deadlines.begin()->first);
+  if (!bListening) next = std::min(next, restEnd);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   return int(std::clamp<long long>(left + 1, 0, 1000));
 }
 
 void LobbyHttpServer::acceptAll() {
+  uint64_t accepted = 0;
   for (int k = 0; k < kAcceptsPerRound; ++k) {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
+      ++accepted;
       admit(fd);
       continue;
     }
-    if (errno == EMFILE || errno == ENFILE) {
-      // Out of descriptors: the listener rests until a connection is closed.
-      epoll_event e{0, {.u64 = kListenerId}};
-      epoll_ctl(poller, EPOLL_CTL_MOD, listener, &e);
-      bListening = false;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    if ((errno == EMFILE || errno == ENFILE) && refuseWithSpare()) {
+      ++accepted;
+      continue;
     }
-    return;
+    // Out of descriptors without a spare, or out of memory: taken up again after a rest, by
+    // itself (a level-triggered listener would otherwise wake the loop for nothing).
+    const int error = errno;
+    log.write("web accept", LobbyLog::clock(), [error] {
+      return stringFormat("web: cannot take connections for %.1f s: %s", LISTENER_REST, std::strerror(error));
+    });
+    watchListener(false);
+    restEnd = Clock::now() + std::chrono::milliseconds(int(LISTENER_REST * 1000));
+    break;
   }
+  std::lock_guard<std::mutex> hold(countLock);
+  counted.connections += accepted;
+}
+
+// Out of descriptors: the spare is given up for a moment to take the next connection, answer
+// it 503 and close it. False when there is no spare or the connection could not be taken.
+bool LobbyHttpServer::refuseWithSpare() {
+  if (spare < 0) return false;
+  close(std::exchange(spare, -1));
+  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) {
+    noteRefusal(503, socketAddressText(fd, true), "out of file descriptors", true);
+    const std::string bytes = refusal(503);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(fd, SHUT_WR);
+    char sink[4096];  // what has come of its request, so that the close does not reset it
+    for (int k = 0; k < 16 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++k) {}
+    close(fd);
+  }
+  spare = openSpare();
+  return fd >= 0 && spare >= 0;
+}
+
+void LobbyHttpServer::watchListener(bool bOn) {
+  epoll_event e{bOn ? uint32_t(EPOLLIN) : 0u, {.u64 = kListenerId}};
+  epoll_ctl(poller, EPOLL_CTL_MOD, listener, &e);
+  bListening = bOn;
 }
 
 void LobbyHttpServer::admit(int fd) {
@@ -319,9 +473,10 @@ void LobbyHttpServer::admit(int fd) {
   epoll_ctl(poller, EPOLL_CTL_ADD, fd, &e);
   int& mine = perAddress[c.address];
   if (open >= limits.connections || mine >= limits.connectionsPerAddress) {
-    const int status = open >= limits.connections ? 503 : 429;
+    const bool bFull = open >= limits.connections;
     if (mine == 0) perAddress.erase(c.address);
-    return refuse(c, status);
+    return bFull ? refuse(c, 503, "the server holds all the connections it takes (--max-connections)")
+                 : refuse(c, 429, "its address holds its share of connections (--connections-per-address)");
   }
   ++mine;
   ++open;
@@ -366,14 +521,18 @@ void LobbyHttpServer::takeRequest(Connection& c, size_t searched) {
   if (!c.headEnd) {
     const size_t end = c.in.find("\r\n\r\n", searched < 3 ? 0 : searched - 3);
     if (end == std::string::npos || end + 4 > limits.headLimit)
-      return c.in.size() >= limits.headLimit ? refuse(c, 431) : void();
+      return c.in.size() >= limits.headLimit ? refuse(c, 431, "a request head too large") : void();
     c.headEnd = end + 4;
     httplib::Request request;
-    if (!parseHead(std::string_view(c.in).substr(0, c.headEnd), request)) return refuse(c, 400);
+    if (!parseHead(std::string_view(c.in).substr(0, c.headEnd), request)) return refuse(c, 400, "not an HTTP request");
     size_t length = 0;
-    int verdict = bodyVerdict(request, bodyLimit(request), length);
-    if (verdict == 0 && length > limits.bodiesInFlight - std::min(bodiesHeld, limits.bodiesInFlight)) verdict = 503;
-    if (verdict != 0) return refuse(c, verdict);
+    const char* why = "";
+    int verdict = bodyVerdict(request, bodyLimit(request), length, why);
+    if (verdict == 0 && length > limits.bodiesInFlight - std::min(bodiesHeld, limits.bodiesInFlight)) {
+      verdict = 503;
+      why = "as many bodies are being read as it takes";
+    }
+    if (verdict != 0) return refuse(c, verdict, why);
     bodiesHeld += length;
     c.reserved = length;
     if (equalsIgnoringCase(request.get_header_value("Expect"), "100-continue")) {
@@ -401,9 +560,11 @@ void LobbyHttpServer::dispatch(Connection& c) {
     bool bClosed = false;
     const bool bOk = router->process_request(stream, bLast, bClosed, nullptr);
     const bool bClose = !bOk || bClosed || bLast || replyCloses(out);
+    const int status = statusOf(out);
+    std::string what = status >= 400 ? requestLineText(request) : std::string();
     {
       std::lock_guard<std::mutex> hold(replyLock);
-      replies.push_back({id, std::move(out), bClose, reserved});
+      replies.push_back({id, std::move(out), bClose, reserved, status, peer, std::move(what)});
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -418,7 +579,12 @@ void LobbyHttpServer::takeReplies() {
     std::lock_guard<std::mutex> hold(replyLock);
     ready.swap(replies);
   }
+  {
+    std::lock_guard<std::mutex> hold(countLock);
+    counted.answered += ready.size();
+  }
   for (Reply& reply : ready) {
+    if (reply.status >= 400) noteRefusal(reply.status, reply.peer, reply.what);
     bodiesHeld -= std::min(bodiesHeld, reply.reserved);
     const auto it = connections.find(reply.id);
     if (it == connections.end()) continue;
@@ -467,7 +633,8 @@ std::string LobbyHttpServer::refusal(int status) const {
 }
 
 // The answer goes out now (it fits an empty send buffer), then the connection lingers.
-void LobbyHttpServer::refuse(Connection& c, int status) {
+void LobbyHttpServer::refuse(Connection& c, int status, const char* why) {
+  noteRefusal(status, c.address, why);
   const std::string bytes = refusal(status);
   ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   lingerClose(c);
@@ -502,7 +669,8 @@ void LobbyHttpServer::expire() {
     Connection& c = *connections.at(deadlines.begin()->second);
     deadlines.erase(deadlines.begin());
     c.deadline = {};
-    if (c.state == Connection::READING && !c.in.empty()) refuse(c, 408);  // begun, never finished
+    if (c.state == Connection::READING && !c.in.empty())  // begun, never finished
+      refuse(c, 408, "a request not finished in time (--request-seconds)");
     else destroy(c);
   }
 }
@@ -531,11 +699,6 @@ void LobbyHttpServer::destroy(Connection& c) {
   if (c.state == Connection::CLOSING) --closing;
   deadlines.erase({c.deadline, c.id});
   close(c.fd);  // also takes it out of the poller
-  if (!bListening) {
-    epoll_event e{EPOLLIN, {.u64 = kListenerId}};
-    epoll_ctl(poller, EPOLL_CTL_MOD, listener, &e);
-    bListening = true;
-  }
   connections.erase(c.id);
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/StringHelpers.h"
 
+#include <chrono>
+
 LobbyLog::LobbyLog(Sink sink, int linesPerKind, double window)
     : sink(std::move(sink)), linesPerKind(linesPerKind), window(window) {}
 
@@ -36,7 +38,6 @@ bool LobbyLog::admitLocked(const std::string& kind, double now) {
   return true;
 }
 
-void LobbyLog::write(const std::string& kind, const std::string& line, double now) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (admitLocked(kind, now)) sink(line);
+double LobbyLog::clock() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -1,6 +1,8 @@
 // The game's headers first: the socket headers below define macros that its names share.
 #include "MasterServerSocket.h"
 
+#include "engine/StringHelpers.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,11 +12,20 @@
 #include <cerrno>
 #include <cstring>
 
-MasterServerSocket::~MasterServerSocket() {
-  if (fd >= 0) close(fd);
+MasterServerSocket::MasterServerSocket(LobbyLog& log) : MasterServerSocket(log, &::sendmsg) {}
+
+MasterServerSocket::MasterServerSocket(LobbyLog& log, SendCall sendCall) : log(log), sendCall(sendCall) {}
+
+MasterServerSocket::~MasterServerSocket() { close(); }
+
+void MasterServerSocket::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  boundPort = 0;
 }
 
 bool MasterServerSocket::open(const std::string& address, int port, std::string& error) {
+  close();
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(uint16_t(port));
@@ -22,22 +33,27 @@ bool MasterServerSocket::open(const std::string& address, int port, std::string&
     error = "not an IPv4 address";
     return false;
   }
-  fd = socket(AF_INET, SOCK_DGRAM, 0);
-  const int on = 1;
-  if (fd < 0 || setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    error = std::strerror(errno);
+  const auto fail = [this, &error](const char* step) {
+    error = std::string(step) + ": " + std::strerror(errno);
+    close();
     return false;
-  }
+  };
+  fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail("socket");
+  const int on = 1;
+  if (setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) return fail("setsockopt IP_PKTINFO");
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fail("bind");
   socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) return fail("getsockname");
   boundPort = ntohs(a.sin_port);
   return true;
 }
 
 bool MasterServerSocket::receive(uint8_t* buffer, size_t size, Received& received, int milliseconds) {
-  pollfd p{fd, POLLIN, 0};
+  pollfd p{fd, short(queue.empty() ? POLLIN : POLLIN | POLLOUT), 0};
   if (poll(&p, 1, milliseconds) <= 0) return false;
+  if (p.revents & POLLOUT) flush();
+  if (!(p.revents & POLLIN)) return false;
   iovec data{buffer, size};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
   msghdr message{};
@@ -61,6 +77,13 @@ bool MasterServerSocket::receive(uint8_t* buffer, size_t size, Received& receive
 }
 
 void MasterServerSocket::send(const MasterServer::Outgoing& outgoing) {
+  if (!queue.empty()) flush();
+  if (!queue.empty() || sendNow(outgoing) == Sent::WAIT) wait(outgoing);
+}
+
+// Only a full send buffer is waited for. ENOBUFS (a full device queue, rare on Linux) is not:
+// the socket would show itself writable at once, and the lobby would spin.
+MasterServerSocket::Sent MasterServerSocket::sendNow(const MasterServer::Outgoing& outgoing) {
   iovec data{const_cast<uint8_t*>(outgoing.bytes.data()), outgoing.bytes.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
   msghdr message{};
@@ -79,5 +102,56 @@ void MasterServerSocket::send(const MasterServer::Outgoing& outgoing) {
     info.ipi_spec_dst.s_addr = htonl(outgoing.fromIp);
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
   }
-  sendmsg(fd, &message, MSG_DONTWAIT);
+  ssize_t n = -1;
+  do n = sendCall(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  if (n >= 0) {
+    ++counted.sent;
+    return Sent::TAKEN;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return Sent::WAIT;
+  const int error = errno;
+  ++counted.failed;
+  log.write("udp not sent", LobbyLog::clock(), [&] {
+    return stringFormat("udp: a reply to %s was not sent: %s", outgoing.to.toString().c_str(), std::strerror(error));
+  });
+  return Sent::FAILED;
+}
+
+// Sends the waiting replies, oldest first, until the socket takes no more.
+void MasterServerSocket::flush() {
+  while (!queue.empty() && sendNow(queue.front()) != Sent::WAIT) {
+    queuedBytes -= queue.front().bytes.size();
+    queue.pop_front();
+  }
+}
+
+void MasterServerSocket::wait(const MasterServer::Outgoing& outgoing) {
+  ++counted.waited;
+  queue.push_back(outgoing);
+  queuedBytes += outgoing.bytes.size();
+  while (queue.size() > QUEUE_LIMIT || queuedBytes > QUEUE_BYTES) {
+    const MasterServer::Outgoing& oldest = queue.front();
+    ++counted.dropped;
+    log.write("udp dropped", LobbyLog::clock(), [&] {
+      return stringFormat("udp: a reply to %s was dropped: %zu replies (%zu bytes) waited for the socket",
+                          oldest.to.toString().c_str(), queue.size(), queuedBytes);
+    });
+    queuedBytes -= oldest.bytes.size();
+    queue.pop_front();
+  }
+}
+
+MasterServerSocket::Counts MasterServerSocket::takeCounts() {
+  Counts counts = counted;
+  counts.waiting = queue.size();
+  counted = Counts();
+  return counts;
+}
+
+std::string MasterServerSocket::Counts::summary() const {
+  return stringFormat("udp: summary: last minute: %llu replies sent, %llu waited for room in the socket, %llu dropped "
+                      "from a full queue (the oldest), %llu not sent (refused by the system); %zu waiting",
+                      (unsigned long long)sent, (unsigned long long)waited, (unsigned long long)dropped,
+                      (unsigned long long)failed, waiting);
 }

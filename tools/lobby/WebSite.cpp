@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,7 @@ constexpr char kHtml[] = "text/html; charset=windows-1252";
 constexpr char kText[] = "text/plain";
 constexpr const char* kKinds[] = {"highscores", "careers", "crashes"};
 constexpr int kInsufficientStorage = 507;
+constexpr char kRetrySeconds[] = "5";
 
 std::string escapeHtml(const std::string& text) {
   std::string out;
@@ -92,7 +94,21 @@ const LobbyHttpServer::Part* findPart(const std::vector<LobbyHttpServer::Part>& 
 
 void reply(httplib::Response& response, int status, const char* text) {
   response.status = status;
+  if (status == 503) response.set_header("Retry-After", kRetrySeconds);
   response.set_content(text, kText);
+}
+
+// The status for an upload that could not be written: the server is out of descriptors or
+// memory for now (503), out of disk (507), or something else went wrong (500).
+int statusForWriteError(int error) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM: return 503;
+    case ENOSPC:
+    case EDQUOT: return kInsufficientStorage;
+    default: return 500;
+  }
 }
 
 uint32_t le32(const std::string& bytes, size_t at) {
@@ -176,25 +192,24 @@ std::string WebSite::newUploadPath(const std::string& kind) {
 }
 
 // Written to a temporary name, synced and renamed, so a table never reads half a file.
-bool WebSite::writeFile(const std::string& path, const std::string& bytes) {
+int WebSite::writeFile(const std::string& path, const std::string& bytes) {
   const std::string temporary = path + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   size_t done = 0;
-  while (done < bytes.size()) {
+  int failure = 0;
+  while (done < bytes.size() && failure == 0) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
+    if (n > 0) done += size_t(n);
+    else if (n == 0 || errno != EINTR) failure = n == 0 ? EIO : errno;
   }
-  const bool bWritten = done == bytes.size() && fsync(fd) == 0;
-  const bool bClosed = close(fd) == 0;
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
   std::error_code error;
-  if (bWritten && bClosed) fs::rename(temporary, path, error);
-  if (!bWritten || !bClosed || error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  if (failure == 0) fs::rename(temporary, path, error);
+  if (failure == 0 && error) failure = error.value();
+  if (failure != 0) fs::remove(temporary, error);
+  return failure;
 }
 
 bool WebSite::removeOldest(const std::string& kind) {
@@ -231,17 +246,18 @@ bool WebSite::store(const std::string& kind, const Files& files, bool bFolder, i
   }
   const std::string base = newUploadPath(kind);
   std::error_code error;
-  bool bStored = !bFolder || fs::create_directory(base, error);
+  const bool bStored = !bFolder || fs::create_directory(base, error);
   std::vector<std::string> written;
-  for (size_t i = 0; bStored && i < files.size(); ++i) {
+  int failure = bStored ? 0 : error ? error.value() : EEXIST;
+  for (size_t i = 0; failure == 0 && i < files.size(); ++i) {
     const std::string path = bFolder ? (fs::path(base) / files[i].first).string() : base + files[i].first;
-    bStored = writeFile(path, files[i].second);
-    if (bStored) written.push_back(path);
+    failure = writeFile(path, files[i].second);
+    if (failure == 0) written.push_back(path);
   }
-  if (!bStored) {
+  if (failure != 0) {
     for (const std::string& path : written) fs::remove(path, error);
     if (bFolder) fs::remove_all(base, error);
-    status = 500;
+    status = statusForWriteError(failure);
     return false;
   }
   used += bytes;

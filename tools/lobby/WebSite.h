@@ -9,7 +9,9 @@
 //   /, /qz5/onlinehelp.php       short pages
 // Uploads are kept under `folder`/highscores, /careers and /crashes. An upload is answered as
 // received only once it is stored; a request without the expected part or with a bad part
-// name (see LobbyHttpServer::readParts) is answered 400 and stores nothing.
+// name (see LobbyHttpServer::readParts) is answered 400 and stores nothing. An upload that
+// cannot be written for want of descriptors or memory is answered 503 (try again later), for
+// want of disk 507.
 //
 // Bounds: each path takes a body of at most its own size (bodyLimit); the uploads stay within
 // `diskQuota` bytes, the oldest crash reports going first to make room, then the oldest uploads
@@ -61,7 +63,8 @@ private:
   bool removeOldest(const std::string& kind);
   // A new file or folder name in `kind`'s folder (upload time and a counter).
   std::string newUploadPath(const std::string& kind);
-  static bool writeFile(const std::string& path, const std::string& bytes);
+  // 0, or the errno of the step that failed.
+  static int writeFile(const std::string& path, const std::string& bytes);
   void scan();
   std::string cachedPage(std::string& cache, uint64_t& cacheGeneration, std::string (WebSite::*build)() const) const;
   std::string buildHighScorePage() const;

@@ -15,7 +15,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -100,10 +99,7 @@ bool parse(int argc, char** argv, Options& o) {
   return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1;
 }
 
-double seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double seconds() { return LobbyLog::clock(); }
 
 void sendAll(MasterServerSocket& s, const std::vector<MasterServer::Outgoing>& out) {
   for (const auto& o : out) s.send(o);
@@ -113,9 +109,16 @@ void printLog(MasterServer& master) {
   for (const std::string& line : master.takeLog()) std::printf("master: %s\n", line.c_str());
 }
 
-void serveUdp(MasterServerSocket& s, MasterServer& master) {
+// The web server's and the UDP socket's summary lines, beside the master server's.
+void summarize(LobbyHttpServer& http, MasterServerSocket& udp, LobbyLog& log, double now) {
+  log.write("summary", http.takeCounts().summary(), now);
+  log.write("summary", udp.takeCounts().summary(), now);
+}
+
+void serveUdp(MasterServerSocket& s, MasterServer& master, LobbyHttpServer& http, LobbyLog& log) {
   uint8_t buffer[2048];
   double nextTick = 0.0;
+  double nextSummary = seconds() + MasterServer::SUMMARY_INTERVAL;
   while (!bStop.load()) {
     MasterServerSocket::Received d;
     if (s.receive(buffer, sizeof buffer, d, 250)) sendAll(s, master.receive(buffer, d.length, d.from, seconds(), d.to));
@@ -124,7 +127,22 @@ void serveUdp(MasterServerSocket& s, MasterServer& master) {
       nextTick = seconds() + 0.5;
     }
     printLog(master);
+    log.roll(seconds());
+    if (seconds() >= nextSummary) {
+      summarize(http, s, log, seconds());
+      nextSummary = seconds() + MasterServer::SUMMARY_INTERVAL;
+    }
   }
+}
+
+// One line at start when the open-file limit holds fewer connections than were asked for.
+void sayFileLimit(const LobbyHttpServer::FileLimit& limit) {
+  if (limit.connections >= limit.asked) return;
+  std::printf("qz5-lobby: WARNING: the open-file limit (%llu) holds %d web connections, not the %d asked for "
+              "(--max-connections); each takes up to %d descriptors and the lobby %d more: raise the limit "
+              "(ulimit -n) to take more\n",
+              (unsigned long long)limit.files, limit.connections, limit.asked, LobbyHttpServer::FILES_PER_CONNECTION,
+              LobbyHttpServer::RESERVED_FILES);
 }
 
 }  // namespace
@@ -138,7 +156,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  MasterServerSocket udp;
+  LobbyLog log([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  MasterServerSocket udp(log);
   std::string error;
   if (!udp.open(o.bind, o.udpPort, error)) {
     std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, error.c_str());
@@ -148,21 +167,22 @@ int main(int argc, char** argv) {
   if (o.publicAddress.empty()) o.publicAddress = o.bind == "0.0.0.0" ? "127.0.0.1" : o.bind;
   const std::string masterText = o.publicAddress + ":" + std::to_string(udpPort);
   WebSite site(o.folder, masterText, o.site);
-  LobbyHttpServer http(o.http, [&site](const httplib::Request& request) { return site.bodyLimit(request); });
+  LobbyHttpServer http(o.http, [&site](const httplib::Request& request) { return site.bodyLimit(request); }, log);
   site.install(http);
   const int httpPort =
       o.httpPort == 0 ? http.bind_to_any_port(o.bind) : (http.bind_to_port(o.bind, o.httpPort) ? o.httpPort : -1);
   if (httpPort < 0) {
-    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d\n", o.bind.c_str(), o.httpPort);
+    std::fprintf(stderr, "qz5-lobby: cannot open HTTP %s:%d: %s\n", o.bind.c_str(), o.httpPort, http.error().c_str());
     return 1;
   }
   http.widenBacklog(SOMAXCONN);
   std::printf("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
               "data in %s\n",
               o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
+  sayFileLimit(http.fileLimit());
   std::thread web([&http] { http.listen_after_bind(); });
   MasterServer master(o.interval, 2 * o.interval + 5.0, o.master);
-  serveUdp(udp, master);
+  serveUdp(udp, master, http, log);
   http.stop();
   web.join();
   std::printf("qz5-lobby: stopped\n");
