@@ -20,7 +20,9 @@
 #include "frontend/ContextManager.h"
 #include "frontend/DataFolderNotice.h"
 #include "frontend/GameApplication.h"
+#include "frontend/HstRecord.h"
 #include "frontend/MenuItemWebLink.h"
+#include "frontend/ProfileManager.h"
 #include "graphics/MemoryImageFile.h"
 #include "input/QovInput.h"
 #include "language/Language.h"
@@ -55,6 +57,7 @@ void windowFocusLost();
 void windowFocusGained();
 bool doFrame(HINSTANCE instance, HWND window);
 void onClose();
+void onDisplayLost();
 }  // namespace WMhooks
 
 // Another copy of this user's holds the lock in the data folder. A lock file that cannot be used
@@ -172,6 +175,7 @@ int messageLoop() {
 
 int WinMain(HINSTANCE instance, int argc, char** argv) {
   installCloseRequestSignals();
+  setDisplayLostHandler(WMhooks::onDisplayLost);
   hInstanceGlobal = instance;
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
@@ -282,7 +286,25 @@ void WMhooks::onClose() {
   // The desktop, not a still picture of the game, stands behind the browser or the notice.
   DestroyWindow(mainWindow);
   mainWindow = nullptr;
+  // All is saved: a new start may run while the opener is waited for and its failure told, and a
+  // close signal ends that wait. One that came during the shutdown ends the session: nothing opens.
+  instanceLock.release();
+  if (endProcessOnCloseSignals()) return;
   openOrTellWhere(url, title, notice);
+}
+
+// The display went away under the game (the session ended, the X server died): what a close saves
+// is saved now, without a frame, a window or a device, from wherever the game was (start-up, play
+// or the close itself), and the lock is given back; the process then ends.
+void WMhooks::onDisplayLost() {
+  qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
+  if (application) {
+    application->profileManager.reset();  // each record saves itself as it goes
+    application->hstRecord.reset();
+  }
+  if (qov) qov->saveUserConfiguration();
+  qovLog("WMhooks::onDisplayLost", "Saved.");
+  instanceLock.release();
 }
 
 int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }

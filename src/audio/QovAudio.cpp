@@ -115,8 +115,12 @@ QovAudio::QovAudio() {
 }
 
 QovAudio::~QovAudio() {
-  qov->config->setInt(SECTION, "frequency", frequency);
+  writeConfiguration();
   BASS_Free();
+}
+
+void QovAudio::writeConfiguration() {
+  if (qov && qov->config) qov->config->setInt(SECTION, "frequency", frequency);
 }
 
 std::string QovAudio::getBASSErrorString(int code) {

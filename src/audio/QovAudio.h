@@ -24,6 +24,8 @@ public:
   void restart();
   void playMusic(SoundStream* stream);
   void fadeMusic(float volume, double time);
+  // Writes the audio keys into the user configuration (the destructor does it too).
+  void writeConfiguration();
 
   int frequency = 0;
   bool bMute = false;

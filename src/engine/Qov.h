@@ -100,6 +100,11 @@ public:
   Context* currentContext = nullptr;
   int qovMode = MODE_OK;
 
+  // What the shutdown saves of the user configuration, now and without touching a device: the
+  // keys of the audio and graphics services still present and the language choice; false when
+  // there is no configuration or it could not be written.
+  bool saveUserConfiguration();
+
 private:
   static void shutdownAllServices(Qov& engine);
   void shutdown();

@@ -181,8 +181,7 @@ void Qov::shutdown() {
   qovLog(method, "9...");
   deleteAndClear(resourceManager);
   qovLog(method, "10...");
-  config->setInt(kSection, "defaultLanguage", defaultLanguage);
-  config->save();
+  saveUserConfiguration();
   deleteAndClear(config);
   qovLog(method, "11...");
   deleteAndClear(fileManager);
@@ -194,6 +193,14 @@ void Qov::shutdown() {
   if (!bDebugLocked) logLeakedObjects();
   qovLog(method, "Done. Clean exit.");
   deleteAndClear(logger);
+}
+
+bool Qov::saveUserConfiguration() {
+  if (!config) return false;
+  if (audio) audio->writeConfiguration();
+  if (pQovGraphics) pQovGraphics->writeConfiguration();
+  config->setInt(kSection, "defaultLanguage", defaultLanguage);
+  return config->save();
 }
 
 void Qov::logLeakedObjects() {

@@ -50,6 +50,9 @@ std::string tellWhere(std::string text, const std::string& url) {
 }
 
 int cannotOpenTextId(const std::string& url) { return isWebPage(url) ? TextId::CANNOTOPENPAGE : TextId::CANNOTOPENFILE; }
+int openerFailedTextId(const std::string& url) {
+  return isWebPage(url) ? TextId::OPENERFAILEDPAGE : TextId::OPENERFAILEDFILE;
+}
 }  // namespace
 
 std::string MenuItemWebLink::cannotOpenText(const std::string& url, int language) {
@@ -60,7 +63,7 @@ std::string MenuItemWebLink::cannotOpenText(const std::string& url, int language
 std::pair<std::string, std::string> MenuItemWebLink::desktopNotice(const std::string& url) {
   const Language& texts = *qov->language;
   const int language = texts.currentLanguage >= 0 ? texts.currentLanguage : int(Language::ENGLISH);
-  std::string text = Language::utf8(language, texts.get(language, cannotOpenTextId(url)));
+  std::string text = Language::utf8(language, texts.get(language, openerFailedTextId(url)));
   std::replace(text.begin(), text.end(), '|', '\n');
   return {Language::utf8(language, texts.get(language, TextId::CANNOTOPEN)), tellWhere(text, url)};
 }

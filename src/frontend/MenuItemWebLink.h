@@ -18,8 +18,8 @@ public:
   // file (no "scheme://") by its full path from the current folder, a web address as it stands.
   // Lines are split at '|', as message boxes split them.
   static std::string cannotOpenText(const std::string& url, int language = -1);
-  // The same for the desktop once the game is gone: title and message in UTF-8, in the current
-  // language, with one line per '\n'.
+  // For the desktop once the game is gone and the opener failed: title and message (the opener
+  // failed; where the page or file is) in UTF-8, in the current language, one line per '\n'.
   static std::pair<std::string, std::string> desktopNotice(const std::string& url);
 
   std::string url;

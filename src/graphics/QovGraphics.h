@@ -37,6 +37,8 @@ public:
   void calcClosestMatchParameters(D3DFORMAT* format, bool* bFullScreen, int* width, int* height);
   void buildPresentationParameters(D3DPRESENT_PARAMETERS& d3dpp);
   void applyWindowPlacement();
+  // Writes the screen keys into the user configuration (the destructor does it too).
+  void writeConfiguration();
   void resetGammaRamp();
   void resetWorldTransform();
   MemoryImageFile* grabBackBuffer(bool* pOk);
@@ -82,6 +84,5 @@ public:
 
 private:
   void readConfiguration();
-  void writeConfiguration();
   void applyCoverageAlpha(MemoryImageFile* image, MemoryImageFile* coverage);
 };

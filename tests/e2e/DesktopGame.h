@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/XDesktop.h"
+#include "platform/win32/InstanceLock.h"
 #include "support/GameFolder.h"
 
 class DesktopGame : public GameFolder {
@@ -21,11 +22,27 @@ public:
     std::ofstream(dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\r\ndefaultLanguage=0\r\n";
   }
 
-  pid_t start(const XDesktop& desktop, const std::vector<std::string>& arguments = {}) {
-    return GameFolder::start(arguments, 0,
-                             {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"},
-                             (root / "stderr.txt").string());
+  // path: the copy's PATH; errorFile: its standard error, in the folder.
+  pid_t start(const XDesktop& desktop, const std::vector<std::string>& arguments = {},
+              const std::string& path = "/usr/bin:/bin", const std::string& errorFile = "stderr.txt") {
+    return GameFolder::start(arguments, 0, {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=" + path},
+                             (root / errorFile).string());
   }
 
-  std::string errors() const { return readWholeFile((root / "stderr.txt").string()); }
+  std::string errors(const std::string& errorFile = "stderr.txt") const {
+    return readWholeFile((root / errorFile).string());
+  }
+
+  // A left click at a point of the game's 800 x 600 layout: the game moves its pointer by the
+  // mouse's relative motion, so the pointer goes to the top left corner first.
+  static void click(const XDesktop& desktop, int x, int y) {
+    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
+                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
+  }
 };
+
+// Nobody holds the game's running-copy lock: a next start would run.
+inline bool lockIsFree(const GameFolder& game) {
+  InstanceLock lock;
+  return lock.acquire((game.dataPath / "3.72" / "QZ5.lock").string()) == InstanceLock::Result::ACQUIRED;
+}

@@ -16,7 +16,6 @@
 
 #include "e2e/DesktopGame.h"
 #include "e2e/XDesktop.h"
-#include "platform/win32/InstanceLock.h"
 #include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
 
@@ -42,12 +41,6 @@ bool startStoppedAt(GameFolder& game, const std::string& step, pid_t& running,
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
-}
-
-// Nobody holds this game's running-copy lock: a next start would run.
-bool lockIsFree(const GameFolder& game) {
-  InstanceLock lock;
-  return lock.acquire((game.dataPath / "3.72" / "QZ5.lock").string()) == InstanceLock::Result::ACQUIRED;
 }
 }  // namespace
 

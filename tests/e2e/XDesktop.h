@@ -74,6 +74,15 @@ public:
                 manager);
   }
 
+  // The X server goes away under whatever runs on it, as at a log-out; false when none runs.
+  bool endServer() {
+    if (display.empty() || pids.empty()) return false;
+    kill(pids.front(), SIGTERM);
+    waitpid(pids.front(), nullptr, 0);
+    pids.erase(pids.begin());
+    return true;
+  }
+
   // The display numbers to try: QZ5_TEST_X_DISPLAYS=FIRST-LAST, else 141-149.
   static std::pair<int, int> displayRange() {
     const char* text = getenv("QZ5_TEST_X_DISPLAYS");

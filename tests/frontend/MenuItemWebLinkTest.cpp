@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,8 +95,9 @@ TEST_F(MenuItemWebLinkTest, WithoutAnOpenerAMessageSaysWhereItIs) {
   }
 }
 
-// What the desktop is told once the game is gone: the player's language in UTF-8, one line per
-// line of the message, with where the file or page is.
+// What the desktop is told once the game is gone and the opener failed: that it failed (not that
+// there is none), in the player's language in UTF-8, one line per line of the message, with where
+// the file or page is.
 TEST_F(MenuItemWebLinkTest, DesktopNoticeIsThePlayersLanguageInUtf8) {
   const std::string readme = (std::filesystem::current_path() / "readme.htm").string();
   struct Case {
@@ -104,14 +106,15 @@ TEST_F(MenuItemWebLinkTest, DesktopNoticeIsThePlayersLanguageInUtf8) {
     std::string title, text;
   } cases[] = {
       {Language::GERMAN, "readme.htm", "\u00D6ffnen nicht m\u00F6glich",
-       "Kein Programm auf diesem Computer \u00F6ffnet Dokumente (xdg-open).\n\u00D6ffnen Sie diese Datei in Ihrem "
-       "Webbrowser:\n" + readme},
+       "Das Programm, das auf diesem Computer Dokumente \u00F6ffnet (xdg-open), ist gescheitert.\n\u00D6ffne diese "
+       "Datei in deinem Webbrowser:\n" + readme},
       {Language::POLISH, "http://example.invalid/help", "Nie mo\u017Cna otworzy\u0107",
-       "\u017Baden program na tym komputerze nie otwiera stron WWW (xdg-open).\nOdwied\u017A ten adres w "
-       "przegl\u0105darce:\nhttp://example.invalid/help"},
+       "Program, kt\u00F3ry otwiera strony WWW na tym komputerze (xdg-open), zg\u0142osi\u0142 b\u0142\u0105d.\n"
+       "Odwied\u017A ten adres w przegl\u0105darce:\nhttp://example.invalid/help"},
       {Language::JAPANESE, "http://example.invalid/help", "\u958B\u3051\u307E\u305B\u3093", ""},
       {Language::ENGLISH, "readme.htm", "Cannot open",
-       "No program on this computer opens documents (xdg-open).\nOpen this file in your web browser:\n" + readme},
+       "The program that opens documents on this computer (xdg-open) failed.\nOpen this file in your web browser:\n" +
+           readme},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -124,6 +127,18 @@ TEST_F(MenuItemWebLinkTest, DesktopNoticeIsThePlayersLanguageInUtf8) {
     const std::string where = std::string(c.url).find("://") == std::string::npos ? readme : c.url;
     ASSERT_GT(text.size(), where.size());
     EXPECT_EQ(text.substr(text.size() - where.size() - 1), "\n" + where);
+  }
+  // In every language the opener's failure is told, not the want of one.
+  for (int language = 0; language < Language::LANGUAGE_MAX; language++) {
+    SCOPED_TRACE(language);
+    qov->language->setCurrentLanguage(language);
+    for (const char* url : {"readme.htm", "http://example.invalid/help"}) {
+      std::string none = Language::utf8(language, MenuItemWebLink::cannotOpenText(url, language));
+      std::replace(none.begin(), none.end(), '|', '\n');
+      const std::string told = MenuItemWebLink::desktopNotice(url).second;
+      EXPECT_NE(told.substr(0, told.find('\n')), none.substr(0, none.find('\n'))) << url;
+      EXPECT_NE(told.find("xdg-open"), std::string::npos) << told;
+    }
   }
 }
 

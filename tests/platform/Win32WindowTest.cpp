@@ -92,9 +92,10 @@ TEST_F(Win32WindowTest, FocusChangesBecomeActivateMessages) {
   EXPECT_EQ(activations[1].second, WA_ACTIVE);
 }
 
-// SIGTERM, SIGINT and SDL's quit event each close the window once, however long ago they came.
+// SIGTERM, SIGINT, SIGHUP (a log-out) and SDL's quit event each close the window once, however long
+// ago they came.
 TEST_F(Win32WindowTest, CloseRequestsBecomeOneCloseMessage) {
-  const std::function<void()> requests[] = {[] { raise(SIGTERM); }, [] { raise(SIGINT); },
+  const std::function<void()> requests[] = {[] { raise(SIGTERM); }, [] { raise(SIGINT); }, [] { raise(SIGHUP); },
                                             [] {
                                               SDL_Event quit{};
                                               quit.type = SDL_QUIT;
@@ -134,6 +135,19 @@ TEST(Win32WindowCloseTest, RequestBeforeAnyWindowWaitsForTheWindow) {
   EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0)) << "the quit message";
   EXPECT_EQ(msg.wParam, WPARAM(7));
   EXPECT_FALSE(isCloseRequestPending());
+}
+
+// After the close nothing is left to save: a close signal then ends the process at once, whatever
+// it waits on, and a request that came before is handed back, once.
+TEST(Win32WindowCloseTest, AfterTheCloseACloseSignalEndsTheProcess) {
+  installCloseRequestSignals();
+  raise(SIGHUP);
+  EXPECT_TRUE(isCloseRequestPending());
+  EXPECT_TRUE(endProcessOnCloseSignals());
+  EXPECT_FALSE(isCloseRequestPending());
+  EXPECT_FALSE(endProcessOnCloseSignals());
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) EXPECT_EXIT(raise(signal), ::testing::KilledBySignal(signal), "");
+  installCloseRequestSignals();
 }
 
 TEST_F(Win32WindowTest, ShownWindowIsForegroundWithoutWindowManager) {

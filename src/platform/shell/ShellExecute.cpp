@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Window.h"
@@ -23,31 +25,24 @@ std::function<void(const std::string&, const std::string&)>& testHook() {
   return hook;
 }
 
-// Double fork: the intermediate child starts the opener and waits for its verdict, at most
-// OPENER_VERDICT_MS; an opener still running then (a browser it waits for) counts as started and
-// is adopted by init when the child exits, so it never becomes our zombie.
-constexpr int OPENER_VERDICT_MS = 5000, OPENER_POLL_MS = 50;
+// The opener's verdict is its exit status. One still running after OPENER_VERDICT (a browser
+// it waits for) counts as started and is left running; an opener may take ten seconds and more
+// to fail, so the wait is long. It is made after the close, when the game holds nothing.
+constexpr std::chrono::milliseconds OPENER_VERDICT{30000}, OPENER_POLL{50};
 
-bool spawnDetached(const char* program, const char* argument) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    pid_t opener = 0;
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
-    if (posix_spawnp(&opener, program, nullptr, nullptr, argv, environ) != 0) _exit(1);
-    for (int waited = 0; waited < OPENER_VERDICT_MS; waited += OPENER_POLL_MS) {
-      int status = 0;
-      pid_t done = waitpid(opener, &status, WNOHANG);
-      if (done == opener) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
-      if (done < 0) _exit(1);
-      usleep(OPENER_POLL_MS * 1000);
-    }
-    _exit(0);
+bool openerSucceeded(const char* program, const char* argument) {
+  pid_t opener = 0;
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+  if (posix_spawnp(&opener, program, nullptr, nullptr, argv, environ) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + OPENER_VERDICT;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = waitpid(opener, &status, WNOHANG);
+    if (done == opener) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    std::this_thread::sleep_for(OPENER_POLL);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return true;
 }
 
 // A file that exists is handed over by its full path: the opener may start elsewhere.
@@ -74,7 +69,7 @@ intptr_t ShellExecuteA(HWND, const char*, const char* file, const char*, const c
     testHook()(kOpener, target);
     return 33;
   }
-  return spawnDetached(kOpener, target.c_str()) ? 33 : SE_ERR_NOASSOC;
+  return openerSucceeded(kOpener, target.c_str()) ? 33 : SE_ERR_NOASSOC;
 }
 
 void openOrTellWhere(const std::string& url, const std::string& title, const std::string& notice) {

@@ -1,5 +1,5 @@
 #pragma once
-// Opening a document or URL with the desktop's default handler (detached `xdg-open`).
+// Opening a document or URL with the desktop's default handler (`xdg-open`).
 #include <functional>
 #include <string>
 
@@ -7,16 +7,16 @@
 
 constexpr int SE_ERR_NOASSOC = 31;
 
-// Returns a value greater than 32 when the opener was started and did not fail within a few
-// seconds (it may go on running), as the shell call does; SE_ERR_NOASSOC when it could not be
-// started or ended with an error.
+// Waits for the opener's verdict: returns a value greater than 32 when it succeeded or still runs
+// after half a minute (it may wait for the browser it started; it is left running), as the shell
+// call does; SE_ERR_NOASSOC when it could not be started or ended with an error.
 // Verb, parameters and directory are ignored: the file or URL is opened with its default handler;
 // an existing file is given by its full path.
 intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                        const char* directory, int showCommand);
 
-// Once the game's window is gone: opens `url`; when the opener fails, the desktop is told
-// `notice` on standard error and in a message box titled `title`.
+// Once the game's window is gone and nothing of the game is held: opens `url`; when the opener
+// fails, the desktop is told `notice` on standard error and in a message box titled `title`.
 void openOrTellWhere(const std::string& url, const std::string& title, const std::string& notice);
 
 // Whether the opener (xdg-open) is on the PATH.

@@ -1,6 +1,6 @@
 #pragma once
 // Modal message box. Shown only where a user can answer it (hasInteractiveDisplay);
-// headless it returns IDOK at once without blocking.
+// headless it returns IDOK at once without blocking. The box goes when its process ends.
 #include "platform/win32/Win32Types.h"
 
 constexpr UINT MB_OK = 0x00000000;

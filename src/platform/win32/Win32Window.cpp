@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -34,9 +35,13 @@ std::mutex queueMutex;
 std::deque<MSG> messageQueue;
 std::map<int, std::function<void(const SDL_Event&)>> sdlObservers;
 int lastObserverId = 0;
-volatile sig_atomic_t closeRequested = 0;
+// Set by a close signal on whatever thread takes it, taken by the main thread's event pump.
+std::atomic<bool> closeRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free flag");
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+void (*displayLostHandler)() = nullptr;
 
-void onCloseSignal(int) { closeRequested = 1; }
+void onCloseSignal(int) { closeRequested.store(true); }
 
 bool isLocal(HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); }
 
@@ -77,7 +82,7 @@ void translate(const SDL_Event& event) {
         if (HWND window = windowOfSdlId(event.key.windowID)) post(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
       break;
     }
-    case SDL_QUIT: closeRequested = 1; break;
+    case SDL_QUIT: closeRequested.store(true); break;
     default: break;
   }
 }
@@ -89,10 +94,7 @@ void pumpEvents() {
     for (auto& [id, observer] : sdlObservers) observer(event);
     translate(event);
   }
-  if (closeRequested && !windows.empty()) {
-    closeRequested = 0;
-    post(windows.front(), WM_CLOSE, 0, 0);
-  }
+  if (!windows.empty() && closeRequested.exchange(false)) post(windows.front(), WM_CLOSE, 0, 0);
 }
 
 bool matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -175,6 +177,28 @@ bool hasWindowManager() {
   return !strcasecmp(driver, "wayland") || !strcasecmp(driver, "windows") || !strcasecmp(driver, "cocoa");
 }
 
+// Xlib calls this when the connection to the X server breaks, and ends the process itself when it
+// returns; so it never returns. The handler saves without the display (the game talks to the X
+// server on its main thread only, so nothing else is in the middle of an X call). A second call
+// means the handler itself reached for the display: the process ends at once.
+int onDisplayConnectionLost(Display*) {
+  static std::atomic<bool> bEntered{false};
+  if (bEntered.exchange(true)) _exit(1);
+  displayLostHandler();
+  _exit(0);
+}
+
+// XSetIOErrorHandler is one handler for every connection of the process, SDL's included.
+void watchForDisplayLoss() {
+  if (!displayLostHandler || !isX11()) return;
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return;
+  using IOErrorHandler = int (*)(Display*);
+  auto setHandler = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(dlsym(library, "XSetIOErrorHandler"));
+  if (setHandler) setHandler(onDisplayConnectionLost);
+  dlclose(library);  // SDL keeps libX11 loaded while its video runs
+}
+
 SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
@@ -188,11 +212,20 @@ void installCloseRequestSignals() {
   action.sa_handler = onCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (int signal : kCloseSignals) sigaction(signal, &action, nullptr);
 }
 
-bool isCloseRequestPending() { return closeRequested != 0; }
+bool isCloseRequestPending() { return closeRequested.load(); }
+
+bool endProcessOnCloseSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kCloseSignals) sigaction(signal, &action, nullptr);
+  return closeRequested.exchange(false);
+}
+
+void setDisplayLostHandler(void (*handler)()) { displayLostHandler = handler; }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
@@ -207,6 +240,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
   // Losing the focus pauses the game; it never iconifies a full-screen window behind the player.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  watchForDisplayLoss();
   SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
   if (!sdl) return nullptr;
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });

@@ -54,13 +54,22 @@ struct WNDCLASSEXA {
   void* hIconSm;
 };
 
-// Close requests from outside the window: SIGTERM, SIGINT and SDL's quit event. From this call
-// on a request is kept until a window exists to take it; the next peek or get then posts WM_CLOSE
-// to the first window. SDL is told to install no signal handlers of its own (they would turn a
-// signal into a quit event while the window is being made).
+// Close requests from outside the window: SIGTERM, SIGINT, SIGHUP (the session's end) and SDL's
+// quit event. From this call on a request is kept until a window exists to take it; the next peek
+// or get then posts WM_CLOSE to the first window. SDL is told to install no signal handlers of its
+// own (they would turn a signal into a quit event while the window is being made).
 void installCloseRequestSignals();
 // True while a close request waits for a window to take it.
 bool isCloseRequestPending();
+// After the close, when nothing is left to save: from here on a close signal ends the process at
+// once, whatever it waits on. True when a close request came before and was not taken.
+bool endProcessOnCloseSignals();
+
+// The X server's connection lost under the program (the session ended, the server died): the
+// handler runs on the main thread from inside the window system's call that found the loss, and
+// must not touch the display (no window, GL or SDL video call); the process then ends with exit
+// code 0. Set before the first window is created; without a handler Xlib's own ends the process.
+void setDisplayLostHandler(void (*handler)());
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 // Creates a hidden SDL window (OpenGL capable where GL exists); null on failure.

@@ -1,0 +1,66 @@
+// A desktop session's end as the real game meets it: a hangup (SIGHUP), or the X server going away
+// under the game. Either is a close: the settings, the profiles, the high scores and the user
+// configuration are saved as at any close, and the lock is given back.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e/DesktopGame.h"
+#include "e2e/XDesktop.h"
+#include "frontend/HstRecord.h"
+#include "frontend/ProfileManager.h"
+#include "support/RecordFiles.h"
+
+namespace {
+
+// A record (QZ5.pro, QZ5.hst) as the game's data folder holds it; empty when it does not load.
+std::vector<uint8_t> savedRecord(const GameFolder& game, const std::string& name, int size) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const std::string folder = (game.dataPath / "3.72").string() + "/";
+  if (!qov->fileManager->loadPackedFile(bytes.data(), uint32_t(size), folder, name, "3.72")) return {};
+  return bytes;
+}
+
+constexpr size_t kTotalPlayTimeAt = 832;  // in the settings record, added to only as the game ends
+
+}  // namespace
+
+TEST(LogOutTest, HangupOrLostDisplaySavesWhatACloseSavesAndFreesTheLock) {
+  for (const char* tool : {"Xvfb", "xdpyinfo"})
+    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  RecordEngine records;
+  for (const bool bDisplayLost : {false, true}) {
+    SCOPED_TRACE(bDisplayLost ? "X server gone" : "SIGHUP");
+    XDesktop desktop;
+    ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+    DesktopGame game;
+    const pid_t running = game.start(desktop);
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", 120, running)) << game.log();
+    if (bDisplayLost)
+      ASSERT_TRUE(desktop.endServer());
+    else
+      kill(running, SIGHUP);
+    EXPECT_EQ(GameFolder::waitExit(running, 60), 0) << game.errors();
+    EXPECT_TRUE(lockIsFree(game));
+
+    const std::string log = game.log();
+    if (bDisplayLost) {
+      EXPECT_NE(log.find("WARNING: The display is gone; saving and leaving."), std::string::npos) << log;
+      EXPECT_NE(log.find("WMhooks::onDisplayLost(): Saved."), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << log;
+    }
+    // The configuration gets the screen and sound keys and the warning only as the game ends.
+    const std::string config = readWholeFile((game.dataPath / "3.72" / "QZ5.cfg").string());
+    for (const char* key : {"warning=You may edit", "defaultLanguage=0", "[QovGraphics]", "screenWidth=",
+                            "[QovAudio]", "frequency="})
+      EXPECT_NE(config.find(key), std::string::npos) << key << "\n" << config;
+    EXPECT_FALSE(savedRecord(game, "QZ5.pro", ProfileManager::BODY_SIZE).empty());
+    const std::vector<uint8_t> settings = savedRecord(game, "QZ5.hst", HstRecord::STORED_SIZE);
+    EXPECT_GT(settings.empty() ? 0 : le32At(settings, kTotalPlayTimeAt), 0) << "the time played, counted at the end";
+  }
+}
