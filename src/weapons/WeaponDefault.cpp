@@ -9,35 +9,35 @@ QOV_IMPLEMENT_HASHED_CLASS(WeaponDefault, Weapon);
 namespace {
 
 // Angles as f32 constants: straight ahead, the inner, outer and far pairs.
-constexpr float UP = 1.5707964f;
+constexpr float DEFAULT_UP = 1.5707964f;
 constexpr float INNER_R = 1.4726216f, INNER_L = 1.6689712f;
 constexpr float OUTER_R = 1.3744469f, OUTER_L = 1.7671459f;
 constexpr float FAR_R = 1.2762721f, FAR_L = 1.8653207f;
 
-struct Row {
+struct DefaultRow {
   int count;
   WeaponDefault::Shot shots[5];
 };
 
 // Rows 0 to 10 of the volley table, projectiles in creation order.
-const Row ROWS[11] = {
-    {1, {{0, 0, 0, UP}}},
-    {2, {{0, 7, 0, UP}, {0, -7, 0, UP}}},
-    {3, {{0, 0, 0, UP}, {0, 10, -5, UP}, {0, -10, -5, UP}}},
-    {3, {{0, 0, 0, UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}}},
-    {3, {{1, 0, 0, UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}}},
-    {5, {{0, 0, 0, UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
-    {5, {{1, 0, 0, UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
-    {5, {{0, 0, 0, UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
-    {5, {{1, 0, 0, UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
-    {5, {{0, 0, 0, UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {1, 20, -10, OUTER_R}, {1, -20, -10, OUTER_L}}},
-    {5, {{1, 0, 0, UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {1, 20, -10, OUTER_R}, {1, -20, -10, OUTER_L}}},
+const DefaultRow DEFAULT_ROWS[11] = {
+    {1, {{0, 0, 0, DEFAULT_UP}}},
+    {2, {{0, 7, 0, DEFAULT_UP}, {0, -7, 0, DEFAULT_UP}}},
+    {3, {{0, 0, 0, DEFAULT_UP}, {0, 10, -5, DEFAULT_UP}, {0, -10, -5, DEFAULT_UP}}},
+    {3, {{0, 0, 0, DEFAULT_UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}}},
+    {3, {{1, 0, 0, DEFAULT_UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}}},
+    {5, {{0, 0, 0, DEFAULT_UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
+    {5, {{1, 0, 0, DEFAULT_UP}, {0, 10, -5, INNER_R}, {0, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
+    {5, {{0, 0, 0, DEFAULT_UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
+    {5, {{1, 0, 0, DEFAULT_UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {0, 20, -10, OUTER_R}, {0, -20, -10, OUTER_L}}},
+    {5, {{0, 0, 0, DEFAULT_UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {1, 20, -10, OUTER_R}, {1, -20, -10, OUTER_L}}},
+    {5, {{1, 0, 0, DEFAULT_UP}, {1, 10, -5, INNER_R}, {1, -10, -5, INNER_L}, {1, 20, -10, OUTER_R}, {1, -20, -10, OUTER_L}}},
 };
 
 // The far pair added from level 20 on.
-const Row ROW_20 = {2, {{1, 20, -10, FAR_R}, {1, -20, -10, FAR_L}}};
+const DefaultRow ROW_20 = {2, {{1, 20, -10, FAR_R}, {1, -20, -10, FAR_L}}};
 
-int append(const Row& row, WeaponDefault::Shot* out) {
+int append(const DefaultRow& row, WeaponDefault::Shot* out) {
   std::copy(row.shots, row.shots + row.count, out);
   return row.count;
 }
@@ -55,7 +55,7 @@ WeaponDefault::~WeaponDefault() = default;
 int WeaponDefault::volleyFor(int32_t level, Shot out[7]) {
   int32_t row = levelRow(level);
   if (row < 0) return 0;
-  int n = append(ROWS[std::min(row, 10)], out);
+  int n = append(DEFAULT_ROWS[std::min(row, 10)], out);
   if (row == 20) n += append(ROW_20, out + n);
   return n;
 }
