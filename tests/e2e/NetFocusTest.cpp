@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -87,21 +88,36 @@ public:
   bool waitForLog(const std::string& text) { return game.waitForLog(text, FOCUS_STEP_WALL, pid); }
 
   // A click at a point of the 800 x 600 layout: the pointer moves in layout steps from the top
-  // left corner. Then a moment for the next screen.
+  // left corner.
   void click(int x, int y) {
     desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
                 std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  // From the main menu into a game of the kind chosen on the start screen (its radio button at
-  // (200, y); none for the solo game it offers first).
-  bool startGame(int choiceY) {
-    click(400, 349);  // Start game
-    if (choiceY > 0) click(200, choiceY);
-    click(699, 549);  // Next
-    if (!waitForLog("ContextStartGame::tickContents(): Starting net manager")) return false;
-    click(699, 549);  // Next: the game's settings as they are
-    return waitForLog("ContextNetManager::ContextNetManager(): Starting net manager");
+  // Clicks at the point until `done` holds, looking for a few seconds after each click: a busy
+  // or slow machine may still be fading the screen in and take no click yet.
+  bool clickUntil(int x, int y, const std::function<bool()>& done) {
+    for (int tries = 0; tries < 10; ++tries) {
+      click(x, y);
+      if (XDesktop::poll(4, done, pid)) return true;
+    }
+    return false;
+  }
+  // Mean brightness of a square of `side` screen pixels around a point of the layout, drawn on
+  // the 1024 x 768 screen.
+  double brightnessAt(int x, int y, int side) const {
+    return desktop.meanBrightness(x * 1024 / 800 - side / 2, y * 768 / 600 - side / 2, side, side);
+  }
+  // From the main menu into a game of a kind of the start screen, whose radio button is at
+  // (200, choiceY): shown (a lit square where the main menu is dark), then chosen (a lit dot).
+  bool startGame(int choiceY, int gameType) {
+    return clickUntil(400, 349, [&] { return brightnessAt(200, choiceY, 52) > 40.0; }) &&  // Start game
+           clickUntil(200, choiceY, [&] { return brightnessAt(200, choiceY, 16) > 110.0; }) &&
+           clickUntil(699, 549, logShows("ContextStartGame::tickContents(): Starting net manager")) &&  // Next
+           logShows("Starting net manager for gametype " + std::to_string(gameType) + ",")() &&
+           clickUntil(699, 549, logShows("ContextNetManager::ContextNetManager(): Starting net manager"));  // Next
+  }
+  std::function<bool()> logShows(const std::string& text) const {
+    return [this, text] { return game.log().find(text) != std::string::npos; };
   }
 
   // Another window (an xmessage in the corner) takes the focus; true once the game was told.
@@ -130,31 +146,36 @@ public:
                        std::to_string(AREA_X) + "+" + std::to_string(AREA_Y) +
                        " -colorspace Gray -depth 8 gray:- 2>/dev/null");
   }
-  // Looks at the picture every 0.7 s for `seconds`: the pictures seen (empty when a look failed).
-  std::vector<std::string> pictures(double seconds) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::vector<std::string> seen = {picture()};
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // `looks` pictures at least 0.7 s apart (a busy machine takes longer): empty where a look
+  // failed.
+  std::vector<std::string> pictures(int looks) const {
+    std::vector<std::string> seen;
+    for (int i = 0; i < looks; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(700));
       seen.push_back(picture());
     }
     return seen;
   }
-  // The picture changed within `seconds` (several looks: a calm moment may stand still).
-  bool pictureMoves(double seconds) const {
-    const std::vector<std::string> seen = pictures(seconds);
-    for (const std::string& p : seen)
-      if (!p.empty() && !seen.front().empty() && p != seen.front()) return true;
+  // The picture changes within a few looks (a calm moment of a game may stand still for one).
+  bool pictureMoves() const {
+    const std::string first = picture();
+    for (const std::string& later : pictures(8))
+      if (!first.empty() && !later.empty() && later != first) return true;
     return false;
   }
-  // The picture stays the same for `seconds`, looked at from a second on (a busy X server may
-  // show the last frame before the pause a moment late).
-  bool pictureStandsStill(double seconds) const {
+  // The picture stays the same over four looks, from a second on (a busy X server may show the
+  // last frame before a pause a moment late). Says how it changed when it did.
+  ::testing::AssertionResult pictureStandsStill() const {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::vector<std::string> seen = pictures(seconds);
-    for (const std::string& p : seen)
-      if (p.empty() || p != seen.front()) return false;
-    return seen.size() >= 3;
+    const std::vector<std::string> seen = pictures(4);
+    for (size_t i = 1; i < seen.size(); ++i) {
+      if (seen[i].empty() || seen[i].size() != seen[0].size())
+        return ::testing::AssertionFailure() << "look " << i << " failed";
+      size_t changed = 0;
+      for (size_t at = 0; at < seen[0].size(); ++at) changed += seen[i][at] != seen[0][at];
+      if (changed > 0) return ::testing::AssertionFailure() << changed << " pixels changed by look " << i;
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // SIGTERM, as a desktop's close: exit code 0 and a clean shutdown.
@@ -213,32 +234,34 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
   ASSERT_TRUE(joiner.start({"SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS=1"})) << "no second free X display";
   ASSERT_TRUE(host.toTheMainMenu()) << host.game.log();
   ASSERT_TRUE(joiner.toTheMainMenu()) << joiner.game.log();
-  ASSERT_TRUE(host.startGame(299)) << host.game.log();  // In-house multiplayer
+  ASSERT_TRUE(host.startGame(299, ContextNetManager::GAME_LAN)) << host.game.log();  // In-house multiplayer
   ASSERT_TRUE(host.waitForLog("ContextNetManager::onStateChange(): State=3")) << host.game.log();
-  ASSERT_TRUE(joiner.startGame(299)) << joiner.game.log();
+  ASSERT_TRUE(joiner.startGame(299, ContextNetManager::GAME_LAN)) << joiner.game.log();
   ASSERT_TRUE(joiner.waitForLog("ContextNetManager::onStateChange(): State=7")) << joiner.game.log();
   ASSERT_TRUE(host.waitForLog("Player 'Jo' joined.")) << host.game.log() << "\njoiner:\n" << joiner.game.log();
 
   {
     SCOPED_TRACE("the host in the background");
+    const auto away = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.lookAway()) << host.game.log();
-    EXPECT_TRUE(host.pictureMoves(AWAY_SECONDS - 2.0)) << "the host's picture stood still";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(host.pictureMoves()) << "the host's picture stood still";
+    std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(host.lookBack()) << host.game.log();
     // Its clock ran (a busy machine's stalls beyond half a second are not counted).
     EXPECT_GT(host.engineSecondsAway(), 3.0);
   }
   {
     SCOPED_TRACE("the joiner in the background, its window iconified");
+    const auto away = std::chrono::steady_clock::now();
     ASSERT_TRUE(joiner.lookAway()) << joiner.game.log();
     EXPECT_TRUE(XDesktop::poll(10, [&] { return joiner.desktop.window(DesktopGame::kTitle).state == "Iconic"; }));
-    std::this_thread::sleep_for(std::chrono::duration<double>(AWAY_SECONDS));
+    std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(joiner.lookBack()) << joiner.game.log();
     EXPECT_GT(joiner.engineSecondsAway(), 3.0);
-    EXPECT_TRUE(joiner.pictureMoves(4.0)) << "the joiner's picture stands still after its return";
+    EXPECT_TRUE(joiner.pictureMoves()) << "the joiner's picture stands still after its return";
   }
   // Both play on together: the host would drop a silent joiner after five seconds.
-  EXPECT_TRUE(host.pictureMoves(6.0)) << "the host's picture stands still";
+  EXPECT_TRUE(host.pictureMoves()) << "the host's picture stands still";
   for (DesktopPlayer* player : {&host, &joiner}) {
     const std::string log = player->game.log();
     EXPECT_EQ(log.find("dropping it"), std::string::npos) << player->name << ":\n" << log;
@@ -257,16 +280,16 @@ TEST_F(NetFocusTest, SoloGameInTheBackgroundPauses) {
   DesktopPlayer player("Sol");
   ASSERT_TRUE(player.start()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
   ASSERT_TRUE(player.toTheMainMenu()) << player.game.log();
-  ASSERT_TRUE(player.startGame(0)) << player.game.log();  // Fly solo
+  ASSERT_TRUE(player.startGame(149, ContextNetManager::GAME_LOCAL)) << player.game.log();  // Fly solo
   ASSERT_TRUE(player.waitForLog("ContextNetManager::onStateChange(): State=7")) << player.game.log();
-  ASSERT_TRUE(player.pictureMoves(4.0)) << "the game does not run";
+  ASSERT_TRUE(player.pictureMoves()) << "the game does not run";
 
   ASSERT_TRUE(player.lookAway()) << player.game.log();
   ASSERT_TRUE(player.waitForLog("TimeKeeper::onQOVmodeChange(): Starting to discard time")) << player.game.log();
-  EXPECT_TRUE(player.pictureStandsStill(3.0)) << "the paused game moves";
+  EXPECT_TRUE(player.pictureStandsStill()) << "the paused game moves";
   ASSERT_TRUE(player.lookBack()) << player.game.log();
   EXPECT_LT(player.engineSecondsAway(), 1.0);
-  EXPECT_TRUE(player.pictureMoves(4.0)) << "the game did not go on";
+  EXPECT_TRUE(player.pictureMoves()) << "the game did not go on";
   player.expectCleanExit();
 }
 
