@@ -23,7 +23,8 @@ std::pair<std::string, std::string> DataFolderNotice::compose(const DataFolder& 
   const auto texts = std::make_unique<Language>();
   std::string looked;
   for (const DataFolder::Place& each : place.places)
-    looked += (looked.empty() ? "" : "\n") + (each.folder.empty() ? each.subject : each.folder);
+    if (!each.folder.empty()) looked += (looked.empty() ? "" : "\n") + each.folder;
+  if (looked.empty()) looked = "$HOME";
   std::string text = Language::utf8(language, texts->get(language, TextId::NODATAFOLDERTEXT));
   std::replace(text.begin(), text.end(), '|', '\n');
   return {Language::utf8(language, texts->get(language, TextId::NODATAFOLDER)),

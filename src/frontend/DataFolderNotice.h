@@ -13,7 +13,8 @@ public:
   // names it (out of range: English, as the engine reads it); English for the multilingual
   // edition or a file that names none.
   static int editionLanguage(const std::string& staticConfigPath);
-  // Title and text; the text lists every place looked at, one a line: its data folder, or what
-  // named it when it gave none ("HOME").
+  // Title and text; the text lists the data folder of every place looked at, one a line ("$HOME"
+  // when none gave one). Why each place failed, in English, is for standard error
+  // (DataFolder::whereLooked).
   static std::pair<std::string, std::string> compose(const DataFolder& place, int language);
 };

@@ -161,7 +161,7 @@ TEST(DataFolderStartTest, WithNoUsableHomeAtAllTheGameRefusesAndWritesNothing) {
   };
   const Row rows[] = {
       {"HOME unset", {"HOME"}, -1, "No folder for your files\nThe game found no folder where it may keep your "
-                                   "profiles, saves and settings, so it does not start. It looked here:\nHOME\n" +
+                                   "profiles, saves and settings, so it does not start. It looked here:\n" +
                                        looked + "\n"},
       {"HOME not writable", {"HOME=" + home}, -1,
        "  HOME '" + home + "' has '" + home + "/.local/share', which cannot be made (Permission denied)\n"},
@@ -204,8 +204,14 @@ TEST(DataFolderStartTest, WithNoUsableHomeAMessageBoxTellsThePlayer) {
   ASSERT_TRUE(XDesktop::poll(60, [&] { return (box = desktop.window("No folder for your files")).bViewable; }, refused))
       << readWholeFile(errors);
   EXPECT_EQ(waitpid(refused, nullptr, WNOHANG), 0) << "the box waits for the player";
-  desktop.run("xdotool windowactivate --sync " + box.id + " key Return");
-  EXPECT_EQ(GameFolder::waitExit(refused, 30), 1);
+  // The window manager hands the keyboard to the box a moment after it is shown: Return again
+  // until it is taken.
+  int status = 0;
+  EXPECT_TRUE(XDesktop::poll(30, [&] {
+    desktop.run("xdotool windowactivate --sync " + box.id + " key Return");
+    return waitpid(refused, &status, WNOHANG) == refused;
+  })) << readWholeFile(errors);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_TRUE(fs::is_empty(scratch));
 }
 

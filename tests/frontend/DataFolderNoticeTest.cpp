@@ -48,13 +48,16 @@ TEST(DataFolderNoticeTest, NoHomeNoticeListsEveryPlaceLookedAt) {
   EXPECT_EQ(title, "No folder for your files");
   EXPECT_EQ(text,
             "The game found no folder where it may keep your profiles, saves and settings, so it does not start. "
-            "It looked here:\nHOME\n/nonexistent/.local/share/Vantreel/QZ5/3.72/\nSet HOME to your home folder, or "
+            "It looked here:\n/nonexistent/.local/share/Vantreel/QZ5/3.72/\nSet HOME to your home folder, or "
             "make one of these folders writable, then start the game again.");
   const auto [polishTitle, polishText] = DataFolderNotice::compose(nowhere, Language::POLISH);
   EXPECT_EQ(polishTitle, "Brak folderu na Twoje pliki");
   EXPECT_NE(polishText.find("Gra nie znalazła folderu"), std::string::npos) << polishText;
-  EXPECT_NE(polishText.find("\nHOME\n/nonexistent/.local/share/Vantreel/QZ5/3.72/\n"), std::string::npos)
-      << polishText;
+  EXPECT_NE(polishText.find(":\n/nonexistent/.local/share/Vantreel/QZ5/3.72/\n"), std::string::npos) << polishText;
   const auto [japaneseTitle, japaneseText] = DataFolderNotice::compose(nowhere, Language::JAPANESE);
   EXPECT_EQ(japaneseTitle, "ファイルを保存するフォルダーがありません");
+  // No place gave a folder (HOME unset, no entry in the user database): the variable to set.
+  nowhere.places = {{"HOME", "", "", "is not set"}, {"the user database", "", "", "has no entry for user id 9"}};
+  EXPECT_NE(DataFolderNotice::compose(nowhere, Language::ENGLISH).second.find("It looked here:\n$HOME\nSet HOME"),
+            std::string::npos);
 }
