@@ -295,28 +295,31 @@ TEST_F(LobbyHttpServerTest, TheSummaryCountsEveryRefusal) {
   EXPECT_TRUE(server->takeCounts().refused.empty());
 }
 
-// Out of descriptors, a connection is still answered at once (503, the spare descriptor given up
-// for it), and one that comes after they return is served, without a restart. A server that
-// cannot make its poller then says so and does not start.
+// Out of descriptors, a server that cannot make its poller says so and does not start, and a
+// running one still answers a connection at once (503, its spare descriptor given up for it);
+// one that comes after they return is served, without a restart.
 TEST_F(LobbyHttpServerTest, OutOfDescriptorsConnectionsAreAnsweredAndServedOnceTheyReturn) {
   LobbyConnection late, after;  // their descriptors taken before the others run out
-  {
-    LobbyConnection first(port);  // served: the server runs, its spare descriptor open
-    first.send(kGetClose);
-    ASSERT_TRUE(hasStatus(first.receive(10), 200));
-  }
+  // Made and destroyed while there are descriptors: the sanitizers' checks of its virtual calls
+  // need one.
+  LobbyHttpServer unmade(LobbyHttpLimits(), [](const httplib::Request&) { return size_t(0); }, logLines.log);
+  // Served, and kept open (a connection closing would give back a descriptor): the server runs,
+  // its spare descriptor open.
+  LobbyConnection first(port);
+  first.send("GET /qz5/nettest.php HTTP/1.1\r\nHost: lobby\r\n\r\n");
+  ASSERT_TRUE(first.receive(10, kMaster).ends_with(kMaster));
   {
     DescriptorHog hog;
     ASSERT_TRUE(hog.bExhausted);
+    // Before the connection below: the server gives its spare back a moment after answering.
+    EXPECT_EQ(unmade.bind_to_any_port("127.0.0.1"), -1);
+    EXPECT_EQ(unmade.error(), std::string("epoll_create1: ") + std::strerror(EMFILE));
+
     late.connectTo(port);
     late.send(kGetClose);
     const std::string reply = late.receive(10);
     EXPECT_TRUE(hasStatus(reply, 503)) << reply;
     EXPECT_NE(reply.find("\r\nRetry-After: "), std::string::npos) << reply;
-
-    LobbyHttpServer unmade(LobbyHttpLimits(), [](const httplib::Request&) { return size_t(0); }, logLines.log);
-    EXPECT_EQ(unmade.bind_to_any_port("127.0.0.1"), -1);
-    EXPECT_EQ(unmade.error(), std::string("epoll_create1: ") + std::strerror(EMFILE));
   }
   after.connectTo(port);
   after.send(kGetClose);

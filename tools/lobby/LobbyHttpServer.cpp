@@ -416,15 +416,14 @@ void LobbyHttpServer::acceptAll() {
       admit(fd);
       continue;
     }
-    if (errno == EINTR || errno == ECONNABORTED) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    if ((errno == EMFILE || errno == ENFILE) && refuseWithSpare()) {
-      ++accepted;
-      continue;
-    }
+    const int error = errno;
+    if (error == EINTR || error == ECONNABORTED) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) break;
+    // (accept4 takes a descriptor before it looks for a connection: EMFILE says nothing of one
+    // waiting. One answered a round, as the listener stays readable while more wait.)
+    if ((error == EMFILE || error == ENFILE) && refuseWithSpare()) break;
     // Out of descriptors without a spare, or out of memory: taken up again after a rest, by
     // itself (a level-triggered listener would otherwise wake the loop for nothing).
-    const int error = errno;
     log.write("web accept", LobbyLog::clock(), [error] {
       return stringFormat("web: cannot take connections for %.1f s: %s", LISTENER_REST, std::strerror(error));
     });
@@ -436,13 +435,19 @@ void LobbyHttpServer::acceptAll() {
   counted.connections += accepted;
 }
 
-// Out of descriptors: the spare is given up for a moment to take the next connection, answer
-// it 503 and close it. False when there is no spare or the connection could not be taken.
+// Out of descriptors: the spare is given up for a moment to take the next connection, if one
+// waits, answer it 503 and close it. False when there is no spare, or still no descriptor
+// without it.
 bool LobbyHttpServer::refuseWithSpare() {
   if (spare < 0) return false;
   close(std::exchange(spare, -1));
   const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  const bool bOutOfFiles = fd < 0 && (errno == EMFILE || errno == ENFILE);
   if (fd >= 0) {
+    {
+      std::lock_guard<std::mutex> hold(countLock);
+      ++counted.connections;
+    }
     noteRefusal(503, socketAddressText(fd, true), "out of file descriptors", true);
     const std::string bytes = refusal(503);
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -452,7 +457,7 @@ bool LobbyHttpServer::refuseWithSpare() {
     close(fd);
   }
   spare = openSpare();
-  return fd >= 0 && spare >= 0;
+  return !bOutOfFiles && spare >= 0;
 }
 
 void LobbyHttpServer::watchListener(bool bOn) {
