@@ -566,10 +566,11 @@ void LobbyHttpServer::dispatch(Connection& c) {
     const bool bOk = router->process_request(stream, bLast, bClosed, nullptr);
     const bool bClose = !bOk || bClosed || bLast || replyCloses(out);
     const int status = statusOf(out);
-    std::string what = status >= 400 ? requestLineText(request) : std::string();
+    const bool bRefusal = status >= 400;
     {
       std::lock_guard<std::mutex> hold(replyLock);
-      replies.push_back({id, std::move(out), bClose, reserved, status, peer, std::move(what)});
+      replies.push_back({id, std::move(out), bClose, reserved, status, bRefusal ? peer : std::string(),
+                         bRefusal ? requestLineText(request) : std::string()});
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);

@@ -3,6 +3,7 @@
 // and the high-score and career tables. See the README's section on hosting internet games.
 // The game's headers first: the socket headers below define macros that its names share.
 #include "MasterServer.h"
+#include "engine/StringHelpers.h"
 
 #include "LobbyHttpServer.h"
 #include "MasterServerSocket.h"
@@ -118,13 +119,14 @@ void summarize(LobbyHttpServer& http, MasterServerSocket& udp, LobbyLog& log, do
 void serveUdp(MasterServerSocket& s, MasterServer& master, LobbyHttpServer& http, LobbyLog& log) {
   uint8_t buffer[2048];
   double nextTick = 0.0;
-  double nextSummary = seconds() + MasterServer::SUMMARY_INTERVAL;
+  double nextSummary = -1.0;  // after the master server's, which counts from its first tick
   while (!bStop.load()) {
     MasterServerSocket::Received d;
     if (s.receive(buffer, sizeof buffer, d, 250)) sendAll(s, master.receive(buffer, d.length, d.from, seconds(), d.to));
     if (seconds() >= nextTick) {
       sendAll(s, master.tick(seconds()));
       nextTick = seconds() + 0.5;
+      if (nextSummary < 0.0) nextSummary = seconds() + MasterServer::SUMMARY_INTERVAL;
     }
     printLog(master);
     log.roll(seconds());
@@ -136,13 +138,15 @@ void serveUdp(MasterServerSocket& s, MasterServer& master, LobbyHttpServer& http
 }
 
 // One line at start when the open-file limit holds fewer connections than were asked for.
-void sayFileLimit(const LobbyHttpServer::FileLimit& limit) {
+void sayFileLimit(const LobbyHttpServer::FileLimit& limit, LobbyLog& log) {
   if (limit.connections >= limit.asked) return;
-  std::printf("qz5-lobby: WARNING: the open-file limit (%llu) holds %d web connections, not the %d asked for "
-              "(--max-connections); each takes up to %d descriptors and the lobby %d more: raise the limit "
-              "(ulimit -n) to take more\n",
-              (unsigned long long)limit.files, limit.connections, limit.asked, LobbyHttpServer::FILES_PER_CONNECTION,
-              LobbyHttpServer::RESERVED_FILES);
+  log.write("start", seconds(), [&limit] {
+    return stringFormat("qz5-lobby: WARNING: the open-file limit (%llu) holds %d web connections, not the %d asked for "
+                        "(--max-connections); each takes up to %d descriptors and the lobby %d more: raise the limit "
+                        "(ulimit -n) to take more",
+                        (unsigned long long)limit.files, limit.connections, limit.asked,
+                        LobbyHttpServer::FILES_PER_CONNECTION, LobbyHttpServer::RESERVED_FILES);
+  });
 }
 
 }  // namespace
@@ -176,15 +180,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   http.widenBacklog(SOMAXCONN);
-  std::printf("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
-              "data in %s\n",
-              o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
-  sayFileLimit(http.fileLimit());
+  log.write("start", seconds(), [&] {
+    return stringFormat("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
+                        "data in %s",
+                        o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
+  });
+  sayFileLimit(http.fileLimit(), log);
   std::thread web([&http] { http.listen_after_bind(); });
   MasterServer master(o.interval, 2 * o.interval + 5.0, o.master);
   serveUdp(udp, master, http, log);
   http.stop();
   web.join();
-  std::printf("qz5-lobby: stopped\n");
+  log.write("start", "qz5-lobby: stopped", seconds());
   return 0;
 }
