@@ -518,7 +518,7 @@ void ContextNetManager::receiveMasterServerReply() {
   } else if (state == REGISTERING && reply.kind == MasterServerDatagram::REGISTERED) {
     showText(TextId::NETMANAGERREGISTRATIONOK);
     heartbeatInterval = reply.interval;
-    nextHeartbeatTime = now() + std::min(heartbeatInterval, MATCH_ASK_INTERVAL);
+    nextHeartbeatTime = now() + (bDoNotMatch ? heartbeatInterval : askInterval());
     if (bDoNotMatch)
       hostNow();
     else
@@ -576,11 +576,13 @@ void ContextNetManager::sendHeartbeat(bool bReplyRequested, bool bHosting) {
     MasterServerDatagram::writeHeartbeat(datagram, h);
     sendDatagram(datagram, masterServerAddress);
   }
-  // A waiting game asks again soon: a match that was lost on the way is sent again.
   const bool bWaiting = !bReplyRequested && !bHosting;
-  nextHeartbeatTime = now() + (bWaiting ? std::min(heartbeatInterval, MATCH_ASK_INTERVAL) : heartbeatInterval);
+  nextHeartbeatTime = now() + (bWaiting ? askInterval() : heartbeatInterval);
   if (bReplyRequested) startWait(REGISTRATION_WAIT);
 }
+
+// A waiting game asks again soon, so that a match lost on the way is sent again.
+double ContextNetManager::askInterval() const { return std::min(heartbeatInterval, MATCH_ASK_INTERVAL); }
 
 void ContextNetManager::sendProbe(NetAddress to) {
   if (!masterConnection) return;

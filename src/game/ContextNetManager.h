@@ -145,6 +145,8 @@ private:
   bool stopOnClosedEndpoint(const NetConnection* endpoint, bool bServer);
   // A new internet endpoint on internetPort, else INTERNET_PORT, else any free port.
   static NetConnection* internetEndpoint();
+  // The time between a waiting game's heartbeats: the interval, at most MATCH_ASK_INTERVAL.
+  double askInterval() const;
   void becomeLanHost();
   // "Attempt %d: no response." with the peer's address, as a failure of that side.
   void sayNoResponse(bool bServer, int attempt, const NetAddress& peer);

@@ -198,13 +198,6 @@ int lossJoinerScript(NetPeer& p, const std::string& machine, const std::string& 
   return 0;
 }
 
-int lossCountLines(const std::string& report, const std::string& key) {
-  int count = 0;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) count += line.rfind(key + " ", 0) == 0;
-  return count;
-}
-
 TEST(NetLossTest, JoinsThroughTheLobbyOverALossyLinkGetIn) {
   std::string why;
   if (!enterBareNetwork(why)) GTEST_SKIP() << "No private network namespace (needs root): " << why;
@@ -236,9 +229,9 @@ TEST(NetLossTest, JoinsThroughTheLobbyOverALossyLinkGetIn) {
     host->command("quit");
     EXPECT_EQ(host->waitExit(NET_LOSS_TEST_WALL), 0);
   }
-  const int joined = lossCountLines(report, "joined");
+  const int joined = countReportLines(report, "joined");
   EXPECT_GE(joined, 9) << report;
-  EXPECT_EQ(joined + lossCountLines(report, "failed"), 10) << report;
+  EXPECT_EQ(joined + countReportLines(report, "failed"), 10) << report;
   std::cout << "lossy link: " << link.how << "; " << joined << " of 10 joins got in, "
             << countOf(lobby.output(), "match sent again") << " matches sent again, "
             << countOf(report, "registered again") << " registrations tried again; "

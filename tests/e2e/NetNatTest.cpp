@@ -119,12 +119,16 @@ int hostScript(NetPeer& p, const std::string& machine, const std::string& master
 }
 
 // One player joins the running game JOINS times through the master server, each time with a new
-// session (a new endpoint and so a new public port), plays a little and leaves. Most joins take
+// session on a new endpoint and so a new public port (the game keeps its port from session to
+// session; here the port it prefers is held and the last one forgotten, so that each session
+// meets the host's router as a new player would), plays a little and leaves. Most joins take
 // their match at once, so that their first datagram reaches the host's router before the host's
 // probe has left it; every third one is late.
 int joinerScript(NetPeer& p, const std::string& machine, const std::string& master) {
   if (!enterNamedNetwork(machine)) return 20;
+  const NetConnection preferredPortHeld(NetAddress(0, ContextNetManager::INTERNET_PORT));
   for (int i = 0; i < JOINS; i++) {
+    ContextNetManager::internetPort = 0;
     p.startInternetSession(master, false);
     if (i % 3 == 2) {
       // A busy machine is slow to take its match: the host's probe leaves the host's router first.
@@ -145,13 +149,6 @@ int joinerScript(NetPeer& p, const std::string& machine, const std::string& mast
   }
   p.report("done");
   return 0;
-}
-
-int countLines(const std::string& report, const std::string& key) {
-  int count = 0;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) count += line.rfind(key + " ", 0) == 0;
-  return count;
 }
 
 // Ten joins into a game hosted behind a home router, each a new match through the master server:
@@ -176,8 +173,8 @@ TEST(NetNatTest, JoinsIntoAGameHostedBehindAMasqueradeRouterSucceed) {
   host.command("quit");
   EXPECT_EQ(host.waitExit(NET_NAT_TEST_WALL), 0);
   const std::string report = joiner.reportText();
-  EXPECT_GE(countLines(report, "joined"), JOINS - 1) << report;
-  EXPECT_EQ(countLines(report, "joined") + countLines(report, "failed"), JOINS) << report;
+  EXPECT_GE(countReportLines(report, "joined"), JOINS - 1) << report;
+  EXPECT_EQ(countReportLines(report, "joined") + countReportLines(report, "failed"), JOINS) << report;
   // Every join was a match through the master server into the running game.
   EXPECT_EQ(countOf(lobby.output(), "into the game hosted by"), size_t(JOINS)) << lobby.output();
   std::cout << "joins that followed the host to another port: " << countOf(report, " moved ") << " of " << JOINS << "\n";

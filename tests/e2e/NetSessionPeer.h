@@ -241,6 +241,14 @@ public:
   std::chrono::steady_clock::time_point wallStart;
 };
 
+// The lines of a player's report that start with `key`.
+inline int countReportLines(const std::string& report, const std::string& key) {
+  int count = 0;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) count += line.rfind(key + " ", 0) == 0;
+  return count;
+}
+
 // A forked player process; killed (SIGKILL) when still running at destruction.
 class PeerProcess {
 public:

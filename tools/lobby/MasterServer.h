@@ -23,11 +23,11 @@
 // does its peer. Hosts are judged by their players' feet: a joiner that comes back (a new
 // session from its address and port) within FAIL_WINDOW, having given up when a join gives up
 // (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to
-// join; one that does not stayed. A player is not sent again, for
-// REJOIN_HOLD, to a host it failed to join. A host that players of HOLD_FAILURES addresses
-// failed to join, none staying in between, is held: it is sent nobody for HOST_HOLD. A player
-// that fails with a second host counts against neither (its own network is the likelier
-// cause). Holds and memories are per game (address and port); only the shares are per address.
+// join; one that does not stayed. A player is not sent again, for REJOIN_HOLD, to a host it
+// failed to join. A host that players of HOLD_FAILURES addresses failed to join, none staying
+// in between, is held: it is sent nobody for HOST_HOLD. A player that fails with a second host
+// counts against neither (its own network is the likelier cause). Holds and memories are per
+// game (address and port); only the shares are per address.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
