@@ -53,7 +53,8 @@ class D3DDeviceBackgroundTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "openbox", "xdpyinfo", "xprop"})
-      if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+      if (!XDesktop::hasProgram(tool))
+        GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
     ASSERT_TRUE(desktop.start(true)) << "no free X display with a window manager (QZ5_TEST_X_DISPLAYS)";
     video.emplace(desktop.display);
     t.emplace(BACK_W, BACK_H);
