@@ -17,7 +17,6 @@ TEST(LobbyLogTest, EachKindHasItsShareAndTheRestIsCounted) {
     lines.log.write("registered", 1.0 + i, [&] { return "registered " + std::to_string(built++); });
   EXPECT_EQ(built, 3);
   lines.log.write("matched", "matched 0", 20.0);
-  EXPECT_TRUE(lines.log.admit("withdrawn", 21.0));
   EXPECT_EQ(lines.lines(), (std::vector<std::string>{"registered 0", "registered 1", "registered 2", "matched 0"}));
   lines.log.roll(60.9);
   EXPECT_EQ(lines.lines().size(), 4u) << "the window is not over";

@@ -22,11 +22,6 @@ void LobbyLog::roll(double now) {
   rollLocked(now);
 }
 
-bool LobbyLog::admit(const std::string& kind, double now) {
-  std::lock_guard<std::mutex> guard(lock);
-  return admitLocked(kind, now);
-}
-
 bool LobbyLog::admitLocked(const std::string& kind, double now) {
   rollLocked(now);
   Count& count = kinds[kind];

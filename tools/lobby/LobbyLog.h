@@ -31,9 +31,6 @@ public:
   void write(const std::string& kind, const std::string& line, double now) {
     write(kind, now, [&line] { return line; });
   }
-  // True when a line of `kind` may be written at `now`, and counts it; false counts it as left
-  // out. Kept for callers that write their lines elsewhere; new lines go through `write`.
-  bool admit(const std::string& kind, double now);
   // Opens a new window when this one is over, saying what was left out (for a timer, so that
   // a quiet minute does not keep the count back).
   void roll(double now);

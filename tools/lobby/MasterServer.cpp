@@ -217,11 +217,12 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
 }
 
 void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now) {
-  if (!lines.admit("registered", now)) return;  // the line is built only when it is written
-  logLines.push_back(stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
-                                  h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
-                                  h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
-                                  h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str()));
+  lines.write("registered", now, [&] {  // built only when it is written
+    return stringFormat("registered %s: %s%s%s, %d/%d players%s%s", from.toString().c_str(),
+                        h.bHosting ? "hosting" : "waiting", h.bDoNotMatch ? ", ignoring ongoing games" : "",
+                        h.bFriendsGame ? ", friends game" : "", h.clients, h.maxPlayers,
+                        h.keyword.empty() ? "" : ", keyword ", printableKeyword(h.keyword).c_str());
+  });
 }
 
 // A new session of a known game (or its first): the players sent to an earlier session of it
@@ -253,10 +254,11 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t host, double sinc
   const bool bFailsElsewhere = p.apartFrom != 0 && p.apartFrom != host && now < p.apartUntil;
   p.apartFrom = host;
   p.apartUntil = now + REJOIN_HOLD;
-  if (lines.admit("failed", now))
-    logLines.push_back(stringFormat("failed: %s came back %.0f s after its match: it could not join %s%s",
-                                    addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str(),
-                                    bFailsElsewhere ? " (nor another host: counted against neither)" : ""));
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s came back %.0f s after its match: it could not join %s%s",
+                        addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str(),
+                        bFailsElsewhere ? " (nor another host: counted against neither)" : "");
+  });
   if (bFailsElsewhere) return;
   HostRecord* record = hosts.find(host);
   if (!record) {
@@ -592,7 +594,7 @@ void MasterServer::summarize(double now) {
   size_t hosting = 0;
   for (const auto& [name, pool] : pools) hosting += pool.hosts.size();
   const Counters& c = counted;
-  logLines.push_back(stringFormat(
+  log("summary", now, stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
       "%llu heartbeats, %llu matches, %llu sent again, %llu failed joins, %llu withdrawn, %llu expired, "
       "%llu refused, %llu invalid, %llu throttled, %llu hosts held",
