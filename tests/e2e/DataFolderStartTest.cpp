@@ -12,11 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/PrivateMounts.h"
@@ -44,18 +42,6 @@ std::string nobodyProblem() {
   if (home.empty()) return "the user database has no user 65534";
   if (fs::exists(home)) return "the user database's home of user 65534, " + home + ", exists";
   return "";
-}
-
-// Waits until the copy stops itself at its test step; false when it ended first or never did.
-bool waitUntilStoppedAtStep(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 50; ++i) {
-    int status = 0;
-    const pid_t changed = waitpid(pid, &status, WNOHANG | WUNTRACED);
-    if (changed == pid) return WIFSTOPPED(status);
-    if (changed < 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 // Closes a copy stopped at its test step as a close signal does (to its main thread); its exit code.
@@ -128,7 +114,7 @@ TEST(DataFolderStartTest, WithoutAUsableHomeTheFilesGoToTheUserDatabasesHome) {
         return false;
       return chdir(scratch.c_str()) == 0;
     });
-    ASSERT_TRUE(waitUntilStoppedAtStep(running, 120)) << readWholeFile(errors);
+    ASSERT_TRUE(GameFolder::waitStopped(running, 120)) << readWholeFile(errors);
     EXPECT_EQ(closeStoppedCopy(running), 0);
     const std::string word = row.said + "; the game keeps your files in '" + seen + "' (";
     EXPECT_NE(readWholeFile(errors).find(word), std::string::npos) << readWholeFile(errors);

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/DesktopGame.h"
@@ -33,14 +31,7 @@ bool startStoppedAt(GameFolder& game, const std::string& step, pid_t& running,
   std::vector<std::string> env = environment;
   env.push_back(std::string(TEST_STOP_VARIABLE) + "=" + step);
   running = game.start({}, 0, env);
-  for (int i = 0; i < 180 * 50; ++i) {
-    int status = 0;
-    const pid_t changed = waitpid(running, &status, WNOHANG | WUNTRACED);
-    if (changed == running) return WIFSTOPPED(status);
-    if (changed < 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return GameFolder::waitStopped(running, 180);
 }
 }  // namespace
 

@@ -32,6 +32,41 @@ std::string contents(const std::string& path) {
   std::getline(in, text);
   return text;
 }
+
+// A child process that runs `take` on a lock of its own (taking it, as the test wants it taken)
+// and then keeps it until it is ended; `bTaken` is what `take` said.
+class LockHoldingChild {
+public:
+  explicit LockHoldingChild(const std::function<bool(InstanceLock&)>& take) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      InstanceLock lock;
+      const char byte = take(lock) ? 1 : 0;
+      if (write(ready[1], &byte, 1) != 1) _exit(2);
+      pause();
+      _exit(0);
+    }
+    char byte = 0;
+    bTaken = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~LockHoldingChild() { end(); }
+  LockHoldingChild(const LockHoldingChild&) = delete;
+  LockHoldingChild& operator=(const LockHoldingChild&) = delete;
+  // SIGKILL: the lock goes however its holder ends.
+  void end() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+
+  pid_t pid = -1;
+  bool bTaken = false;
+};
 }  // namespace
 
 TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
@@ -65,29 +100,14 @@ TEST(InstanceLockTest, StaleFileOfAnEndedCopyIsTakenOver) {
 TEST(InstanceLockTest, LockEndsWithItsProcess) {
   LockFolder folder;
   const std::string path = folder.file("QZ5.lock");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstanceLock lock;
-    char byte = lock.acquire(path) == InstanceLock::Result::ACQUIRED ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
-  EXPECT_EQ(InstanceLock::holder(path), DWORD(child));
+  LockHoldingChild child([&](InstanceLock& lock) { return lock.acquire(path) == InstanceLock::Result::ACQUIRED; });
+  ASSERT_TRUE(child.bTaken);
+  EXPECT_EQ(InstanceLock::holder(path), DWORD(child.pid));
   InstanceLock mine;
   EXPECT_EQ(mine.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.end();
   EXPECT_EQ(InstanceLock::holder(path), 0u);
   EXPECT_EQ(mine.acquire(path), InstanceLock::Result::ACQUIRED);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST(InstanceLockTest, MissingFolderLocksNothingAndGarbageNamesNobody) {
@@ -176,31 +196,17 @@ TEST(InstanceLockTest, FullDiskLockFileWithoutItsIdStillNamesItsHolder) {
   LockFolder folder;
   const std::string path = folder.file("QZ5.lock");
   std::ofstream(path) << "1\n";  // a stale id from an earlier run
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  LockHoldingChild child([&](InstanceLock& lock) {
     const struct rlimit none = {0, 0};
     signal(SIGXFSZ, SIG_IGN);
-    InstanceLock lock;
-    const bool ok = setrlimit(RLIMIT_FSIZE, &none) == 0 && lock.acquire(path) == InstanceLock::Result::ACQUIRED &&
-                    lock.problem().find("The lock file '" + path + "' could not be written (") != std::string::npos;
-    const char byte = ok ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(byte, 1);
+    return setrlimit(RLIMIT_FSIZE, &none) == 0 && lock.acquire(path) == InstanceLock::Result::ACQUIRED &&
+           lock.problem().find("The lock file '" + path + "' could not be written (") != std::string::npos;
+  });
+  EXPECT_TRUE(child.bTaken);
   EXPECT_EQ(fs::file_size(path), 0u) << "the stale id is gone";
-  EXPECT_EQ(InstanceLock::holder(path), DWORD(child));
+  EXPECT_EQ(InstanceLock::holder(path), DWORD(child.pid));
   InstanceLock second;
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.end();
   EXPECT_EQ(InstanceLock::holder(path), 0u);
-  close(ready[0]);
-  close(ready[1]);
 }

@@ -108,6 +108,19 @@ public:
     return -1;
   }
 
+  // Waits until the process stops itself at its test step (QZ5_TEST_STOP_AT); false when it ended
+  // first or did not stop within the limit.
+  static bool waitStopped(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      int status = 0;
+      const pid_t changed = waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (changed == pid) return WIFSTOPPED(status);
+      if (changed < 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   // Polls the log for the text; false when the limit passed or the program ended first.
   bool waitForLog(const std::string& text, int seconds, pid_t pid = 0) {
     for (int i = 0; i < seconds * 50; ++i) {
