@@ -56,7 +56,7 @@ int countSymbols(const char* text, bool* wellFormed) {
 
 TEST_F(LanguageTest, ConstructionLeavesNoLanguageAndEveryKey) {
   EXPECT_EQ(language.currentLanguage, -1);
-  EXPECT_EQ(language.keyToId.size(), 1180u);
+  EXPECT_EQ(language.keyToId.size(), 1182u);
   EXPECT_EQ(language.keyToId.at("NULL"), 0);
   EXPECT_EQ(language.keyToId.at("QUITDISCONNECTED"), 627);
   EXPECT_EQ(language.keyToId.at("TIPZIDIB2"), 1249);
