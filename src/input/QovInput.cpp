@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/ErrorManager.h"
 #include "engine/Logger.h"
@@ -66,14 +67,13 @@ ScreenSizes screenSizes() {
 
 bool isDown(uint8_t state) { return (state & kDown) != 0; }
 
-// Every font the game has loaded draws the character (true while none is loaded).
-bool fontsDraw(uint8_t character) {
-  if (!qov->resourceManager) return true;
+// The fonts the game has loaded.
+std::vector<const FontQuad*> loadedFonts() {
+  std::vector<const FontQuad*> fonts;
+  if (!qov->resourceManager) return fonts;
   for (const auto& [name, resource] : qov->resourceManager->byName)
-    if (resource->getClass()->isDerivedFrom(&FontQuad::classRecord) &&
-        !static_cast<const FontQuad*>(resource)->draws(character))
-      return false;
-  return true;
+    if (resource->getClass()->isDerivedFrom(&FontQuad::classRecord)) fonts.push_back(static_cast<FontQuad*>(resource));
+  return fonts;
 }
 
 DWORD absoluteMouseCoordinate(float position, int screenSize) {
@@ -213,15 +213,20 @@ void QovInput::nameKeysByLayout() {
   applyLayoutKeyNames();
 }
 
+// A character that one of the loaded fonts cannot draw is not a name.
 void QovInput::applyLayoutKeyNames() {
   keyboardLayout = GetKeyboardLayout(0);
+  const std::vector<const FontQuad*> fonts = loadedFonts();
+  const auto drawable = [&fonts](uint8_t cap) {
+    return std::all_of(fonts.begin(), fonts.end(), [cap](const FontQuad* font) { return font->draws(cap); });
+  };
   for (int k = 1; k < LayoutKeyNames::KEYBOARD_KEYS; ++k) {
     DIDEVICEOBJECTINSTANCEA key{};
     key.dwSize = sizeof(key);
     const bool bNamed = keyboardDevice && SUCCEEDED(keyboardDevice->GetObjectInfo(&key, DWORD(k), DIPH_BYOFFSET)) &&
                         key.tszName[0] && !key.tszName[1];
     const auto cap = bNamed ? uint8_t(key.tszName[0]) : uint8_t(0);
-    keyNames[k] = LayoutKeyNames::name(k, cap, languageKeyNames, cap && fontsDraw(cap));
+    keyNames[k] = LayoutKeyNames::name(k, cap, languageKeyNames, cap && drawable(cap));
   }
 }
 

@@ -19,28 +19,17 @@ protected:
     makeProfiles({"Ada"});
     return open(new GameMainContext);
   }
-  // A press and release that both fall between two frames, then the frames of a slow machine.
-  void tapBetweenFrames(SDL_Event down, SDL_Event up) {
-    SDL_PushEvent(&down);
-    SDL_PushEvent(&up);
+  // Both events of a press wait in SDL's queue when the next frame reads the input; then the
+  // frames of a slow machine follow.
+  void clickBetweenFrames() {
+    pushMouseButton(SDL_BUTTON_LEFT, true);
+    pushMouseButton(SDL_BUTTON_LEFT, false);
     frames(2, kSlowFrame);
   }
-  SDL_Event leftButton(bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = windowId();
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return event;
-  }
-  SDL_Event escapeKey(bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = windowId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    event.key.keysym.sym = SDLK_ESCAPE;
-    return event;
+  void tapBetweenFrames(SDL_Scancode key) {
+    pushKey(key, true);
+    pushKey(key, false);
+    frames(2, kSlowFrame);
   }
   // Closes the screen on top and runs the slow frames until the menu is on top again.
   void closeTop(Context* menu) {
@@ -55,7 +44,7 @@ TEST_F(ShortPressTest, ShortClickOnAMenuItemActsEveryTime) {
   pointAt(0.0f, -150.0f);  // "Options..."
   int opened = 0;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    tapBetweenFrames(leftButton(true), leftButton(false));
+    clickBetweenFrames();
     if (topAs<ContextOptions>()) ++opened;
     if (top() != menu) closeTop(menu);
   }
@@ -66,7 +55,7 @@ TEST_F(ShortPressTest, ShortTapOfEscapeActsEveryTime) {
   GameMainContext* menu = openMenu();
   int asked = 0;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    tapBetweenFrames(escapeKey(true), escapeKey(false));
+    tapBetweenFrames(SDL_SCANCODE_ESCAPE);
     if (dynamic_cast<ContextMessageBox*>(top())) ++asked;
     if (top() != menu) closeTop(menu);
   }

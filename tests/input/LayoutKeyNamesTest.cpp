@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "e2e/XDesktop.h"
+#include "graphics/FontQuad.h"
+#include "graphics/ResourceManager.h"
 #include "language/Language.h"
 #include "support/InputFixture.h"
 
@@ -132,6 +135,20 @@ TEST(LayoutKeyNamesTest, AzertyLayoutOnXNamesPlayerTwosKeysAsPrintedAndFollowsAC
   EXPECT_EQ(input->keyNames[0x02], names[0x02]) << "the digit row keeps its digits";
   EXPECT_EQ(input->keyNames[K_SPACE], names[K_SPACE]);
   EXPECT_EQ(input->keyNames[1], names[1]);
+  {
+    // With a loaded font that draws none of them, the characters that name no US key are no
+    // names: those keys keep their positions' names.
+    ResourceManager resources;
+    const auto glyphless = std::make_unique<FontQuad>();
+    resources.addResource("fontMedium", glyphless.get());
+    qov->resourceManager = &resources;
+    english.language.setCurrentLanguage(Language::ENGLISH);
+    qov->resourceManager = nullptr;
+    EXPECT_EQ(input->keyNames[K_GRAVE], names[K_GRAVE]);
+    EXPECT_EQ(input->keyNames[K_APOSTROPHE], names[K_APOSTROPHE]);
+    EXPECT_EQ(input->keyNames[K_PERIOD], names[K_PERIOD]);
+    EXPECT_EQ(input->keyNames[K_W], "Z");
+  }
 
   ASSERT_TRUE(layoutGives("de", K_Y, "Z")) << input->keyNames[K_Y];
   EXPECT_EQ(input->keyNames[K_Z], "Y");

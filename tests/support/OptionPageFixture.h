@@ -1,7 +1,7 @@
 #pragma once
 // The menu-screen fixture with the pictures the option, career and network-wizard pages fetch
-// (language flags, crosshair, percentage bar, explosion particles), keys pressed together in
-// one frame, and the texts and items a page shows, read back from its children.
+// (language flags, crosshair, percentage bar, explosion particles), and the texts and items a
+// page shows, read back from its children.
 #include <SDL.h>
 
 #include <string>
@@ -21,15 +21,6 @@ protected:
     makeProfiles({"Ada"});
     // Leaving a page applies the settings; the fixture's window stays a window.
     settings().bFullScreen = 0;
-  }
-
-  void pushMouseButton(Uint8 button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = windowId();
-    event.button.button = button;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
   }
 
   // The children of an object of class T (a plain C++ kind test: widgets are not registered).

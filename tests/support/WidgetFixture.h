@@ -162,13 +162,17 @@ protected:
     SDL_PushEvent(&event);
     frame();
   }
-  void mouseButton(bool down) {
+  // A button event that reaches the input in the next frame, with whatever else is pushed before it.
+  void pushMouseButton(Uint8 button, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = windowId();
-    event.button.button = SDL_BUTTON_LEFT;
+    event.button.button = button;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
+  }
+  void mouseButton(bool down) {
+    pushMouseButton(SDL_BUTTON_LEFT, down);
     frame();
   }
   void click() {

@@ -162,18 +162,17 @@ void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-// Auto-repeats keep the key down and type again, but are no new presses.
+// Auto-repeats hold the key down and type again, but are no new presses.
 void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (kind != KEYBOARD || !bFocused) return;
   const uint8_t dik = dikFromScancode(event.keysym.scancode);
   if (!dik) return;
   if (down) TypedText::onKeyDown(dik);
-  if (down && event.repeat) return;
   keys[dik] = down;
-  if (down)
-    keyLatch.press(dik);
-  else
+  if (!down)
     keyLatch.release(dik);
+  else if (!event.repeat)
+    keyLatch.press(dik);
 }
 
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
@@ -234,7 +233,8 @@ void SdlInputDevice::readMouse(void* data) {
   state.lX = clampToLong(motion[0]);
   state.lY = clampToLong(motion[1]);
   state.lZ = clampToLong(motion[2]);
-  for (size_t button = 0; button < 4; ++button) state.rgbButtons[button] = buttonLatch.read(button, buttons[button]) ? kDown : 0;
+  for (size_t button = 0; button < 4; ++button)
+    state.rgbButtons[button] = buttonLatch.read(button, buttons[button]) ? kDown : 0;
   std::memset(motion, 0, sizeof(motion));
   std::memcpy(data, &state, sizeof(state));
 }
