@@ -237,7 +237,8 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
                      int height, HWND, void*, HINSTANCE, void*) {
   auto found = className ? registeredClasses.find(className) : registeredClasses.end();
   if (found == registeredClasses.end()) return nullptr;
-  // Losing the focus pauses the game; it never iconifies a full-screen window behind the player.
+  // Losing the focus pauses a solo game (a network game goes on); it never iconifies a full-screen
+  // window behind the player.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   watchForDisplayLoss();
