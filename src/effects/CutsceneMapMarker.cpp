@@ -16,10 +16,10 @@
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(CutsceneMapMarker, ContextBlender);
 
 namespace {
-constexpr float NAME_MARGIN = 8.0f;  // room kept between a stage's name and the screen's edge
-constexpr float NAME_LIFT = 10.0f;   // from a dot to the near side of its name
-constexpr float NAME_GAP = 6.0f;     // least room between two names
-constexpr float DOT_HALF_SIZE = 12.0f;  // a dot's marker, as names keep off it
+constexpr float NAME_MARGIN = 8.0f;         // room kept between a stage's name and the screen's edge
+constexpr float MAP_NAME_LIFT = 10.0f;      // from a dot to the near side of its name
+constexpr float MAP_NAME_GAP = 6.0f;        // least room between two names
+constexpr float MAP_DOT_HALF_SIZE = 12.0f;  // a dot's marker, as names keep off it
 
 bool mapBoxesMeet(const Rect& a, const Rect& b, float gap) {
   return a.left < b.right + gap && b.left < a.right + gap && a.bottom < b.top + gap && b.bottom < a.top + gap;
@@ -33,7 +33,8 @@ public:
   explicit MapNamePlacer(const CutsceneGalaxyMap& map) {
     for (int i = 1; i <= CutsceneGalaxyMap::STAGES; i++) {
       const Vec3 at = map.stagePosition(i);
-      dots.push_back(Rect{at.x - DOT_HALF_SIZE, at.y + DOT_HALF_SIZE, at.x + DOT_HALF_SIZE, at.y - DOT_HALF_SIZE});
+      const float half = MAP_DOT_HALF_SIZE;
+      dots.push_back(Rect{at.x - half, at.y + half, at.x + half, at.y - half});
     }
   }
 
@@ -42,12 +43,12 @@ public:
     const float lineHeight = float(name.font->maxHeight);
     const float x = std::trunc(dot.x), y = std::trunc(dot.y);
     const float halfH = float(ContextCutscene::halfHeight()) - NAME_MARGIN;
-    const Vec3 above(clampX(x, width), std::max(-halfH, std::min(y + NAME_LIFT, halfH - lineHeight)), dot.z);
+    const Vec3 above(clampX(x, width), std::max(-halfH, std::min(y + MAP_NAME_LIFT, halfH - lineHeight)), dot.z);
     const Vec3 choices[] = {
         above,
-        Vec3(clampX(x, width), y - NAME_LIFT - lineHeight, dot.z),
-        Vec3(x + NAME_LIFT + float(width / 2), std::trunc(y - lineHeight / 2), dot.z),
-        Vec3(x - NAME_LIFT - float(width - width / 2), std::trunc(y - lineHeight / 2), dot.z),
+        Vec3(clampX(x, width), y - MAP_NAME_LIFT - lineHeight, dot.z),
+        Vec3(x + MAP_NAME_LIFT + float(width / 2), std::trunc(y - lineHeight / 2), dot.z),
+        Vec3(x - MAP_NAME_LIFT - float(width - width / 2), std::trunc(y - lineHeight / 2), dot.z),
     };
     name.position = above;
     for (const Vec3& at : choices) {
@@ -72,7 +73,7 @@ private:
     for (int i = 1; i <= CutsceneGalaxyMap::STAGES; i++)
       if (i != stage && mapBoxesMeet(box, dots[size_t(i - 1)], 0.0f)) return false;
     return std::none_of(names.begin(), names.end(),
-                        [&](const Rect& other) { return mapBoxesMeet(box, other, NAME_GAP); });
+                        [&](const Rect& other) { return mapBoxesMeet(box, other, MAP_NAME_GAP); });
   }
 
   std::vector<Rect> dots;   // 1..12 at 0..11

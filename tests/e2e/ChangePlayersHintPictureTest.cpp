@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kMenuFrame = 1.0 / 30.0;
+constexpr double kHintMenuFrame = 1.0 / 30.0;
 
 class ChangePlayersHintPictureTest : public ::testing::Test {
 protected:
@@ -28,17 +28,17 @@ protected:
   // Puts the pointer on the middle of a back-buffer pixel (top-left origin) and runs a frame.
   void pointAtPixel(int x, int y) {
     qov->input->pointer = Vec3(float(x) + 0.5f, float(qov->pQovGraphics->screenHeight - y) - 0.5f, 0.0f);
-    screens.frame(kMenuFrame);
+    screens.frame(kHintMenuFrame);
   }
   // The left mouse button goes down for one frame, then up again.
   void click() {
     qov->input->prevMouseState = {};
     qov->input->mouseState = {};
     qov->input->mouseState.rgbButtons[0] = 0x80;
-    screens.frame(kMenuFrame);
+    screens.frame(kHintMenuFrame);
     qov->input->prevMouseState = qov->input->mouseState;
     qov->input->mouseState = {};
-    screens.frame(kMenuFrame);
+    screens.frame(kHintMenuFrame);
   }
 
   ScreensFixture screens;
@@ -50,7 +50,7 @@ TEST_F(ChangePlayersHintPictureTest, AClickWhereTheHintStandsOpensThePlayersScre
   screens.app->profileManager->createProfile("Ada");
   auto* menu = new ContextMain;
   screens.root->addContext(menu);
-  for (int i = 0; i < 3; ++i) screens.frame(kMenuFrame);
+  for (int i = 0; i < 3; ++i) screens.frame(kHintMenuFrame);
   CurrentPlayerWidget* widget = nullptr;
   for (BasicLink* link = menu->firstChild; link && !widget; link = link->next)
     widget = dynamic_cast<CurrentPlayerWidget*>(QovBase::fromLink(link));
@@ -86,7 +86,7 @@ TEST_F(ChangePlayersHintPictureTest, AClickWhereTheHintStandsOpensThePlayersScre
     auto* players = dynamic_cast<ContextProfileSelect*>(screens.root->getTopContext());
     ASSERT_NE(players, nullptr) << "the players screen opens";
     players->bDone = 1;
-    for (int i = 0; i < 2; ++i) screens.frame(kMenuFrame);
+    for (int i = 0; i < 2; ++i) screens.frame(kHintMenuFrame);
     ASSERT_EQ(screens.root->getTopContext(), menu);
   }
 }

@@ -17,19 +17,19 @@
 
 namespace {
 
-constexpr double kMapFrame = 1.0 / 30.0;
+constexpr double kGalaxyMapFrame = 1.0 / 30.0;
 // Least room, in pixels, between two names' pixels and between a name and the screen's edge.
-constexpr int kNamesApart = 2;
+constexpr int kGalaxyNamesApart = 2;
 
-const char* const kLanguageNames[Language::LANGUAGE_MAX] = {"English",  "French",   "German", "Italian",
-                                                            "Spanish",  "Japanese", "Korean", "Polish"};
+const char* const kGalaxyLanguageNames[Language::LANGUAGE_MAX] = {"English", "French",   "German", "Italian",
+                                                                  "Spanish", "Japanese", "Korean", "Polish"};
 
-bool boxesMeet(const DrawnBox& a, const DrawnBox& b) {
-  return a.left <= b.right + kNamesApart && b.left <= a.right + kNamesApart && a.top <= b.bottom + kNamesApart &&
-         b.top <= a.bottom + kNamesApart;
+bool galaxyNamesMeet(const DrawnBox& a, const DrawnBox& b) {
+  const int room = kGalaxyNamesApart;
+  return a.left <= b.right + room && b.left <= a.right + room && a.top <= b.bottom + room && b.top <= a.bottom + room;
 }
 
-std::string describe(const std::string& text, const DrawnBox& box) {
+std::string describeGalaxyName(const std::string& text, const DrawnBox& box) {
   std::ostringstream out;
   out << "\"" << text << "\" (x " << box.left << ".." << box.right << ", y " << box.top << ".." << box.bottom << ")";
   return out.str();
@@ -49,7 +49,7 @@ TEST_P(GalaxyMapLabelPictureTest, StageNamesOfEveryMapStandApart) {
   for (int stage = 1; stage < CutsceneGalaxyMap::STAGES; ++stage) {
     auto* map = new CutsceneMapMarker(stage, nullptr);
     screens.root->addContext(map);
-    for (int i = 0; i < 3; ++i) screens.frame(kMapFrame);
+    for (int i = 0; i < 3; ++i) screens.frame(kGalaxyMapFrame);
     std::vector<TextLabel*> names;
     for (BasicLink* link = map->firstChild; link; link = link->next)
       if (auto* name = dynamic_cast<TextLabel*>(QovBase::fromLink(link))) names.push_back(name);
@@ -69,28 +69,28 @@ TEST_P(GalaxyMapLabelPictureTest, StageNamesOfEveryMapStandApart) {
       }
       boxes.push_back(found->second);
     }
-    const std::string where = std::string(kLanguageNames[GetParam()]) + ", map " + std::to_string(stage) + ": ";
+    const std::string where = std::string(kGalaxyLanguageNames[GetParam()]) + ", map " + std::to_string(stage) + ": ";
     for (size_t a = 0; a < names.size(); ++a) {
       const DrawnBox& box = boxes[a];
       if (box.width() <= 0) {
-        problems << where << describe(names[a]->text, box) << " is not drawn\n";
+        problems << where << describeGalaxyName(names[a]->text, box) << " is not drawn\n";
         continue;
       }
-      if (box.left < kNamesApart || box.top < kNamesApart || box.right >= screenW - kNamesApart ||
-          box.bottom >= screenH - kNamesApart)
-        problems << where << describe(names[a]->text, box) << " reaches the screen's edge\n";
+      if (box.left < kGalaxyNamesApart || box.top < kGalaxyNamesApart || box.right >= screenW - kGalaxyNamesApart ||
+          box.bottom >= screenH - kGalaxyNamesApart)
+        problems << where << describeGalaxyName(names[a]->text, box) << " reaches the screen's edge\n";
       for (size_t b = a + 1; b < names.size(); ++b)
-        if (boxes[b].width() > 0 && boxesMeet(box, boxes[b]))
-          problems << where << describe(names[a]->text, box) << " runs into " << describe(names[b]->text, boxes[b])
-                   << "\n";
+        if (boxes[b].width() > 0 && galaxyNamesMeet(box, boxes[b]))
+          problems << where << describeGalaxyName(names[a]->text, box) << " runs into "
+                   << describeGalaxyName(names[b]->text, boxes[b]) << "\n";
     }
     map->bDone = 1;
-    screens.frame(kMapFrame);
+    screens.frame(kGalaxyMapFrame);
   }
   EXPECT_EQ(problems.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GalaxyMapLabelPictureTest, ::testing::Range(0, int(Language::LANGUAGE_MAX)),
-                         [](const ::testing::TestParamInfo<int>& info) { return kLanguageNames[info.param]; });
+                         [](const ::testing::TestParamInfo<int>& info) { return kGalaxyLanguageNames[info.param]; });
 
 }  // namespace

@@ -46,7 +46,7 @@ namespace {
 constexpr float kFrameMargin = 8.0f;
 constexpr float kArrowRoom = 30.0f;
 // Least room between two texts of a screen: more than a word space.
-constexpr float kTextGap = 10.0f;
+constexpr float kTextsApart = 10.0f;
 
 struct Screen {
   const char* name;
@@ -193,7 +193,7 @@ private:
     for (size_t a = 0; a < texts_.size(); ++a)
       for (size_t b = a + 1; b < texts_.size(); ++b) {
         const Rect &p = texts_[a].box, &q = texts_[b].box;
-        if (p.left < q.right + kTextGap && q.left < p.right + kTextGap && p.bottom < q.top && q.bottom < p.top)
+        if (p.left < q.right + kTextsApart && q.left < p.right + kTextsApart && p.bottom < q.top && q.bottom < p.top)
           out_ << where_ << ": \"" << texts_[a].text << "\" (x " << p.left << ".." << p.right << ") runs into \""
                << texts_[b].text << "\" (x " << q.left << ".." << q.right << ")\n";
       }
