@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "effects/CutsceneScript.h"
 #include "effects/EffectResources.h"
@@ -15,18 +16,69 @@
 QOV_IMPLEMENT_HASHED_CLASS_NO_FACTORY(CutsceneMapMarker, ContextBlender);
 
 namespace {
-constexpr float NAME_MARGIN = 8.0f;  // room kept between a stage's name and the screen's edge
+constexpr float NAME_MARGIN = 8.0f;         // room kept between a stage's name and the screen's edge
+constexpr float MAP_NAME_LIFT = 10.0f;      // from a dot to the near side of its name
+constexpr float MAP_NAME_GAP = 6.0f;        // least room between two names
+constexpr float MAP_DOT_HALF_SIZE = 12.0f;  // a dot's marker, as names keep off it
 
-// Where a stage's name stands: centred 10 above its dot, moved into the screen where the dot is
-// too near an edge for the whole name.
-Vec3 namePlace(const Vec3& dot, const FontQuad& font, const std::string& name) {
-  const float halfText = float(font.measureText(name, nullptr).width) / 2.0f;
-  const float halfW = float(ContextCutscene::halfWidth()) - NAME_MARGIN;
-  const float halfH = float(ContextCutscene::halfHeight()) - NAME_MARGIN;
-  const float x = halfText < halfW ? std::clamp(std::trunc(dot.x), halfText - halfW, halfW - halfText) : 0.0f;
-  const float y = std::max(-halfH, std::min(std::trunc(dot.y) + 10.0f, halfH - float(font.maxHeight)));
-  return Vec3(x, y, dot.z);
+bool mapBoxesMeet(const Rect& a, const Rect& b, float gap) {
+  return a.left < b.right + gap && b.left < a.right + gap && a.bottom < b.top + gap && b.bottom < a.top + gap;
 }
+
+// Places the stage names one by one, each keeping off the other stages' dots and the names placed
+// before it: centred above its dot (moved into the screen near an edge), else below it, else to
+// its right or left. Where every place is crowded the name stays above its dot.
+class MapNamePlacer {
+public:
+  explicit MapNamePlacer(const CutsceneGalaxyMap& map) {
+    for (int i = 1; i <= CutsceneGalaxyMap::STAGES; i++) {
+      const Vec3 at = map.stagePosition(i);
+      const float half = MAP_DOT_HALF_SIZE;
+      dots.push_back(Rect{at.x - half, at.y + half, at.x + half, at.y - half});
+    }
+  }
+
+  void place(TextLabel& name, int stage, const Vec3& dot) {
+    const int width = name.font->measureText(name.text, nullptr).width;
+    const float lineHeight = float(name.font->maxHeight);
+    const float x = std::trunc(dot.x), y = std::trunc(dot.y);
+    const float halfH = float(ContextCutscene::halfHeight()) - NAME_MARGIN;
+    const Vec3 above(clampX(x, width), std::max(-halfH, std::min(y + MAP_NAME_LIFT, halfH - lineHeight)), dot.z);
+    const Vec3 choices[] = {
+        above,
+        Vec3(clampX(x, width), y - MAP_NAME_LIFT - lineHeight, dot.z),
+        Vec3(x + MAP_NAME_LIFT + float(width / 2), std::trunc(y - lineHeight / 2), dot.z),
+        Vec3(x - MAP_NAME_LIFT - float(width - width / 2), std::trunc(y - lineHeight / 2), dot.z),
+    };
+    name.position = above;
+    for (const Vec3& at : choices) {
+      name.position = at;
+      if (isFree(name.area(), stage)) break;
+      name.position = above;
+    }
+    name.updateVisual();
+    names.push_back(name.area());
+  }
+
+private:
+  static float halfW() { return float(ContextCutscene::halfWidth()) - NAME_MARGIN; }
+  // The centre of a text `width` wide, as near x as keeps the whole text on the screen.
+  static float clampX(float x, int width) {
+    const float low = float(width / 2) - halfW(), high = halfW() - float(width - width / 2);
+    return low <= high ? std::clamp(x, low, high) : 0.0f;
+  }
+  bool isFree(const Rect& box, int stage) const {
+    const float halfH = float(ContextCutscene::halfHeight()) - NAME_MARGIN;
+    if (box.left < -halfW() || box.right > halfW() || box.bottom < -halfH || box.top > halfH) return false;
+    for (int i = 1; i <= CutsceneGalaxyMap::STAGES; i++)
+      if (i != stage && mapBoxesMeet(box, dots[size_t(i - 1)], 0.0f)) return false;
+    return std::none_of(names.begin(), names.end(),
+                        [&](const Rect& other) { return mapBoxesMeet(box, other, MAP_NAME_GAP); });
+  }
+
+  std::vector<Rect> dots;   // 1..12 at 0..11
+  std::vector<Rect> names;  // placed so far
+};
 }  // namespace
 
 CutsceneMapMarker::CutsceneMapMarker(int stage, SoundStream* music) {
@@ -48,17 +100,20 @@ CutsceneMapMarker::CutsceneMapMarker(int stage, SoundStream* music) {
   pSpeaker = ship;
   ship->setScale(0.75f);
   pStage->appendChild(ship);
+  // Names in the order 1..stage, 12; placed from the Solar System's on, so each map keeps the
+  // places the names had on the maps before it.
+  std::vector<TextLabel*> names;
   for (int i = 1; i <= STAGES; i++) {
     if (i > stage && i != STAGES) continue;
-    Vec3 at;
-    route.evaluate(at, stopDistance[i], nullptr);
-    FontQuad* font = gui::font("fontSmallOutline");
-    const Vec3 place = namePlace(at, *font, stageName(i));
-    auto* name = new TextLabel(place.x, place.y, place.z, stageName(i), font, NAME_COLOR);
+    auto* name = new TextLabel(0.0f, 0.0f, 0.0f, stageName(i), gui::font("fontSmallOutline"), NAME_COLOR);
     name->bShadow = false;
     name->alignment = 0x24;
+    names.push_back(name);
     appendChild(name);
   }
+  MapNamePlacer placer(*this);
+  placer.place(*names.back(), STAGES, stagePosition(STAGES));
+  for (size_t k = 0; k + 1 < names.size(); k++) placer.place(*names[k], int(k) + 1, stagePosition(int(k) + 1));
   setState(1, WAIT, false);
 }
 

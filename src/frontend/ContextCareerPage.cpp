@@ -71,7 +71,7 @@ std::string formatCareerScore(int32_t low, int32_t high) {
 
 std::string formatPercentage(int32_t a, int32_t b) {
   float percentage = b <= 0 ? 0.0f : float(double(a) / double(b) * 100.0);
-  return stringFormat("%.2lf%%", double(percentage));
+  return formatDecimal(double(percentage), 2) + "%";
 }
 
 ContextCareerPage::ContextCareerPage(int page) : page(page) {

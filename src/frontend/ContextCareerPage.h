@@ -35,5 +35,6 @@ private:
 std::string formatPlayTime(double seconds);
 // high thousand millions plus low, with the language's thousands separators.
 std::string formatCareerScore(int32_t low, int32_t high);
-// a of b as "%.2lf%%" (0.00% when b is 0 or less).
+// a of b in percent with two decimals and the language's decimal separator, then "%" (0 when b
+// is 0 or less).
 std::string formatPercentage(int32_t a, int32_t b);

@@ -62,7 +62,10 @@ ContextControlsOptions::ContextControlsOptions() {
                                                     &record.controlSensitivity, 0, 4,
                                                     int32_t(TextId::ENUMSENSITIVITY0));
   sensitivity->setWidth(ITEM_WIDTH);
-  addItem<MenuItemCheckbox>(this, right, -100.0f, TextId::CONTROLSSWAPMOUSE, TextId::CONTROLSSWAPMOUSEHINT,
+  // The check box ends where the column's other items end, so that its long caption has the
+  // column's room as well as the middle's.
+  const float swapX = right + float(ITEM_WIDTH - MenuItemCheckbox::WIDTH) / 2;
+  addItem<MenuItemCheckbox>(this, swapX, -100.0f, TextId::CONTROLSSWAPMOUSE, TextId::CONTROLSSWAPMOUSEHINT,
                             flagOf(record.bSwapMouseButtons));
   pPlayer2Button = screens::addButton<MenuItemButton>(this, right, float(50 - halfH), TextId::CONTROLS2DOTS);
   addBackButton(this);

@@ -4,6 +4,7 @@
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextNetConfig.h"
+#include "frontend/Global.h"
 #include "frontend/GuiHelpers.h"
 #include "frontend/MenuItemBack.h"
 #include "frontend/MessageViewer.h"
@@ -50,7 +51,7 @@ void ContextFpsTest::measure() {
 
 void ContextFpsTest::finish() {
   const double average = frameCount > 0 ? double(frameRateSum / float(frameCount)) : 0.0;
-  messageViewer->addMessage(stringFormat(screens::text(TextId::FPSTESTRESULT).c_str(), average));
+  messageViewer->addMessage(screens::textWith(TextId::FPSTESTRESULT, formatDecimal(average, 1)));
   if (average >= REQUIRED_FPS) {
     messageViewer->addMessage(screens::text(TextId::SUCCESS));
     nextButton->bDisabled = 0;

@@ -7,6 +7,7 @@
 #include "engine/TimeKeeper.h"
 #include "frontend/ContextMessageBox.h"
 #include "frontend/GameApplication.h"
+#include "frontend/Global.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MousePointer.h"
 #include "frontend/ScreenWipe.h"
@@ -162,7 +163,7 @@ void ContextManager::renderFrameRate() {
   if (now > nextFrameRateRefresh || frameRateText.empty()) {
     nextFrameRateRefresh = now + kFrameRateRefresh;
     displayedFrameRate = float(qov->fps);
-    stringFormatInto(frameRateText, "%.1lf", double(displayedFrameRate));
+    frameRateText = formatDecimal(double(displayedFrameRate), 1);
   }
   int halfW = qov->pQovGraphics->viewWidth / 2, halfH = qov->pQovGraphics->viewHeight / 2;
   application->fontSmall->print(float(halfW - 2), float(halfH - 2 - frameRateDrop()), 0.0f, 0xFFFFFFFF, 0x88,

@@ -26,7 +26,7 @@ CurrentPlayerWidget::CurrentPlayerWidget() {
   greeting->bShadow = false;
   greeting->alignment = kGreetingAlignment;
   appendChild(greeting);
-  auto* hint = new TextLabel(0.0f, halfH - 280.0f, 0.0f, screens::text(TextId::CLICKTOCHANGEPLAYERS),
+  hint = new TextLabel(0.0f, halfH - 280.0f, 0.0f, screens::text(TextId::CLICKTOCHANGEPLAYERS),
                              gui::font("fontSmall"), screens::HINT_COLOUR);
   hint->bShadow = false;
   appendChild(hint);
@@ -36,7 +36,9 @@ CurrentPlayerWidget::~CurrentPlayerWidget() = default;
 
 bool CurrentPlayerWidget::isHovered(float x, float y) const {
   const float top = greeting->position.y;
-  return x >= -HOVER_HALF_WIDTH && x < HOVER_HALF_WIDTH && y > top - HOVER_HEIGHT && y <= top;
+  if (x >= -HOVER_HALF_WIDTH && x < HOVER_HALF_WIDTH && y > top - HOVER_HEIGHT && y <= top) return true;
+  const Rect line = hint->area();
+  return x >= line.left && x < line.right && y > line.bottom && y <= line.top;
 }
 
 void CurrentPlayerWidget::tick(double time, double dt) {

@@ -222,6 +222,13 @@ std::string formatThousands(int n) {
   return digits;
 }
 
+std::string formatDecimal(double value, int decimals) {
+  std::string text = stringFormat("%.*f", decimals, value);
+  const size_t point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, qov->language->get(TextId::DECIMALSEPARATOR));
+  return text;
+}
+
 uint32_t randomSaturatedColor() {
   int k = crtRand() % 6 + 1;
   uint32_t red = (k & 1) ? 255 : uint32_t(crtRand() % 5 * 32);

@@ -75,6 +75,8 @@ std::string getDataArchiveName();
 void applySettings();
 // n with the current language's thousands separator before every group of three digits.
 std::string formatThousands(int n);
+// value with `decimals` digits after the current language's decimal separator ("22,92" in French).
+std::string formatDecimal(double value, int decimals);
 // An opaque colour with one to three channels at 255, never black or white.
 uint32_t randomSaturatedColor();
 // (0, 0, -1) turned by yaw -yaw and pitch pitch.

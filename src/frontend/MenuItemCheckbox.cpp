@@ -6,7 +6,7 @@
 
 MenuItemCheckbox::MenuItemCheckbox(float x, float y, float z, std::string caption, std::string hint, bool* target)
     : MenuItem(x, y, z, std::move(caption), std::move(hint)), target(target) {
-  setWidth(50);
+  setWidth(WIDTH);
 }
 
 MenuItemCheckbox::~MenuItemCheckbox() = default;

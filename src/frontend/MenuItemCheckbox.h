@@ -6,6 +6,8 @@
 
 class MenuItemCheckbox : public MenuItem {
 public:
+  static constexpr int WIDTH = 50;
+
   // The target must outlive the item.
   MenuItemCheckbox(float x, float y, float z, std::string caption, std::string hint, bool* target);
   ~MenuItemCheckbox() override;

@@ -8,6 +8,7 @@
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/GameApplication.h"
+#include "frontend/Global.h"
 #include "game/BonusNotice.h"
 #include "game/GameController.h"
 #include "game/GameObject.h"
@@ -239,7 +240,7 @@ void ContextGameHud::renderWaveProgress(GameController*) {
   waveProgressBar.render();
   if (waveProgressBar.value > 0.0f)
     drawText(FONT_SMALL, waveProgressBar.position.x, waveProgressBar.position.y, waveProgressBar.color, 20,
-             stringFormat("%.1lf%%", static_cast<double>(waveProgressBar.value) * 100.0), &waveProgressBar);
+             formatDecimal(static_cast<double>(waveProgressBar.value) * 100.0, 1) + "%", &waveProgressBar);
 }
 
 void ContextGameHud::renderBottomPanel(PlayerInfo* pi) {

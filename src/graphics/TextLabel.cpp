@@ -39,3 +39,14 @@ void TextLabel::render() {
   uint32_t shadowAlpha = static_cast<uint32_t>(color.getA() / 255.0f * 64.0f);
   font->drawTextShadowed(this, alignment, text, 0.0f, -4.0f, 0.0f, shadowAlpha << 24);
 }
+
+Rect TextLabel::area() const {
+  const FontQuad::Size size = font->measureText(text, nullptr);
+  float left = position.x, top = position.y;
+  if (alignment & FontQuad::ALIGN_RIGHT) left -= float(size.width);
+  if (alignment & FontQuad::ALIGN_CENTRE_X) left -= float(size.width / 2);
+  if (alignment & FontQuad::ALIGN_CENTRE_Y) top += float(font->maxHeight / 2);
+  if (alignment & FontQuad::ALIGN_BOTTOM) top += float(font->maxHeight);
+  if (alignment & FontQuad::ALIGN_TYPICAL_BOTTOM) top += float(font->typicalHeight);
+  return Rect{left, top, left + float(size.width), top - float(font->maxHeight)};
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Rect.h"
 #include "graphics/Renderable.h"
 
 class FontQuad;
@@ -15,6 +16,9 @@ public:
   // Neither ticks nor renders children or the state part.
   void tick(double time, double dt) override;
   void render() override;
+  // Where the text's line stands around `position` (unscaled, unrotated): its measured width and
+  // the font's line height, placed by the alignment bits as drawing places them.
+  Rect area() const;
 
   bool bAutoDelete = true;
   bool bShadow = true;

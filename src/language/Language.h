@@ -6,7 +6,7 @@
 
 class Language {
 public:
-  enum { LANGUAGE_MAX = 8, STRING_MAX = 1291 };
+  enum { LANGUAGE_MAX = 8, STRING_MAX = 1310 };
   enum { ENGLISH, FRENCH, GERMAN, ITALIAN, SPANISH, JAPANESE, KOREAN, POLISH };
   // Number of input key codes that carry a display name (see fillKeyNames).
   enum { KEY_NAME_COUNT = 312 };

@@ -4,7 +4,10 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/Qov.h"
 #include "engine/StringHelpers.h"
+#include "language/Language.h"
+#include "language/TextKeys.h"
 #include "net/RemoteText.h"
 #include "platform/inet/WinInet.h"
 #include "platform/inet/WorkerPriority.h"
@@ -66,8 +69,7 @@ void HttpUpload::start() {
       upload->run();
     }).detach();
   } catch (const std::system_error& e) {
-    statusText = stringFormat("Thread creation failed (error %08x)", unsigned(e.code().value()));
-    status.store(STATUS_FAILED, std::memory_order_release);
+    fail(TextId::HTTPTHREADFAILED, uint32_t(e.code().value()));
   }
 }
 
@@ -79,16 +81,15 @@ void HttpUpload::run() {
   status.store(STATUS_RUNNING, std::memory_order_release);
   HINTERNET session = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
-    stringFormatInto(statusText, "Could not open internet session (error %08x)", GetLastError());
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPSESSIONFAILED, GetLastError());
   }
   InternetSetAbortFlag(session, &bCancelled);
   HINTERNET connection = InternetConnectA(session, host.c_str(), INTERNET_DEFAULT_PORT, nullptr,
                                           nullptr, INTERNET_SERVICE_HTTP, 0, 1);
   if (!connection) {
-    stringFormatInto(statusText, "Could not connect (error %08x)", GetLastError());
+    const uint32_t error = GetLastError();
     InternetCloseHandle(session);
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPCONNECTFAILED, error);
   }
   HINTERNET request =
       HttpOpenRequestA(connection, body ? "POST" : "GET", path.c_str(), nullptr, nullptr, nullptr,
@@ -99,37 +100,35 @@ void HttpUpload::run() {
     InternetCloseHandle(session);
   };
   if (!request) {
-    stringFormatInto(statusText, "Could not open request (error %08x)", GetLastError());
+    const uint32_t error = GetLastError();
     closeAll();
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPREQUESTFAILED, error);
   }
   if (!HttpSendRequestA(request, kHeaders, sizeof(kHeaders) - 1, body, bodyLength)) {
-    stringFormatInto(statusText, "Could not send request (error %08x)", GetLastError());
+    const uint32_t error = GetLastError();
     closeAll();
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPSENDFAILED, error);
   }
 
   char buffer[CHUNK_SIZE + 1];
   uint32_t length = CHUNK_SIZE;
   if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE, buffer, &length, nullptr)) {
-    stringFormatInto(statusText, "Could not query HTTP status code (error %08x)", GetLastError());
+    const uint32_t error = GetLastError();
     closeAll();
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPQUERYFAILED, error);
   }
   buffer[length] = 0;
   int code = stringToInt(buffer);
   if (code < 200 || code > 299) {
-    stringFormatInto(statusText, "Failed with HTTP status code %d", code);
     closeAll();
-    return finish(STATUS_FAILED);
+    return fail(TextId::HTTPSTATUSFAILED, uint32_t(code));
   }
 
   for (;;) {
     uint32_t read = 0;
     if (!InternetReadFile(request, buffer, CHUNK_SIZE, &read)) {
-      stringFormatInto(statusText, "Failed with HTTP status code %d", code);
       closeAll();
-      return finish(STATUS_FAILED);
+      return fail(TextId::HTTPSTATUSFAILED, uint32_t(code));
     }
     if (read == 0) break;
     reply.append(buffer, read);  // by length: a zero byte does not cut the chunk
@@ -140,8 +139,23 @@ void HttpUpload::run() {
   finish(STATUS_DONE);
 }
 
+void HttpUpload::fail(int textId, uint32_t code) {
+  failureTextId = textId;
+  failureCode = code;
+  finish(STATUS_FAILED);
+}
+
+std::string HttpUpload::failureMessage() const {
+  const bool bLanguage = qov && qov->language && qov->language->currentLanguage >= 0;
+  const char* format = bLanguage ? qov->language->get(failureTextId) : textTable[Language::ENGLISH][failureTextId];
+  // The status code is a signed number, the error codes are eight hexadecimal digits.
+  if (failureTextId == TextId::HTTPSTATUSFAILED) return stringFormat(format, int32_t(failureCode));
+  return stringFormat(format, failureCode);
+}
+
 int HttpUpload::poll() {
   int32_t value = status.load(std::memory_order_acquire);
+  if (value == STATUS_FAILED) statusText = failureMessage();
   if (value == STATUS_FAILED || value == STATUS_DONE)
     status.store(STATUS_IDLE, std::memory_order_relaxed);
   return value;

@@ -2,7 +2,8 @@
 // One HTTP request with a multipart/form-data body, sent on a worker thread of its own. The
 // owner builds the body on the main thread (addPart), calls start, and polls each frame:
 // 0 idle, 1 running, 2 failed (statusText), 3 done (reply, replyLines); a final status is
-// reported once, then the uploader reads idle again.
+// reported once, then the uploader reads idle again. The worker keeps a failure as a text id and
+// a number; poll, on the main thread, words it in the current language (English without one).
 //
 // Create it with HttpUpload::create: the worker keeps its own reference, so an owner may drop
 // a running uploader at any time (the worker is asked to stop and frees it when it ends).
@@ -29,6 +30,7 @@ public:
   void appendBody(const void* bytes, uint32_t length);
   void start();
   void run();  // the worker thread's body
+  // The status; a failure's message is put into statusText as it is reported.
   int poll();
   // Asks a running worker to stop; it then ends as failed.
   void cancel() { bCancelled.store(true, std::memory_order_relaxed); }
@@ -44,5 +46,11 @@ public:
 
 private:
   void finish(int32_t finalStatus);
+  // Ends the request as failed with the text of `textId` and its number (an error or status code).
+  void fail(int textId, uint32_t code);
+  std::string failureMessage() const;
+
+  int failureTextId = 0;
+  uint32_t failureCode = 0;
   std::atomic<bool> bCancelled{false};
 };

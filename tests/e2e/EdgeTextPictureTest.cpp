@@ -25,25 +25,6 @@ constexpr double kEdgeTestFrame = 1.0 / 30.0;
 // Columns and rows at the screen's edges that no text may reach.
 constexpr int kEdgeRoom = 2;
 
-// The box of the pixels that differ between two pictures of one size; width 0 when none do.
-struct DrawnBox {
-  int left = 0, top = 0, right = -1, bottom = -1;
-  int width() const { return right - left + 1; }
-};
-DrawnBox differingPixels(MemoryImageFile& with, MemoryImageFile& without) {
-  DrawnBox box{with.width, with.height, -1, -1};
-  for (int y = 0; y < with.height; ++y)
-    for (int x = 0; x < with.width; ++x)
-      if ((with.pixel(x, y).argb & 0xFFFFFF) != (without.pixel(x, y).argb & 0xFFFFFF)) {
-        box.left = std::min(box.left, x);
-        box.right = std::max(box.right, x);
-        box.top = std::min(box.top, y);
-        box.bottom = std::max(box.bottom, y);
-      }
-  if (box.right < 0) box = DrawnBox{};
-  return box;
-}
-
 // Where a text's pixels lie, and whether they keep off the edges and are as wide as the text.
 std::string placementProblem(const std::string& text, const DrawnBox& box, int measured, int screenW, int screenH) {
   std::ostringstream out;

@@ -64,6 +64,25 @@ inline double textContrast(MemoryImageFile& image, const PixelBox& box) {
   return best;
 }
 
+// The box of the pixels that differ between two pictures of one size; width 0 when none do.
+struct DrawnBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+};
+inline DrawnBox differingPixels(MemoryImageFile& with, MemoryImageFile& without) {
+  DrawnBox box{with.width, with.height, -1, -1};
+  for (int y = 0; y < with.height; ++y)
+    for (int x = 0; x < with.width; ++x)
+      if ((with.pixel(x, y).argb & 0xFFFFFF) != (without.pixel(x, y).argb & 0xFFFFFF)) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  if (box.right < 0) box = DrawnBox{};
+  return box;
+}
+
 class ScreensFixture : public ArchiveStartupRun {
 public:
   // `language`: the single language the game runs in (its text row and its code page's fonts).

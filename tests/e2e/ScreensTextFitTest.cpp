@@ -1,8 +1,9 @@
 // Every text of every language fits the widget that shows it: each menu screen (and the galaxy
 // map with every stage's name) is built in each of the eight languages on the real archive, its
 // widgets are walked, and each caption, value text and title is measured with the widget's own
-// font through the font's measuring code.
-// Overflows are listed with language, screen, text and widths; none may remain.
+// font through the font's measuring code. No two texts of a screen run into each other either
+// (the captions of the Controls page's two columns share their rows).
+// Overflows and crowded texts are listed with language, screen, texts and places; none may remain.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,6 +45,8 @@ namespace {
 // the room a text selector keeps for its arrows.
 constexpr float kFrameMargin = 8.0f;
 constexpr float kArrowRoom = 30.0f;
+// Least room between two texts of a screen: more than a word space.
+constexpr float kTextsApart = 10.0f;
 
 struct Screen {
   const char* name;
@@ -84,6 +87,7 @@ public:
   void walk(QovBase* node) {
     collectPanels(node);
     walkTexts(node);
+    reportCrowdedTexts();
   }
 
 private:
@@ -110,7 +114,10 @@ private:
   void walkTexts(QovBase* node) {
     for (BasicLink* link = node->firstChild; link; link = link->next) {
       QovBase* child = QovBase::fromLink(link);
-      if (auto* item = dynamic_cast<MenuItem*>(child)) checkItem(*item);
+      if (auto* item = dynamic_cast<MenuItem*>(child)) {
+        checkItem(*item);
+        addCaptionBox(*item);
+      }
       if (auto* panel = dynamic_cast<GuiPanel*>(child)) checkPanel(panel->caption, *panel, 20.0f);
       if (auto* panel = dynamic_cast<GuiExpandingPanel*>(child)) checkPanel(panel->caption, *panel, 50.0f);
       if (auto* label = dynamic_cast<TextLabel*>(child)) checkLabel(*label);
@@ -160,8 +167,43 @@ private:
     if (!label.font || label.text.find('\n') != std::string::npos) return;
     const float w = widthOf(label.font, label.text), x = label.xform._41;
     report("label on screen", label.text, std::abs(x) + w / 2, halfW_);
+    if (label.text.empty() || label.bHidden) return;
+    const Rect area = label.area();  // around its position; the label's world place may differ
+    const float dx = label.xform._41 - label.position.x, dy = label.xform._42 - label.position.y;
+    texts_.push_back({label.text, {area.left + dx, area.top + dy, area.right + dx, area.bottom + dy}});
   }
 
+  // Where an item's caption stands, as MenuItem draws it beside, over or above its frame.
+  void addCaptionBox(MenuItem& item) {
+    if (item.caption.empty() || item.bHidden || !item.font) return;
+    const float sx = item.scale.x, sy = item.scale.y;
+    const float w = item.pSkin->width * sx, h = item.pSkin->height * sy, x = item.xform._41, y = item.xform._42;
+    const float width = widthOf(item.font, item.caption) * sx, height = float(item.font->maxHeight) * sy;
+    float left = x - width / 2, top = y + height / 2;
+    switch (item.captionLocation) {
+      case MenuItem::CAPTION_LEFT: left = x - w / 2 - 5 * sx - width; break;
+      case MenuItem::CAPTION_RIGHT: left = x + w / 2 + 5 * sx; break;
+      case MenuItem::CAPTION_ABOVE: top = y + h / 2 + 5 * sy + height; break;
+      default: break;
+    }
+    texts_.push_back({item.caption, {left, top, left + width, top - height}});
+  }
+
+  void reportCrowdedTexts() {
+    for (size_t a = 0; a < texts_.size(); ++a)
+      for (size_t b = a + 1; b < texts_.size(); ++b) {
+        const Rect &p = texts_[a].box, &q = texts_[b].box;
+        if (p.left < q.right + kTextsApart && q.left < p.right + kTextsApart && p.bottom < q.top && q.bottom < p.top)
+          out_ << where_ << ": \"" << texts_[a].text << "\" (x " << p.left << ".." << p.right << ") runs into \""
+               << texts_[b].text << "\" (x " << q.left << ".." << q.right << ")\n";
+      }
+  }
+
+  struct PlacedText {
+    std::string text;
+    Rect box;  // screen units, y up
+  };
+  std::vector<PlacedText> texts_;
   std::vector<Frame> panels_;
   std::string where_;
   std::ostringstream& out_;

@@ -12,8 +12,10 @@
 #include "effects/Ladder.h"
 #include "effects/OverlayStack.h"
 #include "effects/StoryScenesFixture.h"
+#include "engine/Rect.h"
 #include "graphics/Quad.h"
 #include "graphics/TextLabel.h"
+#include "language/Language.h"
 #include "language/TextKeys.h"
 
 class CutsceneMapMarkerTest : public StoryScenesFixture {
@@ -47,6 +49,38 @@ TEST_F(CutsceneMapMarkerTest, NamesTheStagesReachedAndTheSolarSystem) {
       EXPECT_FALSE(labels[k]->bShadow);
       EXPECT_EQ(labels[k]->alignment, 0x24);
     }
+  }
+}
+
+// In French the long names of the Sagittarius and Cygnus arms, side by side above their dots,
+// would run into each other: the later one (Sagittarius) goes below its dot. No two names of a
+// map meet, and each map keeps the places of the names on the maps before it.
+TEST_F(CutsceneMapMarkerTest, CrowdedNamesMoveOffTheirNeighbours) {
+  qov->language->setCurrentLanguage(Language::FRENCH);
+  std::vector<Rect> before;
+  for (int stage = 1; stage < CutsceneGalaxyMap::STAGES; stage++) {
+    CutsceneMapMarker scene(stage, theme);
+    std::vector<TextLabel*> labels = names(scene);
+    std::vector<Rect> areas;
+    for (TextLabel* label : labels) areas.push_back(label->area());
+    for (size_t a = 0; a < areas.size(); a++)
+      for (size_t b = a + 1; b < areas.size(); b++)
+        EXPECT_FALSE(areas[a].left < areas[b].right && areas[b].left < areas[a].right &&
+                     areas[a].bottom < areas[b].top && areas[b].bottom < areas[a].top)
+            << stage << ": \"" << labels[a]->text << "\" meets \"" << labels[b]->text << "\"";
+    for (size_t k = 0; k + 1 < before.size(); k++) {
+      EXPECT_FLOAT_EQ(areas[k].left, before[k].left) << stage << " " << labels[k]->text;
+      EXPECT_FLOAT_EQ(areas[k].top, before[k].top) << stage << " " << labels[k]->text;
+    }
+    if (!before.empty()) {
+      EXPECT_FLOAT_EQ(areas.back().left, before.back().left) << stage << " the Solar System";
+    }
+    before = areas;
+    if (stage < 7) continue;
+    const Vec3 dot = scene.stagePosition(7);
+    EXPECT_EQ(labels[6]->text, "Bras galactique du Sagittaire");
+    EXPECT_FLOAT_EQ(areas[6].top, std::trunc(dot.y) - 10.0f) << "below its dot";
+    EXPECT_FLOAT_EQ(areas[1].bottom, std::trunc(scene.stagePosition(2).y) + 10.0f) << "Cygnus keeps its place";
   }
 }
 

@@ -70,7 +70,7 @@ TEST_F(ContextControlsOptionsTest, SecondPageOpensAboveAndOnlyClosingApplies) {
   settings().controlSensitivity = 2;
   clickAt(kRight + 72.0f, -50.0f);  // 192 wide: the arrow 72 from the centre
   EXPECT_EQ(settings().controlSensitivity, 3);
-  clickAt(kRight, -100.0f);
+  clickAt(kRight + 71.0f, -100.0f);  // 50 wide, its right end with the column's 192 wide items
   EXPECT_EQ(settings().bSwapMouseButtons, 1);
   markFramePeriod();
   clickAt(kRight, -250.0f);

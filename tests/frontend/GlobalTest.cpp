@@ -11,6 +11,7 @@
 #include "engine/Context.h"
 #include "engine/Qov.h"
 #include "engine/Rect.h"
+#include "frontend/ContextCareerPage.h"
 #include "frontend/ContextManager.h"
 #include "frontend/HstRecord.h"
 #include "frontend/ProfileData.h"
@@ -39,6 +40,34 @@ TEST(GlobalTest, ThousandsGetTheLanguagesSeparator) {
     app.language->setCurrentLanguage(c.language);
     EXPECT_EQ(formatThousands(c.n), c.text) << c.language << " " << c.n;
   }
+}
+
+// French, German, Italian, Spanish and Polish players read "22,92"; the others "22.92". The
+// career's percentages and the speed test's frame rate are written so.
+TEST(GlobalTest, DecimalNumbersGetTheLanguagesSeparator) {
+  StartupFixture app;
+  const char* const twoDecimals[Language::LANGUAGE_MAX] = {"22.92", "22,92", "22,92", "22,92",
+                                                           "22,92", "22.92", "22.92", "22,92"};
+  for (int language = 0; language < Language::LANGUAGE_MAX; ++language) {
+    app.language->setCurrentLanguage(language);
+    EXPECT_EQ(formatDecimal(22.9166, 2), twoDecimals[language]) << language;
+  }
+  struct Case {
+    int language;
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{Language::FRENCH, 0.0, 1, "0,0"},       {Language::GERMAN, -3.26, 1, "-3,3"},
+               {Language::POLISH, 1234.5, 1, "1234,5"},  {Language::ITALIAN, 7.0, 0, "7"},
+               {Language::ENGLISH, 19.96, 1, "20.0"},    {Language::SPANISH, 100.0, 2, "100,00"}};
+  for (const Case& c : cases) {
+    app.language->setCurrentLanguage(c.language);
+    EXPECT_EQ(formatDecimal(c.value, c.decimals), c.text) << c.language << " " << c.value;
+  }
+  app.language->setCurrentLanguage(Language::FRENCH);
+  EXPECT_EQ(formatPercentage(11, 48), "22,92%");
+  app.language->setCurrentLanguage(Language::ENGLISH);
+  EXPECT_EQ(formatPercentage(11, 48), "22.92%");
 }
 
 TEST(GlobalTest, AngleDifferenceWrapsIntoOneTurn) {

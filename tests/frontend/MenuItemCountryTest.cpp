@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/HstRecord.h"
+#include "language/Language.h"
 #include "support/OptionPageFixture.h"
 
 namespace {
@@ -31,10 +32,33 @@ TEST_F(MenuItemCountryTest, ListIsSortedByCodeAndNamedInTheCurrentLanguage) {
   const struct {
     const char* code;
     const char* name;
-  } cases[] = {{"--", "(none)"}, {"FR", "France"}, {"DE", "Germany"}, {"ZW", "Zimbabwe"}};
+  } cases[] = {{"--", "none"}, {"FR", "France"}, {"DE", "Germany"}, {"ZW", "Zimbabwe"}};
   for (const auto& c : cases) EXPECT_EQ(MenuItemCountry::countryName(positionOf(c.code)), c.name) << c.code;
   EXPECT_EQ(positionOf("--"), 0);
   EXPECT_EQ(positionOf("ZW"), MenuItemCountry::COUNTRY_COUNT - 1);
+}
+
+// The item shows the code and the name in brackets: "-- (aucun)", never "-- ((aucun))", in every
+// language.
+TEST_F(MenuItemCountryTest, NoCountryIsNamedInOnePairOfBrackets) {
+  MenuItemCountry* item = addItem();
+  const char* const none[Language::LANGUAGE_MAX] = {"-- (none)",    "-- (aucun)", "-- (keins)", "-- (nessuno)",
+                                                    "-- (ninguno)", nullptr,      nullptr,      "-- (brak)"};
+  for (int language = 0; language < Language::LANGUAGE_MAX; ++language) {
+    qov->language->setCurrentLanguage(language);
+    for (const char* code : {"--", "FR"}) {
+      settings().countryIndex = positionOf(code);
+      const std::string shown = item->valueText();
+      EXPECT_EQ(shown.rfind(std::string(code) + " (", 0), 0u) << language << " " << shown;
+      EXPECT_EQ(shown.find("(("), std::string::npos) << language << " " << shown;
+      EXPECT_EQ(shown.find("))"), std::string::npos) << language << " " << shown;
+      EXPECT_EQ(shown.back(), ')') << language << " " << shown;
+    }
+    settings().countryIndex = 0;
+    if (none[language]) {
+      EXPECT_EQ(item->valueText(), none[language]) << language;
+    }
+  }
 }
 
 // A letter typed over the item jumps to the next code with that letter, wrapping around.

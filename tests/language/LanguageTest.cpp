@@ -56,7 +56,7 @@ int countSymbols(const char* text, bool* wellFormed) {
 
 TEST_F(LanguageTest, ConstructionLeavesNoLanguageAndEveryKey) {
   EXPECT_EQ(language.currentLanguage, -1);
-  EXPECT_EQ(language.keyToId.size(), 1182u);
+  EXPECT_EQ(language.keyToId.size(), 1189u);
   EXPECT_EQ(language.keyToId.at("NULL"), 0);
   EXPECT_EQ(language.keyToId.at("QUITDISCONNECTED"), 627);
   EXPECT_EQ(language.keyToId.at("TIPZIDIB2"), 1249);
@@ -85,7 +85,7 @@ TEST_F(LanguageTest, FixedTextsSitWhereTheyBelong) {
   const char* names[] = {"English", "Fran\xE7" "ais", "Deutsch", "Italiano", "Espa\xF1ol", nullptr, nullptr, "Polski"};
   const char* codePages[] = {"", "", "", "", "", "Japanese", "Korean", "1250"};
   const char* thousands[] = {",", " ", " ", ".", ".", ",", ",", " "};
-  const char* decimals[] = {".", ",", ".", ",", ",", ".", ".", ","};
+  const char* decimals[] = {".", ",", ",", ",", ",", ".", ".", ","};
   for (int l = 0; l < Language::LANGUAGE_MAX; ++l) {
     SCOPED_TRACE(l);
     if (names[l]) {

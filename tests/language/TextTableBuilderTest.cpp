@@ -243,7 +243,7 @@ TEST(TextTableBuilderTest, ProjectSourcesConvertWithoutErrors) {
   };
   TextTableBuilder builder;
   builder.loadKeys(read(data / "keys.txt"));
-  EXPECT_EQ(builder.keyCount(), 1182);
+  EXPECT_EQ(builder.keyCount(), 1189);
   for (int language = 0; language < LANGUAGE_MAX; ++language)
     builder.loadLanguage(language, read(data / langgen::languageInfos()[language].file));
   builder.check();

@@ -109,7 +109,7 @@ TEST(PacketTest, FixedWidthFieldsAndAddress) {
   EXPECT_EQ(read.toString(), "192.168.1.2:7777");
 }
 
-TEST(PacketTest, DoublesAndVectorsChangeTheWriterSideAsSpecified) {
+TEST(PacketTest, WritingRoundsTheCallersDoublesToFloatAndClearsAVector2sZ) {
   Packet p;
   double d32 = 0.1, d16 = 0.1;
   Vec3 v2(1.0f, 2.0f, 5.0f), v3(1.0f, -2.0f, 0.5f);

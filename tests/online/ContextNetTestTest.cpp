@@ -9,6 +9,7 @@
 #include "frontend/MenuItemButton.h"
 #include "frontend/MenuItemCheckbox.h"
 #include "graphics/QovGraphics.h"
+#include "language/Language.h"
 #include "language/TextKeys.h"
 #include "net/NetAddress.h"
 #include "online/ContextOnlineHelp.h"
@@ -100,6 +101,17 @@ TEST_F(ContextNetTestTest, AFailedTestIsShownClearsTheAddressAndStillLetsThePlay
                                       text(TextId::NETTESTFAIL1)}));
   EXPECT_EQ(record().masterServerAddress, NetAddress());
   EXPECT_FALSE(page->nextButton->bDisabled);
+}
+
+// The wizard speaks the player's language to the end: the uploader's failure too.
+TEST_F(ContextNetTestTest, AFailedTestIsToldInThePlayersLanguage) {
+  qov->language->setCurrentLanguage(Language::GERMAN);
+  HttpTestServer server(HttpTestServer::replyOf(503, "busy"));
+  ContextNetTest* page = runTest(server);
+  EXPECT_EQ(lastLines(page->messageViewer, 3),
+            (std::vector<std::string>{"Fehlgeschlagen mit HTTP-Statuscode 503", text(TextId::CHECKCONNECTION),
+                                      text(TextId::NETTESTFAIL1)}));
+  EXPECT_EQ(text(TextId::CHECKCONNECTION).rfind("Bitte ", 0), 0u) << text(TextId::CHECKCONNECTION);
 }
 
 TEST_F(ContextNetTestTest, NextAfterTheTestClosesThePageAndOpensTheNextPageOfTheWizard) {

@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/StringHelpers.h"
+#include "language/Language.h"
+#include "language/TextKeys.h"
 #include "platform/inet/WinInet.h"
 #include "support/HttpTestServer.h"
+#include "support/TestEngine.h"
 
 namespace {
 const std::string kDelimiter = std::string(29, '-') + "7d33992b80330";
@@ -143,6 +147,58 @@ TEST(HttpUploadTest, RefusedConnectionFails) {
   ASSERT_EQ(waitForEnd(*upload), HttpUpload::STATUS_FAILED);
   EXPECT_EQ(upload->statusText, "Could not send request (error 00002efd)");
   EXPECT_EQ(upload->poll(), HttpUpload::STATUS_IDLE);
+}
+
+// A failure reaches the player in the current language: the text table's row, with the error or
+// status code. Without an engine the texts are the English ones.
+TEST(HttpUploadTest, FailuresAreWordedInThePlayersLanguage) {
+  TestEngine engine;
+  struct EngineLanguage {
+    EngineLanguage() { qov->language = &table; }
+    ~EngineLanguage() { qov->language = nullptr; }
+    Language table;
+  } engineLanguage;
+  Language& language = engineLanguage.table;
+  const struct {
+    int language;
+    const char* refused;   // "" where the text is in the language's own script
+    const char* notFound;
+  } cases[] = {
+      {Language::ENGLISH, "Could not send request (error 00002efd)", "Failed with HTTP status code 404"},
+      {Language::FRENCH, "Impossible d'envoyer la requ\xEAte (erreur 00002efd)",
+       "\xC9" "chec avec le code d'\xE9tat HTTP 404"},
+      {Language::GERMAN, "Anfrage konnte nicht gesendet werden (Fehler 00002efd)",
+       "Fehlgeschlagen mit HTTP-Statuscode 404"},
+      {Language::ITALIAN, "Impossibile inviare la richiesta (errore 00002efd)",
+       "Non riuscito con il codice di stato HTTP 404"},
+      {Language::SPANISH, "No se pudo enviar la solicitud (error 00002efd)",
+       "Error con el c\xF3" "digo de estado HTTP 404"},
+      {Language::JAPANESE, "", ""},
+      {Language::KOREAN, "", ""},
+      {Language::POLISH, "Nie mo\xBF" "na wys\xB3" "a\xE6 \xBF\xB9" "dania (b\xB3\xB9" "d 00002efd)",
+       "Niepowodzenie, kod stanu HTTP 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    language.setCurrentLanguage(c.language);
+    auto refused = HttpUpload::create("127.0.0.1:" + std::to_string(HttpTestServer::closedPort()), "/x");
+    refused->start();
+    ASSERT_EQ(waitForEnd(*refused), HttpUpload::STATUS_FAILED);
+    HttpTestServer missing(HttpTestServer::replyOf(404, "missing"));  // one request per server
+    auto notFound = HttpUpload::create(missing.host(), "/x");
+    notFound->start();
+    ASSERT_EQ(waitForEnd(*notFound), HttpUpload::STATUS_FAILED);
+    EXPECT_EQ(refused->statusText, stringFormat(language.get(TextId::HTTPSENDFAILED), 0x2efdu));
+    EXPECT_EQ(notFound->statusText, stringFormat(language.get(TextId::HTTPSTATUSFAILED), 404));
+    if (*c.refused) {
+      EXPECT_EQ(refused->statusText, c.refused);
+      EXPECT_EQ(notFound->statusText, c.notFound);
+    } else {
+      EXPECT_NE(refused->statusText.find("00002efd"), std::string::npos) << refused->statusText;
+      EXPECT_NE(refused->statusText, cases[0].refused);
+      EXPECT_NE(notFound->statusText.find("404"), std::string::npos) << notFound->statusText;
+    }
+  }
 }
 
 TEST(HttpUploadTest, DroppedRunningUploadEndsAndIsFreedByItsWorker) {

@@ -44,9 +44,12 @@ void bar(cairo_t* cr, const PaintCell& c) {
   cairo_pattern_destroy(p);
 }
 
-// Arrow pointer with its tip at the top-left corner.
+// Arrow pointer with its tip at the cell's centre: the game draws the pointer's sprite centred
+// on the pointer's position, so the tip is where a click lands.
 void pointer(cairo_t* cr, const PaintCell& c) {
-  double s = c.w / 32;
+  double s = c.w / 64;
+  cairo_save(cr);
+  cairo_translate(cr, c.w / 2 - 1, c.h / 2 - 1);
   cairo_move_to(cr, 1, 1);
   cairo_line_to(cr, 1, 24 * s);
   cairo_line_to(cr, 7 * s, 18 * s);
@@ -60,6 +63,7 @@ void pointer(cairo_t* cr, const PaintCell& c) {
   setColor(cr, BLACK);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 // The studio emblem: a stylised tree in a circle.

@@ -132,7 +132,7 @@ const std::array<LanguageInfo, LANGUAGE_MAX>& languageInfos() {
   static const std::array<LanguageInfo, LANGUAGE_MAX> infos = {{
       {"en.txt", "English", "", ",", ".", "UNKNOWN"},
       {"fr.txt", "Fran\xC3\xA7" "ais", "", " ", ",", "INCONNUE"},
-      {"de.txt", "Deutsch", "", " ", ".", "UNBEKANNT"},
+      {"de.txt", "Deutsch", "", " ", ",", "UNBEKANNT"},
       {"it.txt", "Italiano", "", ".", ",", "SCONOSCIUTO"},
       {"es.txt", "Espa\xC3\xB1ol", "", ".", ",", "DESCONOCIDO"},
       {"ja.txt", nullptr, "Japanese", ",", ".", nullptr},

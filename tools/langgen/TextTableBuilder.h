@@ -29,7 +29,7 @@
 namespace langgen {
 
 constexpr int LANGUAGE_MAX = 8;
-constexpr int STRING_MAX = 1291;
+constexpr int STRING_MAX = 1310;
 constexpr int FIRST_ESCAPE_SYMBOL = 256;
 constexpr int LAST_ESCAPE_SYMBOL = 1023;
 
