@@ -9,14 +9,20 @@
 
 namespace {
 
-class CurrentPlayerWidgetTest : public MenuScreenFixture {};
+class CurrentPlayerWidgetTest : public MenuScreenFixture {
+protected:
+  // Opens the main menu with one profile of that name; its greeting widget, or null.
+  CurrentPlayerWidget* openMainMenuAs(const char* name) {
+    makeProfiles({name});
+    auto* menu = open(new GameMainContext);
+    for (BasicLink* child = menu->firstChild; child; child = child->next)
+      if (auto* widget = dynamic_cast<CurrentPlayerWidget*>(QovBase::fromLink(child))) return widget;
+    return nullptr;
+  }
+};
 
 TEST_F(CurrentPlayerWidgetTest, GreetingHoverEdges) {
-  makeProfiles({"Ada"});
-  auto* menu = open(new GameMainContext);
-  CurrentPlayerWidget* widget = nullptr;
-  for (BasicLink* child = menu->firstChild; child && !widget; child = child->next)
-    widget = dynamic_cast<CurrentPlayerWidget*>(QovBase::fromLink(child));
+  CurrentPlayerWidget* widget = openMainMenuAs("Ada");
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->greeting->text, "Hello, Ada!");
   const float y = widget->greeting->position.y;
@@ -49,11 +55,7 @@ TEST_F(CurrentPlayerWidgetTest, GreetingHoverEdges) {
 // The hint under the greeting says "Click here": a click on it, even beyond the greeting's
 // sides, opens the players screen as a click on the greeting does.
 TEST_F(CurrentPlayerWidgetTest, ClickOnTheHintOpensThePlayersScreen) {
-  makeProfiles({"Ada"});
-  auto* menu = open(new GameMainContext);
-  CurrentPlayerWidget* widget = nullptr;
-  for (BasicLink* child = menu->firstChild; child && !widget; child = child->next)
-    widget = dynamic_cast<CurrentPlayerWidget*>(QovBase::fromLink(child));
+  CurrentPlayerWidget* widget = openMainMenuAs("Ada");
   ASSERT_NE(widget, nullptr);
   const int hintWidth = widget->hint->font->measureText(widget->hint->text, nullptr).width;
   pointAt(float(hintWidth / 2) - 4.0f, widget->hint->position.y - 6.0f);
