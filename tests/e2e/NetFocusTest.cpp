@@ -1,6 +1,6 @@
-// Games in the background, in the real program. A host and a joiner, each full screen on a
-// desktop of its own (Xvfb with openbox), play a LAN game in a network namespace of the test's
-// own; another window takes the host's focus for ten seconds, then the joiner's, whose SDL
+// Games in the background, in the real program. A host in a window and a joiner in full screen,
+// each on a desktop of its own (Xvfb with openbox), play a LAN game in a network namespace of the
+// test's own; another window takes the host's focus for ten seconds, then the joiner's, whose SDL
 // iconifies its full-screen window as the focus goes (SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS=1, as a
 // player may have set it). Both go on ticking, sending and drawing, and nobody is dropped. A solo
 // game in the background pauses: its picture stands still and its clock does not run.
@@ -30,8 +30,6 @@ namespace {
 
 constexpr double AWAY_SECONDS = 10.0;
 constexpr int FOCUS_STEP_WALL = 60;  // seconds any one step may take in wall time
-// The middle of a 1024 x 768 screen, where the game draws and no other window comes.
-constexpr int AREA_X = 256, AREA_Y = 192, AREA_W = 512, AREA_H = 384;
 
 size_t countOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -66,11 +64,17 @@ double engineSecondsAway(const std::string& log, size_t from) {
          (discardedBefore(log, back) - discardedBefore(log, lost));
 }
 
-// One player: the real program in full screen on a desktop of its own, with the files of a
-// player who has played before (a profile of the name, the network wizard done).
+enum class Screen { FULL, WINDOW };
+
+// One player: the real program on a desktop of its own, full screen or in an 800 x 600 window,
+// with the files of a player who has played before (a profile of the name, the network wizard
+// done).
 class DesktopPlayer {
 public:
-  explicit DesktopPlayer(const std::string& name) : name(name), game(name) { writePlayerFiles(); }
+  explicit DesktopPlayer(const std::string& name, Screen screen = Screen::FULL)
+      : name(name), game(name), screen(screen) {
+    writePlayerFiles(screen);
+  }
   ~DesktopPlayer() {
     if (xmessage > 0) kill(xmessage, SIGTERM), waitpid(xmessage, nullptr, 0);
   }
@@ -84,14 +88,23 @@ public:
     pid = game.GameFolder::start({}, 0, env, (game.root / "stderr.txt").string());
     return pid > 0;
   }
-  bool toTheMainMenu() { return startupSkip::pressFireToTheMainMenu(desktop, game, 120, pid); }
+  // Also finds where the game draws on the screen.
+  bool toTheMainMenu() {
+    if (!startupSkip::pressFireToTheMainMenu(desktop, game, 120, pid)) return false;
+    const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
+    drawn = {window.x, window.y, window.width, window.height};
+    return window.width > 0 && window.height > 0;
+  }
   bool waitForLog(const std::string& text) { return game.waitForLog(text, FOCUS_STEP_WALL, pid); }
 
-  // A click at a point of the 800 x 600 layout: the pointer moves in layout steps from the top
-  // left corner.
+  // A click at a point of the 800 x 600 layout. In full screen the pointer moves in layout steps
+  // from the top left corner. A window lets the mouse go when the pointer leaves it, and a click
+  // in it takes the mouse back with the pointer where the click is.
   void click(int x, int y) {
-    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
-                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
+    const std::string to = screen == Screen::FULL
+                               ? "mousemove_relative " + std::to_string(x) + " " + std::to_string(y)
+                               : "mousemove " + std::to_string(drawn.x + x) + " " + std::to_string(drawn.y + y);
+    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 " + to + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
   }
   // Clicks at the point until `done` holds, looking for a few seconds after each click: a busy
   // or slow machine may still be fading the screen in and take no click yet.
@@ -102,10 +115,10 @@ public:
     }
     return false;
   }
-  // Mean brightness of a square of `side` screen pixels around a point of the layout, drawn on
-  // the 1024 x 768 screen.
+  // Mean brightness of a square of `side` screen pixels around a point of the 800 x 600 layout.
   double brightnessAt(int x, int y, int side) const {
-    return desktop.meanBrightness(x * 1024 / 800 - side / 2, y * 768 / 600 - side / 2, side, side);
+    return desktop.meanBrightness(drawn.x + x * drawn.width / 800 - side / 2, drawn.y + y * drawn.height / 600 - side / 2,
+                                  side, side);
   }
   // From the main menu into a game of a kind of the start screen, whose radio button is at
   // (200, choiceY): shown (a lit square where the main menu is dark), then chosen (a lit dot).
@@ -140,11 +153,11 @@ public:
   }
   double engineSecondsAway() const { return ::engineSecondsAway(game.log(), logMark); }
 
-  // Grey pixels of the middle of the screen.
+  // Grey pixels of the middle of the game's picture, where no other window comes.
   std::string picture() const {
-    return desktop.run("import -window root -crop " + std::to_string(AREA_W) + "x" + std::to_string(AREA_H) + "+" +
-                       std::to_string(AREA_X) + "+" + std::to_string(AREA_Y) +
-                       " -colorspace Gray -depth 8 gray:- 2>/dev/null");
+    return desktop.run("import -window root -crop " + std::to_string(drawn.width / 2) + "x" +
+                       std::to_string(drawn.height / 2) + "+" + std::to_string(drawn.x + drawn.width / 4) + "+" +
+                       std::to_string(drawn.y + drawn.height / 4) + " -colorspace Gray -depth 8 gray:- 2>/dev/null");
   }
   // `looks` pictures at least 0.7 s apart (a busy machine takes longer): empty where a look
   // failed.
@@ -191,7 +204,7 @@ public:
   pid_t pid = 0;
 
 private:
-  void writePlayerFiles() {
+  void writePlayerFiles(Screen screen) {
     std::map<std::string, std::string> files;
     {
       RecordEngine engine;
@@ -205,8 +218,17 @@ private:
     }
     for (const auto& [file, bytes] : files)
       std::ofstream(game.dataPath / "3.72" / file, std::ios::binary) << bytes;
+    if (screen == Screen::WINDOW)
+      std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary)
+          << "[Qov]\r\ndefaultLanguage=0\r\n[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
   }
 
+  // Where the game's picture is on the screen.
+  struct Area {
+    int x = 0, y = 0, width = 1024, height = 768;
+  };
+  Area drawn;
+  Screen screen;
   pid_t xmessage = 0;
   size_t logMark = 0;
 };
@@ -225,11 +247,11 @@ protected:
   }
 };
 
-// The host hosts a LAN game and the joiner joins it; each in turn puts the game in the
-// background for ten seconds.
+// The host hosts a LAN game in a window and the joiner joins it in full screen; each in turn puts
+// the game in the background for ten seconds.
 TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
   QZ5_IN_PRIVATE_NETWORK();
-  DesktopPlayer host("Hana"), joiner("Jo");
+  DesktopPlayer host("Hana", Screen::WINDOW), joiner("Jo");
   ASSERT_TRUE(host.start()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
   ASSERT_TRUE(joiner.start({"SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS=1"})) << "no second free X display";
   ASSERT_TRUE(host.toTheMainMenu()) << host.game.log();
@@ -241,7 +263,7 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
   ASSERT_TRUE(host.waitForLog("Player 'Jo' joined.")) << host.game.log() << "\njoiner:\n" << joiner.game.log();
 
   {
-    SCOPED_TRACE("the host in the background");
+    SCOPED_TRACE("the host's window in the background");
     const auto away = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.lookAway()) << host.game.log();
     EXPECT_TRUE(host.pictureMoves()) << "the host's picture stood still";
