@@ -27,7 +27,9 @@ build() {
 run_tests() {
   local build=$1
   local start=$SECONDS status=0
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900 "${ctest_args[@]}") || status=$?
+  # The end-to-end tests run one at a time and mostly wait on the programs they start: one job more
+  # than there are cores keeps the cores busy with the other tests meanwhile.
+  (cd "$build" && ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
   if [ -d "$build/campaign" ]; then echo "$build: campaign screenshots and contact sheet in $build/campaign"; fi
   return "$status"
