@@ -61,7 +61,7 @@ void NetStatusOverlay::addTraffic(std::vector<Line>& out) const {
 void NetStatusOverlay::addCommands(std::vector<Line>& out) const {
   static const char* const names[] = {"SPAWNOBJ: %d ", "SPAWNNAMED: %d ", "COPYOBJ: %d ", "RPC: %d "};
   const NetStatistics* window = newestWindow(role->connection);
-  out.push_back({LARGE, "--- PACKET CONTENTS ---"});
+  out.emplace_back(LARGE, "--- PACKET CONTENTS ---");
   for (int code = 0; code < 4; code++)
     out.push_back({SMALL, stringFormat(names[code], window ? int(window->commandCounts[code]) : 0)});
   int simulated = role->connection ? int(role->connection->inQsimulated.size()) : 0;

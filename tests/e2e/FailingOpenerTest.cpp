@@ -35,7 +35,8 @@ std::string noticeAfterTheOpener(const std::string& errors) {
   const size_t at = errors.find("no browser for ");
   if (at == std::string::npos) return "";
   const size_t end = errors.find('\n', at);
-  const std::string lastLine = "\n" + errors.substr(at + 15, end - at - 15) + "\n";
+  std::string lastLine = "\n";
+  lastLine.append(errors, at + 15, end - at - 15).append("\n");
   const std::string notice = errors.substr(end + 1);
   return notice.ends_with(lastLine) ? notice.substr(0, notice.size() - lastLine.size())
                                     : "without the address: " + notice;

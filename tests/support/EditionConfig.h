@@ -4,7 +4,9 @@
 #include <string>
 
 inline std::string singleLanguageEditionConfig(int language = 0) {
-  return "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=" + std::to_string(language) +
-         "\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\n"
-         "hardwareMouseScaling=1.0\r\n";
+  std::string config = "[Language]\r\nbMultilanguage=No\r\nsingleLanguage=";
+  config.append(std::to_string(language))
+      .append("\r\n\r\n[Edition]\r\nbHoliday=No\r\n\r\n[Graphics]\r\nditherDepth=16\r\n\r\n[Input]\r\n"
+              "hardwareMouseScaling=1.0\r\n");
+  return config;
 }
