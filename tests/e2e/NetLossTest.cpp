@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <sstream>
 #include <thread>
 
@@ -133,6 +135,7 @@ private:
             std::chrono::duration_cast<std::chrono::milliseconds>(held.front().due - Clock::now()).count(), 0, 20));
       pollfd ends[2] = {{machineEnd, POLLIN, 0}, {wanEnd, POLLIN, 0}};
       poll(ends, 2, wait);
+      std::shared_lock<std::shared_mutex> working(forkGate());
       for (int i = 0; i < 2; ++i)
         for (ssize_t n; (n = read(ends[i].fd, buffer.data(), buffer.size())) > 0;)
           if (!lost(random))

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <random>
+#include <shared_mutex>
 
 #include "NetSessionPeer.h"
 
@@ -56,6 +58,7 @@ private:
     while (!bStop) {
       pollfd p{s, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
+      std::shared_lock<std::shared_mutex> working(forkGate());
       sockaddr_in from{};
       socklen_t length = sizeof from;
       const ssize_t n = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
@@ -210,7 +213,8 @@ TEST_F(NetRelayTest, TwentyJoinsThroughTheLossyRelayAllSucceed) {
     p.report("done");
     return 0;
   });
-  ASSERT_TRUE(joiner.waitFor("done", JOINS * NET_RELAY_TEST_WALL)) << joiner.reportText();
+  // A few seconds a join; the bound stays under the test runner's own, so a stuck join is told.
+  ASSERT_TRUE(joiner.waitFor("done", 5 * NET_RELAY_TEST_WALL)) << joiner.reportText();
   const std::string report = joiner.reportText();
   int joined = 0;
   for (size_t at = report.find("\njoined "); at != std::string::npos; at = report.find("\njoined ", at + 1)) joined++;

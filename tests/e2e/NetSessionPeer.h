@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <shared_mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -249,13 +250,26 @@ inline int countReportLines(const std::string& report, const std::string& key) {
   return count;
 }
 
+// A forked process inherits the locks other threads hold at that moment, the allocator's among
+// them, and would wait on them for ever. A test's own threads that work while processes are
+// forked (relays) do each round's work under a shared hold of this gate; a fork waits for them.
+inline std::shared_mutex& forkGate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+
+inline pid_t forkWithTheTestsThreadsAtRest() {
+  std::unique_lock<std::shared_mutex> resting(forkGate());
+  return fork();
+}
+
 // A forked player process; killed (SIGKILL) when still running at destruction.
 class PeerProcess {
 public:
   PeerProcess(const std::string& folder, const std::string& name, std::function<int(NetPeer&)> script)
       : folder(folder), name(name) {
     std::fflush(nullptr);
-    pid = fork();
+    pid = forkWithTheTestsThreadsAtRest();
     if (pid == 0) {
       // The child never returns into the test: whatever happens ends here, with its exit code.
       int code = 3;
@@ -383,7 +397,7 @@ public:
     const std::string binary = std::string(QZ5_BINARY_DIR) + "/bin/qz5-lobby";
     const std::string data = folder + "/lobby-data", seconds = std::to_string(interval);
     std::fflush(nullptr);
-    pid = fork();
+    pid = forkWithTheTestsThreadsAtRest();
     if (pid == 0) {
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
