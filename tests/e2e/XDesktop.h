@@ -42,8 +42,24 @@ public:
     return false;
   }
 
-  // Xvfb at 1024 x 768 x 24, then openbox when asked; false when neither display came up.
+  // Xvfb at 1024 x 768 x 24, then openbox when asked. Other tests take and free displays of the
+  // range as they go, so the range is tried again for a while; false when none came up.
   bool start(bool bWindowManager) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!startServer()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (!bWindowManager) return true;
+    pid_t manager = spawn({"openbox"});
+    if (manager <= 0) return false;
+    pids.push_back(manager);
+    return poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                manager);
+  }
+
+  // The first free display of the range with an Xvfb of ours on it; false when none was free.
+  bool startServer() {
     const auto [first, last] = displayRange();
     for (int n = first; n <= last && display.empty(); ++n) {
       const std::string number = std::to_string(n);
@@ -66,12 +82,7 @@ public:
         waitpid(server, nullptr, 0);
       }
     }
-    if (display.empty() || !bWindowManager) return !display.empty();
-    pid_t manager = spawn({"openbox"});
-    if (manager <= 0) return false;
-    pids.push_back(manager);
-    return poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                manager);
+    return !display.empty();
   }
 
   // The X server goes away under whatever runs on it, as at a log-out; false when none runs.
