@@ -114,6 +114,8 @@ private:
         !inside("ip addr add 10.77.0.2 peer 10.77.0.1 dev lossj && ip link set lossj up && ip route add default dev lossj"))
       return false;
     pump = std::thread([this] { relay(); });
+    // A thread still starting up holds the allocator's locks now and then: no fork may meet that.
+    while (!bRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
   // Each packet is lost with LOSS_RATE, else passed on LOSS_DELAY_MS later, in order.
@@ -128,6 +130,7 @@ private:
     std::bernoulli_distribution lost(LOSS_RATE);
     std::deque<Held> held;
     std::vector<uint8_t> buffer(65536);
+    bRunning = true;
     while (!bStop) {
       int wait = 20;
       if (!held.empty())
@@ -148,7 +151,7 @@ private:
 
   bool bMade = false;
   int wanEnd = -1, machineEnd = -1;
-  std::atomic<bool> bStop{false};
+  std::atomic<bool> bStop{false}, bRunning{false};
   std::thread pump;
 };
 

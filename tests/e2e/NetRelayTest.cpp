@@ -42,8 +42,11 @@ public:
     if (worker.joinable()) worker.join();
     close(s);
   }
+  // Returns once the thread runs: a thread still starting up holds the allocator's locks now and
+  // then, and a fork must not meet that.
   void start() {
     worker = std::thread([this] { run(); });
+    while (!bRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   uint16_t port = 0;
@@ -55,6 +58,7 @@ private:
     std::vector<uint8_t> held[2];
     bool bHolding[2] = {false, false};
     uint8_t buffer[2048];
+    bRunning = true;
     while (!bStop) {
       pollfd p{s, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
@@ -96,7 +100,7 @@ private:
 
   int s = -1;
   sockaddr_in host{}, client{};
-  std::atomic<bool> bStop{false};
+  std::atomic<bool> bStop{false}, bRunning{false};
   std::thread worker;
 };
 
