@@ -20,19 +20,14 @@ namespace {
 
 constexpr double NET_RELAY_TEST_WALL = 120.0;
 
-// One socket between one client and the host 127.0.0.1:23006: what comes from the host goes to
-// the client last heard from, everything else to the host.
+// Between the clients and the host 127.0.0.1:23006, as a home router is: clients send to `port`;
+// each new client address gets a host-side socket of its own, so the host sees every session
+// from a new port and nothing it sends to an earlier session reaches a later one. What comes from
+// the host goes to the client of the latest session.
 class LossyRelay {
 public:
   LossyRelay() {
-    s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000001);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
+    clientSide = boundSocket(&port);
     host.sin_family = AF_INET;
     host.sin_port = htons(ContextNetManager::LAN_PORT);
     host.sin_addr.s_addr = htonl(0x7F000001);
@@ -40,7 +35,8 @@ public:
   ~LossyRelay() {
     bStop = true;
     if (worker.joinable()) worker.join();
-    close(s);
+    close(clientSide);
+    if (hostSide >= 0) close(hostSide);
   }
   // Returns once the thread runs: a thread still starting up holds the allocator's locks now and
   // then, and a fork must not meet that.
@@ -53,6 +49,17 @@ public:
   std::atomic<int> dropped[2] = {0, 0}, duplicated[2] = {0, 0}, reordered[2] = {0, 0}, passed[2] = {0, 0};
 
 private:
+  static int boundSocket(uint16_t* boundPort) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000001);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    if (boundPort) *boundPort = ntohs(a.sin_port);
+    return fd;
+  }
   void run() {
     std::mt19937 rng(23006);
     std::vector<uint8_t> held[2];
@@ -60,16 +67,21 @@ private:
     uint8_t buffer[2048];
     bRunning = true;
     while (!bStop) {
-      pollfd p{s, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
+      pollfd ends[2] = {{clientSide, POLLIN, 0}, {hostSide, POLLIN, 0}};
+      if (poll(ends, hostSide >= 0 ? 2 : 1, 50) <= 0) continue;
       std::shared_lock<std::shared_mutex> working(forkGate());
+      const int toClient = (ends[0].revents & POLLIN) ? 0 : 1;
       sockaddr_in from{};
       socklen_t length = sizeof from;
-      const ssize_t n = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      const ssize_t n = recvfrom(toClient ? hostSide : clientSide, buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &length);
       if (n < 0) continue;
-      const int toClient = from.sin_port == host.sin_port ? 1 : 0;
-      if (!toClient) client = from;
-      const sockaddr_in& to = toClient ? client : host;
+      if (!toClient && (from.sin_port != client.sin_port || from.sin_addr.s_addr != client.sin_addr.s_addr)) {
+        client = from;  // a new session: a new mapping, and nothing held of the last one
+        if (hostSide >= 0) close(hostSide);
+        hostSide = boundSocket(nullptr);
+        bHolding[0] = bHolding[1] = false;
+      }
       const std::vector<uint8_t> datagram(buffer, buffer + n);
       const unsigned roll = rng() % 100;
       if (roll < 20) {
@@ -82,23 +94,24 @@ private:
         reordered[toClient]++;
         continue;
       }
-      forward(datagram, to);
+      forward(datagram, toClient);
       if (roll < 40) {
-        forward(datagram, to);
+        forward(datagram, toClient);
         duplicated[toClient]++;
       }
       if (bHolding[toClient]) {
-        forward(held[toClient], to);
+        forward(held[toClient], toClient);
         bHolding[toClient] = false;
       }
       passed[toClient]++;
     }
   }
-  void forward(const std::vector<uint8_t>& d, const sockaddr_in& to) {
-    sendto(s, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  void forward(const std::vector<uint8_t>& d, int toClient) {
+    const sockaddr_in& to = toClient ? client : host;
+    sendto(toClient ? clientSide : hostSide, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
-  int s = -1;
+  int clientSide = -1, hostSide = -1;
   sockaddr_in host{}, client{};
   std::atomic<bool> bStop{false}, bRunning{false};
   std::thread worker;
