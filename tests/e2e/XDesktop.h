@@ -14,18 +14,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 class XDesktop {
 public:
-  XDesktop() = default;
+  // The programs on the desktop get a home folder of their own: window managers started at the
+  // same moment on other desktops must not share their settings and cache.
+  XDesktop() {
+    char pattern[] = "/tmp/qz5desk.XXXXXX";
+    if (mkdtemp(pattern)) home = pattern;
+  }
   ~XDesktop() {
     for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
       kill(*it, SIGTERM);
       waitpid(*it, nullptr, 0);
     }
+    std::error_code error;
+    if (!home.empty()) std::filesystem::remove_all(home, error);
   }
   XDesktop(const XDesktop&) = delete;
   XDesktop& operator=(const XDesktop&) = delete;
@@ -51,11 +59,18 @@ public:
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (!bWindowManager) return true;
-    pid_t manager = spawn({"openbox"});
-    if (manager <= 0) return false;
-    pids.push_back(manager);
-    return poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                manager);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const pid_t manager = spawn({"openbox"});
+      if (manager <= 0) continue;
+      if (poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+               manager)) {
+        pids.push_back(manager);
+        return true;
+      }
+      kill(manager, SIGTERM);
+      waitpid(manager, nullptr, 0);
+    }
+    return false;
   }
 
   // The first free display of the range with an Xvfb of ours on it; false when none was free.
@@ -175,7 +190,7 @@ public:
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin", "HOME=/tmp"};
+    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin", "HOME=" + (home.empty() ? "/tmp" : home)};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -192,6 +207,7 @@ public:
   std::string display;
 
 private:
+  std::string home;
   static int numberAfter(const std::string& text, const std::string& label) {
     const size_t at = text.find(label);
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
