@@ -73,33 +73,6 @@ public:
     return false;
   }
 
-  // The first free display of the range with an Xvfb of ours on it; false when none was free.
-  bool startServer() {
-    const auto [first, last] = displayRange();
-    for (int n = first; n <= last && display.empty(); ++n) {
-      const std::string number = std::to_string(n);
-      const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
-      if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
-        continue;
-      const std::string name = std::string(":").append(number);
-      pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-      if (server <= 0) continue;
-      display = name;
-      // The display is ours only when the lock names our server: another test run may have taken
-      // the same number a moment earlier, and its server would answer xdpyinfo too.
-      const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
-      if (poll(20, [&] { return lockHolder(lock) == server && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
-               server)) {
-        pids.push_back(server);
-      } else {
-        display.clear();
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-      }
-    }
-    return !display.empty();
-  }
-
   // The X server goes away under whatever runs on it, as at a log-out; false when none runs.
   bool endServer() {
     if (display.empty() || pids.empty()) return false;
@@ -207,6 +180,33 @@ public:
   std::string display;
 
 private:
+  // The first free display of the range with an Xvfb of ours on it; false when none was free.
+  bool startServer() {
+    const auto [first, last] = displayRange();
+    for (int n = first; n <= last && display.empty(); ++n) {
+      const std::string number = std::to_string(n);
+      const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
+      if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
+        continue;
+      const std::string name = std::string(":").append(number);
+      pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      if (server <= 0) continue;
+      display = name;
+      // The display is ours only when the lock names our server: another test run may have taken
+      // the same number a moment earlier, and its server would answer xdpyinfo too.
+      const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
+      if (poll(20, [&] { return lockHolder(lock) == server && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
+               server)) {
+        pids.push_back(server);
+      } else {
+        display.clear();
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+      }
+    }
+    return !display.empty();
+  }
+
   std::string home;
   static int numberAfter(const std::string& text, const std::string& label) {
     const size_t at = text.find(label);
