@@ -70,7 +70,7 @@ std::vector<uint8_t> rawArchive(const std::vector<RawRecord>& records,
 }
 
 std::vector<uint8_t> cutShort(std::vector<uint8_t> bytes, size_t n) {
-  bytes.resize(bytes.size() - n);
+  bytes.erase(bytes.end() - n, bytes.end());
   return bytes;
 }
 
