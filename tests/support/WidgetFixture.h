@@ -101,6 +101,7 @@ protected:
   static void writeSilentWav(const std::string& path) {
     const uint32_t frames = 441, bytes = frames * 2;
     std::vector<uint8_t> out;
+    out.reserve(44 + bytes);
     auto put = [&](uint32_t value, int n) {
       for (int i = 0; i < n; ++i) out.push_back(uint8_t(value >> (8 * i)));
     };
