@@ -27,7 +27,7 @@ build() {
 run_tests() {
   local build=$1
   local start=$SECONDS status=0
-  # The end-to-end tests run one at a time and mostly wait on the programs they start: one job more
+  # The end-to-end tests run two at a time and partly wait on the programs they start: one job more
   # than there are cores keeps the cores busy with the other tests meanwhile.
   (cd "$build" && ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
