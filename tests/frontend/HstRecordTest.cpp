@@ -137,7 +137,7 @@ TEST_F(HstRecordTest, NamesAreCutToFifteenCharactersKeepingLaterBytes) {
   EXPECT_EQ(record.highScores[0].getName(), "ABCDEFGHIJKLMNO");
   std::memset(record.highScores[0].name, 'z', 16);
   record.insertHighScore("Al", 300000, 1, 0, true);
-  EXPECT_EQ(std::string(record.highScores[0].name, 16), std::string("Al\0", 3) + std::string(13, 'z'));
+  EXPECT_EQ(std::string(record.highScores[0].name, 16), std::string("Al\0", 3).append(13, 'z'));
   EXPECT_TRUE(record.highScores[0].isSigned());
 }
 

@@ -180,7 +180,7 @@ protected:
 
   // Every resource of the game's data that the session has not entered yet, as a stand-in.
   void addManifestStandIns() {
-    std::ifstream in(std::string(QZ5_SOURCE_DIR) + "/data/manifest.tsv");
+    std::ifstream in(std::string(QZ5_SOURCE_DIR).append("/data/manifest.tsv"));
     ASSERT_TRUE(in.good());
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line[0] == '#') continue;
