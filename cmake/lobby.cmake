@@ -22,6 +22,7 @@ function(qz5_lobby_test_dependency)
   endif()
   if(TARGET test_tools)
     target_link_libraries(test_tools PRIVATE lobby_lib)
+    add_dependencies(test_tools qz5-lobby)  # its start-up refusals are tried on the program itself
   endif()
   foreach(bench bench_lobby bench_lobbyweb)
     if(TARGET ${bench})

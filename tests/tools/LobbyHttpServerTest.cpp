@@ -295,6 +295,33 @@ TEST_F(LobbyHttpServerTest, TheSummaryCountsEveryRefusal) {
   EXPECT_TRUE(server->takeCounts().refused.empty());
 }
 
+// An upload whose body is not multipart/form-data is the client's mistake: 415 with the reason,
+// counted as such, and nothing stored. (The network test answers whatever the body.)
+TEST_F(LobbyHttpServerTest, UploadThatIsNotMultipartIsRefusedAsTheClientsMistake) {
+  const std::pair<const char*, const char*> uploads[] = {
+      {"/qz5/highscoreupload.php", "Content-Type: application/octet-stream\r\n"},
+      {"/qz5/careerupload.php", "Content-Type: text/plain\r\n"},
+      {"/qz5/crashreport.php", ""},
+      {"/qz5/crashreport.php", "Content-Type: multipart/mixed; boundary=x\r\n"},
+  };
+  const std::string body = "HSTfile=0123456789";
+  for (const auto& [path, type] : uploads) {
+    LobbyConnection connection(port);
+    connection.send(std::string("POST ") + path + " HTTP/1.1\r\nHost: lobby\r\nConnection: close\r\n" + type +
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string reply = connection.receive(10);
+    EXPECT_TRUE(hasStatus(reply, 415)) << path << " " << type << reply;
+    EXPECT_TRUE(reply.ends_with("An upload is sent as multipart/form-data.")) << reply;
+  }
+  LobbyConnection netTest(port);
+  netTest.send("POST /qz5/nettest.php HTTP/1.1\r\nHost: lobby\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_TRUE(netTest.receive(10).ends_with(kMaster));
+  EXPECT_EQ(server->takeCounts().refused, (std::map<int, uint64_t>{{415, std::size(uploads)}}));
+  EXPECT_EQ(site->diskUsed(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/crashes"));
+}
+
 // Out of descriptors, a server that cannot make its poller says so and does not start, and a
 // running one still answers a connection at once (503, its spare descriptor given up for it);
 // one that comes after they return is served, without a restart.
@@ -330,6 +357,35 @@ TEST_F(LobbyHttpServerTest, OutOfDescriptorsConnectionsAreAnsweredAndServedOnceT
   EXPECT_EQ(counts.outOfFiles, 1u);
   EXPECT_EQ(counts.refused, (std::map<int, uint64_t>{{503, 1}}));
   EXPECT_EQ(logLines.count("web: 503 to 127.0.0.1: out of file descriptors"), 1u);
+}
+
+// Answered 503 for want of descriptors, a client may still send its whole request (a game
+// uploading does before it reads): the connection is not reset under it, the answer comes whole
+// with "Connection: close", and the connection ends.
+TEST_F(LobbyHttpServerTest, OutOfDescriptorsRefusalLetsTheRequestArriveBeforeClosing) {
+  LobbyConnection late;
+  LobbyConnection first(port);  // served: the server runs, its spare descriptor open
+  first.send(kGetClose);
+  ASSERT_TRUE(first.receive(10).ends_with(kMaster));
+  DescriptorHog hog;
+  ASSERT_TRUE(hog.bExhausted);
+  late.connectTo(port);
+  pollfd p{late.fd, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1) << "answered before the request was sent";
+  const std::string head = "POST /qz5/crashreport.php HTTP/1.1\r\nHost: lobby\r\nContent-Type: multipart/form-data; "
+                           "boundary=x\r\nContent-Length: 131072\r\n\r\n";
+  ASSERT_EQ(::send(late.fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+  const std::string piece(8192, 'x');
+  for (int k = 0; k < 16; ++k) {
+    pollfd out{late.fd, POLLOUT, 0};
+    poll(&out, 1, 1000);
+    ASSERT_EQ(::send(late.fd, piece.data(), piece.size(), MSG_NOSIGNAL), ssize_t(piece.size()))
+        << "piece " << k << ": " << std::strerror(errno);
+  }
+  const std::string reply = late.receive(10);
+  EXPECT_TRUE(hasStatus(reply, 503)) << reply;
+  EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(late.bClosed);
 }
 
 // A server that finds no spare descriptor when it starts rests its listener while descriptors

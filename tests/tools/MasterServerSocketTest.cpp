@@ -2,7 +2,8 @@
 // and go out when it can; a full queue drops its oldest; replies the system refuses are not
 // tried again; each is counted for the summary and logged within the log's share. A socket
 // that cannot be bound is closed and says which step failed and why. The socket's buffer is
-// made full by a stand-in for sendmsg: on loopback a real one never fills.
+// made full by a stand-in for sendmsg: on loopback a real one never fills. Datagrams that find
+// its receive buffer full are dropped by the kernel and counted in the summary.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,10 +89,7 @@ protected:
   }
   void TearDown() override { gSendFailure = 0; }
   // Lets the socket send what waits, as the lobby's loop does between datagrams.
-  void letItSend() {
-    MasterServerSocket::Received received;
-    uint8_t buffer[64];
-    socket.receive(buffer, sizeof buffer, received, 0);
+  void letItSend() { socket.receive(0);
   }
 
   LobbyLogLines logLines;
@@ -162,6 +160,61 @@ TEST_F(MasterServerSocketTest, RepliesTheSystemRefusesAreCountedNotKept) {
   EXPECT_EQ(logLines.count("udp: a reply to 127.0.0.1:" + std::to_string(receiver.port) +
                            " was not sent: " + std::strerror(ENETUNREACH)),
             3u);
+}
+
+// A socket with a small receive buffer, not read while a burst comes: the kernel drops what does
+// not fit, and the summary gives exactly those (sent less read), counted since the last summary.
+TEST_F(MasterServerSocketTest, BurstBeyondTheReceiveBufferIsCountedAsDroppedByTheKernel) {
+  MasterServerSocket small(logLines.log);
+  std::string error;
+  ASSERT_TRUE(small.open("127.0.0.1", 0, error, 4096)) << error;
+  Receiver sender;  // a plain socket on 127.0.0.1
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(small.port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto sendNumber = [&](int number) {
+    uint8_t bytes[100] = {};
+    std::memcpy(bytes, &number, sizeof number);
+    return sendto(sender.fd, bytes, sizeof bytes, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == sizeof bytes;
+  };
+  // Reads what waits (on loopback a datagram is queued as it is sent); the last one read.
+  int last = -1;
+  const auto readAll = [&](int milliseconds) {
+    uint64_t read = 0;
+    for (size_t n; (n = small.receive(milliseconds)) > 0; milliseconds = 0) {
+      read += n;
+      const MasterServerSocket::Received& d = small.datagram(n - 1);
+      EXPECT_EQ(d.length, 100u);
+      EXPECT_EQ(d.from.getPort(), sender.port);
+      EXPECT_EQ(d.to, 0x7F000001u);
+      std::memcpy(&last, d.bytes, sizeof last);
+    }
+    return read;
+  };
+
+  constexpr int kBurst = 300;
+  for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(sendNumber(i));
+  uint64_t read = readAll(0);
+  // The drop counter comes with each datagram: one sent after the burst brings it up to date.
+  ASSERT_TRUE(sendNumber(kBurst));
+  read += readAll(10000);
+  EXPECT_EQ(last, kBurst);
+  const uint64_t dropped = uint64_t(kBurst + 1) - read;
+  ASSERT_GT(dropped, 0u) << "the burst fitted the buffer";
+  MasterServerSocket::Counts counts = small.takeCounts();
+  EXPECT_EQ(counts.received, read);
+  EXPECT_EQ(counts.droppedByKernel, dropped);
+  EXPECT_NE(counts.summary().find(std::to_string(read) + " datagrams received, " + std::to_string(dropped) +
+                                  " dropped by the kernel"),
+            std::string::npos)
+      << counts.summary();
+
+  ASSERT_TRUE(sendNumber(kBurst + 1));
+  EXPECT_EQ(readAll(10000), 1u);
+  counts = small.takeCounts();
+  EXPECT_NE(counts.summary().find("1 datagrams received, 0 dropped by the kernel"), std::string::npos)
+      << "only the drops since the last summary: " << counts.summary();
 }
 
 size_t descriptorsOpen() {

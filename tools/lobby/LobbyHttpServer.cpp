@@ -435,26 +435,21 @@ void LobbyHttpServer::acceptAll() {
   counted.connections += accepted;
 }
 
-// Out of descriptors: the spare is given up for a moment to take the next connection, if one
-// waits, answer it 503 and close it. False when there is no spare, or still no descriptor
-// without it.
+// Out of descriptors: the spare is given up to take the next connection, if one waits, and
+// answer it 503. The connection then lingers like any refused one (a request still on its way
+// would otherwise reset it, and the answer with it), holding the spare's descriptor: the spare
+// comes back once it is closed. False when there is no spare, or no spare again yet.
 bool LobbyHttpServer::refuseWithSpare() {
   if (spare < 0) return false;
   close(std::exchange(spare, -1));
-  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   const bool bOutOfFiles = fd < 0 && (errno == EMFILE || errno == ENFILE);
   if (fd >= 0) {
     {
       std::lock_guard<std::mutex> hold(countLock);
       ++counted.connections;
     }
-    noteRefusal(503, socketAddressText(fd, true), "out of file descriptors", true);
-    const std::string bytes = refusal(503);
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(fd, SHUT_WR);
-    char sink[4096];  // what has come of its request, so that the close does not reset it
-    for (int k = 0; k < 16 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++k) {}
-    close(fd);
+    refuse(track(fd), 503, "out of file descriptors", true);
   }
   spare = openSpare();
   return !bOutOfFiles && spare >= 0;
@@ -466,7 +461,7 @@ void LobbyHttpServer::watchListener(bool bOn) {
   bListening = bOn;
 }
 
-void LobbyHttpServer::admit(int fd) {
+LobbyHttpServer::Connection& LobbyHttpServer::track(int fd) {
   auto owned = std::make_unique<Connection>();
   Connection& c = *owned;
   c.id = ++nextId;
@@ -476,6 +471,11 @@ void LobbyHttpServer::admit(int fd) {
   connections.emplace(c.id, std::move(owned));
   epoll_event e{EPOLLIN | EPOLLRDHUP, {.u64 = c.id}};
   epoll_ctl(poller, EPOLL_CTL_ADD, fd, &e);
+  return c;
+}
+
+void LobbyHttpServer::admit(int fd) {
+  Connection& c = track(fd);
   int& mine = perAddress[c.address];
   if (open >= limits.connections || mine >= limits.connectionsPerAddress) {
     const bool bFull = open >= limits.connections;
@@ -639,8 +639,8 @@ std::string LobbyHttpServer::refusal(int status) const {
 }
 
 // The answer goes out now (it fits an empty send buffer), then the connection lingers.
-void LobbyHttpServer::refuse(Connection& c, int status, const char* why) {
-  noteRefusal(status, c.address, why);
+void LobbyHttpServer::refuse(Connection& c, int status, const char* why, bool bOutOfFiles) {
+  noteRefusal(status, c.address, why, bOutOfFiles);
   const std::string bytes = refusal(status);
   ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   lingerClose(c);
@@ -706,6 +706,7 @@ void LobbyHttpServer::destroy(Connection& c) {
   deadlines.erase({c.deadline, c.id});
   close(c.fd);  // also takes it out of the poller
   connections.erase(c.id);
+  if (spare < 0) spare = openSpare();  // the descriptor just given back, after a refusal without one
 }
 
 LobbyHttpServer::PartsResult LobbyHttpServer::readParts(const httplib::ContentReader& reader, size_t limit,

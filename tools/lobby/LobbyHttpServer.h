@@ -142,6 +142,8 @@ private:
   void acceptAll();
   bool refuseWithSpare();
   void watchListener(bool bOn);
+  // A connection watched by the poller, not yet admitted.
+  Connection& track(int fd);
   void admit(int fd);
   void onEvent(Connection& c, uint32_t events);
   void readRequest(Connection& c);
@@ -151,7 +153,7 @@ private:
   void takeReplies();
   void send(Connection& c);
   void afterReply(Connection& c);
-  void refuse(Connection& c, int status, const char* why);
+  void refuse(Connection& c, int status, const char* why, bool bOutOfFiles = false);
   // Counts an answer of 400 and above and logs it (`why`: the reason, or the request).
   void noteRefusal(int status, const std::string& peer, std::string_view why, bool bOutOfFiles = false);
   void lingerClose(Connection& c);

@@ -24,7 +24,7 @@ void MasterServerSocket::close() {
   boundPort = 0;
 }
 
-bool MasterServerSocket::open(const std::string& address, int port, std::string& error) {
+bool MasterServerSocket::open(const std::string& address, int port, std::string& error, int receiveBuffer) {
   close();
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -42,6 +42,11 @@ bool MasterServerSocket::open(const std::string& address, int port, std::string&
   if (fd < 0) return fail("socket");
   const int on = 1;
   if (setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) return fail("setsockopt IP_PKTINFO");
+  // Beyond net.core.rmem_max only with CAP_NET_ADMIN; else as far as that allows.
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0 &&
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
+    return fail("setsockopt SO_RCVBUF");
+  countKernelDrops();
   if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fail("bind");
   socklen_t length = sizeof a;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) return fail("getsockname");
@@ -49,31 +54,63 @@ bool MasterServerSocket::open(const std::string& address, int port, std::string&
   return true;
 }
 
-bool MasterServerSocket::receive(uint8_t* buffer, size_t size, Received& received, int milliseconds) {
+// Each datagram then carries the socket's count of datagrams dropped so far.
+void MasterServerSocket::countKernelDrops() {
+  const int on = 1;
+  bKernelDropsKnown = setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0;
+  if (bKernelDropsKnown) return;
+  const int error = errno;
+  log.write("udp drops", LobbyLog::clock(), [error] {
+    return stringFormat("udp: datagrams the kernel drops cannot be counted here (SO_RXQ_OVFL: %s)", std::strerror(error));
+  });
+}
+
+int MasterServerSocket::receiveBuffer() const {
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : 0;
+}
+
+size_t MasterServerSocket::receive(int milliseconds) {
   pollfd p{fd, short(queue.empty() ? POLLIN : POLLIN | POLLOUT), 0};
-  if (poll(&p, 1, milliseconds) <= 0) return false;
+  if (poll(&p, 1, milliseconds) <= 0) return 0;
   if (p.revents & POLLOUT) flush();
-  if (!(p.revents & POLLIN)) return false;
-  iovec data{buffer, size};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-  msghdr message{};
-  message.msg_name = received.from.getSockAddr();
-  message.msg_namelen = NetAddress::SOCKADDR_SIZE;
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  const ssize_t n = recvmsg(fd, &message, MSG_DONTWAIT);
-  if (n < 0) return false;
-  received.length = size_t(n);
-  received.to = 0;
+  if (!(p.revents & POLLIN)) return 0;
+  iovec data[BATCH];
+  mmsghdr messages[BATCH] = {};
+  for (size_t i = 0; i < BATCH; ++i) {
+    data[i] = {buffers[i].data(), buffers[i].size()};
+    msghdr& m = messages[i].msg_hdr;
+    m.msg_name = received[i].from.getSockAddr();
+    m.msg_namelen = NetAddress::SOCKADDR_SIZE;
+    m.msg_iov = &data[i];
+    m.msg_iovlen = 1;
+    m.msg_control = controls[i].bytes;
+    m.msg_controllen = sizeof controls[i].bytes;
+  }
+  int n = -1;
+  do n = recvmmsg(fd, messages, BATCH, MSG_DONTWAIT, nullptr);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  for (int i = 0; i < n; ++i) {
+    received[size_t(i)].bytes = buffers[size_t(i)].data();
+    received[size_t(i)].length = messages[i].msg_len;
+    readControl(messages[i].msg_hdr, received[size_t(i)]);
+  }
+  counted.received += uint64_t(n);
+  return size_t(n);
+}
+
+void MasterServerSocket::readControl(msghdr& message, Received& into) {
+  into.to = 0;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      received.to = ntohl(info.ipi_spec_dst.s_addr);  // the local address, also for a broadcast
+      into.to = ntohl(info.ipi_spec_dst.s_addr);  // the local address, also for a broadcast
+    } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+      std::memcpy(&kernelDrops, CMSG_DATA(c), sizeof kernelDrops);  // counted since the socket was made
     }
-  return true;
 }
 
 void MasterServerSocket::send(const MasterServer::Outgoing& outgoing) {
@@ -145,13 +182,20 @@ void MasterServerSocket::wait(const MasterServer::Outgoing& outgoing) {
 MasterServerSocket::Counts MasterServerSocket::takeCounts() {
   Counts counts = counted;
   counts.waiting = queue.size();
+  counts.droppedByKernel = uint32_t(kernelDrops - kernelDropsTaken);  // the counter wraps
+  counts.bKernelDropsKnown = bKernelDropsKnown;
+  kernelDropsTaken = kernelDrops;
   counted = Counts();
   return counts;
 }
 
 std::string MasterServerSocket::Counts::summary() const {
-  return stringFormat("udp: summary: last minute: %llu replies sent, %llu waited for room in the socket, %llu dropped "
-                      "from a full queue (the oldest), %llu not sent (refused by the system); %zu waiting",
-                      (unsigned long long)sent, (unsigned long long)waited, (unsigned long long)dropped,
-                      (unsigned long long)failed, waiting);
+  const std::string kernel = bKernelDropsKnown ? stringFormat("%llu dropped by the kernel (receive buffer full)",
+                                                              (unsigned long long)droppedByKernel)
+                                               : std::string("drops by the kernel not known");
+  return stringFormat("udp: summary: last minute: %llu datagrams received, %s; %llu replies sent, %llu waited for room "
+                      "in the socket, %llu dropped from a full queue (the oldest), %llu not sent (refused by the "
+                      "system); %zu waiting",
+                      (unsigned long long)received, kernel.c_str(), (unsigned long long)sent, (unsigned long long)waited,
+                      (unsigned long long)dropped, (unsigned long long)failed, waiting);
 }

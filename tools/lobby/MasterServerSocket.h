@@ -9,6 +9,11 @@
 // The queue holds at most QUEUE_LIMIT replies and QUEUE_BYTES bytes; when a new reply does not
 // fit, the oldest are dropped (their players have asked again by then). A reply the system
 // refuses (no route, ...) is not tried again. Both are counted (`takeCounts`) and logged.
+//
+// Datagrams are read in batches of at most BATCH a call, into buffers of the socket's own. The
+// receive buffer is asked for RECEIVE_BUFFER bytes (beyond net.core.rmem_max where the process
+// may); what the kernel still drops when it is full is counted from the drop counter that comes
+// with each datagram (SO_RXQ_OVFL) and given in the summary.
 #include "LobbyLog.h"
 #include "MasterServer.h"
 #include "net/NetAddress.h"
@@ -17,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <string>
 
@@ -27,6 +33,7 @@ public:
   struct Received {
     NetAddress from;
     uint32_t to = 0;  // the address it was sent to, host byte order
+    const uint8_t* bytes = nullptr;  // valid until the next receive
     size_t length = 0;
   };
   // What became of the replies since the last takeCounts.
@@ -36,11 +43,17 @@ public:
     uint64_t dropped = 0;  // dropped from a full queue (the oldest)
     uint64_t failed = 0;   // refused by the system
     size_t waiting = 0;    // in the queue now
+    uint64_t received = 0;        // datagrams read
+    uint64_t droppedByKernel = 0;  // datagrams the kernel dropped for want of room in the receive buffer
+    bool bKernelDropsKnown = true;
     // The summary line: "udp: summary: ...".
     std::string summary() const;
   };
   static constexpr size_t QUEUE_LIMIT = 1024;
   static constexpr size_t QUEUE_BYTES = 256 * 1024;
+  static constexpr int RECEIVE_BUFFER = 4 << 20;
+  static constexpr size_t BATCH = 64;
+  static constexpr size_t DATAGRAM_LIMIT = 2048;  // bytes kept of each datagram
   // How a datagram is handed to the system: sendmsg, or a stand-in for tests.
   using SendCall = ssize_t (*)(int fd, const msghdr* message, int flags);
 
@@ -50,14 +63,17 @@ public:
   MasterServerSocket(const MasterServerSocket&) = delete;
   MasterServerSocket& operator=(const MasterServerSocket&) = delete;
 
-  // Binds `address` (dotted IPv4) and `port` (0: any free port); false with the step that
-  // failed and why, the socket closed.
-  bool open(const std::string& address, int port, std::string& error);
+  // Binds `address` (dotted IPv4) and `port` (0: any free port) with a receive buffer of
+  // `receiveBuffer` bytes asked for; false with the step that failed and why, the socket closed.
+  bool open(const std::string& address, int port, std::string& error, int receiveBuffer = RECEIVE_BUFFER);
   bool isOpen() const { return fd >= 0; }
   uint16_t port() const { return boundPort; }
-  // The next datagram within `milliseconds` into `buffer`; false when none came. Waiting
-  // replies go out meanwhile as the socket takes them.
-  bool receive(uint8_t* buffer, size_t size, Received& received, int milliseconds);
+  // The receive buffer's size as the kernel reports it (twice what it holds of datagrams).
+  int receiveBuffer() const;
+  // Waits up to `milliseconds` for datagrams and reads those that have come, at most BATCH:
+  // how many (see datagram()). Waiting replies go out meanwhile as the socket takes them.
+  size_t receive(int milliseconds);
+  const Received& datagram(size_t index) const { return received[index]; }
   // Sends now, or queues when the socket cannot take it yet.
   void send(const MasterServer::Outgoing& outgoing);
   Counts takeCounts();
@@ -68,6 +84,8 @@ private:
   void flush();
   void wait(const MasterServer::Outgoing& outgoing);
   void close();
+  void countKernelDrops();
+  void readControl(msghdr& message, Received& into);
 
   LobbyLog& log;
   SendCall sendCall;
@@ -76,4 +94,13 @@ private:
   std::deque<MasterServer::Outgoing> queue;
   size_t queuedBytes = 0;
   Counts counted;
+  // The kernel's drop counter as the latest datagram gave it, and at the last takeCounts.
+  uint32_t kernelDrops = 0, kernelDropsTaken = 0;
+  bool bKernelDropsKnown = false;
+  std::array<Received, BATCH> received;
+  std::array<std::array<uint8_t, DATAGRAM_LIMIT>, BATCH> buffers;
+  struct alignas(alignof(std::max_align_t)) Control {
+    char bytes[64];  // IP_PKTINFO and SO_RXQ_OVFL
+  };
+  std::array<Control, BATCH> controls;
 };

@@ -28,6 +28,7 @@ constexpr char kHtml[] = "text/html; charset=windows-1252";
 constexpr char kText[] = "text/plain";
 constexpr const char* kKinds[] = {"highscores", "careers", "crashes"};
 constexpr int kInsufficientStorage = 507;
+constexpr int kUnsupportedMediaType = 415;
 constexpr char kRetrySeconds[] = "5";
 
 std::string escapeHtml(const std::string& text) {
@@ -143,9 +144,25 @@ constexpr size_t kCareerName = 104, kCareerScore = 124, kCareerBillions = 128, k
                  kCareerMedals = 208, kMedalCount = 13;
 }  // namespace
 
+bool WebSite::makeFolders(const std::string& folder, std::string& error) {
+  for (const char* kind : kKinds) {
+    const fs::path path = fs::path(folder) / kind;
+    std::error_code failure;
+    fs::create_directories(path, failure);
+    if (!failure && !fs::is_directory(path, failure)) failure = std::make_error_code(std::errc::not_a_directory);
+    if (!failure && access(path.c_str(), W_OK | X_OK) != 0) failure = std::error_code(errno, std::generic_category());
+    if (failure) {
+      error = path.string() + ": " + failure.message();
+      return false;
+    }
+  }
+  return true;
+}
+
 WebSite::WebSite(std::string folder, std::string masterAddressText, Limits limits)
     : folder(std::move(folder)), masterAddressText(std::move(masterAddressText)), limits(limits) {
-  for (const char* kind : kKinds) fs::create_directories(fs::path(this->folder) / kind);
+  std::string error;
+  makeFolders(this->folder, error);  // what could not be made fails each upload with its status
   scan();
 }
 
@@ -292,6 +309,10 @@ void WebSite::install(LobbyHttpServer& server) {
 
 void WebSite::upload(const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader) {
+  if (!request.is_multipart_form_data()) {
+    if (request.path == "/qz5/nettest.php") return response.set_content(masterAddressText, kText);
+    return reply(response, kUnsupportedMediaType, "An upload is sent as multipart/form-data.");
+  }
   std::vector<LobbyHttpServer::Part> parts;
   switch (LobbyHttpServer::readParts(reader, bodyLimit(request), parts)) {
     case LobbyHttpServer::PartsResult::OK: break;

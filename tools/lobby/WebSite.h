@@ -8,8 +8,9 @@
 //   /qz5/careertable.php         the newest career of every player, as a page
 //   /, /qz5/onlinehelp.php       short pages
 // Uploads are kept under `folder`/highscores, /careers and /crashes. An upload is answered as
-// received only once it is stored; a request without the expected part or with a bad part
-// name (see LobbyHttpServer::readParts) is answered 400 and stores nothing. An upload that
+// received only once it is stored; an upload that is not multipart/form-data is answered 415,
+// one without the expected part or with a bad part name (see LobbyHttpServer::readParts) 400,
+// and neither stores anything. An upload that
 // cannot be written for want of descriptors or memory is answered 503 (try again later), for
 // want of disk 507.
 //
@@ -40,6 +41,10 @@ public:
   static constexpr size_t HIGHSCORE_LIMIT = 64 << 10;
   static constexpr size_t CAREER_LIMIT = 1 << 20;
 
+  // Makes `folder` and the folders of the uploads in it; false with the reason when one cannot
+  // be made or is not a folder the lobby may write in.
+  static bool makeFolders(const std::string& folder, std::string& error);
+  // `folder` as makeFolders left it.
   WebSite(std::string folder, std::string masterAddressText, Limits limits = Limits());
 
   // Installs the routes on `server`.

@@ -93,11 +93,15 @@ bool parseOption(const std::string& arg, const std::string& value, Options& o) {
   return true;
 }
 
+bool isIpv4(const std::string& text) {
+  in_addr probe{};
+  return inet_pton(AF_INET, text.c_str(), &probe) == 1;
+}
+
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; i += 2)
     if (i + 1 >= argc || !parseOption(argv[i], argv[i + 1], o)) return false;
-  in_addr probe{};
-  return inet_pton(AF_INET, o.bind.c_str(), &probe) == 1;
+  return isIpv4(o.bind);
 }
 
 double seconds() { return LobbyLog::clock(); }
@@ -117,12 +121,14 @@ void summarize(LobbyHttpServer& http, MasterServerSocket& udp, LobbyLog& log, do
 }
 
 void serveUdp(MasterServerSocket& s, MasterServer& master, LobbyHttpServer& http, LobbyLog& log) {
-  uint8_t buffer[2048];
   double nextTick = 0.0;
   double nextSummary = -1.0;  // after the master server's, which counts from its first tick
   while (!bStop.load()) {
-    MasterServerSocket::Received d;
-    if (s.receive(buffer, sizeof buffer, d, 250)) sendAll(s, master.receive(buffer, d.length, d.from, seconds(), d.to));
+    const size_t count = s.receive(250);
+    for (size_t i = 0; i < count; ++i) {
+      const MasterServerSocket::Received& d = s.datagram(i);
+      sendAll(s, master.receive(d.bytes, d.length, d.from, seconds(), d.to));
+    }
     if (seconds() >= nextTick) {
       sendAll(s, master.tick(seconds()));
       nextTick = seconds() + 0.5;
@@ -149,6 +155,17 @@ void sayFileLimit(const LobbyHttpServer::FileLimit& limit, LobbyLog& log) {
   });
 }
 
+// One line at start when the kernel gave the UDP socket less room than was asked for.
+void sayReceiveBuffer(const MasterServerSocket& udp, LobbyLog& log) {
+  const int granted = udp.receiveBuffer() / 2;  // the kernel reports twice what it holds of datagrams
+  if (granted >= MasterServerSocket::RECEIVE_BUFFER) return;
+  log.write("start", seconds(), [granted] {
+    return stringFormat("qz5-lobby: WARNING: the UDP receive buffer holds %d KB, not the %d KB asked for: a burst of "
+                        "datagrams beyond it is dropped by the kernel; raise net.core.rmem_max (sysctl) to %d",
+                        granted >> 10, MasterServerSocket::RECEIVE_BUFFER >> 10, MasterServerSocket::RECEIVE_BUFFER);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,12 +174,21 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  if (!o.publicAddress.empty() && !isIpv4(o.publicAddress)) {
+    std::fprintf(stderr, "qz5-lobby: --public-address %s is not an IPv4 address (a.b.c.d): the game reaches the master "
+                 "server at an IPv4 address only\n", o.publicAddress.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!WebSite::makeFolders(o.folder, error)) {
+    std::fprintf(stderr, "qz5-lobby: cannot keep uploads in the data folder %s: %s\n", o.folder.c_str(), error.c_str());
+    return 1;
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   LobbyLog log([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   MasterServerSocket udp(log);
-  std::string error;
   if (!udp.open(o.bind, o.udpPort, error)) {
     std::fprintf(stderr, "qz5-lobby: cannot open UDP %s:%d: %s\n", o.bind.c_str(), o.udpPort, error.c_str());
     return 1;
@@ -182,10 +208,12 @@ int main(int argc, char** argv) {
   http.widenBacklog(SOMAXCONN);
   log.write("start", seconds(), [&] {
     return stringFormat("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
-                        "data in %s",
-                        o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str());
+                        "data in %s, UDP receive buffer %d KB",
+                        o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str(),
+                        udp.receiveBuffer() / 2 >> 10);
   });
   sayFileLimit(http.fileLimit(), log);
+  sayReceiveBuffer(udp, log);
   std::thread web([&http] { http.listen_after_bind(); });
   MasterServer master(o.interval, 2 * o.interval + 5.0, o.master);
   serveUdp(udp, master, http, log);
