@@ -30,6 +30,11 @@ function(qz5_lobby_test_dependency)
       target_link_libraries(${bench} PRIVATE lobby_lib "$<TARGET_FILE:qz5core>")
     endif()
   endforeach()
+  if(TARGET bench_lobbyudp)
+    # It runs the lobby program itself, with the game's heartbeats of the lobby's tests.
+    add_dependencies(bench_lobbyudp qz5-lobby)
+    target_include_directories(bench_lobbyudp PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endif()
   if(TARGET bench_lobbyweb)
     # The crowd of strangers and honest players it shares with the end-to-end test.
     target_include_directories(bench_lobbyweb PRIVATE ${CMAKE_SOURCE_DIR}/tests)

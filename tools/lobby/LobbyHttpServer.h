@@ -9,8 +9,9 @@
 //   RESERVED_FILES besides: opening the listener raises the open-file limit towards that where
 //   the hard limit allows, and lowers `connections` to what the limit holds (fileLimit()).
 //   Should descriptors still run out (other processes, the system's own limit), a spare one is
-//   given up for a moment to answer the connection 503; without it the listener rests for
-//   LISTENER_REST seconds and then takes connections again by itself.
+//   given up to answer the connection 503 (it lingers as any refused one, and the spare is taken
+//   again when a connection closes); without it the listener rests for LISTENER_REST seconds
+//   and then takes connections again by itself.
 // - A client that sends nothing for `idleSeconds` (before a request, between keep-alive
 //   requests) is closed; one that takes more than `requestSeconds` over one whole request is
 //   answered 408 and closed.

@@ -57,18 +57,13 @@ bool MasterServerSocket::open(const std::string& address, int port, std::string&
 // Each datagram then carries the socket's count of datagrams dropped so far.
 void MasterServerSocket::countKernelDrops() {
   const int on = 1;
-  bKernelDropsKnown = setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0;
-  if (bKernelDropsKnown) return;
-  const int error = errno;
-  log.write("udp drops", LobbyLog::clock(), [error] {
-    return stringFormat("udp: datagrams the kernel drops cannot be counted here (SO_RXQ_OVFL: %s)", std::strerror(error));
-  });
+  dropCounterErrno = setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0 ? 0 : errno;
 }
 
 int MasterServerSocket::receiveBuffer() const {
   int bytes = 0;
   socklen_t length = sizeof bytes;
-  return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : 0;
+  return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes / 2 : 0;
 }
 
 size_t MasterServerSocket::receive(int milliseconds) {
@@ -183,7 +178,7 @@ MasterServerSocket::Counts MasterServerSocket::takeCounts() {
   Counts counts = counted;
   counts.waiting = queue.size();
   counts.droppedByKernel = uint32_t(kernelDrops - kernelDropsTaken);  // the counter wraps
-  counts.bKernelDropsKnown = bKernelDropsKnown;
+  counts.bKernelDropsKnown = dropCounterErrno == 0;
   kernelDropsTaken = kernelDrops;
   counted = Counts();
   return counts;

@@ -68,8 +68,11 @@ public:
   bool open(const std::string& address, int port, std::string& error, int receiveBuffer = RECEIVE_BUFFER);
   bool isOpen() const { return fd >= 0; }
   uint16_t port() const { return boundPort; }
-  // The receive buffer's size as the kernel reports it (twice what it holds of datagrams).
+  // The receive buffer granted, in bytes as asked for (the kernel reports twice that: its
+  // bookkeeping is charged to the buffer too).
   int receiveBuffer() const;
+  // Why the kernel's drops cannot be counted (an errno), or 0 when they are.
+  int dropCounterError() const { return dropCounterErrno; }
   // Waits up to `milliseconds` for datagrams and reads those that have come, at most BATCH:
   // how many (see datagram()). Waiting replies go out meanwhile as the socket takes them.
   size_t receive(int milliseconds);
@@ -96,7 +99,7 @@ private:
   Counts counted;
   // The kernel's drop counter as the latest datagram gave it, and at the last takeCounts.
   uint32_t kernelDrops = 0, kernelDropsTaken = 0;
-  bool bKernelDropsKnown = false;
+  int dropCounterErrno = 0;
   std::array<Received, BATCH> received;
   std::array<std::array<uint8_t, DATAGRAM_LIMIT>, BATCH> buffers;
   struct alignas(alignof(std::max_align_t)) Control {

@@ -155,15 +155,20 @@ void sayFileLimit(const LobbyHttpServer::FileLimit& limit, LobbyLog& log) {
   });
 }
 
-// One line at start when the kernel gave the UDP socket less room than was asked for.
+// A line at start when the kernel gave the UDP socket less room than was asked for, and one
+// when it cannot tell what it drops.
 void sayReceiveBuffer(const MasterServerSocket& udp, LobbyLog& log) {
-  const int granted = udp.receiveBuffer() / 2;  // the kernel reports twice what it holds of datagrams
-  if (granted >= MasterServerSocket::RECEIVE_BUFFER) return;
-  log.write("start", seconds(), [granted] {
-    return stringFormat("qz5-lobby: WARNING: the UDP receive buffer holds %d KB, not the %d KB asked for: a burst of "
-                        "datagrams beyond it is dropped by the kernel; raise net.core.rmem_max (sysctl) to %d",
-                        granted >> 10, MasterServerSocket::RECEIVE_BUFFER >> 10, MasterServerSocket::RECEIVE_BUFFER);
-  });
+  if (const int granted = udp.receiveBuffer(); granted < MasterServerSocket::RECEIVE_BUFFER)
+    log.write("start", seconds(), [granted] {
+      return stringFormat("qz5-lobby: WARNING: the UDP receive buffer holds %d KB, not the %d KB asked for: a burst of "
+                          "datagrams beyond it is dropped by the kernel; raise net.core.rmem_max (sysctl) to %d",
+                          granted >> 10, MasterServerSocket::RECEIVE_BUFFER >> 10, MasterServerSocket::RECEIVE_BUFFER);
+    });
+  if (const int error = udp.dropCounterError(); error != 0)
+    log.write("start", seconds(), [error] {
+      return stringFormat("qz5-lobby: datagrams the kernel drops cannot be counted here (SO_RXQ_OVFL: %s)",
+                          std::strerror(error));
+    });
 }
 
 }  // namespace
@@ -210,7 +215,7 @@ int main(int argc, char** argv) {
     return stringFormat("qz5-lobby: master server on %s:%u (UDP), web server on http://%s:%d/, nettest.php answers %s, "
                         "data in %s, UDP receive buffer %d KB",
                         o.bind.c_str(), udpPort, o.bind.c_str(), httpPort, masterText.c_str(), o.folder.c_str(),
-                        udp.receiveBuffer() / 2 >> 10);
+                        udp.receiveBuffer() >> 10);
   });
   sayFileLimit(http.fileLimit(), log);
   sayReceiveBuffer(udp, log);
