@@ -2,6 +2,7 @@
 // what it refused and why, and exits 1 before it opens a port (no abort, no usage text).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
