@@ -178,29 +178,40 @@ TEST_F(MasterServerSocketTest, BurstBeyondTheReceiveBufferIsCountedAsDroppedByTh
     std::memcpy(bytes, &number, sizeof number);
     return sendto(sender.fd, bytes, sizeof bytes, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == sizeof bytes;
   };
-  // Reads what waits (on loopback a datagram is queued as it is sent); the last one read.
-  int last = -1;
-  const auto readAll = [&](int milliseconds) {
-    uint64_t read = 0;
-    for (size_t n; (n = small.receive(milliseconds)) > 0; milliseconds = 0) {
+  // Reads what comes, waiting up to `milliseconds` for each batch, until datagram `number` has
+  // come; whether it did.
+  const auto readUntil = [&](int number, int milliseconds, uint64_t& read) {
+    for (size_t n; (n = small.receive(milliseconds)) > 0;) {
       read += n;
-      const MasterServerSocket::Received& d = small.datagram(n - 1);
-      EXPECT_EQ(d.length, 100u);
-      EXPECT_EQ(d.from.getPort(), sender.port);
-      EXPECT_EQ(d.to, 0x7F000001u);
-      std::memcpy(&last, d.bytes, sizeof last);
+      int last = -1;
+      for (size_t i = 0; i < n; ++i) {
+        const MasterServerSocket::Received& d = small.datagram(i);
+        EXPECT_EQ(d.length, 100u);
+        EXPECT_EQ(d.from.getPort(), sender.port);
+        EXPECT_EQ(d.to, 0x7F000001u);
+        std::memcpy(&last, d.bytes, sizeof last);
+      }
+      if (last == number) return true;
     }
-    return read;
+    return false;
   };
 
   constexpr int kBurst = 300;
   for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(sendNumber(i));
-  uint64_t read = readAll(0);
-  // The drop counter comes with each datagram: one sent after the burst brings it up to date.
-  ASSERT_TRUE(sendNumber(kBurst));
-  read += readAll(10000);
-  EXPECT_EQ(last, kBurst);
-  const uint64_t dropped = uint64_t(kBurst + 1) - read;
+  uint64_t read = 0;
+  readUntil(-1, 0, read);  // what the buffer kept
+  // The drop counter comes with each datagram: one that comes after the burst brings it up to
+  // date (those sent before it have come or been dropped by then). Sent again while it finds
+  // the buffer full.
+  int sent = kBurst;
+  bool bLastCame = false;
+  for (int attempt = 0; attempt < 20 && !bLastCame; ++attempt) {
+    const int last = sent++;
+    ASSERT_TRUE(sendNumber(last));
+    bLastCame = readUntil(last, 1000, read);
+  }
+  ASSERT_TRUE(bLastCame);
+  const uint64_t dropped = uint64_t(sent) - read;
   ASSERT_GT(dropped, 0u) << "the burst fitted the buffer";
   MasterServerSocket::Counts counts = small.takeCounts();
   EXPECT_EQ(counts.received, read);
@@ -210,8 +221,10 @@ TEST_F(MasterServerSocketTest, BurstBeyondTheReceiveBufferIsCountedAsDroppedByTh
             std::string::npos)
       << counts.summary();
 
-  ASSERT_TRUE(sendNumber(kBurst + 1));
-  EXPECT_EQ(readAll(10000), 1u);
+  uint64_t readAfter = 0;
+  ASSERT_TRUE(sendNumber(sent));
+  EXPECT_TRUE(readUntil(sent, 10000, readAfter));
+  EXPECT_EQ(readAfter, 1u);
   counts = small.takeCounts();
   EXPECT_NE(counts.summary().find("1 datagrams received, 0 dropped by the kernel"), std::string::npos)
       << "only the drops since the last summary: " << counts.summary();
