@@ -22,6 +22,7 @@ void MasterServerSocket::close() {
   if (fd >= 0) ::close(fd);
   fd = -1;
   boundPort = 0;
+  kernelDrops = kernelDropsTaken = 0;  // a new socket counts from 0
 }
 
 bool MasterServerSocket::open(const std::string& address, int port, std::string& error, int receiveBuffer) {
