@@ -213,10 +213,9 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
     const std::vector<double> waits = world.waits();
     EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << c.what << ": players who never met";
     EXPECT_LT(percentile90(waits), 10.0) << c.what;
-    // A fair share: the fake is one of four hosts at first; it takes players until three of
-    // them have come back, then it is held.
-    EXPECT_LE(world.sessionsSentToFakes(), 6) << c.what;
-    EXPECT_GE(master.counters().held, 1u) << c.what;
+    // Less than a fair share: the fake is one of four hosts at first; once players come back
+    // from it, it gets one only when nobody better has room.
+    EXPECT_LE(world.sessionsSentToFakes(), 3) << c.what;
     for (const auto& [address, p] : world.players)
       for (size_t i = 1; i < p.fakesTried.size(); ++i)
         EXPECT_GE(p.fakesTried[i].first - p.fakesTried[i - 1].first, MasterServer::REJOIN_HOLD)
@@ -268,37 +267,46 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
 }
 
 // Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
-// same address and port 9 s after its match. A host they came back from once is held by
-// nobody; once three addresses failed with it, none staying in between, it is held. A player
-// is not sent again to a host it failed with, for two minutes.
+// same address and port 9 s after its match and asks 2 s later. A host they came back from once
+// is held by nobody (it waits a little longer for its next player); once three addresses failed
+// with it, none staying in between, it is held. A player is not sent again to a host it failed
+// with, for two minutes.
 TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
   const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0xC0A80002, 23007);
   run.beat(master, lobbyHost(1), host, 0.0);
+  double t = 0.0;
   for (uint32_t p = 1; p <= 3; ++p) {
-    const double t = 10.0 * p;
-    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t);
-    ASSERT_EQ(run.peers(lobbyPlayer(p)), std::vector<NetAddress>{host}) << "player " << p;
-    lobbyWithdraw(master, lobbyPlayer(p), t + 8.0);
-    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t + 9.0);  // back, from the same port
+    t += 20.0;
+    const NetAddress player = lobbyPlayer(p);
+    run.beat(master, lobbyWaitingGame(true), player, t);
+    for (int ask = 1; ask <= 4 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
+    ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
+    lobbyWithdraw(master, player, t + 8.0);
+    run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
+    run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
     EXPECT_EQ(master.counters().held, p < 3 ? 0u : 1u) << "after player " << p;
-    const std::vector<NetAddress> peers = run.peers(lobbyPlayer(p));
+    const std::vector<NetAddress> peers = run.peers(player);
     EXPECT_EQ(std::count(peers.begin(), peers.end(), host), 1) << "player " << p << " sent back to it";
-    run.beat(master, lobbyHost(1), host, t + 9.5);  // the players never showed
+    run.beat(master, lobbyHost(1), host, t + 11.5);  // the players never showed
+    lobbyWithdraw(master, player, t + 12.0);          // and this one gave up
   }
   EXPECT_EQ(master.counters().failedJoins, 3u);
-  run.beat(master, lobbyHost(1), other, 45.0);
-  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), 46.0);
+  run.beat(master, lobbyHost(1), other, t + 13.0);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), t + 14.0);
   EXPECT_EQ(run.peers(lobbyPlayer(4)), std::vector<NetAddress>{other}) << "the held host gets nobody";
-  run.beat(master, lobbyHost(1), host, 100.0);  // the hold is over
-  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), 101.0);
-  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{host});
+  lobbyWithdraw(master, other, t + 79.0);
+  run.beat(master, lobbyHost(1), host, t + 80.0);  // the hold is over
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), t + 81.0);
+  for (double ask = t + 83.0; ask < t + 95.0 && run.peers(lobbyPlayer(5)).empty(); ask += 2.0)
+    run.beat(master, lobbyWaitingGame(false), lobbyPlayer(5), ask);
+  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{host}) << "nobody better has room";
 }
 
 // Two players behind one address: the one that fails its join is kept from that host, the other
-// is still sent there. A fake and an honest host behind one router: the fake is held, the
-// honest host keeps getting players.
+// is still sent there. A fake and an honest host behind one router: the fake gets few players
+// once they come back from it, the honest host keeps getting players.
 TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -319,12 +327,15 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   world.addFake(fake, [](int) { return 1; });
   world.addHost(honest, 4, 0.5);
   for (uint32_t p = 1; p <= 12; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 3.0 * (p - 1));
-  while (master.counters().held == 0 && world.now < 60.0) world.runUntil(world.now + 1.0);
-  ASSERT_EQ(master.counters().held, 1u) << "the fake";
-  const auto beforeHold = world.hosts.at(honest).arrivedAt.size();
   world.runUntil(120.0);
-  EXPECT_GT(beforeHold, 0u) << "the honest host had its turns";
-  EXPECT_GT(world.hosts.at(honest).arrivedAt.size(), beforeHold) << "and players after the fake's hold";
+  double firstToFake = 1e9;
+  for (const auto& [address, p] : world.players)
+    for (const auto& tried : p.fakesTried) firstToFake = std::min(firstToFake, tried.first);
+  ASSERT_LT(firstToFake, 1e9) << "the fake had its turn";
+  EXPECT_LE(world.sessionsSentToFakes(), 3) << "the fake, once players came back from it";
+  const std::vector<double>& arrived = world.hosts.at(honest).arrivedAt;
+  EXPECT_GT(std::count_if(arrived.begin(), arrived.end(), [&](double at) { return at > firstToFake + 12.0; }), 0)
+      << "the honest host of that address had players after the fake's players came back";
   const std::vector<double> waits = world.waits();
   EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << "players who never met";
 }
