@@ -179,6 +179,8 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
   const IndexEntry before = indexEntryOf(g);
   const bool bNewSession = bNew || h.bReplyRequested;
+  uint32_t letDown = 0;     // the address of a partner it let down...
+  uint32_t liedAbout = 0;  // ...or of one its count showed and then dropped
   if (bNewSession) {
     startSession(key, g, now);
   } else {
@@ -186,9 +188,14 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     g.bProving = false;
     if (p && p->suspect != 0) believeFailure(key, *p, now);
     if (!h.bHosting && g.bMatched) {
-      // Waiting past its match time: the match was never seen, and keeps it apart from nobody.
-      if ((p = players.find(key))) endMatch(key, g, *p);
+      // Waiting past its match time: it never took its match (the game stops asking when it
+      // does), which let its partner down; it waits anew, kept apart from nobody.
+      if ((p = players.find(key))) {
+        letDown = ipOf(p->peer);
+        endMatch(key, g, *p);
+      }
       g.bMatched = false;
+      g.registeredAt = now;
     }
   }
   // A host's own client counts as one of its clients from its first hosting heartbeat on.
@@ -201,7 +208,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   g.heartbeat = h;
   if (h.bHosting) {
     review(key, g, h.clients - shownBefore, now);
-    recount(key, g, h.clients);
+    liedAbout = recount(key, g, h.clients);
   }
   g.bHeld = isHeld(key, now);
   g.rank = rankOf(key, now);
@@ -218,6 +225,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     logRegistration(h, from, now);
   }
   if (h.bReplyRequested) sendRegistered(from, to, out);
+  // Counted once it is filed: the record files it again.
+  if (letDown != 0) countFailure(key, letDown, IGNORED_MATCH, now);
+  if (liedAbout != 0) countFailure(key, liedAbout, 1.0, now);
   // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
   if (isWaiting(g) || freePlaces(g) > 0) match(key, now, out);
 }
@@ -285,16 +295,19 @@ void MasterServer::believeFailure(uint64_t player, Player& p, double now) {
                         addressOf(player).toString().c_str(), p.suspectSince, addressOf(suspect).toString().c_str(),
                         bShared ? " (nor another game a moment before: half counted)" : "");
   });
+  countFailure(suspect, ipOf(player), p.suspectWeight, now);
+}
+
+// A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
+// heaviest.
+void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, double now) {
   HostRecord* record = hosts.find(suspect);
   if (!record) record = &insertWithin(hosts, suspect, "records of games", now);
-  // Newest first, one entry per address at its heaviest.
   auto& failures = record->failures;
-  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ipOf(player); });
-  const double weight = last->ip == ipOf(player) && last->at + FAILURE_MEMORY > now
-                            ? std::max(last->weight, p.suspectWeight)
-                            : p.suspectWeight;
+  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ip; });
+  if (last->ip == ip && last->at + FAILURE_MEMORY > now) weight = std::max(last->weight, weight);
   std::move_backward(failures.begin(), last, last + 1);
-  failures[0] = {ipOf(player), now, weight};
+  failures[0] = {ip, now, weight};
   if (doubtOf(*record, now) >= HOLD_FAILURES) hold(suspect, *record, now);
   refile(suspect, now);
 }
@@ -362,15 +375,21 @@ void MasterServer::credit(uint64_t host, Game& g, int count) {
 
 // The players a count showed that are still there (matched to `host`, not withdrawn) must fit
 // in its count: a count below them says some never came, and the newest lose their credit.
-void MasterServer::recount(uint64_t host, Game& g, int clients) {
+// Returns the address of one that lost it (0: none), whose feet now speak against the host.
+uint32_t MasterServer::recount(uint64_t host, Game& g, int clients) {
   int kept = 0;
   for (int i = 0; i < g.showing; ++i) {
     const Player* p = players.find(g.shown[size_t(i)]);
     if (p && p->shownBy == host && p->peer == host && !p->bEnded) g.shown[size_t(kept++)] = g.shown[size_t(i)];
   }
   g.showing = kept;
-  while (g.showing > std::max(clients - 1, 0))
-    if (Player* p = players.find(g.shown[size_t(--g.showing)])) p->shownBy = 0;
+  uint32_t lost = 0;
+  while (g.showing > std::max(clients - 1, 0)) {
+    const uint64_t player = g.shown[size_t(--g.showing)];
+    if (Player* p = players.find(player)) p->shownBy = 0;
+    lost = ipOf(player);
+  }
+  return lost;
 }
 
 void MasterServer::addSent(Game& host, uint64_t player, double now) {
@@ -534,19 +553,25 @@ void MasterServer::forget(uint64_t key) {
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
   if (isWaiting(g)) {
-    const uint64_t host = pickHost(key, g.pool, now);
+    // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
+    if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
+      return pair(key, alike, now, out);
+    // A doubted game takes a place at a host only when it has waited for its doubt.
+    const uint64_t host = now - g.registeredAt >= g.rank * PATIENCE ? pickHost(key, g.pool, now) : 0;
     const uint64_t partner = pickWaiting(key, g.pool, now, true);
     const int hostRank = host ? registry.find(host)->rank : 0;
     const bool bHostBetter = partner ? hostRank <= std::max(g.rank, registry.find(partner)->rank)
-                                     : now - g.registeredAt >= hostRank * HOST_PATIENCE;
+                                     : now - g.registeredAt >= hostRank * PATIENCE;
     if (host && bHostBetter) return joinHost(key, host, now, out);
     if (partner) pair(key, partner, now, out);
     return;
   }
   if (g.rank > 0) return;  // found by waiting games when nobody better has room
-  // Each join takes a waiting game out of the pool and a place from the host.
+  // Each join takes a waiting game out of the pool and a place from the host; doubted ones find
+  // hosts on their own asks.
   while (freePlaces(g) > 0)
-    if (const uint64_t player = pickWaiting(key, g.pool, now, false)) joinHost(player, key, now, out);
+    if (const uint64_t player = pickWaiting(key, g.pool, now, false); player && registry.find(player)->rank == 0)
+      joinHost(player, key, now, out);
     else return;
 }
 
@@ -557,37 +582,48 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
   if (pool == pools.end()) return 0;
   auto& hostsWithRoom = pool->second.hosts;
   auto it = hostsWithRoom.begin();
+  uint64_t slow = 0;  // the best one that has not shown its last player yet
+  int slowRank = 0;
   for (int looked = 0; it != hostsWithRoom.end() && looked < CANDIDATES; ++looked) {
-    const uint64_t host = std::get<2>(*it);
+    const auto [rank, turn, host] = *it;
+    if (slow && rank >= slowRank) break;
+    const Game& g = *registry.find(host);
     if (isHeld(host, now)) {
       registry.find(host)->bHeld = true;
       it = hostsWithRoom.erase(it);
-    } else if (mayMeet(player, host, now)) {
-      return host;
-    } else {
-      ++it;
+      continue;
     }
+    if (mayMeet(player, host, now)) {
+      if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
+      if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
+    }
+    ++it;
   }
-  return 0;
+  return slow;
 }
 
 // The best waiting game of the pool (least doubted, then longest waiting) that `other` may meet
 // and that still asks; to pair, each side must have waited long enough for the other's doubt.
-uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing) const {
+uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing,
+                                   int fromRank) const {
   auto pool = pools.find(poolName);
   if (pool == pools.end()) return 0;
   const Game& self = *registry.find(other);
+  const auto& waiting = pool->second.waiting;
   int looked = 0;
-  for (const auto& [rank, since, key] : pool->second.waiting) {
+  for (auto it = waiting.lower_bound({fromRank, -HUGE_VAL, 0}); it != waiting.end(); ++it) {
+    const auto& [rank, since, key] = *it;
     if (++looked > CANDIDATES) break;
     const Game& g = *registry.find(key);
     if (key == other || !mayMeet(key, other, now)) continue;
-    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && mayPair(self, g, now))) return key;
+    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(self, g, now))) return key;
   }
   return 0;
 }
 
+// Two doubted games risk nobody honest.
 bool MasterServer::mayPair(const Game& a, const Game& b, double now) const {
+  if (a.rank > 0 && b.rank > 0) return true;
   return now - a.registeredAt >= b.rank * PATIENCE && now - b.registeredAt >= a.rank * PATIENCE;
 }
 

@@ -126,14 +126,18 @@ public:
   static constexpr double HOST_FAILS_AFTER = 4.5;
   // A waiting game silent for longer (two asks lost) is not paired.
   static constexpr double ASK_SILENCE = 5.0;
-  // A doubted waiting game is paired with one that has waited this long per step of its doubt.
-  static constexpr double PATIENCE = 2.0;
-  // A player with nobody to pair with joins a doubted host once it has waited this per step.
-  static constexpr double HOST_PATIENCE = 1.0;
+  // A game is paired with a doubted one, or joins a doubted host when nobody better is there,
+  // once it has waited this long per step of the other's doubt (a failure costs ~13 s).
+  static constexpr double PATIENCE = 4.0;
   static constexpr int MAX_RANK = 16;
+  // What a match the game never took (it asked on past MATCH_TIME) weighs against it.
+  static constexpr double IGNORED_MATCH = 1.0;
   static constexpr double FAIL_WINDOW = 30.0;
   // A joiner is in within 8 s, and the host's heartbeat comes a second later.
   static constexpr double SHOW_TIME = 10.0;
+  // An honest host shows its player within this (the join, then its heartbeat a second later):
+  // one that has not is offered as if a step more doubted.
+  static constexpr double SHOW_SOON = 4.0;
   static constexpr int HOLD_FAILURES = 3;
   static constexpr double FAILURE_MEMORY = 600.0;  // failures older than this count no more
   static constexpr double HOST_HOLD = 60.0;
@@ -215,7 +219,7 @@ private:
   void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
   uint64_t pickHost(uint64_t player, const std::string& poolName, double now);
-  uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing) const;
+  uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
   bool mayPair(const Game& a, const Game& b, double now) const;
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
@@ -225,13 +229,14 @@ private:
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
   void believeFailure(uint64_t player, Player& p, double now);
+  void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
   int rankOf(uint64_t key, double now) const;
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host) const;
   void credit(uint64_t host, Game& g, int count);
-  void recount(uint64_t host, Game& g, int clients);
+  uint32_t recount(uint64_t host, Game& g, int clients);
   template <class V>
   V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
   bool isWaiting(const Game& g) const;
