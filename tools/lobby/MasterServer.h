@@ -27,7 +27,9 @@
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. A failure is believed once the returning session asks again (the game asks
 // only after its registration was answered); until then the returner is not matched. A
-// player is not sent again, for REJOIN_HOLD, to the game it failed with.
+// player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
+// against itself by asking on past its match time (it never took its match) and by a count
+// that falls while a player it showed has not left.
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
