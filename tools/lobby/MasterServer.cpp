@@ -525,6 +525,7 @@ void MasterServer::index(uint64_t key, const Game& g) {
   const IndexEntry e = indexEntryOf(g);
   if (!e.bWaiting && !e.bRoom) return;
   Pool& pool = pools[g.pool];
+  g.filedIn = &pool;
   if (e.bWaiting) pool.waiting.emplace(e.rank, e.registeredAt, key);
   if (e.bRoom) pool.hosts.emplace(e.rank, e.offeredAt, key);
 }
@@ -552,6 +553,8 @@ void MasterServer::forget(uint64_t key) {
 // and a clean record takes the best waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
+  // Alone in its pool: nobody to meet. (A game that may match is filed, so its pool is there.)
+  if (g.filedIn->waiting.size() + g.filedIn->hosts.size() <= 1) return;
   if (isWaiting(g)) {
     // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
     if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)

@@ -73,6 +73,8 @@ struct MasterServerLimits {
 };
 
 class MasterServer {
+  struct Pool;
+
 public:
   using Limits = MasterServerLimits;
   // What happened since the last summary line.
@@ -113,6 +115,7 @@ public:
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
     uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
     double queuedAt = 0.0;    // time of its newest entry in the expiry queue
+    mutable const Pool* filedIn = nullptr;  // its pool's index, while it is filed there
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
