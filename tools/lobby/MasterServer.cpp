@@ -58,7 +58,7 @@ std::string MasterServer::poolOf(const MasterServerDatagram::Heartbeat& h) {
 }
 
 bool MasterServer::isWaiting(const Game& g) const {
-  return !g.heartbeat.bHosting && !g.heartbeat.bDoNotMatch && !g.bMatched && !g.bProving;
+  return !g.heartbeat.bHosting && !g.heartbeat.bDoNotMatch && !g.bMatched;
 }
 
 int MasterServer::freePlaces(const Game& g) const {
@@ -184,9 +184,6 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   if (bNewSession) {
     startSession(key, g, now);
   } else {
-    // Asking again after its return: its failure is believed.
-    g.bProving = false;
-    if (p && p->suspect != 0) believeFailure(key, *p, now);
     if (!h.bHosting && g.bMatched) {
       // Waiting past its match time: it never took its match (the game stops asking when it
       // does), which let its partner down; it waits anew, kept apart from nobody.
@@ -248,7 +245,6 @@ void MasterServer::startSession(uint64_t key, Game& g, double now) {
   if (p) judgeReturn(key, g, *p, now);
   g.pending = g.showing = 0;
   g.bMatched = false;
-  g.bProving = p && p->suspect != 0;
   g.registeredAt = g.offeredAt = now;
 }
 
@@ -273,29 +269,19 @@ bool MasterServer::wasShown(uint64_t joiner, uint64_t host) const {
   return p && p->shownBy == host;
 }
 
-// Kept from `suspect` at once; counted against it when the player asks again.
+// Kept from `suspect` for a while, and counted against it.
 void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double since, double now) {
+  ++counted.failedJoins;
   // One that failed with another game a moment ago shares the blame between the two.
-  const bool bFailsElsewhere = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
+  const bool bShared = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
-  p.suspect = suspect;
-  p.suspectWeight = bFailsElsewhere ? 0.5 : 1.0;
-  p.suspectSince = since;
-  p.suspectAt = now;
-}
-
-void MasterServer::believeFailure(uint64_t player, Player& p, double now) {
-  const uint64_t suspect = std::exchange(p.suspect, 0);
-  if (now - p.suspectAt > FAIL_WINDOW) return;
-  ++counted.failedJoins;
-  const bool bShared = p.suspectWeight < 1.0;
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
-                        addressOf(player).toString().c_str(), p.suspectSince, addressOf(suspect).toString().c_str(),
+                        addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
                         bShared ? " (nor another game a moment before: half counted)" : "");
   });
-  countFailure(suspect, ipOf(player), p.suspectWeight, now);
+  countFailure(suspect, ipOf(player), bShared ? 0.5 : 1.0, now);
 }
 
 // A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its

@@ -25,9 +25,8 @@
 // (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to join,
 // unless its host's count rose to show it and did not fall while it was there; a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
-// its joiner. A failure is believed once the returning session asks again (the game asks
-// only after its registration was answered); until then the returner is not matched. A
-// player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
+// its joiner. Only a player the lobby matched, back from its own address and port, is judged.
+// A player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
 // against itself by asking on past its match time (it never took its match) and by a count
 // that falls while a player it showed has not left.
 //
@@ -109,7 +108,6 @@ public:
     int pending = 0;                       // ...as many as that
     bool bHeld = false;       // held when last looked at (what the index shows)...
     int rank = 0;             // ...and its doubt, in steps of 1/2 failure
-    bool bProving = false;    // a returner whose failure is believed at its first ask
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -195,8 +193,6 @@ private:
     uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
-    uint64_t suspect = 0;      // a failure not yet believed: with this game...
-    double suspectWeight = 0.0, suspectSince = 0.0, suspectAt = 0.0;  // ...weighing this
   };
   struct Failure {
     uint32_t ip = 0;
@@ -233,7 +229,6 @@ private:
   void startSession(uint64_t key, Game& g, double now);
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
-  void believeFailure(uint64_t player, Player& p, double now);
   void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
