@@ -50,4 +50,29 @@ TEST(FlatMapTest, AgreesWithAMapThroughInsertsErasesAndGrowth) {
   }
 }
 
+// A table at its limit forgets its oldest entry: not one erased since (nor a key inserted again
+// after its erasure, which is new), and what it keeps stays findable, through many rounds.
+TEST(FlatMapTest, FullTableEvictsItsOldestEntry) {
+  FlatMap<int> table;
+  bool bEvicted = false;
+  for (uint64_t key = 1; key <= 3; ++key) table.insertWithin(key, 3, bEvicted) = int(key);
+  EXPECT_FALSE(bEvicted);
+  table.erase(1);
+  table.insertWithin(1, 3, bEvicted) = 10;  // 1 is now the newest
+  EXPECT_FALSE(bEvicted);
+  table.insertWithin(4, 3, bEvicted) = 4;
+  EXPECT_TRUE(bEvicted);
+  EXPECT_EQ(table.count(2), 0u) << "the oldest";
+  ASSERT_TRUE(table.find(1) && table.find(3) && table.find(4));
+  EXPECT_EQ(*table.find(1), 10);
+  for (uint64_t key = 5; key < 5000; ++key) {
+    table.insertWithin(key, 3, bEvicted);
+    if (key % 7 == 0) table.erase(key - 1);
+    ASSERT_LE(table.size(), 3u);
+    ASSERT_TRUE(table.find(key)) << key;
+  }
+  EXPECT_EQ(table.count(4998), 1u);
+  EXPECT_EQ(table.count(4990), 0u);
+}
+
 }  // namespace

@@ -15,176 +15,11 @@
 #include <vector>
 
 #include "LobbyRun.h"
+#include "LobbyWorld.h"
 
 namespace {
 
-constexpr double LOBBY_INTERVAL = 20.0, LOBBY_EXPIRY = 45.0;
-
-// Players, honest hosts and fakes meeting through the master server, each doing what the game
-// does: a waiting game asks again every 2 s; a joiner is in its host's game a moment after its
-// match or, when nobody answers, gives up 8 s after it and presses "Try again" a second later (a
-// new session from the same address and port); a host heartbeats every interval while it has
-// room, a second after a player arrives and 5 s after an in-game match, and is silent while
-// full. A fake heartbeats every second with the count it chooses and lets nobody in. Players
-// stay `stay` seconds once they are in, then leave (and withdraw).
-class LobbyWorld {
-public:
-  static constexpr double STEP = 0.1;
-  static constexpr double JOIN_DELAY = 0.3;  // from a match to the joiner's arrival
-  static constexpr double GIVE_UP = 8.0;
-  static constexpr double TRY_AGAIN = 1.0;
-  static constexpr double ASK_AGAIN = 2.0;
-
-  struct Player {
-    NetAddress address;
-    double arriveAt = 0.0;
-    enum State { ABSENT, WAITING, ARRIVING, IN, HOSTING, JOINING_NOBODY, AWAY, GONE } state = ABSENT;
-    double nextAt = 0.0;  // its next ask, its giving up, its trying again or its leaving
-    NetAddress in;        // the host whose game it is in
-    double metAt = -1.0;  // when it was first in a game with another player
-    std::vector<std::pair<double, NetAddress>> fakesTried;
-  };
-  struct Host {
-    int places = 4;
-    int clients = 1;
-    double nextBeat = 1e9;
-    NetAddress player;  // its own player, for a host that was a waiting player (else 0.0.0.0:0)
-    std::vector<double> arrivedAt;  // when each of its players came in
-  };
-  struct Fake {
-    std::function<int(int beat)> count;  // its count on its `beat`th heartbeat
-    int places = 4;
-    int beats = 0;
-  };
-
-  explicit LobbyWorld(MasterServer& master, double stay = 1e9) : master(master), stay(stay) {}
-
-  void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
-  void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
-  void addPlayer(NetAddress at, double arriveAt) {
-    Player& p = players[at];
-    p.address = at;
-    p.arriveAt = arriveAt;
-  }
-
-  void runUntil(double until) {
-    for (; now <= until + 1e-9; now += STEP) step();
-  }
-
-  // Seconds from arrival to being in a game with another player, of every player (-1: never).
-  std::vector<double> waits() const {
-    std::vector<double> out;
-    for (const auto& [address, p] : players) out.push_back(p.metAt < 0.0 ? -1.0 : p.metAt - p.arriveAt);
-    return out;
-  }
-  int sessionsSentToFakes() const {
-    int count = 0;
-    for (const auto& [address, p] : players) count += int(p.fakesTried.size());
-    return count;
-  }
-  int refusedFull = 0;  // joiners a full host turned away (the lobby sent more than its places)
-
-  MasterServer& master;
-  double stay;
-  std::map<NetAddress, Player, LobbyAddressOrder> players;
-  std::map<NetAddress, Host, LobbyAddressOrder> hosts;
-  std::map<NetAddress, Fake, LobbyAddressOrder> fakes;
-  std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> arrivals;  // time, (joiner, host)
-  double now = 0.0;
-
-private:
-  void beat(const LobbyHeartbeat& h, NetAddress from) {
-    const LobbyReplies replies = lobbyBeat(master, h, from, now);
-    // Hosts first: a pair's joiner then finds its host in place.
-    for (const bool bHosts : {true, false})
-      for (const auto& [to, reply] : replies)
-        if (reply.kind == MasterServerDatagram::MATCH && reply.bHost == bHosts) take(to, reply);
-  }
-  void take(NetAddress to, const MasterServerDatagram::Reply& match) {
-    if (auto host = hosts.find(to); host != hosts.end()) {  // an in-game match
-      if (host->second.clients < host->second.places) host->second.nextBeat = now + 5.0;
-      return;
-    }
-    auto it = players.find(to);
-    if (it == players.end() || it->second.state != Player::WAITING) return;  // a fake, or a copy
-    Player& p = it->second;
-    if (match.bHost) {
-      p.state = Player::HOSTING;
-      hosts[to] = Host{4, 1, 1e9, to, {}};
-    } else if (fakes.count(match.peer)) {
-      p.state = Player::JOINING_NOBODY;
-      p.nextAt = now + GIVE_UP;
-      p.fakesTried.push_back({now, match.peer});
-    } else {
-      p.state = Player::ARRIVING;
-      arrivals.push_back({now + JOIN_DELAY, {to, match.peer}});
-    }
-  }
-  void arrive(NetAddress joiner, NetAddress at) {
-    Player& p = players.at(joiner);
-    Host& host = hosts.at(at);
-    if (host.clients >= host.places) {
-      ++refusedFull;
-      p.state = Player::JOINING_NOBODY;
-      p.nextAt = now;  // turned away at once
-      return;
-    }
-    ++host.clients;
-    host.arrivedAt.push_back(now);
-    host.nextBeat = now + 1.0;
-    p.state = Player::IN;
-    p.in = at;
-    p.nextAt = now + stay;
-    p.metAt = now;
-    if (auto own = players.find(host.player); own != players.end() && own->second.metAt < 0.0) own->second.metAt = now;
-  }
-  void step() {
-    for (auto& [address, fake] : fakes) {
-      if (now + 1e-9 < fake.beats * 1.0) continue;
-      beat(lobbyHost(fake.count(fake.beats), fake.places), address);
-      ++fake.beats;
-    }
-    std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> due;
-    std::erase_if(arrivals, [&](const auto& a) { return a.first <= now + 1e-9 ? (due.push_back(a), true) : false; });
-    for (const auto& [at, who] : due) arrive(who.first, who.second);
-    for (auto& [address, host] : hosts) {
-      if (now + 1e-9 < host.nextBeat || host.clients >= host.places) continue;
-      host.nextBeat = now + LOBBY_INTERVAL;
-      beat(lobbyHost(host.clients, host.places), address);
-    }
-    for (auto& [address, p] : players) act(p);
-  }
-  void act(Player& p) {
-    const bool bDue = now + 1e-9 >= p.nextAt;
-    if (p.state == Player::ABSENT && now + 1e-9 >= p.arriveAt) {
-      p.state = Player::WAITING;
-      p.nextAt = now + ASK_AGAIN;
-      beat(lobbyWaitingGame(true), p.address);
-    } else if (p.state == Player::WAITING && bDue) {
-      p.nextAt = now + ASK_AGAIN;
-      beat(lobbyWaitingGame(false), p.address);
-    } else if (p.state == Player::JOINING_NOBODY && bDue) {
-      lobbyWithdraw(master, p.address, now);
-      p.state = Player::AWAY;
-      p.nextAt = now + TRY_AGAIN;
-    } else if (p.state == Player::IN && bDue) {
-      Host& host = hosts.at(p.in);
-      --host.clients;
-      host.nextBeat = now + 1.0;
-      lobbyWithdraw(master, p.address, now);
-      p.state = Player::GONE;
-    } else if (p.state == Player::AWAY && bDue) {
-      p.state = Player::ABSENT;
-      p.arriveAt = std::min(p.arriveAt, now);
-      act(p);
-    }
-  }
-};
-
-double percentile90(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[(values.size() * 9 + 9) / 10 - 1];
-}
+constexpr double LOBBY_INTERVAL = LobbyWorld::INTERVAL, LOBBY_EXPIRY = LobbyWorld::EXPIRY;
 
 // One fake (at the lowest address, so that an order by address would offer it first) among
 // three honest hosts of four places, and a stream of 40 players, one every 2 s, from addresses
@@ -213,10 +48,9 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
     const std::vector<double> waits = world.waits();
     EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << c.what << ": players who never met";
     EXPECT_LT(percentile90(waits), 10.0) << c.what;
-    // A fair share: the fake is one of four hosts at first; it takes players until three of
-    // them have come back, then it is held.
-    EXPECT_LE(world.sessionsSentToFakes(), 6) << c.what;
-    EXPECT_GE(master.counters().held, 1u) << c.what;
+    // Less than a fair share: the fake is one of four hosts at first; once players come back
+    // from it, it gets one only when nobody better has room.
+    EXPECT_LE(world.sessionsSentToFakes(), 3) << c.what;
     for (const auto& [address, p] : world.players)
       for (size_t i = 1; i < p.fakesTried.size(); ++i)
         EXPECT_GE(p.fakesTried[i].first - p.fakesTried[i - 1].first, MasterServer::REJOIN_HOLD)
@@ -268,37 +102,46 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
 }
 
 // Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
-// same address and port 9 s after its match. A host they came back from once is held by
-// nobody; once three addresses failed with it, none staying in between, it is held. A player
-// is not sent again to a host it failed with, for two minutes.
+// same address and port 9 s after its match and asks 2 s later. A host they came back from once
+// is held by nobody (it waits a little longer for its next player); once three addresses failed
+// with it, none staying in between, it is held. A player is not sent again to a host it failed
+// with, for two minutes.
 TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
   const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0xC0A80002, 23007);
   run.beat(master, lobbyHost(1), host, 0.0);
+  double t = 0.0;
   for (uint32_t p = 1; p <= 3; ++p) {
-    const double t = 10.0 * p;
-    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t);
-    ASSERT_EQ(run.peers(lobbyPlayer(p)), std::vector<NetAddress>{host}) << "player " << p;
-    lobbyWithdraw(master, lobbyPlayer(p), t + 8.0);
-    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), t + 9.0);  // back, from the same port
+    t += 20.0;
+    const NetAddress player = lobbyPlayer(p);
+    run.beat(master, lobbyWaitingGame(true), player, t);
+    for (int ask = 1; ask <= 15 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
+    ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
+    lobbyWithdraw(master, player, t + 8.0);
+    run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
+    run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
     EXPECT_EQ(master.counters().held, p < 3 ? 0u : 1u) << "after player " << p;
-    const std::vector<NetAddress> peers = run.peers(lobbyPlayer(p));
+    const std::vector<NetAddress> peers = run.peers(player);
     EXPECT_EQ(std::count(peers.begin(), peers.end(), host), 1) << "player " << p << " sent back to it";
-    run.beat(master, lobbyHost(1), host, t + 9.5);  // the players never showed
+    run.beat(master, lobbyHost(1), host, t + 11.5);  // the players never showed
+    lobbyWithdraw(master, player, t + 12.0);          // and this one gave up
   }
   EXPECT_EQ(master.counters().failedJoins, 3u);
-  run.beat(master, lobbyHost(1), other, 45.0);
-  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), 46.0);
+  run.beat(master, lobbyHost(1), other, t + 13.0);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), t + 14.0);
   EXPECT_EQ(run.peers(lobbyPlayer(4)), std::vector<NetAddress>{other}) << "the held host gets nobody";
-  run.beat(master, lobbyHost(1), host, 100.0);  // the hold is over
-  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), 101.0);
-  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{host});
+  lobbyWithdraw(master, other, t + 79.0);
+  run.beat(master, lobbyHost(1), host, t + 80.0);  // the hold is over
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), t + 81.0);
+  for (double ask = t + 83.0; ask < t + 120.0 && run.peers(lobbyPlayer(5)).empty(); ask += 2.0)
+    run.beat(master, lobbyWaitingGame(false), lobbyPlayer(5), ask);
+  EXPECT_EQ(run.peers(lobbyPlayer(5)), std::vector<NetAddress>{host}) << "nobody better has room";
 }
 
 // Two players behind one address: the one that fails its join is kept from that host, the other
-// is still sent there. A fake and an honest host behind one router: the fake is held, the
-// honest host keeps getting players.
+// is still sent there. A fake and an honest host behind one router: the fake gets few players
+// once they come back from it, the honest host keeps getting players.
 TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -309,9 +152,11 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     run.beat(master, lobbyWaitingGame(true), first, 1.0);
     lobbyWithdraw(master, first, 9.0);
     run.beat(master, lobbyWaitingGame(true), first, 10.0);  // back: it could not get in
-    run.beat(master, lobbyWaitingGame(true), second, 11.0);
     EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
-    EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is";
+    lobbyWithdraw(master, first, 10.5);  // and gave up
+    run.beat(master, lobbyWaitingGame(true), second, 11.0);
+    for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
+    EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
   }
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyWorld world(master, 10.0);
@@ -319,12 +164,15 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   world.addFake(fake, [](int) { return 1; });
   world.addHost(honest, 4, 0.5);
   for (uint32_t p = 1; p <= 12; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 3.0 * (p - 1));
-  while (master.counters().held == 0 && world.now < 60.0) world.runUntil(world.now + 1.0);
-  ASSERT_EQ(master.counters().held, 1u) << "the fake";
-  const auto beforeHold = world.hosts.at(honest).arrivedAt.size();
   world.runUntil(120.0);
-  EXPECT_GT(beforeHold, 0u) << "the honest host had its turns";
-  EXPECT_GT(world.hosts.at(honest).arrivedAt.size(), beforeHold) << "and players after the fake's hold";
+  double firstToFake = 1e9;
+  for (const auto& [address, p] : world.players)
+    for (const auto& tried : p.fakesTried) firstToFake = std::min(firstToFake, tried.first);
+  ASSERT_LT(firstToFake, 1e9) << "the fake had its turn";
+  EXPECT_LE(world.sessionsSentToFakes(), 3) << "the fake, once players came back from it";
+  const std::vector<double>& arrived = world.hosts.at(honest).arrivedAt;
+  EXPECT_GT(std::count_if(arrived.begin(), arrived.end(), [&](double at) { return at > firstToFake + 12.0; }), 0)
+      << "the honest host of that address had players after the fake's players came back";
   const std::vector<double> waits = world.waits();
   EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << "players who never met";
 }
@@ -370,11 +218,15 @@ TEST(MasterServerMatchingTest, LostMatchIsSentAgainToAPlayerThatAsksAgain) {
   ASSERT_EQ(pairAgain.size(), 2u) << "a pair's match goes out again too";
   EXPECT_EQ(pairAgain[1].first, late);
   EXPECT_TRUE(pairAgain[1].second.bHost);
-  // Every ask of the partner was lost until its match time was over: it is matched anew, with
-  // whoever is there, and no host is held or kept from it.
+  // Every ask of the partner was lost until its match time was over: it is matched anew (once
+  // the newcomer has waited for the doubt of a match it never took), and no host is held or
+  // kept from it.
   const NetAddress newcomer = lobbyPlayer(6);
   run.beat(master, lobbyWaitingGame(true), newcomer, 14.0);
-  run.beat(master, lobbyWaitingGame(false), partner, 16.0);
+  for (double t = 16.0; t < 40.0 && run.peers(partner).back() != newcomer; t += 2.0) {
+    run.beat(master, lobbyWaitingGame(false), partner, t);
+    run.beat(master, lobbyWaitingGame(false), newcomer, t + 1.0);
+  }
   EXPECT_EQ(run.peers(partner).back(), newcomer);
   EXPECT_EQ(master.counters().failedJoins, 0u);
   EXPECT_EQ(master.counters().held, 0u);
@@ -437,27 +289,29 @@ TEST(MasterServerMatchingTest, HonestHostGetsPlayersUpToItsPlaces) {
 }
 
 // Hosts with room are offered in turn, the one least recently sent a player first, whatever
-// their addresses; a new host waits behind those already there.
+// their addresses; a new host waits behind those already there. (Each host shows its player a
+// moment after the match, as honest hosts do.)
 TEST(MasterServerMatchingTest, HostsWithRoomAreOfferedInTurn) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
   const NetAddress low = lobbyPlayer(0x01000001), middle = lobbyPlayer(0x80000001), high = lobbyPlayer(0xF0000001);
+  const NetAddress late = lobbyPlayer(0x00000050);
+  std::map<NetAddress, int, LobbyAddressOrder> clients{{high, 1}, {low, 1}, {middle, 1}, {late, 1}};
   run.beat(master, lobbyHost(1), high, 0.0);
   run.beat(master, lobbyHost(1), low, 0.1);
   run.beat(master, lobbyHost(1), middle, 0.2);
   std::vector<NetAddress> order;
-  for (uint32_t p = 1; p <= 6; ++p) {
+  const auto join = [&](uint32_t p) {
     run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), 1.0 + p);
-    order.push_back(run.peers(lobbyPlayer(p)).at(0));
-  }
+    const NetAddress host = run.peers(lobbyPlayer(p)).at(0);
+    order.push_back(host);
+    run.beat(master, lobbyHost(++clients[host]), host, 1.5 + p);
+  };
+  for (uint32_t p = 1; p <= 6; ++p) join(p);
   EXPECT_EQ(order, (std::vector<NetAddress>{high, low, middle, high, low, middle}));
-  const NetAddress late = lobbyPlayer(0x00000050);
   run.beat(master, lobbyHost(1), late, 7.5);
   order.clear();
-  for (uint32_t p = 7; p <= 10; ++p) {
-    run.beat(master, lobbyWaitingGame(true), lobbyPlayer(p), 1.0 + p);
-    order.push_back(run.peers(lobbyPlayer(p)).at(0));
-  }
+  for (uint32_t p = 7; p <= 10; ++p) join(p);
   EXPECT_EQ(order, (std::vector<NetAddress>{high, low, middle, late}));
 }
 
@@ -483,6 +337,101 @@ TEST(MasterServerMatchingTest, RandomTrafficKeepsTheIndexSound) {
     ASSERT_TRUE(master.isIndexSound()) << "step " << i;
   }
   EXPECT_GT(master.counters().matches + master.counters().resent, 0u);
+}
+
+// A default host of two places has one for a player: a player sent to it that gives up and
+// withdraws frees it at once, and the player waiting is sent there at its next ask (not when
+// the host's next heartbeat, up to 20 s later, shows the place free).
+TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), gone = lobbyPlayer(1), next = lobbyPlayer(2);
+  run.beat(master, lobbyHost(1, 2), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), gone, 1.0);
+  ASSERT_EQ(run.peers(gone), std::vector<NetAddress>{host});
+  run.beat(master, lobbyWaitingGame(true), next, 2.0);
+  for (double t = 4.0; t <= 8.0; t += 2.0) run.beat(master, lobbyWaitingGame(false), next, t);
+  EXPECT_TRUE(run.peers(next).empty()) << "no place while the other may be on its way";
+  lobbyWithdraw(master, gone, 9.0);
+  run.beat(master, lobbyWaitingGame(false), next, 10.0);
+  EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+}
+
+// Players who came in (the host's count rose a second later and stayed up while they were
+// there), played 7.5 s, left and pressed "Try again" 3 s later did not fail to join: three of
+// them hold nobody, and the next player is sent there at once. A count that rises and falls
+// back while the player has not left shows nobody: those players failed.
+TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
+  struct Case {
+    const char* what;
+    double countFallsAt;  // after the match; the player leaves at 8.8 s
+    uint64_t failedJoins;
+    bool bNextSentAtOnce;
+  };
+  const Case cases[] = {
+      {"its count stays up until the player leaves", 9.8, 0, true},
+      {"its count falls back while the player is there", 2.3, 3, false},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+    run.beat(master, lobbyHost(1), host, 0.0);
+    for (uint32_t p = 1; p <= 3; ++p) {
+      double now = 40.0 * p;
+      const NetAddress player = lobbyPlayer(p);
+      run.beat(master, lobbyWaitingGame(true), player, now);
+      while (run.peers(player).empty() && now < 40.0 * p + 30.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
+      ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what << ", player " << p;
+      run.beat(master, lobbyHost(2), host, now + 1.3);  // it came in
+      if (c.countFallsAt < 8.8) run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
+      lobbyWithdraw(master, player, now + 8.8);
+      if (c.countFallsAt >= 8.8) run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
+      run.beat(master, lobbyWaitingGame(true), player, now + 11.8);  // "Try again"
+      run.beat(master, lobbyWaitingGame(false), player, now + 13.8);
+      lobbyWithdraw(master, player, now + 14.0);  // and quit
+    }
+    EXPECT_EQ(master.counters().failedJoins, c.failedJoins) << c.what;
+    const NetAddress next = lobbyPlayer(9);
+    run.beat(master, lobbyWaitingGame(true), next, 200.0);
+    EXPECT_EQ(run.peers(next) == std::vector<NetAddress>{host}, c.bNextSentAtOnce) << c.what;
+  }
+}
+
+// Three players of one address (ports of their own) fail to join one host, players of two
+// addresses another: one address counts once, so neither is held and, when both have room, the
+// first is offered before the other although it was sent a player more recently.
+TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress once = lobbyPlayer(0xC0A80001, 23007), twice = lobbyPlayer(0xC0A80002, 23007);
+  const auto fail = [&](NetAddress player, NetAddress host, double& now) {
+    run.beat(master, lobbyWaitingGame(true), player, now);
+    while (run.peers(player).empty() && now < 400.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
+    ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << player.toString();
+    lobbyWithdraw(master, player, now + 8.0);
+    run.beat(master, lobbyWaitingGame(true), player, now + 9.0);
+    run.beat(master, lobbyWaitingGame(false), player, now + 11.0);
+    lobbyWithdraw(master, player, now + 11.5);
+    now += 20.0;
+  };
+  double now = 1.0;
+  run.beat(master, lobbyHost(4), once, 0.0);  // full
+  run.beat(master, lobbyHost(1), twice, 0.0);
+  fail(lobbyPlayer(0x0B000001), twice, now);
+  fail(lobbyPlayer(0x0C000001), twice, now);
+  run.beat(master, lobbyHost(4), twice, now);
+  run.beat(master, lobbyHost(1), once, now);
+  for (const uint16_t port : {40000, 40001, 40002}) fail(lobbyPlayer(0x0A000001, port), once, now);
+  EXPECT_EQ(master.counters().failedJoins, 5u);
+  EXPECT_EQ(master.counters().held, 0u);
+  run.beat(master, lobbyHost(1), twice, now);
+  run.beat(master, lobbyHost(1), once, now);
+  const NetAddress next = lobbyPlayer(0x0D000001);
+  run.beat(master, lobbyWaitingGame(true), next, now + 1.0);
+  for (double ask = now + 3.0; run.peers(next).empty() && ask < now + 40.0; ask += 2.0)
+    run.beat(master, lobbyWaitingGame(false), next, ask);
+  EXPECT_EQ(run.peers(next), std::vector<NetAddress>{once});
 }
 
 }  // namespace

@@ -151,4 +151,25 @@ TEST(MasterServerTest, LogLinesAreBoundedAndSayWhatWasLeftOut) {
   EXPECT_EQ(master.takeLog().size(), 1u) << "a new minute has its own share";
 }
 
+// With room for four players remembered, six paired players push out the oldest: the newest
+// pair is remembered (its match goes out again when it asks), and the summary counts the
+// entries forgotten.
+TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndSaySo) {
+  MasterServerLimits limits;
+  limits.trackedAddresses = 4;
+  MasterServer master(20.0, 45.0, limits);
+  master.tick(0.0);
+  for (uint32_t p = 1; p <= 6; ++p) lobbyBeat(master, lobbyWaitingGame(true), lobbyPlayer(0x0A000000 + p), 1.0 + 0.1 * p);
+  EXPECT_EQ(master.counters().matches, 3u);
+  const LobbyReplies again = lobbyBeat(master, lobbyWaitingGame(false), lobbyPlayer(0x0A000006), 3.0);
+  ASSERT_EQ(again.size(), 2u) << "the newest match is remembered";
+  EXPECT_EQ(again[0].second.peer, lobbyPlayer(0x0A000005));
+  EXPECT_EQ(master.counters().evicted, 2u);
+  master.tick(61.0);
+  std::string text;
+  for (const std::string& line : master.takeLog()) text += line + "\n";
+  EXPECT_NE(text.find("2 evicted from full tables"), std::string::npos) << text;
+  EXPECT_NE(text.find("full: the oldest of"), std::string::npos) << text;
+}
+
 }  // namespace

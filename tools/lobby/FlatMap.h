@@ -2,9 +2,12 @@
 // A hash table from 64-bit keys (not 0) to values held in the table itself: open addressing with
 // linear probing, at most half full, so that finding a key is usually one cache line, which can
 // be loaded ahead (prefetch). Inserting may move every value and erasing may move some: no
-// pointer to a value outlives the next insert or erase.
+// pointer to a value outlives the next insert or erase. A table given a limit makes room by
+// erasing its oldest entry (the one inserted first).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -17,10 +20,8 @@ public:
   size_t count(uint64_t key) const { return find(key) ? 1 : 0; }
   V* find(uint64_t key) { return const_cast<V*>(std::as_const(*this).find(key)); }
   const V* find(uint64_t key) const {
-    for (size_t i = home(key);; i = (i + 1) & mask()) {
-      if (slots[i].key == key) return &slots[i].value;
-      if (slots[i].key == 0) return nullptr;
-    }
+    const Slot* s = slotOf(key);
+    return s ? &s->value : nullptr;
   }
   void prefetch(uint64_t key) const { __builtin_prefetch(&slots[home(key)]); }
 
@@ -28,10 +29,20 @@ public:
   V& insert(uint64_t key) {
     if (2 * (used + 1) > slots.size()) grow();
     ++used;
-    return place(key, V());
+    if (order.size() > 2 * used + 16) reorder();
+    order.emplace_back(key, ++born);
+    return place(key, V(), born);
+  }
+
+  // As insert, but a table holding `limit` entries first erases its oldest; true when it did.
+  V& insertWithin(uint64_t key, size_t limit, bool& bEvicted) {
+    bEvicted = used >= limit && limit > 0;
+    if (bEvicted) eraseOldest();
+    return insert(key);
   }
 
   void erase(uint64_t key) {
+    if (key == 0) return;
     size_t hole = home(key);
     while (slots[hole].key != key) {
       if (slots[hole].key == 0) return;
@@ -58,7 +69,7 @@ public:
     for (Slot& s : old)
       if (s.key != 0 && !pred(s.key, s.value)) {
         ++used;
-        place(s.key, std::move(s.value));
+        place(s.key, std::move(s.value), s.born);
       }
   }
 
@@ -76,14 +87,16 @@ public:
 private:
   struct Slot {
     uint64_t key = 0;
+    uint64_t born = 0;  // its insertion's number
     V value{};
   };
   size_t mask() const { return slots.size() - 1; }
   size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask(); }
-  V& place(uint64_t key, V&& value) {
+  V& place(uint64_t key, V&& value, uint64_t bornAt) {
     size_t i = home(key);
     while (slots[i].key != 0) i = (i + 1) & mask();
     slots[i].key = key;
+    slots[i].born = bornAt;
     slots[i].value = std::move(value);
     return slots[i].value;
   }
@@ -91,9 +104,32 @@ private:
     std::vector<Slot> old(slots.size() * 2);
     old.swap(slots);
     for (Slot& s : old)
-      if (s.key != 0) place(s.key, std::move(s.value));
+      if (s.key != 0) place(s.key, std::move(s.value), s.born);
+  }
+  const Slot* slotOf(uint64_t key) const {
+    for (size_t i = home(key);; i = (i + 1) & mask()) {
+      if (slots[i].key == key) return &slots[i];
+      if (slots[i].key == 0) return nullptr;
+    }
+  }
+  // Entries of `order` whose key was erased (or inserted again since) are skipped.
+  void eraseOldest() {
+    while (!order.empty()) {
+      const auto [key, bornAt] = order.front();
+      order.pop_front();
+      if (const Slot* s = slotOf(key); s && s->born == bornAt) return erase(key);
+    }
+  }
+  // The insertion order again, without the entries of erased keys.
+  void reorder() {
+    order.clear();
+    for (const Slot& s : slots)
+      if (s.key != 0) order.emplace_back(s.key, s.born);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   }
 
   std::vector<Slot> slots;
   size_t used = 0;
+  std::deque<std::pair<uint64_t, uint64_t>> order;  // key and insertion number, oldest first
+  uint64_t born = 0;
 };

@@ -179,12 +179,21 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
   const IndexEntry before = indexEntryOf(g);
   const bool bNewSession = bNew || h.bReplyRequested;
+  uint32_t letDown = 0;     // the address of a partner it let down...
+  uint32_t liedAbout = 0;  // ...or of one its count showed and then dropped
   if (bNewSession) {
     startSession(key, g, now);
-  } else if (!h.bHosting && g.bMatched) {
-    // Waiting past its match time: the match was never seen, and keeps it apart from nobody.
-    if (p) endMatch(key, g, *p);
-    g.bMatched = false;
+  } else {
+    if (!h.bHosting && g.bMatched) {
+      // Waiting past its match time: it never took its match (the game stops asking when it
+      // does), which let its partner down; it waits anew, kept apart from nobody.
+      if ((p = players.find(key))) {
+        letDown = ipOf(p->peer);
+        endMatch(key, g, *p);
+      }
+      g.bMatched = false;
+      g.registeredAt = now;
+    }
   }
   // A host's own client counts as one of its clients from its first hosting heartbeat on.
   const int shownBefore = was.bHosting ? was.clients : 1;
@@ -194,12 +203,16 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     g.pool = poolOf(h);
   }
   g.heartbeat = h;
-  const int shown = h.bHosting ? review(g, h.clients - shownBefore, now) : 0;
+  if (h.bHosting) {
+    review(key, g, h.clients - shownBefore, now);
+    liedAbout = recount(key, g, h.clients);
+  }
   g.bHeld = isHeld(key, now);
+  g.rank = rankOf(key, now);
   const IndexEntry after = indexEntryOf(g);
   const bool bIndexChanged = bPoolChanged || after.registeredAt != before.registeredAt ||
-                             after.offeredAt != before.offeredAt || after.bWaiting != before.bWaiting ||
-                             after.bRoom != before.bRoom;
+                             after.offeredAt != before.offeredAt || after.rank != before.rank ||
+                             after.bWaiting != before.bWaiting || after.bRoom != before.bRoom;
   if (bIndexChanged) {
     if (!bNew) unindex(key, bPoolChanged ? oldPool : g.pool, before);
     index(key, g);
@@ -209,11 +222,11 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     logRegistration(h, from, now);
   }
   if (h.bReplyRequested) sendRegistered(from, to, out);
-  // Unchanged in the index: what it could match was matched when it, or the other, was filed,
-  // unless a failed join kept it from one (which may have ended or expired since).
-  p = players.find(key);
-  const bool bMayMatchMore = bIndexChanged || shown > 0 || (p && p->apartFrom != 0);
-  if (bMayMatchMore && (isWaiting(g) || freePlaces(g) > 0)) match(key, now, out);
+  // Counted once it is filed: the record files it again.
+  if (letDown != 0) countFailure(key, letDown, IGNORED_MATCH, now);
+  if (liedAbout != 0) countFailure(key, liedAbout, 1.0, now);
+  // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
+  if (isWaiting(g) || freePlaces(g) > 0) match(key, now, out);
 }
 
 void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now) {
@@ -228,67 +241,94 @@ void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, Net
 // A new session of a known game (or its first): the players sent to an earlier session of it
 // are not coming, and where its own last match led is judged.
 void MasterServer::startSession(uint64_t key, Game& g, double now) {
-  if (Player* p = players.find(key)) judgeReturn(key, g, *p, now);
-  g.pending = 0;
+  Player* p = players.find(key);
+  if (p) judgeReturn(key, g, *p, now);
+  g.pending = g.showing = 0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
 }
 
-// The player of `key` is back with a new session: a joiner back within FAIL_WINDOW whose
-// session ended as a join gives up (or, its WITHDRAW lost, that is back no sooner) failed to
-// join its host.
+// The player of `key` is back with a new session, within FAIL_WINDOW of its match and having
+// given up when the game gives up (or, its WITHDRAW lost, no sooner): a joiner its host's count
+// never showed failed to join, and a paired host whose joiner it never showed failed with it.
 void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   if (p.peer == 0) return;
-  const uint64_t host = p.peer;
+  const uint64_t peer = p.peer;
   const double since = now - p.matchedAt;
-  const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= JOIN_FAILS_AFTER && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
-                                : since >= JOIN_FAILS_AFTER;
-  const bool bFailed = p.bJoiner && bGaveUp && since <= FAIL_WINDOW;
+  const double givesUpAfter = p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER;
+  const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= givesUpAfter && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
+                                : since >= givesUpAfter;
+  const bool bMet = p.bJoiner ? p.shownBy == peer : wasShown(peer, key);
+  const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   endMatch(key, g, p);
-  if (bFailed) failed(key, p, host, since, now);
+  if (bFailed) failed(key, p, peer, since, now);
 }
 
-void MasterServer::failed(uint64_t player, Player& p, uint64_t host, double since, double now) {
+bool MasterServer::wasShown(uint64_t joiner, uint64_t host) const {
+  const Player* p = players.find(joiner);
+  return p && p->shownBy == host;
+}
+
+// Kept from `suspect` for a while, and counted against it.
+void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double since, double now) {
   ++counted.failedJoins;
-  // One that failed with another host a moment ago likely cannot join anybody.
-  const bool bFailsElsewhere = p.apartFrom != 0 && p.apartFrom != host && now < p.apartUntil;
-  p.apartFrom = host;
+  // One that failed with another game a moment ago shares the blame between the two.
+  const bool bShared = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
+  p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
   lines.write("failed", now, [&] {
-    return stringFormat("failed: %s came back %.0f s after its match: it could not join %s%s",
-                        addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str(),
-                        bFailsElsewhere ? " (nor another host: counted against neither)" : "");
+    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
+                        addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
+                        bShared ? " (nor another game a moment before: half counted)" : "");
   });
-  if (bFailsElsewhere) return;
-  HostRecord* record = hosts.find(host);
-  if (!record) {
-    if (hosts.size() >= limits.trackedAddresses) return;
-    record = &hosts.insert(host);
-  }
-  // Newest first, one entry per address.
+  countFailure(suspect, ipOf(player), bShared ? 0.5 : 1.0, now);
+}
+
+// A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
+// heaviest.
+void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, double now) {
+  HostRecord* record = hosts.find(suspect);
+  if (!record) record = &insertWithin(hosts, suspect, "records of games", now);
   auto& failures = record->failures;
-  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const auto& f) { return f.first == ipOf(player); });
+  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ip; });
+  if (last->ip == ip && last->at + FAILURE_MEMORY > now) weight = std::max(last->weight, weight);
   std::move_backward(failures.begin(), last, last + 1);
-  failures[0] = {ipOf(player), now};
-  const auto recent = std::count_if(failures.begin(), failures.end(), [now](const auto& f) {
-    return f.first != 0 && f.second + FAILURE_MEMORY > now;
-  });
-  if (recent >= HOLD_FAILURES) hold(host, *record, now);
+  failures[0] = {ip, now, weight};
+  if (doubtOf(*record, now) >= HOLD_FAILURES) hold(suspect, *record, now);
+  refile(suspect, now);
+}
+
+double MasterServer::doubtOf(const HostRecord& record, double now) {
+  double doubt = 0.0;
+  for (const Failure& f : record.failures)
+    if (f.ip != 0 && f.at + FAILURE_MEMORY > now) doubt += f.weight;
+  return doubt;
+}
+
+int MasterServer::rankOf(uint64_t key, double now) const {
+  const HostRecord* record = hosts.find(key);
+  return record ? std::min(int(std::lround(2.0 * doubtOf(*record, now))), MAX_RANK) : 0;
+}
+
+// `key` indexed again as its record now says.
+void MasterServer::refile(uint64_t key, double now) {
+  Game* g = registry.find(key);
+  if (!g) return;
+  unindex(key, *g);
+  g->bHeld = isHeld(key, now);
+  g->rank = rankOf(key, now);
+  index(key, *g);
 }
 
 void MasterServer::hold(uint64_t host, HostRecord& record, double now) {
   const bool bWasHeld = now < record.heldUntil;
   record.heldUntil = now + HOST_HOLD;
-  if (Game* g = registry.find(host); g && !g->bHeld) {
-    unindex(host, *g);
-    g->bHeld = true;
-    index(host, *g);
-  }
+  refile(host, now);
   if (bWasHeld) return;
   ++counted.held;
   log("held", now,
-      stringFormat("held %s: players of %d addresses could not join it; it gets none for %.0f s",
-                   addressOf(host).toString().c_str(), HOLD_FAILURES, HOST_HOLD));
+      stringFormat("held %s: players of several addresses could not meet it; it gets none for %.0f s",
+                   addressOf(host).toString().c_str(), HOST_HOLD));
 }
 
 bool MasterServer::isHeld(uint64_t key, double now) const {
@@ -299,13 +339,43 @@ bool MasterServer::isHeld(uint64_t key, double now) const {
 // What a hosting heartbeat shows of the players sent to its game: a rise of `risen` in its
 // count shows that many of the oldest arrived; one sent more than SHOW_TIME ago that it still
 // does not show is not coming (or a full host took it silently), and no longer takes a place.
-int MasterServer::review(Game& g, int risen, double now) {
+void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   const int shown = std::clamp(risen, 0, g.pending);
+  credit(key, g, shown);
   dropSent(g, shown);
   int stale = 0;
   while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
   dropSent(g, stale);
-  return shown;
+}
+
+// The oldest `count` players sent to `host` arrived, as its count shows.
+void MasterServer::credit(uint64_t host, Game& g, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint64_t player = g.sent[size_t(i)].player;
+    Player* p = players.find(player);
+    if (!p || p->peer != host) continue;
+    p->shownBy = host;
+    if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
+  }
+}
+
+// The players a count showed that are still there (matched to `host`, not withdrawn) must fit
+// in its count: a count below them says some never came, and the newest lose their credit.
+// Returns the address of one that lost it (0: none), whose feet now speak against the host.
+uint32_t MasterServer::recount(uint64_t host, Game& g, int clients) {
+  int kept = 0;
+  for (int i = 0; i < g.showing; ++i) {
+    const Player* p = players.find(g.shown[size_t(i)]);
+    if (p && p->shownBy == host && p->peer == host && !p->bEnded) g.shown[size_t(kept++)] = g.shown[size_t(i)];
+  }
+  g.showing = kept;
+  uint32_t lost = 0;
+  while (g.showing > std::max(clients - 1, 0)) {
+    const uint64_t player = g.shown[size_t(--g.showing)];
+    if (Player* p = players.find(player)) p->shownBy = 0;
+    lost = ipOf(player);
+  }
+  return lost;
 }
 
 void MasterServer::addSent(Game& host, uint64_t player, double now) {
@@ -341,16 +411,26 @@ void MasterServer::removeSent(Game& host, uint64_t player) {
   --host.pending;
 }
 
+// A new entry for `key`; a full table forgets its oldest entry first.
+template <class V>
+V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now) {
+  bool bEvicted = false;
+  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted);
+  if (bEvicted) {
+    ++counted.evicted;
+    lines.write("evicted", now, [&] { return stringFormat("full: the oldest of %zu %s forgotten", table.size(), what); });
+  }
+  return value;
+}
+
 void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double now) {
   Player* p = players.find(player);
-  if (!p) {
-    if (players.size() >= limits.trackedAddresses) return;
-    p = &players.insert(player);
-  }
+  if (!p) p = &insertWithin(players, player, "players", now);
   p->peer = peer;
   p->matchedAt = p->lastSentAt = now;
   p->bJoiner = bJoiner;
   p->bEnded = false;
+  p->shownBy = 0;
 }
 
 // The current match of `player` (whose game `g` the caller indexes again) is over: the
@@ -392,11 +472,13 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
   log("resent", now, "match sent again to " + self.toString() + " (with " + other.toString() + ")");
 }
 
+// A joiner's WITHDRAW frees its place at its host at once.
 void MasterServer::onWithdraw(NetAddress from, double now) {
   const uint64_t key = keyOf(from);
   if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
     p->bEnded = true;
     p->endedAt = now;
+    if (p->bJoiner) unsend(p->peer, key);
   }
   if (!registry.count(key)) return;
   forget(key);
@@ -407,11 +489,13 @@ void MasterServer::onWithdraw(NetAddress from, double now) {
 bool MasterServer::isIndexSound() const {
   size_t entries = 0, open = 0;
   for (const auto& [name, pool] : pools) {
-    for (const auto& [at, key] : pool.waiting)
-      if (const Game* g = registry.find(key); !g || g->pool != name || !isWaiting(*g) || g->registeredAt != at)
+    for (const auto& [rank, at, key] : pool.waiting)
+      if (const Game* g = registry.find(key);
+          !g || g->pool != name || !isWaiting(*g) || g->registeredAt != at || g->rank != rank)
         return false;
-    for (const auto& [at, key] : pool.hosts)
-      if (const Game* g = registry.find(key); !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at)
+    for (const auto& [rank, at, key] : pool.hosts)
+      if (const Game* g = registry.find(key);
+          !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at || g->rank != rank)
         return false;
     entries += pool.waiting.size() + pool.hosts.size();
   }
@@ -420,23 +504,24 @@ bool MasterServer::isIndexSound() const {
 }
 
 MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
-  return {g.registeredAt, g.offeredAt, isWaiting(g), freePlaces(g) > 0};
+  return {g.registeredAt, g.offeredAt, g.rank, isWaiting(g), freePlaces(g) > 0};
 }
 
 void MasterServer::index(uint64_t key, const Game& g) {
   const IndexEntry e = indexEntryOf(g);
   if (!e.bWaiting && !e.bRoom) return;
   Pool& pool = pools[g.pool];
-  if (e.bWaiting) pool.waiting.emplace(e.registeredAt, key);
-  if (e.bRoom) pool.hosts.emplace(e.offeredAt, key);
+  g.filedIn = &pool;
+  if (e.bWaiting) pool.waiting.emplace(e.rank, e.registeredAt, key);
+  if (e.bRoom) pool.hosts.emplace(e.rank, e.offeredAt, key);
 }
 
 void MasterServer::unindex(uint64_t key, const std::string& poolName, const IndexEntry& e) {
   if (!e.bWaiting && !e.bRoom) return;
   auto it = pools.find(poolName);
   if (it == pools.end()) return;
-  if (e.bWaiting) it->second.waiting.erase({e.registeredAt, key});
-  if (e.bRoom) it->second.hosts.erase({e.offeredAt, key});
+  if (e.bWaiting) it->second.waiting.erase({e.rank, e.registeredAt, key});
+  if (e.bRoom) it->second.hosts.erase({e.rank, e.offeredAt, key});
   if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
 }
 
@@ -449,52 +534,86 @@ void MasterServer::forget(uint64_t key) {
   registry.erase(key);
 }
 
-// A waiting game joins a host of its pool or pairs with the longest waiting game there; a host
-// with room takes the longest waiting games. Each step is a look-up in the game's pool.
+// A waiting game joins the best host of its pool, or pairs with the best waiting game there
+// when that pair has the better record (a pair is as good as its worse side); a host with room
+// and a clean record takes the best waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
+  // Alone in its pool: nobody to meet. (A game that may match is filed, so its pool is there.)
+  if (g.filedIn->waiting.size() + g.filedIn->hosts.size() <= 1) return;
   if (isWaiting(g)) {
-    if (const uint64_t host = pickHost(key, g.pool, now)) return joinHost(key, host, now, out);
-    if (const uint64_t partner = pickWaiting(key, g.pool, now)) pair(key, partner, now, out);
+    // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
+    if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
+      return pair(key, alike, now, out);
+    // A doubted game takes a place at a host only when it has waited for its doubt.
+    const uint64_t host = now - g.registeredAt >= g.rank * PATIENCE ? pickHost(key, g.pool, now) : 0;
+    const uint64_t partner = pickWaiting(key, g.pool, now, true);
+    const int hostRank = host ? registry.find(host)->rank : 0;
+    const bool bHostBetter = partner ? hostRank <= std::max(g.rank, registry.find(partner)->rank)
+                                     : now - g.registeredAt >= hostRank * PATIENCE;
+    if (host && bHostBetter) return joinHost(key, host, now, out);
+    if (partner) pair(key, partner, now, out);
     return;
   }
-  // Each join takes a waiting game out of the pool and a place from the host.
+  if (g.rank > 0) return;  // found by waiting games when nobody better has room
+  // Each join takes a waiting game out of the pool and a place from the host; doubted ones find
+  // hosts on their own asks.
   while (freePlaces(g) > 0)
-    if (const uint64_t player = pickWaiting(key, g.pool, now)) joinHost(player, key, now, out);
+    if (const uint64_t player = pickWaiting(key, g.pool, now, false); player && registry.find(player)->rank == 0)
+      joinHost(player, key, now, out);
     else return;
 }
 
-// The host with room whose turn it is (least recently sent a player) that `player` may meet; a
-// host found held is taken out of the index.
+// The best host with room (least doubted, then least recently sent a player) that `player` may
+// meet; a host found held is taken out of the index.
 uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now) {
   auto pool = pools.find(poolName);
   if (pool == pools.end()) return 0;
   auto& hostsWithRoom = pool->second.hosts;
   auto it = hostsWithRoom.begin();
+  uint64_t slow = 0;  // the best one that has not shown its last player yet
+  int slowRank = 0;
   for (int looked = 0; it != hostsWithRoom.end() && looked < CANDIDATES; ++looked) {
-    const uint64_t host = it->second;
+    const auto [rank, turn, host] = *it;
+    if (slow && rank >= slowRank) break;
+    const Game& g = *registry.find(host);
     if (isHeld(host, now)) {
       registry.find(host)->bHeld = true;
       it = hostsWithRoom.erase(it);
-    } else if (mayMeet(player, host, now)) {
-      return host;
-    } else {
-      ++it;
+      continue;
     }
+    if (mayMeet(player, host, now)) {
+      if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
+      if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
+    }
+    ++it;
+  }
+  return slow;
+}
+
+// The best waiting game of the pool (least doubted, then longest waiting) that `other` may meet
+// and that still asks; to pair, each side must have waited long enough for the other's doubt.
+uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing,
+                                   int fromRank) const {
+  auto pool = pools.find(poolName);
+  if (pool == pools.end()) return 0;
+  const Game& self = *registry.find(other);
+  const auto& waiting = pool->second.waiting;
+  int looked = 0;
+  for (auto it = waiting.lower_bound({fromRank, -HUGE_VAL, 0}); it != waiting.end(); ++it) {
+    const auto& [rank, since, key] = *it;
+    if (++looked > CANDIDATES) break;
+    const Game& g = *registry.find(key);
+    if (key == other || !mayMeet(key, other, now)) continue;
+    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(self, g, now))) return key;
   }
   return 0;
 }
 
-// The longest waiting game of the pool that `other` may meet.
-uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now) const {
-  auto pool = pools.find(poolName);
-  if (pool == pools.end()) return 0;
-  int looked = 0;
-  for (const auto& [since, key] : pool->second.waiting) {
-    if (++looked > CANDIDATES) break;
-    if (key != other && mayMeet(key, other, now)) return key;
-  }
-  return 0;
+// Two doubted games risk nobody honest.
+bool MasterServer::mayPair(const Game& a, const Game& b, double now) const {
+  if (a.rank > 0 && b.rank > 0) return true;
+  return now - a.registeredAt >= b.rank * PATIENCE && now - b.registeredAt >= a.rank * PATIENCE;
 }
 
 void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
@@ -514,14 +633,17 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   log("matched", now, "matched " + self.toString() + " into the game hosted by " + peer.toString());
 }
 
-// Of two waiting games the one that waited longer hosts, unless only it is held.
+// Of two waiting games the one with the better record hosts (a held one never, when the other
+// is not), else the one that waited longer.
 void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out) {
   Game& g = *registry.find(key);
   Game& o = *registry.find(partner);
   unindex(key, g);
   unindex(partner, o);
   const bool bSelfHeld = isHeld(key, now), bPartnerHeld = isHeld(partner, now);
-  const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld : g.registeredAt <= o.registeredAt;
+  const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld
+                          : g.rank != o.rank       ? g.rank < o.rank
+                                                   : g.registeredAt <= o.registeredAt;
   g.bMatched = o.bMatched = true;
   Game& host = bSelfHosts ? g : o;
   addSent(host, bSelfHosts ? partner : key, now);
@@ -577,15 +699,20 @@ std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
 void MasterServer::prune(double now) {
   buckets.prune(now);
   // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
-  players.forEach([this, now](uint64_t, Player& p) {
+  std::vector<uint64_t> forgiven;
+  players.forEach([&](uint64_t, Player& p) {
     if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
-    if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr) record->failures = {};
+    if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr; record && record->failures[0].ip != 0) {
+      record->failures = {};
+      forgiven.push_back(p.peer);
+    }
     p.peer = 0;
   });
+  for (const uint64_t host : forgiven) refile(host, now);
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   players.eraseIf([this, now](uint64_t, const Player& p) { return p.peer == 0 && p.apartUntil + expiry <= now; });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
-    return r.heldUntil <= now && (r.failures[0].first == 0 || r.failures[0].second + FAILURE_MEMORY <= now);
+    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);
   });
   nextPrune = now + PRUNE_INTERVAL;
 }
@@ -597,12 +724,12 @@ void MasterServer::summarize(double now) {
   log("summary", now, stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
       "%llu heartbeats, %llu matches, %llu sent again, %llu failed joins, %llu withdrawn, %llu expired, "
-      "%llu refused, %llu invalid, %llu throttled, %llu hosts held",
+      "%llu refused, %llu invalid, %llu throttled, %llu hosts held, %llu evicted from full tables",
       registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
       (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.resent,
       (unsigned long long)c.failedJoins, (unsigned long long)c.withdrawals, (unsigned long long)c.expired,
       (unsigned long long)c.refused, (unsigned long long)c.invalid, (unsigned long long)c.throttled,
-      (unsigned long long)c.held));
+      (unsigned long long)c.held, (unsigned long long)c.evicted));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }

@@ -6,28 +6,40 @@
 // seconds of silence or on WITHDRAW.
 //
 // Matching: a waiting game (registered, not hosting, not "Ignore ongoing games") joins a hosted
-// game with room for it, else it is paired with the compatible game that has waited longest,
-// the one that waited longer hosting. Hosts with room are offered in turn, the one least
-// recently sent a player first (a new host queues behind the others). Games match when their
-// game names and versions agree and both are friends games with the same keyword (compared
-// without case) or both are not. Location, language and search range are carried but not used.
-// Addresses are written as the game reads them, and each reply leaves from the lobby address its
-// receiver sent to.
+// game with room for it, else it is paired with a compatible waiting game, the one with the
+// better record (else the one that waited longer) hosting. Games match when their game names
+// and versions agree and both are friends games with the same keyword (compared without case)
+// or both are not. Location, language and search range are carried but not used. Addresses are
+// written as the game reads them, and each reply leaves from the lobby address its receiver
+// sent to.
 //
 // A host gets no more players than it shows it takes: players sent to it count against its
-// places until a rise in its count shows them, or until a hosting heartbeat SHOW_TIME after the
-// send still does not (a player that never came, or one a full, silent host took).
+// places until a rise in its count shows them, their WITHDRAW comes, or a hosting heartbeat
+// SHOW_TIME after the send still does not show them (a player that never came, or one a full,
+// silent host took).
 //
 // A match the player never saw is sent again: a waiting game of the matched session that asks
 // again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
-// does its peer. Hosts are judged by their players' feet: a joiner that comes back (a new
+// does its peer. Games are judged by their partners' feet: a joiner that comes back (a new
 // session from its address and port) within FAIL_WINDOW, having given up when a join gives up
-// (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to
-// join; one that does not stayed. A player is not sent again, for REJOIN_HOLD, to a host it
-// failed to join. A host that players of HOLD_FAILURES addresses failed to join, none staying
-// in between, is held: it is sent nobody for HOST_HOLD. A player that fails with a second host
-// counts against neither (its own network is the likelier cause). Holds and memories are per
-// game (address and port); only the shares are per address.
+// (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to join,
+// unless its host's count rose to show it and did not fall while it was there; a paired host
+// that comes back having given up when a host does (5 s), its joiner never shown, failed with
+// its joiner. Only a player the lobby matched, back from its own address and port, is judged.
+// A player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
+// against itself by asking on past its match time (it never took its match) and by a count
+// that falls while a player it showed has not left.
+//
+// What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
+// best record first (then in turn: a host least recently sent a player, a waiting game longest
+// waiting), a doubted waiting game is paired only with one that has waited PATIENCE per step of
+// doubt, and a doubted host takes no waiting game itself (they find it when nobody better has
+// room). A failure weighs 1, or 1/2 when the player failed with another game a moment before
+// (either may be the cause); one address counts once per game, at its heaviest. A game whose
+// failures weigh HOLD_FAILURES, none of its joiners staying in between, is held: it is sent
+// nobody for HOST_HOLD. Holds and memories are per game (address and port); only the shares
+// are per address. Full tables of players and records make room by forgetting their oldest
+// entry, counted in the summary.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
@@ -38,6 +50,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +72,8 @@ struct MasterServerLimits {
 };
 
 class MasterServer {
+  struct Pool;
+
 public:
   using Limits = MasterServerLimits;
   // What happened since the last summary line.
@@ -70,6 +85,7 @@ public:
     uint64_t held = 0;       // hosts that players of several addresses failed to join
     uint64_t failedJoins = 0;  // joiners that came back as a join fails
     uint64_t resent = 0;       // matches sent again to a player that asked again
+    uint64_t evicted = 0;      // players and records forgotten to make room in a full table
   };
   struct Outgoing {
     NetAddress to;
@@ -90,10 +106,14 @@ public:
     bool bMatched = false;  // a matched waiting game is not matched again in this session
     std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first...
     int pending = 0;                       // ...as many as that
-    bool bHeld = false;       // held when last looked at (what the index shows)
+    bool bHeld = false;       // held when last looked at (what the index shows)...
+    int rank = 0;             // ...and its doubt, in steps of 1/2 failure
+    std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
+    int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
     uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
     double queuedAt = 0.0;    // time of its newest entry in the expiry queue
+    mutable const Pool* filedIn = nullptr;  // its pool's index, while it is filed there
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
@@ -105,9 +125,22 @@ public:
   // out (it played a while), did not fail.
   static constexpr double JOIN_FAILS_AFTER = 7.5;
   static constexpr double JOIN_FAILED_BY = 10.0;
+  // A paired host waits 5 s for its joiner.
+  static constexpr double HOST_FAILS_AFTER = 4.5;
+  // A waiting game silent for longer (two asks lost) is not paired.
+  static constexpr double ASK_SILENCE = 5.0;
+  // A game is paired with a doubted one, or joins a doubted host when nobody better is there,
+  // once it has waited this long per step of the other's doubt (a failure costs ~13 s).
+  static constexpr double PATIENCE = 4.0;
+  static constexpr int MAX_RANK = 16;
+  // What a match the game never took (it asked on past MATCH_TIME) weighs against it.
+  static constexpr double IGNORED_MATCH = 1.0;
   static constexpr double FAIL_WINDOW = 30.0;
   // A joiner is in within 8 s, and the host's heartbeat comes a second later.
   static constexpr double SHOW_TIME = 10.0;
+  // An honest host shows its player within this (the join, then its heartbeat a second later):
+  // one that has not is offered as if a step more doubted.
+  static constexpr double SHOW_SOON = 4.0;
   static constexpr int HOLD_FAILURES = 3;
   static constexpr double FAILURE_MEMORY = 600.0;  // failures older than this count no more
   static constexpr double HOST_HOLD = 60.0;
@@ -136,14 +169,17 @@ public:
   static std::string poolOf(const MasterServerDatagram::Heartbeat& h);
 
 private:
-  // The open games of one pool: waiting ones by registration time, hosts with room by turn.
+  // The open games of one pool, best rank first: waiting ones by registration time, hosts with
+  // room by turn.
+  using Ranked = std::tuple<int, double, uint64_t>;
   struct Pool {
-    std::set<std::pair<double, uint64_t>> waiting;
-    std::set<std::pair<double, uint64_t>> hosts;
+    std::set<Ranked> waiting;
+    std::set<Ranked> hosts;
   };
   // Where a game stands in the index of its pool.
   struct IndexEntry {
     double registeredAt = 0.0, offeredAt = 0.0;
+    int rank = 0;
     bool bWaiting = false, bRoom = false;
   };
   // A player (address and port) after a match.
@@ -154,12 +190,18 @@ private:
     bool bJoiner = false;      // ...to join it (else to host it)
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
-    uint64_t apartFrom = 0;    // a host it failed to join...
+    uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)
+    uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
   };
-  // What players' feet said of a host (address and port).
+  struct Failure {
+    uint32_t ip = 0;
+    double at = 0.0;
+    double weight = 0.0;
+  };
+  // What partners' feet said of a game (address and port).
   struct HostRecord {
-    std::array<std::pair<uint32_t, double>, HOLD_FAILURES> failures{};  // address, time; newest first
+    std::array<Failure, 2 * HOLD_FAILURES> failures{};  // one per address, newest first
     double heldUntil = 0.0;
   };
   void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, double now,
@@ -178,18 +220,28 @@ private:
   void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
   uint64_t pickHost(uint64_t player, const std::string& poolName, double now);
-  uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now) const;
+  uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
+  bool mayPair(const Game& a, const Game& b, double now) const;
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
   bool canResend(const Game& g, const Player& p, double now) const;
   void resend(uint64_t key, Game& g, Player& p, double now, std::vector<Outgoing>& out);
   void startSession(uint64_t key, Game& g, double now);
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
-  void failed(uint64_t player, Player& p, uint64_t host, double since, double now);
+  void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
+  void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
   void hold(uint64_t host, HostRecord& record, double now);
+  static double doubtOf(const HostRecord& record, double now);
+  int rankOf(uint64_t key, double now) const;
+  void refile(uint64_t key, double now);
+  bool wasShown(uint64_t joiner, uint64_t host) const;
+  void credit(uint64_t host, Game& g, int count);
+  uint32_t recount(uint64_t host, Game& g, int clients);
+  template <class V>
+  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
   bool isWaiting(const Game& g) const;
   int freePlaces(const Game& g) const;
-  int review(Game& g, int risen, double now);
+  void review(uint64_t key, Game& g, int risen, double now);
   bool isHeld(uint64_t key, double now) const;
   static void addSent(Game& host, uint64_t player, double now);
   static void dropSent(Game& host, int count);  // the oldest `count`

@@ -1,0 +1,210 @@
+#pragma once
+// Players, honest hosts, fakes and ghosts meeting through the master server on its own clock,
+// each doing what the game does: a waiting game asks again every 2 s; a joiner is in its host's
+// game a moment after its match or, when nobody answers, gives up 8 s after it, withdraws and
+// presses "Try again" `tryAgain` seconds later (a new session from the same address and port);
+// a player told to host waits 5 s for its joiner, else gives up the same way; a host heartbeats
+// every interval while it has room, a second after a player arrives or leaves and 5 s after an
+// in-game match, and is silent while full. A fake heartbeats every second with the count it
+// chooses and lets nobody in. A ghost registers, asks every 2 s and never answers a peer.
+// Players stay their `stay` seconds once they are in, then leave (and withdraw).
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "LobbyRun.h"
+
+class LobbyWorld {
+public:
+  static constexpr double INTERVAL = 20.0, EXPIRY = 45.0;  // the lobby's, as qz5-lobby runs
+  static constexpr double STEP = 0.1;
+  static constexpr double JOIN_DELAY = 0.3;  // from a match to the joiner's arrival
+  static constexpr double GIVE_UP = 8.0;     // a joiner asks its host this long
+  static constexpr double HOST_WAIT = 5.0;   // a paired host waits this long for its joiner
+  static constexpr double ASK_AGAIN = 2.0;
+
+  struct Player {
+    NetAddress address;
+    double arriveAt = 0.0;
+    double stay = 1e9;
+    enum State { ABSENT, WAITING, ARRIVING, IN, HOSTING, JOINING_NOBODY, AWAY, GONE } state = ABSENT;
+    double nextAt = 0.0;  // its next ask, its giving up, its trying again or its leaving
+    NetAddress in;        // the host whose game it is in
+    double metAt = -1.0;  // when it was first in a game with another player
+    std::vector<std::pair<double, NetAddress>> fakesTried;  // matches with a fake or a ghost
+  };
+  struct Host {
+    int places = 4;
+    int clients = 1;
+    double nextBeat = 1e9;
+    NetAddress player;  // its own player, for a host that was a waiting player (else 0.0.0.0:0)
+    std::vector<double> arrivedAt;  // when each of its players came in
+  };
+  struct Fake {
+    std::function<int(int beat)> count;  // its count on its `beat`th heartbeat
+    int places = 4;
+    int beats = 0;
+  };
+  struct Ghost {
+    double nextAt = 0.0;
+    bool bRegistered = false;
+  };
+
+  explicit LobbyWorld(MasterServer& master, double stay = 1e9, double tryAgain = 1.0)
+      : master(master), stay(stay), tryAgain(tryAgain) {}
+
+  void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
+  void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
+  void addGhost(NetAddress at, double arriveAt) { ghosts[at] = Ghost{arriveAt, false}; }
+  void addPlayer(NetAddress at, double arriveAt, double stays = -1.0) {
+    Player& p = players[at];
+    p.address = at;
+    p.arriveAt = arriveAt;
+    p.stay = stays < 0.0 ? stay : stays;
+  }
+  // `count` players from addresses of their own, arriving at random over `over` seconds from
+  // `start` and staying 20 s to 2 min.
+  void addPlayers(int count, double start, double over, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> arrival(start, start + over), stays(20.0, 120.0);
+    for (int p = 0; p < count; ++p) addPlayer(lobbyPlayer(0x0A000001 + uint32_t(p), 23007), arrival(random), stays(random));
+  }
+
+  void runUntil(double until) {
+    for (; now <= until + 1e-9; now += STEP) step();
+  }
+
+  // Seconds from arrival to being in a game with another player, of every player (-1: never).
+  std::vector<double> waits() const {
+    std::vector<double> out;
+    for (const auto& [address, p] : players) out.push_back(p.metAt < 0.0 ? -1.0 : p.metAt - p.arriveAt);
+    return out;
+  }
+  int sessionsSentToFakes() const {
+    int count = 0;
+    for (const auto& [address, p] : players) count += int(p.fakesTried.size());
+    return count;
+  }
+  int refusedFull = 0;  // joiners a full host turned away (the lobby sent more than its places)
+
+  MasterServer& master;
+  double stay;
+  double tryAgain;
+  std::map<NetAddress, Player, LobbyAddressOrder> players;
+  std::map<NetAddress, Host, LobbyAddressOrder> hosts;
+  std::map<NetAddress, Fake, LobbyAddressOrder> fakes;
+  std::map<NetAddress, Ghost, LobbyAddressOrder> ghosts;
+  std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> arrivals;  // time, (joiner, host)
+  double now = 0.0;
+
+private:
+  void beat(const LobbyHeartbeat& h, NetAddress from) {
+    const LobbyReplies replies = lobbyBeat(master, h, from, now);
+    // Hosts first: a pair's joiner then finds its host in place.
+    for (const bool bHosts : {true, false})
+      for (const auto& [to, reply] : replies)
+        if (reply.kind == MasterServerDatagram::MATCH && reply.bHost == bHosts) take(to, reply);
+  }
+  bool isDud(NetAddress peer) const { return fakes.count(peer) || ghosts.count(peer); }
+  void take(NetAddress to, const MasterServerDatagram::Reply& match) {
+    if (auto host = hosts.find(to); host != hosts.end()) {  // an in-game match
+      if (host->second.clients < host->second.places) host->second.nextBeat = now + 5.0;
+      return;
+    }
+    auto it = players.find(to);
+    if (it == players.end() || it->second.state != Player::WAITING) return;  // a fake, a ghost or a copy
+    Player& p = it->second;
+    if (isDud(match.peer)) p.fakesTried.push_back({now, match.peer});
+    if (match.bHost) {
+      p.state = Player::HOSTING;
+      p.nextAt = now + HOST_WAIT;
+      hosts[to] = Host{4, 1, 1e9, to, {}};
+    } else if (isDud(match.peer)) {
+      p.state = Player::JOINING_NOBODY;
+      p.nextAt = now + GIVE_UP;
+    } else {
+      p.state = Player::ARRIVING;
+      arrivals.push_back({now + JOIN_DELAY, {to, match.peer}});
+    }
+  }
+  void arrive(NetAddress joiner, NetAddress at) {
+    Player& p = players.at(joiner);
+    auto found = hosts.find(at);
+    if (found == hosts.end() || found->second.clients >= found->second.places) {
+      refusedFull += found == hosts.end() ? 0 : 1;
+      p.state = Player::JOINING_NOBODY;
+      p.nextAt = now + (found == hosts.end() ? GIVE_UP - JOIN_DELAY : 0.0);  // nobody there, or turned away at once
+      return;
+    }
+    Host& host = found->second;
+    ++host.clients;
+    host.arrivedAt.push_back(now);
+    host.nextBeat = now + 1.0;
+    p.state = Player::IN;
+    p.in = at;
+    p.nextAt = now + p.stay;
+    p.metAt = now;
+    if (auto own = players.find(host.player); own != players.end()) {
+      if (own->second.metAt < 0.0) own->second.metAt = now;
+      own->second.nextAt = 1e18;  // it plays: no more giving up
+    }
+  }
+  void step() {
+    for (auto& [address, fake] : fakes) {
+      if (now + 1e-9 < fake.beats * 1.0) continue;
+      beat(lobbyHost(fake.count(fake.beats), fake.places), address);
+      ++fake.beats;
+    }
+    for (auto& [address, ghost] : ghosts) {
+      if (now + 1e-9 < ghost.nextAt) continue;
+      beat(lobbyWaitingGame(!ghost.bRegistered), address);
+      ghost.bRegistered = true;
+      ghost.nextAt = now + ASK_AGAIN;
+    }
+    std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> due;
+    std::erase_if(arrivals, [&](const auto& a) { return a.first <= now + 1e-9 ? (due.push_back(a), true) : false; });
+    for (const auto& [at, who] : due) arrive(who.first, who.second);
+    for (auto& [address, host] : hosts) {
+      if (now + 1e-9 < host.nextBeat || host.clients >= host.places) continue;
+      host.nextBeat = now + INTERVAL;
+      beat(lobbyHost(host.clients, host.places), address);
+    }
+    for (auto& [address, p] : players) act(p);
+  }
+  void act(Player& p) {
+    const bool bDue = now + 1e-9 >= p.nextAt;
+    if (p.state == Player::ABSENT && now + 1e-9 >= p.arriveAt) {
+      p.state = Player::WAITING;
+      p.nextAt = now + ASK_AGAIN;
+      beat(lobbyWaitingGame(true), p.address);
+    } else if (p.state == Player::WAITING && bDue) {
+      p.nextAt = now + ASK_AGAIN;
+      beat(lobbyWaitingGame(false), p.address);
+    } else if ((p.state == Player::JOINING_NOBODY || p.state == Player::HOSTING) && bDue) {
+      if (p.state == Player::HOSTING) hosts.erase(p.address);  // nobody came
+      lobbyWithdraw(master, p.address, now);
+      p.state = Player::AWAY;
+      p.nextAt = now + tryAgain;
+    } else if (p.state == Player::IN && bDue) {
+      if (auto host = hosts.find(p.in); host != hosts.end()) {
+        --host->second.clients;
+        host->second.nextBeat = now + 1.0;
+      }
+      lobbyWithdraw(master, p.address, now);
+      p.state = Player::GONE;
+    } else if (p.state == Player::AWAY && bDue) {
+      p.state = Player::ABSENT;
+      p.arriveAt = std::min(p.arriveAt, now);
+      act(p);
+    }
+  }
+};
+
+inline double percentile90(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[(values.size() * 9 + 9) / 10 - 1];
+}
