@@ -37,10 +37,12 @@ size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The engine time of the first mode-change request after `from` in the log ("... (t=12.345).").
-double requestTimeAfter(const std::string& log, size_t from) {
-  const size_t at = log.find("Change request from ", from);
-  const size_t time = at == std::string::npos ? at : log.find("(t=", at);
+// The first mode-change request at or after `from` in the log; npos where there is none.
+size_t requestAfter(const std::string& log, size_t from) { return log.find("Change request from ", from); }
+
+// The engine time a mode-change request was logged with ("... (t=12.345).").
+double requestTime(const std::string& log, size_t request) {
+  const size_t time = log.find("(t=", request);
   return time == std::string::npos ? -1.0 : std::atof(log.c_str() + time + 3);
 }
 
@@ -51,17 +53,25 @@ double discardedBefore(const std::string& log, size_t at) {
   return found == std::string::npos ? 0.0 : std::atof(log.c_str() + found + mark.size());
 }
 
+// Seconds taken off the clock by the pauses that ended between `from` and `to`: each end logs the
+// new total, which grew by the pause alone (no stall is discarded while a pause is).
+double pausesEndedBetween(const std::string& log, size_t from, size_t to) {
+  const std::string mark = "Discarded time is now ";
+  double seconds = 0.0;
+  for (size_t at = log.find(mark, from); at < to; at = log.find(mark, at + mark.size()))
+    seconds += std::atof(log.c_str() + at + mark.size()) - discardedBefore(log, at);
+  return seconds;
+}
+
 // Engine seconds that passed from the mode change on the first loss of the focus after `from` to
-// the one on its return. A mode change is logged with the time before it stops discarding, so
-// what was discarded in between (a pause, a frozen device, stalls) is taken off.
+// the one on its return. A logged time has the stalls before it taken off already, but a pause is
+// taken off when it ends, after the request on the return logged the time: only that is taken off.
 double engineSecondsAway(const std::string& log, size_t from) {
-  const size_t lost = log.find("Window focus lost.", from);
-  if (lost == std::string::npos) return -1.0;
-  const size_t gained = log.find("Window focus gained.", lost);
-  const size_t back = gained == std::string::npos ? gained : log.find("Mode change complete.", gained);
-  if (back == std::string::npos) return -1.0;
-  return requestTimeAfter(log, gained) - requestTimeAfter(log, lost) -
-         (discardedBefore(log, back) - discardedBefore(log, lost));
+  const size_t lost = requestAfter(log, log.find("Window focus lost.", from));
+  const size_t back = requestAfter(log, log.find("Window focus gained.", lost));
+  const size_t complete = log.find("Mode change complete.", back);
+  if (complete == std::string::npos) return -1.0;
+  return requestTime(log, back) - requestTime(log, lost) - pausesEndedBetween(log, lost, complete);
 }
 
 enum class Screen { FULL, WINDOW };
