@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,13 +65,14 @@ double pausesEndedBetween(const std::string& log, size_t from, size_t to) {
 }
 
 // Engine seconds that passed from the mode change on the first loss of the focus after `from` to
-// the one on its return. A logged time has the stalls before it taken off already, but a pause is
-// taken off when it ends, after the request on the return logged the time: only that is taken off.
-double engineSecondsAway(const std::string& log, size_t from) {
+// the one on its return; none before the one on the return is complete. A logged time has the
+// stalls before it taken off already, but a pause is taken off when it ends, after the request on
+// the return logged the time: only that is taken off.
+std::optional<double> engineSecondsAway(const std::string& log, size_t from) {
   const size_t lost = requestAfter(log, log.find("Window focus lost.", from));
   const size_t back = requestAfter(log, log.find("Window focus gained.", lost));
   const size_t complete = log.find("Mode change complete.", back);
-  if (complete == std::string::npos) return -1.0;
+  if (complete == std::string::npos) return std::nullopt;
   return requestTime(log, back) - requestTime(log, lost) - pausesEndedBetween(log, lost, complete);
 }
 
@@ -161,7 +163,12 @@ public:
                 "$' windowactivate --sync >/dev/null 2>&1");
     return XDesktop::poll(FOCUS_STEP_WALL, [&] { return countOf(game.log(), "Window focus gained.") > gained; }, pid);
   }
-  double engineSecondsAway() const { return ::engineSecondsAway(game.log(), logMark); }
+  // Waits for the mode change on the return, which may come some frames after the focus; -1 where
+  // none came.
+  double engineSecondsAway() const {
+    XDesktop::poll(FOCUS_STEP_WALL, [&] { return ::engineSecondsAway(game.log(), logMark).has_value(); }, pid);
+    return ::engineSecondsAway(game.log(), logMark).value_or(-1.0);
+  }
 
   // Grey pixels of the middle of the game's picture, where no other window comes.
   std::string picture() const {
@@ -280,7 +287,7 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
     std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(host.lookBack()) << host.game.log();
     // Its clock ran (a busy machine's stalls beyond half a second are not counted).
-    EXPECT_GT(host.engineSecondsAway(), 3.0);
+    EXPECT_GT(host.engineSecondsAway(), 3.0) << host.game.log();
   }
   {
     SCOPED_TRACE("the joiner in the background, its window iconified");
@@ -289,7 +296,7 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
     EXPECT_TRUE(XDesktop::poll(10, [&] { return joiner.desktop.window(DesktopGame::kTitle).state == "Iconic"; }));
     std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(joiner.lookBack()) << joiner.game.log();
-    EXPECT_GT(joiner.engineSecondsAway(), 3.0);
+    EXPECT_GT(joiner.engineSecondsAway(), 3.0) << joiner.game.log();
     EXPECT_TRUE(joiner.pictureMoves()) << "the joiner's picture stands still after its return";
   }
   // Both play on together: the host would drop a silent joiner after five seconds.
@@ -320,7 +327,7 @@ TEST_F(NetFocusTest, SoloGameInTheBackgroundPauses) {
   ASSERT_TRUE(player.waitForLog("TimeKeeper::onQOVmodeChange(): Starting to discard time")) << player.game.log();
   EXPECT_TRUE(player.pictureStandsStill()) << "the paused game moves";
   ASSERT_TRUE(player.lookBack()) << player.game.log();
-  EXPECT_LT(player.engineSecondsAway(), 1.0);
+  EXPECT_LT(player.engineSecondsAway(), 1.0) << player.game.log();
   EXPECT_TRUE(player.pictureMoves()) << "the game did not go on";
   player.expectCleanExit();
 }
