@@ -2,8 +2,8 @@
 # Builds and runs every test headless in a Release build (optimiser-dependent faults show there),
 # then in the test configuration (Debug, ASan + UBSan), which takes the Release build's data
 # archives instead of generating them again. Both are unity builds (QZ5_UNITY_BUILD=OFF builds
-# file by file). Arguments go to both ctest runs (for example -R Campaign). The exit code is
-# failure when either run failed.
+# file by file). Arguments go to both ctest runs (for example -R Campaign); a -R that matches no
+# test fails. The exit code is failure when either run failed.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -29,7 +29,7 @@ run_tests() {
   local start=$SECONDS status=0
   # The end-to-end tests run two at a time and partly wait on the programs they start: one job more
   # than there are cores keeps the cores busy with the other tests meanwhile.
-  (cd "$build" && ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
+  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
   if [ -d "$build/campaign" ]; then echo "$build: campaign screenshots and contact sheet in $build/campaign"; fi
   return "$status"

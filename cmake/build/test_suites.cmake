@@ -3,11 +3,19 @@
 # '/': the campaign's legs, each long, run side by side). Starting a test program costs more than
 # most tests (the graphics device of the fixtures loads the software renderer), so a process per
 # test took more time than the tests themselves. `ctest -R` matches suite names; one test of a
-# suite runs alone as `bin/test_<folder> --gtest_filter=Suite.Test`.
+# suite runs alone as `bin/test_<folder> --gtest_filter=Suite.Test`. EACH_TEST registers one ctest
+# test per gtest test instead, named `Suite.Test`.
+#
+# The verdict: each ctest test runs through qz5-test-runner (tests/runner/), which fails a run that
+# a signal ended or that ended before all its selected tests ran. The test programs' main ends a
+# run in which no test passed and none failed with QZ5_SKIPPED_EXIT_CODE, which ctest reports as
+# skipped; any failure fails the run.
 #
 # Included by CMakeLists.txt (qz5_add_test_suites), and run as a script after each link of a test
 # program (cmake -P, below), which reads the program's own list (--gtest_list_tests) and writes
 # the ctest file that the build folder's test list includes.
+
+set(QZ5_SKIPPED_EXIT_CODE 77)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -17,8 +25,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}${errors}")
   endif()
-  # A suite with no test that passed (every one skipped or disabled) is reported as skipped.
-  set(properties "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]")
+  set(properties "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] SKIP_RETURN_CODE ${QZ5_SKIPPED_EXIT_CODE} ${TEST_PROPERTIES}")
   set(written "")
   set(suite "")
   string(REPLACE "\n" ";" lines "${listing}")
@@ -33,13 +40,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
     set(name "${suite}.${CMAKE_MATCH_1}")
     set(filter "${name}")
-    if(NOT name MATCHES "/")
+    if(NOT EACH_TEST AND NOT name MATCHES "/")
       set(name "${suite}")
       set(filter "${suite}.*")
     endif()
     if(NOT name IN_LIST written)
       list(APPEND written "${name}")
-      string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+      string(APPEND script "add_test([==[${name}]==] [==[${TEST_RUNNER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ${properties})\n")
     endif()
   endforeach()
@@ -53,15 +60,39 @@ endif()
 set(QZ5_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # Registers the suites of test program `target` with ctest, listed again after each link.
+#   qz5_add_test_suites(target [EACH_TEST] [PROPERTIES name value...] [LIST_FOLDER folder])
+# PROPERTIES are set on each of its ctest tests. LIST_FOLDER puts them in a ctest list of their own
+# in that folder (`ctest --test-dir folder`) instead of this folder's.
 function(qz5_add_test_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "EACH_TEST" "LIST_FOLDER" "PROPERTIES")
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  set(properties "")
+  foreach(word IN LISTS ARG_PROPERTIES)
+    string(APPEND properties " [==[${word}]==]")
+  endforeach()
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${tests_file}
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TESTS_FILE=${tests_file}
+            -D TEST_RUNNER=$<TARGET_FILE:qz5-test-runner> -D EACH_TEST=${ARG_EACH_TEST}
+            -D TEST_PROPERTIES=${properties}
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -P ${QZ5_TEST_SUITES_SCRIPT}
     VERBATIM)
+  add_dependencies(${target} qz5-test-runner)
+  target_link_libraries(${target} PRIVATE qz5_test_main)
   file(WRITE ${include_file}
        "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  if(ARG_LIST_FOLDER)
+    file(WRITE ${ARG_LIST_FOLDER}/CTestTestfile.cmake "include(\"${include_file}\")\n")
+  else()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  endif()
 endfunction()
+
+# The runner of every ctest test, and the main that every registered program links.
+add_executable(qz5-test-runner ${CMAKE_SOURCE_DIR}/tests/runner/TestRunner.cpp)
+# It starts once per ctest test: without the C++ library it starts quicker.
+target_link_options(qz5-test-runner PRIVATE -Wl,--as-needed)
+add_library(qz5_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/runner/TestMain.cpp)
+target_compile_definitions(qz5_test_main PRIVATE SKIPPED_EXIT_CODE=${QZ5_SKIPPED_EXIT_CODE})
+target_link_libraries(qz5_test_main PUBLIC GTest::gtest)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +38,12 @@ size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The engine time of the first mode-change request after `from` in the log ("... (t=12.345).").
-double requestTimeAfter(const std::string& log, size_t from) {
-  const size_t at = log.find("Change request from ", from);
-  const size_t time = at == std::string::npos ? at : log.find("(t=", at);
+// The first mode-change request at or after `from` in the log; npos where there is none.
+size_t requestAfter(const std::string& log, size_t from) { return log.find("Change request from ", from); }
+
+// The engine time a mode-change request was logged with ("... (t=12.345).").
+double requestTime(const std::string& log, size_t request) {
+  const size_t time = log.find("(t=", request);
   return time == std::string::npos ? -1.0 : std::atof(log.c_str() + time + 3);
 }
 
@@ -51,17 +54,26 @@ double discardedBefore(const std::string& log, size_t at) {
   return found == std::string::npos ? 0.0 : std::atof(log.c_str() + found + mark.size());
 }
 
+// Seconds taken off the clock by the pauses that ended between `from` and `to`: each end logs the
+// new total, which grew by the pause alone (no stall is discarded while a pause is).
+double pausesEndedBetween(const std::string& log, size_t from, size_t to) {
+  const std::string mark = "Discarded time is now ";
+  double seconds = 0.0;
+  for (size_t at = log.find(mark, from); at < to; at = log.find(mark, at + mark.size()))
+    seconds += std::atof(log.c_str() + at + mark.size()) - discardedBefore(log, at);
+  return seconds;
+}
+
 // Engine seconds that passed from the mode change on the first loss of the focus after `from` to
-// the one on its return. A mode change is logged with the time before it stops discarding, so
-// what was discarded in between (a pause, a frozen device, stalls) is taken off.
-double engineSecondsAway(const std::string& log, size_t from) {
-  const size_t lost = log.find("Window focus lost.", from);
-  if (lost == std::string::npos) return -1.0;
-  const size_t gained = log.find("Window focus gained.", lost);
-  const size_t back = gained == std::string::npos ? gained : log.find("Mode change complete.", gained);
-  if (back == std::string::npos) return -1.0;
-  return requestTimeAfter(log, gained) - requestTimeAfter(log, lost) -
-         (discardedBefore(log, back) - discardedBefore(log, lost));
+// the one on its return; none before the one on the return is complete. A logged time has the
+// stalls before it taken off already, but a pause is taken off when it ends, after the request on
+// the return logged the time: only that is taken off.
+std::optional<double> engineSecondsAway(const std::string& log, size_t from) {
+  const size_t lost = requestAfter(log, log.find("Window focus lost.", from));
+  const size_t back = requestAfter(log, log.find("Window focus gained.", lost));
+  const size_t complete = log.find("Mode change complete.", back);
+  if (complete == std::string::npos) return std::nullopt;
+  return requestTime(log, back) - requestTime(log, lost) - pausesEndedBetween(log, lost, complete);
 }
 
 enum class Screen { FULL, WINDOW };
@@ -151,7 +163,12 @@ public:
                 "$' windowactivate --sync >/dev/null 2>&1");
     return XDesktop::poll(FOCUS_STEP_WALL, [&] { return countOf(game.log(), "Window focus gained.") > gained; }, pid);
   }
-  double engineSecondsAway() const { return ::engineSecondsAway(game.log(), logMark); }
+  // Waits for the mode change on the return, which may come some frames after the focus; -1 where
+  // none came.
+  double engineSecondsAway() const {
+    XDesktop::poll(FOCUS_STEP_WALL, [&] { return ::engineSecondsAway(game.log(), logMark).has_value(); }, pid);
+    return ::engineSecondsAway(game.log(), logMark).value_or(-1.0);
+  }
 
   // Grey pixels of the middle of the game's picture, where no other window comes.
   std::string picture() const {
@@ -270,7 +287,7 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
     std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(host.lookBack()) << host.game.log();
     // Its clock ran (a busy machine's stalls beyond half a second are not counted).
-    EXPECT_GT(host.engineSecondsAway(), 3.0);
+    EXPECT_GT(host.engineSecondsAway(), 3.0) << host.game.log();
   }
   {
     SCOPED_TRACE("the joiner in the background, its window iconified");
@@ -279,7 +296,7 @@ TEST_F(NetFocusTest, HostAndJoinerInTheBackgroundStayInTheGame) {
     EXPECT_TRUE(XDesktop::poll(10, [&] { return joiner.desktop.window(DesktopGame::kTitle).state == "Iconic"; }));
     std::this_thread::sleep_until(away + std::chrono::duration<double>(AWAY_SECONDS));
     ASSERT_TRUE(joiner.lookBack()) << joiner.game.log();
-    EXPECT_GT(joiner.engineSecondsAway(), 3.0);
+    EXPECT_GT(joiner.engineSecondsAway(), 3.0) << joiner.game.log();
     EXPECT_TRUE(joiner.pictureMoves()) << "the joiner's picture stands still after its return";
   }
   // Both play on together: the host would drop a silent joiner after five seconds.
@@ -310,7 +327,7 @@ TEST_F(NetFocusTest, SoloGameInTheBackgroundPauses) {
   ASSERT_TRUE(player.waitForLog("TimeKeeper::onQOVmodeChange(): Starting to discard time")) << player.game.log();
   EXPECT_TRUE(player.pictureStandsStill()) << "the paused game moves";
   ASSERT_TRUE(player.lookBack()) << player.game.log();
-  EXPECT_LT(player.engineSecondsAway(), 1.0);
+  EXPECT_LT(player.engineSecondsAway(), 1.0) << player.game.log();
   EXPECT_TRUE(player.pictureMoves()) << "the game did not go on";
   player.expectCleanExit();
 }
