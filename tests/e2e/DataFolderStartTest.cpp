@@ -230,7 +230,11 @@ TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy
   const auto inTheGamesMounts = [running] { return PrivateMounts::join(running); };
   EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors, inTheGamesMounts), 30), 1);
   EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, "", inTheGamesMounts), 30), 0);
+  const std::string stopErrors = (game.root / "stop.txt").string();
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheGamesMounts), 30), 0);
+  EXPECT_NE(readWholeFile(stopErrors).find("asked the running copy (pid " + std::to_string(running) + ") to close."),
+            std::string::npos)
+      << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 30), 0) << "-U3stop found the running copy by its lock";
   EXPECT_NE(game.log().find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << game.log();
 }
