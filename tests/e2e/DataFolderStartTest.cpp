@@ -190,6 +190,8 @@ TEST(DataFolderStartTest, WithNoUsableHomeAMessageBoxTellsThePlayer) {
   ASSERT_TRUE(XDesktop::poll(60, [&] { return (box = desktop.window("No folder for your files")).bViewable; }, refused))
       << readWholeFile(errors);
   EXPECT_EQ(waitpid(refused, nullptr, WNOHANG), 0) << "the box waits for the player";
+  EXPECT_LE(box.width, 800) << "fits an 800 x 600 screen";
+  EXPECT_LE(box.height, 600) << "fits an 800 x 600 screen";
   // The window manager hands the keyboard to the box a moment after it is shown: Return again
   // until it is taken.
   int status = 0;
