@@ -147,7 +147,7 @@ TEST(DataFolderStartTest, WithNoUsableHomeAtAllTheGameRefusesAndWritesNothing) {
   };
   const Row rows[] = {
       {"HOME unset", {"HOME"}, -1, "No folder for your files\nThe game found no folder where it may keep your "
-                                   "profiles, saves and settings, so it does not start. It looked here:\n" +
+                                   "profiles,\nsaves and settings, so it does not start. It looked here:\n" +
                                        looked + "\n"},
       {"HOME not writable", {"HOME=" + home}, -1,
        "  HOME '" + home + "' has '" + home + "/.local/share', which cannot be made (Permission denied)\n"},
