@@ -181,8 +181,9 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
   const DataFolder dataFolder = DataFolder::find();
   if (hasCommandLineSwitch("-U3stop")) {
-    if (dataFolder.found() && requestProcessClose(InstanceLock::holder(instanceLockPath()))) Sleep(2000);
-    return 0;
+    const StopReport report = stopRunningCopy(dataFolder.found() ? instanceLockPath() : "", dataFolder.whereLooked());
+    std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), report.message.c_str());
+    return report.exitCode;
   }
   if (!dataFolder.found()) return refuseWithoutDataFolder(dataFolder);
   dataFolderNote = dataFolder.passedOverNote();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,8 +81,7 @@ std::string about(const std::string& path, const std::string& named, const std::
 }
 
 // Makes the data folder under `base` (the base itself too, with its parents, unless it must
-// exist already; the game's levels for the users' group): "" when it can be used, else why not,
-// said of the place that names `named`.
+// exist already): "" when it can be used, else why not, said of the place that names `named`.
 std::string prepare(const std::string& named, const std::string& base, const std::vector<std::string>& levels,
                     bool bMakeBase) {
   if (base.empty() || base[0] != '/') return "is not an absolute path";
@@ -105,6 +105,16 @@ std::string prepare(const std::string& named, const std::string& base, const std
   return "";
 }
 
+// "" when every file the game keeps in `folder` (ending in "/") has a path the system takes,
+// else why not, said of the place that names `named`.
+std::string lengthProblem(const std::string& named, const std::string& folder) {
+  const size_t longest = PATH_MAX - 1 - DataFolder::kLongestFileName;
+  if (folder.size() <= longest) return "";
+  return about(folder, named,
+               "is too long a path for the game's files (" + std::to_string(folder.size()) + " bytes; at most " +
+                   std::to_string(longest) + ")");
+}
+
 // Looks at one place (`named` is the folder its subject names, `base` the folder the game's
 // folders go under) and adds it; true when it can be used.
 bool tryPlace(DataFolder& result, const std::string& subject, const std::string& named, const std::string& base,
@@ -116,6 +126,7 @@ bool tryPlace(DataFolder& result, const std::string& subject, const std::string&
     for (const std::string& level : levels) folder += level;
     folder += "/";
   }
+  if (problem.empty() && !folder.empty()) problem = lengthProblem(named, folder);
   if (problem.empty()) problem = prepare(named, base, levels, !result.bOverride);
   result.places.push_back({subject, folder.empty() ? "" : base, folder, problem});
   return problem.empty();

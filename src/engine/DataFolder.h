@@ -3,9 +3,11 @@
 // when that variable is set; else "/Vantreel/QZ5/3.72" under the first usable of $XDG_DATA_HOME,
 // $HOME/.local/share and the home folder that the system's user database gives the effective user
 // (getpwuid_r), + "/.local/share". A place is usable when its path is absolute, a home folder
-// exists as a folder, and the data folder can be made there and written; one that is not is
+// exists as a folder, the data folder's path leaves room for the game's file names, and the data
+// folder can be made there (with the rights the umask leaves) and written; one that is not is
 // passed over, and why is kept for the log. Where none is usable there is no data folder: nothing
 // is made anywhere else (never under the current folder).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
   std::string passedOverNote() const;
   // Every place looked at with why it cannot be used, one indented line each.
   std::string whereLooked() const;
+
+  // Room kept in a path for the longest name the game gives a file in the data folder (a
+  // screenshot's, with the suffix of its temporary, takes under 50 bytes).
+  static constexpr size_t kLongestFileName = 64;
 
   std::vector<Place> places;  // in the order looked at; when found, the last is the one taken
   bool bOverride = false;     // U3_APP_DATA_PATH is set: it is the only place

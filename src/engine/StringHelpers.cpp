@@ -160,14 +160,11 @@ std::string getCommonAppDataFolder() { return DataFolder::find().base(); }
 
 int makeFolderForUsers(const std::string& path) {
   std::string folder = toDiskPath(path);
-  const int error = mkdir(folder.c_str(), 0775) == 0 ? 0 : errno;
+  // The umask decides who else may enter: the folder lies in the player's own home.
+  const int error = mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
   struct stat info = {};
   if (error == EEXIST) return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-  if (error != 0) return error;
-  // The umask may have taken the group's rights away: give them back, as every user of the
-  // machine shares this folder.
-  if (stat(folder.c_str(), &info) == 0) chmod(folder.c_str(), (info.st_mode & 07777) | S_IRWXG);
-  return 0;
+  return error;
 }
 
 void createFolderForUsers(const std::string& path) { makeFolderForUsers(path); }

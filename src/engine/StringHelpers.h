@@ -28,6 +28,7 @@ std::string getAppDataPath(bool create);
 std::string getAppDataPathNoCreate();
 // The folder the game's folders are made under: $XDG_DATA_HOME, ~/.local/share, ...
 std::string getCommonAppDataFolder();
+// Makes the folder with the rights the umask leaves; an existing one is left as it is.
 void createFolderForUsers(const std::string& path);
 // The same, telling how it went: 0 when the folder exists afterwards, else the error (ENOTDIR
 // when something other than a folder has the name).

@@ -147,7 +147,7 @@ TEST(DataFolderStartTest, WithNoUsableHomeAtAllTheGameRefusesAndWritesNothing) {
   };
   const Row rows[] = {
       {"HOME unset", {"HOME"}, -1, "No folder for your files\nThe game found no folder where it may keep your "
-                                   "profiles, saves and settings, so it does not start. It looked here:\n" +
+                                   "profiles,\nsaves and settings, so it does not start. It looked here:\n" +
                                        looked + "\n"},
       {"HOME not writable", {"HOME=" + home}, -1,
        "  HOME '" + home + "' has '" + home + "/.local/share', which cannot be made (Permission denied)\n"},
@@ -190,6 +190,8 @@ TEST(DataFolderStartTest, WithNoUsableHomeAMessageBoxTellsThePlayer) {
   ASSERT_TRUE(XDesktop::poll(60, [&] { return (box = desktop.window("No folder for your files")).bViewable; }, refused))
       << readWholeFile(errors);
   EXPECT_EQ(waitpid(refused, nullptr, WNOHANG), 0) << "the box waits for the player";
+  EXPECT_LE(box.width, 800) << "fits an 800 x 600 screen";
+  EXPECT_LE(box.height, 600) << "fits an 800 x 600 screen";
   // The window manager hands the keyboard to the box a moment after it is shown: Return again
   // until it is taken.
   int status = 0;
@@ -230,7 +232,11 @@ TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy
   const auto inTheGamesMounts = [running] { return PrivateMounts::join(running); };
   EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors, inTheGamesMounts), 30), 1);
   EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, "", inTheGamesMounts), 30), 0);
+  const std::string stopErrors = (game.root / "stop.txt").string();
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheGamesMounts), 30), 0);
+  EXPECT_NE(readWholeFile(stopErrors).find("asked the running copy (pid " + std::to_string(running) + ") to close."),
+            std::string::npos)
+      << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 30), 0) << "-U3stop found the running copy by its lock";
   EXPECT_NE(game.log().find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << game.log();
 }

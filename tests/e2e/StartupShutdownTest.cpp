@@ -42,9 +42,25 @@ TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
 
   // A second copy leaves at once, saying why (DesktopStartTest reads what it says).
   EXPECT_EQ(GameFolder::waitExit(game.start(), 30), 1);
-  // "-U3stop" asks the running copy to close.
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}), 30), 0);
+  // "-U3stop" asks the running copy to close, and says what it did with an exit code of its own.
+  const std::string stopErrors = (game.root / "stop.txt").string();
+  const auto stop = [&](const std::vector<std::string>& environment) {
+    return GameFolder::waitExit(game.start({"-U3stop"}, 0, environment, stopErrors), 30);
+  };
+  EXPECT_EQ(stop({}), 0);
+  EXPECT_NE(readWholeFile(stopErrors).find(game.program + ": asked the running copy (pid " + std::to_string(running) +
+                                           ") to close.\n"),
+            std::string::npos)
+      << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  EXPECT_EQ(stop({}), 1);
+  EXPECT_NE(readWholeFile(stopErrors).find(game.program + ": no running copy found.\n"), std::string::npos)
+      << readWholeFile(stopErrors);
+  EXPECT_EQ(stop({"U3_APP_DATA_PATH=relative"}), 2);
+  EXPECT_NE(readWholeFile(stopErrors).find("no folder for your files, so no running copy can be looked for. Looked "
+                                           "at:\n  U3_APP_DATA_PATH 'relative' is not an absolute path\n"),
+            std::string::npos)
+      << readWholeFile(stopErrors);
 
   std::string log = game.log();
   EXPECT_EQ(log.rfind("\tApplication: ", 0), 0u);
@@ -322,7 +338,11 @@ TEST(StartupShutdownTest, LockFileThatIsADirectoryIsReportedAndStillRefusesASeco
   EXPECT_NE(game.log().find("WARNING: " + report), std::string::npos) << game.log();
   EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors), 30), 1);
   EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}), 30), 0);
+  const std::string stopErrors = (game.root / "stop.txt").string();
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors), 30), 0);
+  EXPECT_NE(readWholeFile(stopErrors).find("asked the running copy (pid " + std::to_string(running) + ") to close."),
+            std::string::npos)
+      << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0) << "-U3stop finds the copy that locked the folder";
   EXPECT_TRUE(fs::is_directory(game.dataPath / "3.72" / "QZ5.lock"));
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -226,4 +227,86 @@ TEST_F(DataFolderTest, TheFolderTakenIsKeptWhileTheEnvironmentStays) {
   EXPECT_EQ(getAppDataPath(true), taken) << "not the user database's home in the middle of a run";
   ScopedEnvironment usable("XDG_DATA_HOME", root / "share");
   EXPECT_EQ(getAppDataPath(true), dataFolderUnder(root / "share")) << "a new environment, a new look";
+}
+
+namespace {
+// Sets the process's umask and restores it afterwards.
+class ScopedUmask {
+public:
+  explicit ScopedUmask(mode_t mask) : old(umask(mask)) {}
+  ~ScopedUmask() { umask(old); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+  mode_t old;
+};
+
+mode_t rightsOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// An absolute path of exactly `length` bytes under `path`, in parts a folder name can have.
+std::string pathOfLength(std::string path, size_t length) {
+  while (length - path.size() > 250) path += "/" + std::string(200, 'd');
+  return path + "/" + std::string(length - path.size() - 1, 'e');
+}
+}  // namespace
+
+// The folders the game makes keep the rights the umask leaves: the data folder lies in the
+// player's own home, so under umask 022 no other user may write there. A folder that exists
+// already keeps its own rights.
+TEST_F(DataFolderTest, FoldersMadeFollowTheUmaskAndOldOnesAreLeftAsTheyAre) {
+  const mode_t masks[] = {022, 077, 002};
+  for (const mode_t mask : masks) {
+    SCOPED_TRACE(mask);
+    const std::string home = root / ("home" + std::to_string(mask));
+    fs::create_directories(home + "/.local/share/Vantreel");
+    chmod((home + "/.local/share/Vantreel").c_str(), 0750);
+    ScopedEnvironment homeValue("HOME", home);
+    {
+      ScopedUmask scoped(mask);
+      ASSERT_TRUE(DataFolder::find().found());
+    }
+    for (const char* made : {"/.local/share/Vantreel/QZ5", "/.local/share/Vantreel/QZ5/3.72"})
+      EXPECT_EQ(rightsOf(home + made), 0777 & ~mask) << made;
+    EXPECT_EQ(rightsOf(home + "/.local/share/Vantreel"), 0750u) << "an existing folder is left as it is";
+  }
+  ScopedUmask scoped(022);
+  ScopedEnvironment value("U3_APP_DATA_PATH", root.path());
+  ASSERT_TRUE(DataFolder::find().found());
+  EXPECT_EQ(rightsOf(root / "3.72"), 0755u);
+}
+
+// A home whose path leaves no room for the game's file names is passed over like any unusable
+// home, before anything is made under it; one that leaves just room is taken, and the longest
+// name fits there.
+TEST_F(DataFolderTest, HomeTooLongForTheGamesFileNamesGivesWayToTheUserDatabasesHome) {
+  const std::string tail = "/.local/share/Vantreel/QZ5/3.72/";
+  const size_t longest = PATH_MAX - 1 - DataFolder::kLongestFileName - tail.size();
+  for (const size_t length : {longest + 1, size_t(PATH_MAX) - tail.size() - 4}) {
+    SCOPED_TRACE(length);
+    const std::string home = pathOfLength(root / "long", length);
+    fs::create_directories(home);
+    ScopedEnvironment homeValue("HOME", home);
+    const DataFolder place = DataFolder::find();
+    ASSERT_TRUE(place.found()) << place.whereLooked();
+    EXPECT_EQ(place.folder(), dataFolderUnder(root / "database-home/.local/share"));
+    EXPECT_NE(place.passedOverNote().find("', which is too long a path for the game's files (" +
+                                          std::to_string(length + tail.size()) + " bytes; at most " +
+                                          std::to_string(longest + tail.size()) + ")"),
+              std::string::npos)
+        << place.passedOverNote();
+    EXPECT_FALSE(fs::exists(home + "/.local"));
+    fs::remove_all(root / "long");
+  }
+  const std::string home = pathOfLength(root / "long", longest);
+  fs::create_directories(home);
+  ScopedEnvironment homeValue("HOME", home);
+  const DataFolder place = DataFolder::find();
+  ASSERT_EQ(place.folder(), home + tail) << place.whereLooked();
+  const std::string file = place.folder() + std::string(DataFolder::kLongestFileName, 'f');
+  EXPECT_TRUE(std::ofstream(file).good()) << "the longest name fits";
+  EXPECT_EQ(file.size(), size_t(PATH_MAX) - 1);
 }

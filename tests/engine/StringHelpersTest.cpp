@@ -15,9 +15,12 @@ namespace {
 
 bool isFolder(const std::string& path) { return std::filesystem::is_directory(path); }
 
-bool isGroupWritable(const std::string& path) {
+// The folder has the rights the process's umask leaves, no more and no fewer.
+bool followsUmask(const std::string& path) {
+  const mode_t mask = umask(0);
+  umask(mask);
   struct stat info = {};
-  return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) != 0;
+  return stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == (0777 & ~mask);
 }
 
 }  // namespace
@@ -156,7 +159,7 @@ TEST(StringHelpersTest, DataFolderUnderOverride) {
   EXPECT_FALSE(isFolder(temp / "3.72"));
   EXPECT_EQ(getAppDataPath(true), temp.path() + "/3.72/");
   EXPECT_TRUE(isFolder(temp / "3.72"));
-  EXPECT_TRUE(isGroupWritable(temp / "3.72"));
+  EXPECT_TRUE(followsUmask(temp / "3.72"));
   EXPECT_EQ(getAppDataFolder(), temp.path() + "/3.72/");
   EXPECT_EQ(getCrashLogPath(), temp.path() + "/3.72/crash.QZ5.log");
   EXPECT_EQ(getCrashScreenshotPath(), temp.path() + "/3.72/crash.QZ5.jpg");
@@ -171,7 +174,7 @@ TEST(StringHelpersTest, DataFolderUnderXdgDataHome) {
     EXPECT_EQ(getAppDataPath(create), expected);
     for (const char* folder : {"/share/Vantreel", "/share/Vantreel/QZ5", "/share/Vantreel/QZ5/3.72"}) {
       EXPECT_TRUE(isFolder(temp.path() + folder)) << folder;
-      EXPECT_TRUE(isGroupWritable(temp.path() + folder)) << folder;
+      EXPECT_TRUE(followsUmask(temp.path() + folder)) << folder;
     }
   }
   EXPECT_EQ(getCrashLogPath(), expected + "crash.QZ5.log");

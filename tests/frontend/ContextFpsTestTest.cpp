@@ -64,7 +64,7 @@ TEST_F(ContextFpsTestTest, VerdictFollowsTheAverageFrameRate) {
     }
     EXPECT_EQ(!test->nextButton->bDisabled, c.pass) << c.rate;
     EXPECT_EQ(hasLine(test->messageViewer, "Success."), c.pass) << c.rate;
-    EXPECT_EQ(hasLine(test->messageViewer, "Your need at least 20 frames per second."), !c.pass) << c.rate;
+    EXPECT_EQ(hasLine(test->messageViewer, "You need at least 20 frames per second."), !c.pass) << c.rate;
     EXPECT_EQ(hasLine(test->messageViewer, "Failed."), !c.pass) << c.rate;
     test->bDone = 1;
     frame();

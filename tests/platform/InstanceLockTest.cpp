@@ -3,15 +3,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+
+#include "platform/LockHoldingChild.h"
 
 namespace fs = std::filesystem;
 
@@ -33,40 +38,6 @@ std::string contents(const std::string& path) {
   return text;
 }
 
-// A child process that runs `take` on a lock of its own (taking it, as the test wants it taken)
-// and then keeps it until it is ended; `bTaken` is what `take` said.
-class LockHoldingChild {
-public:
-  explicit LockHoldingChild(const std::function<bool(InstanceLock&)>& take) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      InstanceLock lock;
-      const char byte = take(lock) ? 1 : 0;
-      if (write(ready[1], &byte, 1) != 1) _exit(2);
-      pause();
-      _exit(0);
-    }
-    char byte = 0;
-    bTaken = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~LockHoldingChild() { end(); }
-  LockHoldingChild(const LockHoldingChild&) = delete;
-  LockHoldingChild& operator=(const LockHoldingChild&) = delete;
-  // SIGKILL: the lock goes however its holder ends.
-  void end() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-
-  pid_t pid = -1;
-  bool bTaken = false;
-};
 }  // namespace
 
 TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
@@ -209,4 +180,50 @@ TEST(InstanceLockTest, FullDiskLockFileWithoutItsIdStillNamesItsHolder) {
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
   child.end();
   EXPECT_EQ(InstanceLock::holder(path), 0u);
+}
+
+// On an overlay file system /proc/locks may name the device (and inode) of the upper layer's
+// file, not those stat gives: the holder is then the process listed with an exclusive flock that
+// has the file open. Exact entries still win; shared locks, other kinds and waiters never count.
+TEST(InstanceLockTest, HolderIsFoundWhenTheLockListingNamesAnotherDevice) {
+  LockFolder folder;
+  const std::string path = folder.file("QZ5.lock");
+  LockHoldingChild holder([&](InstanceLock& lock) { return lock.acquire(path) == InstanceLock::Result::ACQUIRED; });
+  ASSERT_TRUE(holder.bTaken);
+  LockHoldingChild bystander([](InstanceLock&) { return true; });  // has the file not open
+  ASSERT_TRUE(bystander.bTaken);
+  struct stat file {};
+  ASSERT_EQ(stat(path.c_str(), &file), 0);
+  const auto entry = [](int n, const char* what, pid_t pid, dev_t device, unsigned long long inode) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%d: %s %d %02x:%02x:%llu 0 EOF\n", n, what, int(pid), major(device),
+                  minor(device), inode);
+    return std::string(line);
+  };
+  const dev_t upper = makedev(major(file.st_dev), minor(file.st_dev) + 1);
+  const std::string other = entry(1, "FLOCK  ADVISORY  WRITE", bystander.pid, upper, file.st_ino);
+  struct Case {
+    const char* what;
+    std::string listing;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {"upper layer's device", other + entry(2, "FLOCK  ADVISORY  WRITE", holder.pid, upper, file.st_ino),
+       DWORD(holder.pid)},
+      {"upper layer's device and inode", other + entry(2, "FLOCK  ADVISORY  WRITE", holder.pid, upper, 77),
+       DWORD(holder.pid)},
+      {"exact entry first", entry(1, "FLOCK  ADVISORY  WRITE", 4242, file.st_dev, file.st_ino) + other, 4242},
+      {"only one that has it not open", other, 0},
+      {"shared, POSIX and waiting",
+       entry(1, "FLOCK  ADVISORY  READ ", holder.pid, upper, file.st_ino) +
+           entry(2, "POSIX  ADVISORY  WRITE", holder.pid, upper, file.st_ino) +
+           entry(3, "-> FLOCK  ADVISORY  WRITE", holder.pid, upper, file.st_ino),
+       0},
+      {"garbage", "1: FLOCK ADVISORY WRITE x\n\n:::\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream listing(c.listing);
+    EXPECT_EQ(InstanceLock::flockHolder(listing, file), c.expected) << c.listing;
+  }
 }

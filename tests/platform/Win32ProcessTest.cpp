@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/LockHoldingChild.h"
+#include "support/TestEngine.h"
 
 TEST(Win32ProcessTest, SnapshotListsThisProcessWithItsExecutableAndParent) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -81,4 +86,47 @@ TEST(Win32ProcessTest, TestStopHookStopsOnceAtTheNamedStepAndIsInertOtherwise) {
   EXPECT_EQ(runSteps("elsewhere", steps), std::make_pair(std::vector<std::string>{}, 4));
   EXPECT_EQ(runSteps("engine", steps), std::make_pair(std::vector<std::string>{"engine"}, 3));
   EXPECT_EQ(runSteps("screen:Loader:2", steps), std::make_pair(std::vector<std::string>{"screen:Loader:2"}, 3));
+}
+
+// -U3stop tells what it did, each outcome with an exit code of its own.
+TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  StopReport report = stopRunningCopy(path, "");
+  EXPECT_EQ(report.exitCode, STOP_NONE_RUNNING);
+  EXPECT_EQ(report.message, "no running copy found.");
+
+  report = stopRunningCopy("", "  HOME is not set\n  the user database has no entry for user id 9\n");
+  EXPECT_EQ(report.exitCode, STOP_FAILED);
+  EXPECT_EQ(report.message,
+            "no folder for your files, so no running copy can be looked for. Looked at:\n  HOME is not set\n"
+            "  the user database has no entry for user id 9");
+
+  LockHoldingChild running([&](InstanceLock& lock) {
+    signal(SIGTERM, SIG_DFL);  // whatever an earlier test of this program set: the request ends it
+    return lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+  });
+  ASSERT_TRUE(running.bTaken);
+  const std::string copy = "the running copy (pid " + std::to_string(running.pid) + ")";
+  if (geteuid() == 0) {  // a user who may not signal it: the copy is another user's
+    chmod(folder.path().c_str(), 0755);
+    const pid_t stranger = fork();
+    ASSERT_GE(stranger, 0);
+    if (stranger == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      const StopReport refused = stopRunningCopy(path, "");
+      const bool ok = refused.exitCode == STOP_FAILED &&
+                      refused.message == "could not ask " + copy + " to close (Operation not permitted).";
+      if (!ok) std::fprintf(stderr, "%d %s\n", refused.exitCode, refused.message.c_str());
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(stranger, &status, 0), stranger);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  report = stopRunningCopy(path, "");
+  EXPECT_EQ(report.exitCode, STOP_ASKED);
+  EXPECT_EQ(report.message, "asked " + copy + " to close.");
+  const int status = running.waitEnd(30);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 // The text as the file's whole content: 0, else the error. A text cut short is taken away again,
@@ -70,29 +72,55 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The process that holds the exclusive flock on the file or folder, as /proc/locks lists it
-// ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", device numbers in hex); 0 when none does.
-DWORD flockHolder(const struct stat& info) {
-  std::ifstream locks("/proc/locks");
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Process pid has the file or folder open: one of its descriptors leads to it. Only this user's
+// processes can be looked at; a few thousand descriptors are looked at, at most.
+bool hasOpen(unsigned long pid, const struct stat& file) {
+  constexpr int kMostDescriptors = 4096;
+  std::error_code error;
+  std::filesystem::directory_iterator descriptor("/proc/" + std::to_string(pid) + "/fd", error), end;
+  for (int looked = 0; !error && descriptor != end && looked < kMostDescriptors;
+       descriptor.increment(error), ++looked) {
+    struct stat info {};
+    if (stat(descriptor->path().c_str(), &info) == 0 && sameFile(info, file)) return true;
+  }
+  return false;
+}
+
+DWORD folderLockHolder(const std::string& folder) {
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 ? InstanceLock::flockHolder(info) : 0;
+}
+}  // namespace
+
+DWORD InstanceLock::flockHolder(std::istream& locks, const struct stat& file) {
+  constexpr size_t kMostOthers = 1024;
+  std::vector<unsigned long> others;  // holders of exclusive flocks on other files, as far as the listing tells
   for (std::string line; std::getline(locks, line);) {
     char kind[16] = {}, access[16] = {};
     unsigned long pid = 0;
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
-    if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %lu %x:%x:%llu", kind, access, &pid, &major, &minor, &inode) ==
-            6 &&
-        !std::strcmp(kind, "FLOCK") && !std::strcmp(access, "WRITE") && inode == info.st_ino &&
-        makedev(major, minor) == info.st_dev)
-      return DWORD(pid);
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %lu %x:%x:%llu", kind, access, &pid, &major, &minor, &inode) !=
+            6 ||
+        std::strcmp(kind, "FLOCK") != 0 || std::strcmp(access, "WRITE") != 0)
+      continue;
+    if (inode == file.st_ino && makedev(major, minor) == file.st_dev) return DWORD(pid);
+    if (others.size() < kMostOthers) others.push_back(pid);
   }
+  // An overlay file system (a container, a live system's persistence) may list the device and
+  // inode of its upper layer's file, not those stat gives: the holder is then the one that has
+  // the file open.
+  for (const unsigned long pid : others)
+    if (hasOpen(pid, file)) return DWORD(pid);
   return 0;
 }
 
-DWORD folderLockHolder(const std::string& folder) {
-  struct stat info {};
-  return stat(folder.c_str(), &info) == 0 ? flockHolder(info) : 0;
+DWORD InstanceLock::flockHolder(const struct stat& file) {
+  std::ifstream locks("/proc/locks");
+  return flockHolder(locks, file);
 }
-}  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
 

@@ -6,6 +6,9 @@
 // A lock file that a user or a program left as something else (a folder, a FIFO, a link, a file
 // that cannot be opened) is never followed, opened for reading or written: the lock is then taken
 // on the data folder itself, and problem() says why.
+#include <sys/stat.h>
+
+#include <iosfwd>
 #include <string>
 
 #include "platform/win32/Win32Types.h"
@@ -33,6 +36,11 @@ public:
   // /proc/locks lists it when the file names no process (or, when the file cannot be used, the
   // process that holds the lock on its folder); 0 when nobody holds it.
   static DWORD holder(const std::string& path);
+  // The process that holds the exclusive flock on the file or folder (its stat) in a listing in
+  // the form of /proc/locks: the entry with its device and inode, else (an overlay file system
+  // may list its upper layer's device and inode) a holder that has it open; 0 when none.
+  static DWORD flockHolder(std::istream& locks, const struct stat& file);
+  static DWORD flockHolder(const struct stat& file);  // in /proc/locks
 
 private:
   // Takes the lock on the open file or folder and keeps it; closes it when the lock is refused.

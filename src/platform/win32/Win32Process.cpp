@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/win32/InstanceLock.h"
+#include "platform/win32/Win32Time.h"
 
 namespace {
 bool bStoppedForTest = false;
@@ -107,6 +111,21 @@ DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
 BOOL requestProcessClose(DWORD processId) {
   return processId != 0 && kill(pid_t(processId), SIGTERM) == 0 ? TRUE : FALSE;
+}
+
+StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked) {
+  if (lockPath.empty()) {
+    std::string looked = whereLooked;
+    while (!looked.empty() && looked.back() == '\n') looked.pop_back();
+    return {STOP_FAILED, "no folder for your files, so no running copy can be looked for. Looked at:\n" + looked};
+  }
+  const DWORD pid = InstanceLock::holder(lockPath);
+  if (pid == 0) return {STOP_NONE_RUNNING, "no running copy found."};
+  const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
+  if (!requestProcessClose(pid))
+    return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
+  Sleep(2000);
+  return {STOP_ASKED, "asked " + copy + " to close."};
 }
 
 bool isTestStopPending() {

@@ -29,6 +29,18 @@ DWORD GetCurrentProcessId();
 // Sends the close request signal (SIGTERM) that a running copy's message loop turns into WM_CLOSE.
 BOOL requestProcessClose(DWORD processId);
 
+// What a start with -U3stop did, for standard error, and the exit code it ends with.
+constexpr int STOP_ASKED = 0;         // the running copy was asked to close
+constexpr int STOP_NONE_RUNNING = 1;  // no copy holds the lock
+constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked
+struct StopReport {
+  int exitCode;
+  std::string message;
+};
+// Asks the copy of the game that holds the lock file at lockPath to close, and gives it 2 s to do
+// so. An empty lockPath means there is no data folder; whereLooked lists where it was looked for.
+StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked);
+
 // Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
 // the program reaches that step it stops itself (SIGSTOP), so that a test can act at that very
 // moment and then continue it (SIGCONT). Without the variable nothing happens.
