@@ -114,6 +114,10 @@ private:
     double presentStart = 0, presentEnd = 0, waitEnd = 0, hud = 0;
   };
 
+  void startServices();
+  void abandonStartUp(const char* reason) noexcept;
+  // Unlinks the live objects' entries, closes the timer's event and clears `qov`.
+  void tearDown();
   void readUserConfiguration();
   void readStaticConfiguration();
   void logLeakedObjects();
