@@ -221,8 +221,9 @@ void Qov::shutdown() {
 
 bool Qov::saveUserConfiguration() {
   if (!config) return false;
-  if (audio) audio->writeConfiguration();
-  if (pQovGraphics) pQovGraphics->writeConfiguration();
+  // In the shutdown each service writes its keys as it goes and may be half gone.
+  if (audio && !bShutdown) audio->writeConfiguration();
+  if (pQovGraphics && !bShutdown) pQovGraphics->writeConfiguration();
   config->setInt(kSection, "defaultLanguage", defaultLanguage);
   return config->save();
 }
