@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -250,6 +251,24 @@ void WMhooks::windowFocusGained() {
   qov->bFocus = true;
 }
 
+namespace {
+// Out of memory: the player is told first by a line that needs no memory, then by the error
+// manager where it still finds some; the process ends with 255 either way, the lock freed.
+[[noreturn]] void outOfMemory() {
+  std::fputs(programFileName.c_str(), stderr);
+  std::fputs(": out of memory; the game cannot go on. Close other programs or raise the memory limit, then start "
+             "it again.\n",
+             stderr);
+  try {
+    ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d", "Out of memory.", "WMhooks::doFrame",
+                        "WMhooks", __LINE__);
+  } catch (...) {
+  }
+  instanceLock.release();
+  std::_Exit(255);
+}
+}  // namespace
+
 bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
   try {
     // No wait for the foreground: a desktop may never give it. The engine starts focused and
@@ -258,6 +277,8 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
     stopAtTestScreen();
     qov->frame(application->contextManager);
     return !application->contextManager->quitRequested;
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
   } catch (const std::exception& e) {
     ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d",
                         stringFormat("Unhandled exception: %s", e.what()).c_str(), "WMhooks::doFrame", "WMhooks",
