@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/XDesktop.h"
 #include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
 
@@ -68,6 +69,26 @@ TEST(NoDisplayStartTest, StartWithoutADisplaySaysSoAndFreesTheLock) {
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
     EXPECT_TRUE(lockIsFree(game));
   }
+}
+
+// A display without a usable OpenGL driver refuses the GL context: the game names the display
+// and the refused request, says what to do and ends with the lock free, not with Xlib's report alone.
+TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
+  for (const char* tool : {"Xvfb", "xdpyinfo"})
+    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+  GameFolder game("qz5nogl");
+  const pid_t pid = game.start({}, 0, {"SDL_VIDEODRIVER", "DISPLAY=" + desktop.display, "LIBGL_DRIVERS_PATH=/nonexistent"},
+                               (game.root / "stderr.txt").string());
+  const int code = GameFolder::waitExit(pid, 10);
+  const std::string errors = readWholeFile((game.root / "stderr.txt").string());
+  EXPECT_NE(code, 0) << errors;
+  EXPECT_NE(code, -1) << "still running after 10 s: " << errors;
+  EXPECT_NE(errors.find("the X server at DISPLAY=" + desktop.display + " refused a request"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("OpenGL driver (LIBGL_DRIVERS_PATH=/nonexistent)"), std::string::npos) << errors;
+  EXPECT_TRUE(lockIsFree(game));
 }
 
 // Started with SIGHUP ignored (nohup, a shell's background job), the game keeps it ignored and
