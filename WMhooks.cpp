@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -45,6 +46,8 @@ std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
 InstanceLock instanceLock;
 // Why places for the user's files were passed over, for the log ("" when none was).
 std::string dataFolderNote;
+// The close has begun deleting the application: its records save themselves as they go.
+bool bClosing = false;
 
 // The lock file that marks this user's running copy.
 std::string instanceLockPath() { return getAppDataPath(true) + "QZ5.lock"; }
@@ -58,6 +61,7 @@ void windowFocusGained();
 bool doFrame(HINSTANCE instance, HWND window);
 void onClose();
 void onDisplayLost();
+void onDisplayError(const char* problem);
 }  // namespace WMhooks
 
 // Another copy of this user's holds the lock in the data folder. A lock file that cannot be used
@@ -176,6 +180,7 @@ int messageLoop() {
 int WinMain(HINSTANCE instance, int argc, char** argv) {
   installCloseRequestSignals();
   setDisplayLostHandler(WMhooks::onDisplayLost);
+  setDisplayErrorHandler(WMhooks::onDisplayError);
   hInstanceGlobal = instance;
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
@@ -195,7 +200,10 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   }
   stopAtTestStep("window");
   if (isCloseRequestPending()) return 0;  // nothing made yet, nothing to save
-  if (!registerAndCreateWindow()) return 0;
+  if (!registerAndCreateWindow()) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", programFileName.c_str(), displayProblem().c_str());
+    return 1;
+  }
   // Shown normally and raised: an X11 or Wayland desktop never hands the foreground to a window
   // that starts iconified, so a minimised start would wait for ever.
   ShowWindow(mainWindow, SW_SHOWNORMAL);
@@ -244,6 +252,24 @@ void WMhooks::windowFocusGained() {
   qov->bFocus = true;
 }
 
+namespace {
+// Out of memory: the player is told first by a line that needs no memory, then by the error
+// manager where it still finds some; the process ends with 255 either way, the lock freed.
+[[noreturn]] void outOfMemory() {
+  std::fputs(programFileName.c_str(), stderr);
+  std::fputs(": out of memory; the game cannot go on. Close other programs or raise the memory limit, then start "
+             "it again.\n",
+             stderr);
+  try {
+    ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d", "Out of memory.", "WMhooks::doFrame",
+                        "WMhooks", __LINE__);
+  } catch (...) {
+  }
+  instanceLock.release();
+  std::_Exit(255);
+}
+}  // namespace
+
 bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
   try {
     // No wait for the foreground: a desktop may never give it. The engine starts focused and
@@ -252,6 +278,8 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
     stopAtTestScreen();
     qov->frame(application->contextManager);
     return !application->contextManager->quitRequested;
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
   } catch (const std::exception& e) {
     ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d",
                         stringFormat("Unhandled exception: %s", e.what()).c_str(), "WMhooks::doFrame", "WMhooks",
@@ -263,6 +291,17 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
 }
 
 namespace {
+// What a close saves, without a frame, a window or a device; then the lock is given back.
+void saveWithoutTheDisplay() {
+  if (application && !bClosing) {
+    application->profileManager.reset();  // each record saves itself as it goes
+    application->hstRecord.reset();
+  }
+  if (qov) qov->saveUserConfiguration();
+  qovLog("WMhooks::onDisplayLost", "Saved.");
+  instanceLock.release();
+}
+
 // What the desktop is told when the opener fails after the engine is gone: title, then message.
 std::pair<std::string, std::string> openerFailureNotice(const std::string& url) {
   if (!qov || !qov->language) return {};
@@ -277,6 +316,7 @@ void WMhooks::onClose() {
   if (!url.empty() && !isShellOpenerAvailable())
     qovLog("WMhooks::onClose", "WARNING: No xdg-open to open '%s' with; install xdg-utils.", url.c_str());
   const auto [title, notice] = url.empty() ? std::pair<std::string, std::string>() : openerFailureNotice(url);
+  bClosing = true;
   delete application;
   application = nullptr;
   if (qov) {
@@ -296,16 +336,19 @@ void WMhooks::onClose() {
 
 // The display went away under the game (the session ended, the X server died): what a close saves
 // is saved now, without a frame, a window or a device, from wherever the game was (start-up, play
-// or the close itself), and the lock is given back; the process then ends.
+// or the close itself), and the lock is given back; the process then ends. Nothing the close is
+// taking down is touched: its records and services have saved themselves as they went.
 void WMhooks::onDisplayLost() {
   qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
-  if (application) {
-    application->profileManager.reset();  // each record saves itself as it goes
-    application->hstRecord.reset();
-  }
-  if (qov) qov->saveUserConfiguration();
-  qovLog("WMhooks::onDisplayLost", "Saved.");
-  instanceLock.release();
+  saveWithoutTheDisplay();
+}
+
+// The X server refused a request the game cannot do without: the player is told on standard
+// error and in the log, and what a close saves is saved the same way.
+void WMhooks::onDisplayError(const char* problem) {
+  std::fprintf(stderr, "%s: cannot go on: %s\n", programFileName.c_str(), problem);
+  qovLog("WMhooks::onDisplayError", "ERROR: %s", problem);
+  saveWithoutTheDisplay();
 }
 
 int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }

@@ -70,7 +70,7 @@ void BasicLink::deleteChildren() {
   while (lastChild) {
     BasicLink* child = lastChild;
     removeChild(child);
-    delete child;
+    if (child->ownedByParent()) delete child;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Intrusive tree node: siblings, children and parent links in the node itself. A parent owns
-// its children; the same node also serves as a plain list head and list entry.
+// its children, except those that live inside another object (ownedByParent false); the same
+// node also serves as a plain list head and list entry.
 #include <cstdint>
 
 #include "engine/RuntimeClass.h"
@@ -24,8 +25,10 @@ public:
   void insertBefore(BasicLink* child, BasicLink* reference);
   // The child belongs to this node; its own prev/next are left as they were.
   void removeChild(BasicLink* child);
-  // Unlinks and deletes the children, last first.
+  // Unlinks the children, last first, and deletes those the node owns.
   void deleteChildren();
+  // False for a node that lives inside another object: its list never deletes it.
+  virtual bool ownedByParent() const { return true; }
   uint32_t countChildren() const;
 
   BasicLink* prev = nullptr;

@@ -19,6 +19,10 @@ Qov::Qov(Bare) { qov = this; }
 
 Qov::~Qov() {
   if (shutdownServices) shutdownServices(*this);
+  tearDown();
+}
+
+void Qov::tearDown() {
   detachObjectList();
   CloseHandle(static_cast<HANDLE>(timer.event));
   timer.event = nullptr;

@@ -101,8 +101,9 @@ public:
   int qovMode = MODE_OK;
 
   // What the shutdown saves of the user configuration, now and without touching a device: the
-  // keys of the audio and graphics services still present and the language choice; false when
-  // there is no configuration or it could not be written.
+  // keys of the audio and graphics services still present (outside the shutdown, which has them
+  // write their own) and the language choice; false when there is no configuration or it could
+  // not be written.
   bool saveUserConfiguration();
 
 private:
@@ -114,6 +115,10 @@ private:
     double presentStart = 0, presentEnd = 0, waitEnd = 0, hud = 0;
   };
 
+  void startServices();
+  void abandonStartUp(const char* reason) noexcept;
+  // Unlinks the live objects' entries, closes the timer's event and clears `qov`.
+  void tearDown();
   void readUserConfiguration();
   void readStaticConfiguration();
   void logLeakedObjects();

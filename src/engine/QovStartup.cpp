@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <memory>
 
 #include "audio/QovAudio.h"
@@ -90,6 +91,29 @@ Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWi
   shutdownServices = &Qov::shutdownAllServices;
   timer.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   qov = this;
+  try {
+    startServices();
+  } catch (const std::exception& e) {
+    abandonStartUp(e.what());
+    throw;
+  } catch (...) {
+    abandonStartUp("an unknown exception");
+    throw;
+  }
+}
+
+// A service failed to start: the log says why, the services made so far are shut down in their
+// order and `qov` no longer points here, so the error that follows reaches nothing freed.
+void Qov::abandonStartUp(const char* reason) noexcept {
+  try {
+    qovLog("Qov::Qov", "ERROR: Start-up failed: %s", reason);
+    shutdown();
+  } catch (...) {
+  }
+  tearDown();
+}
+
+void Qov::startServices() {
   crtSrand(timeGetTime());
   logger = new Logger;
   logger->log("%s", "Ostrel engine -- 2D arcade engine core");
@@ -197,8 +221,9 @@ void Qov::shutdown() {
 
 bool Qov::saveUserConfiguration() {
   if (!config) return false;
-  if (audio) audio->writeConfiguration();
-  if (pQovGraphics) pQovGraphics->writeConfiguration();
+  // In the shutdown each service writes its keys as it goes and may be half gone.
+  if (audio && !bShutdown) audio->writeConfiguration();
+  if (pQovGraphics && !bShutdown) pQovGraphics->writeConfiguration();
   config->setInt(kSection, "defaultLanguage", defaultLanguage);
   return config->save();
 }

@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
@@ -39,7 +42,11 @@ int lastObserverId = 0;
 std::atomic<bool> closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free flag");
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The close signals the process started with ignored (nohup, a shell's background job): they stay so.
+bool ignoredAtStart[std::size(kCloseSignals)] = {};
 void (*displayLostHandler)() = nullptr;
+void (*displayErrorHandler)(const char* problem) = nullptr;
+std::string displayFailure;  // why no window could be made, for displayProblem
 
 void onCloseSignal(int) { closeRequested.store(true); }
 
@@ -188,15 +195,93 @@ int onDisplayConnectionLost(Display*) {
   _exit(0);
 }
 
-// XSetIOErrorHandler is one handler for every connection of the process, SDL's included.
-void watchForDisplayLoss() {
+// "DISPLAY=:5, WAYLAND_DISPLAY unset": where the window systems' clients look for their server.
+std::string displayEnvironment() {
+  std::string text;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = getenv(name);
+    text += text.empty() ? "" : ", ";
+    text += value && *value ? std::string(name) + "=" + value : std::string(name) + " unset";
+  }
+  return text;
+}
+
+using XErrorHandler = int (*)(Display*, XErrorEvent*);
+XErrorHandler previousErrorHandler = nullptr;  // SDL's: it gives the desktop its video mode back
+int (*getErrorText)(Display*, int, char*, int) = nullptr;
+
+// What the player is told of a request the X server refused: the error, the request, and what
+// to do where the display cannot give OpenGL (the first request that needs a driver).
+std::string describeXError(Display* display, const XErrorEvent& error) {
+  char text[256] = "";
+  if (getErrorText) getErrorText(display, error.error_code, text, sizeof(text));
+  const char* driverPath = getenv("LIBGL_DRIVERS_PATH");
+  const char* name = getenv("DISPLAY");
+  return std::string("the X server at DISPLAY=") + (name ? name : "") + " refused a request (" + text + ", request " +
+         std::to_string(error.request_code) + "." + std::to_string(error.minor_code) +
+         "). Where it cannot make an OpenGL context, the display has no usable OpenGL driver" +
+         (driverPath ? std::string(" (LIBGL_DRIVERS_PATH=") + driverPath + ")" : std::string()) +
+         ": install Mesa's drivers (libgl1-mesa-dri) or start the game on a display with OpenGL.";
+}
+
+// Xlib calls this for a request the X server refused, outside SDL's own checked calls: told,
+// saved as at a display loss, then SDL's handler ends the process (exit code 1).
+int onDisplayError(Display* display, XErrorEvent* error) {
+  static std::atomic<bool> bEntered{false};
+  if (bEntered.exchange(true)) _exit(1);
+  const std::string problem = describeXError(display, *error);
+  if (displayErrorHandler)
+    displayErrorHandler(problem.c_str());
+  else
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  if (previousErrorHandler) previousErrorHandler(display, error);
+  _exit(1);
+}
+
+// XSetIOErrorHandler and XSetErrorHandler are one handler each for every connection of the
+// process, SDL's included.
+void watchTheDisplay() {
   if (!displayLostHandler || !isX11()) return;
   void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!library) return;
   using IOErrorHandler = int (*)(Display*);
   auto setHandler = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(dlsym(library, "XSetIOErrorHandler"));
   if (setHandler) setHandler(onDisplayConnectionLost);
+  auto setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library, "XSetErrorHandler"));
+  getErrorText = reinterpret_cast<decltype(getErrorText)>(dlsym(library, "XGetErrorText"));
+  if (setErrorHandler && getErrorText && !previousErrorHandler) previousErrorHandler = setErrorHandler(onDisplayError);
   dlclose(library);  // SDL keeps libX11 loaded while its video runs
+}
+
+// SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null.
+bool startVideo(const char* driver) {
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return started;
+}
+
+// The driver SDL_VIDEODRIVER names, else a desktop's own (Wayland, then X11, as SDL orders them),
+// never a headless one nobody asked for. On failure displayFailure says what was tried.
+bool startVideoOnADisplay() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (startVideo(nullptr)) return true;
+    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + SDL_GetError() +
+                     "; " + displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
+    return false;
+  }
+  std::string tried;
+  for (auto [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
+    const char* value = getenv(variable);
+    if (!value || !*value) continue;
+    if (startVideo(driver)) return true;
+    tried += std::string("; ") + driver + ": " + SDL_GetError();
+  }
+  displayFailure = "no display could be opened (" + displayEnvironment() + tried +
+                   "). Start the game on a desktop (X11 or Wayland), or set DISPLAY to a running X server.";
+  return false;
 }
 
 SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
@@ -204,28 +289,37 @@ SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int heig
   SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
   return window ? window : SDL_CreateWindow(title, x, y, width, height, flags);
 }
+
+// Each close signal that was not ignored at the start gets the handler.
+void setCloseSignalHandler(void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  for (size_t i = 0; i < std::size(kCloseSignals); ++i)
+    if (!ignoredAtStart[i]) sigaction(kCloseSignals[i], &action, nullptr);
+}
 }  // namespace
 
 void installCloseRequestSignals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  struct sigaction action {};
-  action.sa_handler = onCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : kCloseSignals) sigaction(signal, &action, nullptr);
+  for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+    struct sigaction old {};
+    ignoredAtStart[i] = sigaction(kCloseSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  }
+  setCloseSignalHandler(onCloseSignal, SA_RESTART);
 }
 
 bool isCloseRequestPending() { return closeRequested.load(); }
 
 bool endProcessOnCloseSignals() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kCloseSignals) sigaction(signal, &action, nullptr);
+  setCloseSignalHandler(SIG_DFL, 0);
   return closeRequested.exchange(false);
 }
 
 void setDisplayLostHandler(void (*handler)()) { displayLostHandler = handler; }
+
+void setDisplayErrorHandler(void (*handler)(const char* problem)) { displayErrorHandler = handler; }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
@@ -237,18 +331,25 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
                      int height, HWND, void*, HINSTANCE, void*) {
   auto found = className ? registeredClasses.find(className) : registeredClasses.end();
   if (found == registeredClasses.end()) return nullptr;
+  displayFailure.clear();
   // Losing the focus pauses a solo game (a network game goes on); it never iconifies a full-screen
   // window behind the player.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  watchForDisplayLoss();
+  if (!startVideoOnADisplay()) return nullptr;
+  watchTheDisplay();
   SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
-  if (!sdl) return nullptr;
+  if (!sdl) {
+    displayFailure = "no window could be made on the display (" + std::string(SDL_GetError()) + "; " +
+                     displayEnvironment() + ").";
+    return nullptr;
+  }
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
   auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl};
   windows.push_back(window);
   return window;
 }
+
+const std::string& displayProblem() { return displayFailure; }
 
 BOOL ShowWindow(HWND window, int command) {
   if (!isLocal(window)) return FALSE;

@@ -3,6 +3,8 @@
 // Messages come from PostMessageA and from SDL events translated on every peek or get:
 // focus changes (WM_ACTIVATE), close requests (WM_CLOSE), left clicks (WM_LBUTTONDOWN), Alt or
 // F10 pressed (WM_SYSCOMMAND with SC_KEYMENU).
+#include <string>
+
 #include "platform/win32/Win32Types.h"
 
 using ATOM = uint16_t;
@@ -57,7 +59,8 @@ struct WNDCLASSEXA {
 // Close requests from outside the window: SIGTERM, SIGINT, SIGHUP (the session's end) and SDL's
 // quit event. From this call on a request is kept until a window exists to take it; the next peek
 // or get then posts WM_CLOSE to the first window. SDL is told to install no signal handlers of its
-// own (they would turn a signal into a quit event while the window is being made).
+// own (they would turn a signal into a quit event while the window is being made). A signal the
+// process started with ignored stays ignored, here and after endProcessOnCloseSignals.
 void installCloseRequestSignals();
 // True while a close request waits for a window to take it.
 bool isCloseRequestPending();
@@ -70,12 +73,23 @@ bool endProcessOnCloseSignals();
 // must not touch the display (no window, GL or SDL video call); the process then ends with exit
 // code 0. Set before the first window is created; without a handler Xlib's own ends the process.
 void setDisplayLostHandler(void (*handler)());
+// A request the X server refused outside SDL's own checks (an OpenGL context the display cannot
+// make): the handler gets the problem, naming the display and the request (without a handler it
+// goes to standard error); it runs under the display-lost handler's rules, and the process then
+// ends with exit code 1 after SDL has given the desktop its video mode back. Set it with the
+// display-lost handler.
+void setDisplayErrorHandler(void (*handler)(const char* problem));
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-// Creates a hidden SDL window (OpenGL capable where GL exists); null on failure.
+// Creates a hidden SDL window (OpenGL capable where GL exists); null on failure. The video runs on
+// the driver SDL_VIDEODRIVER names, else on the desktop's (Wayland or X11): a headless driver only
+// when asked for.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
                      int y, int width, int height, HWND parent, void* menu, HINSTANCE instance,
                      void* param);
+// Why the last CreateWindowExA failed, naming the driver or display it tried and what to do; ""
+// when it did not fail.
+const std::string& displayProblem();
 // SW_SHOWMINIMIZED iconifies; any other command shows the window raised (and, without a window
 // manager, gives it the keyboard focus).
 BOOL ShowWindow(HWND window, int command);
