@@ -232,6 +232,24 @@ TEST(MasterServerMatchingTest, LostMatchIsSentAgainToAPlayerThatAsksAgain) {
   EXPECT_EQ(master.counters().held, 0u);
 }
 
+// A player whose match and asks were lost until its match time was over is doubted (a ghost
+// looks the same), but one such loss costs it no wait: on the ask that comes through, and in its
+// next session, it is sent to the host with room at once.
+TEST(MasterServerMatchingTest, OneLostMatchCostsAPlayerNoWait) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), player = lobbyPlayer(1);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), player, 1.0);
+  ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host});
+  run.beat(master, lobbyWaitingGame(false), player, 7.0);
+  EXPECT_EQ(run.peers(player), (std::vector<NetAddress>{host, host})) << "matched anew on the ask that came through";
+  lobbyWithdraw(master, player, 9.0);
+  run.beat(master, lobbyWaitingGame(true), player, 20.0);
+  EXPECT_EQ(run.peers(player).size(), 3u) << "its next session";
+  EXPECT_EQ(master.counters().failedJoins, 0u);
+}
+
 // A game whose WITHDRAW was lost, or whose program was killed, starts again from the same
 // address and port: the new session replaces the hosting entry of the earlier one. It is never
 // told to join itself, the players sent to the earlier session no longer take its places, and
@@ -359,18 +377,23 @@ TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
 
 // Players who came in (the host's count rose a second later and stayed up while they were
 // there), played 7.5 s, left and pressed "Try again" 3 s later did not fail to join: three of
-// them hold nobody, and the next player is sent there at once. A count that rises and falls
-// back while the player has not left shows nobody: those players failed.
+// them hold nobody, and the next player is sent there at once. So too when the count shows the
+// player gone a moment before its WITHDRAW comes, or when the WITHDRAW is lost. A count that
+// rises and falls back while the player has not left shows nobody: those players failed.
 TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
   struct Case {
     const char* what;
-    double countFallsAt;  // after the match; the player leaves at 8.8 s
+    double countFallsAt;  // after the match
+    double withdrawAt;    // after the match; 0: lost
     uint64_t failedJoins;
     bool bNextSentAtOnce;
   };
   const Case cases[] = {
-      {"its count stays up until the player leaves", 9.8, 0, true},
-      {"its count falls back while the player is there", 2.3, 3, false},
+      {"its count stays up until the player leaves", 9.8, 8.8, 0, true},
+      {"its count falls a moment before the WITHDRAW comes", 8.7, 8.8, 0, true},
+      {"the player's WITHDRAW is lost", 8.8, 0.0, 0, true},
+      {"its count falls back while the player is there", 2.3, 8.8, 3, false},
+      {"its count falls back, and the WITHDRAW is lost", 2.3, 0.0, 3, false},
   };
   for (const Case& c : cases) {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -384,9 +407,10 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
       while (run.peers(player).empty() && now < 40.0 * p + 30.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
       ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what << ", player " << p;
       run.beat(master, lobbyHost(2), host, now + 1.3);  // it came in
-      if (c.countFallsAt < 8.8) run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
-      lobbyWithdraw(master, player, now + 8.8);
-      if (c.countFallsAt >= 8.8) run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
+      const bool bWithdrawFirst = c.withdrawAt > 0.0 && c.withdrawAt < c.countFallsAt;
+      if (bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
+      run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
+      if (c.withdrawAt > 0.0 && !bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
       run.beat(master, lobbyWaitingGame(true), player, now + 11.8);  // "Try again"
       run.beat(master, lobbyWaitingGame(false), player, now + 13.8);
       lobbyWithdraw(master, player, now + 14.0);  // and quit

@@ -179,8 +179,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
   const IndexEntry before = indexEntryOf(g);
   const bool bNewSession = bNew || h.bReplyRequested;
-  uint32_t letDown = 0;     // the address of a partner it let down...
-  uint32_t liedAbout = 0;  // ...or of one its count showed and then dropped
+  uint64_t letDown = 0;  // a partner it let down
   if (bNewSession) {
     startSession(key, g, now);
   } else {
@@ -188,7 +187,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
       // Waiting past its match time: it never took its match (the game stops asking when it
       // does), which let its partner down; it waits anew, kept apart from nobody.
       if ((p = players.find(key))) {
-        letDown = ipOf(p->peer);
+        letDown = p->peer;
         endMatch(key, g, *p);
       }
       g.bMatched = false;
@@ -205,7 +204,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   g.heartbeat = h;
   if (h.bHosting) {
     review(key, g, h.clients - shownBefore, now);
-    liedAbout = recount(key, g, h.clients);
+    recount(key, g, h.clients, now);
   }
   g.bHeld = isHeld(key, now);
   g.rank = rankOf(key, now);
@@ -223,8 +222,13 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   if (h.bReplyRequested) sendRegistered(from, to, out);
   // Counted once it is filed: the record files it again.
-  if (letDown != 0) countFailure(key, letDown, IGNORED_MATCH, now);
-  if (liedAbout != 0) countFailure(key, liedAbout, 1.0, now);
+  if (letDown != 0) {
+    lines.write("ignored", now, [&] {
+      return stringFormat("ignored: %s asked on past its match with %s", from.toString().c_str(),
+                          addressOf(letDown).toString().c_str());
+    });
+    countFailure(key, ipOf(letDown), IGNORED_MATCH, now);
+  }
   // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
   if (isWaiting(g) || freePlaces(g) > 0) match(key, now, out);
 }
@@ -258,15 +262,17 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const double givesUpAfter = p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER;
   const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= givesUpAfter && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
                                 : since >= givesUpAfter;
-  const bool bMet = p.bJoiner ? p.shownBy == peer : wasShown(peer, key);
+  const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   endMatch(key, g, p);
   if (bFailed) failed(key, p, peer, since, now);
 }
 
-bool MasterServer::wasShown(uint64_t joiner, uint64_t host) const {
+// `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
+bool MasterServer::wasShown(uint64_t joiner, uint64_t host, double leftAt) const {
   const Player* p = players.find(joiner);
-  return p && p->shownBy == host;
+  if (!p || p->shownBy != host) return false;
+  return !p->bUnshown || p->unshownAt - p->matchedAt >= JOIN_FAILS_AFTER || leftAt - p->unshownAt <= LEAVE_GRACE;
 }
 
 // Kept from `suspect` for a while, and counted against it.
@@ -360,22 +366,20 @@ void MasterServer::credit(uint64_t host, Game& g, int count) {
 }
 
 // The players a count showed that are still there (matched to `host`, not withdrawn) must fit
-// in its count: a count below them says some never came, and the newest lose their credit.
-// Returns the address of one that lost it (0: none), whose feet now speak against the host.
-uint32_t MasterServer::recount(uint64_t host, Game& g, int clients) {
+// in its count: a count below them shows the newest gone then. Whether they left or it never
+// had them is told when they come back.
+void MasterServer::recount(uint64_t host, Game& g, int clients, double now) {
   int kept = 0;
   for (int i = 0; i < g.showing; ++i) {
     const Player* p = players.find(g.shown[size_t(i)]);
     if (p && p->shownBy == host && p->peer == host && !p->bEnded) g.shown[size_t(kept++)] = g.shown[size_t(i)];
   }
   g.showing = kept;
-  uint32_t lost = 0;
-  while (g.showing > std::max(clients - 1, 0)) {
-    const uint64_t player = g.shown[size_t(--g.showing)];
-    if (Player* p = players.find(player)) p->shownBy = 0;
-    lost = ipOf(player);
-  }
-  return lost;
+  while (g.showing > std::max(clients - 1, 0))
+    if (Player* p = players.find(g.shown[size_t(--g.showing)])) {
+      p->bUnshown = true;
+      p->unshownAt = now;
+    }
 }
 
 void MasterServer::addSent(Game& host, uint64_t player, double now) {
@@ -431,6 +435,7 @@ void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double
   p->bJoiner = bJoiner;
   p->bEnded = false;
   p->shownBy = 0;
+  p->bUnshown = false;
 }
 
 // The current match of `player` (whose game `g` the caller indexes again) is over: the
@@ -545,8 +550,10 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
     // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
     if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
       return pair(key, alike, now, out);
-    // A doubted game takes a place at a host only when it has waited for its doubt.
-    const uint64_t host = now - g.registeredAt >= g.rank * PATIENCE ? pickHost(key, g.pool, now) : 0;
+    // A doubted game takes a place at a host only when it has waited for its doubt beyond one
+    // failure (lost datagrams can cost an honest game that much).
+    const bool bPatient = now - g.registeredAt >= std::max(g.rank - OWN_RANK_FORGIVEN, 0) * PATIENCE;
+    const uint64_t host = bPatient ? pickHost(key, g.pool, now) : 0;
     const uint64_t partner = pickWaiting(key, g.pool, now, true);
     const int hostRank = host ? registry.find(host)->rank : 0;
     const bool bHostBetter = partner ? hostRank <= std::max(g.rank, registry.find(partner)->rank)

@@ -23,18 +23,20 @@
 // does its peer. Games are judged by their partners' feet: a joiner that comes back (a new
 // session from its address and port) within FAIL_WINDOW, having given up when a join gives up
 // (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to join,
-// unless its host's count rose to show it and did not fall while it was there; a paired host
+// unless its host's count rose to show it and did not fall while it was there (a fall less
+// than LEAVE_GRACE before its WITHDRAW or return, or after a join would have given up, is its
+// leaving: a WITHDRAW can come late or not at all); a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
-// against itself by asking on past its match time (it never took its match) and by a count
-// that falls while a player it showed has not left.
+// against itself by asking on past its match time (it never took its match).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
 // waiting), a doubted waiting game is paired only with one that has waited PATIENCE per step of
-// doubt, and a doubted host takes no waiting game itself (they find it when nobody better has
-// room). A failure weighs 1, or 1/2 when the player failed with another game a moment before
+// doubt, a doubted waiting game meets a doubted one first and takes a place at a host once it
+// has waited PATIENCE per step of doubt beyond its first failure, and a doubted host takes no
+// waiting game itself (they find it when nobody better has room). A failure weighs 1, or 1/2 when the player failed with another game a moment before
 // (either may be the cause); one address counts once per game, at its heaviest. A game whose
 // failures weigh HOLD_FAILURES, none of its joiners staying in between, is held: it is sent
 // nobody for HOST_HOLD. Holds and memories are per game (address and port); only the shares
@@ -133,11 +135,15 @@ public:
   // once it has waited this long per step of the other's doubt (a failure costs ~13 s).
   static constexpr double PATIENCE = 4.0;
   static constexpr int MAX_RANK = 16;
+  // A waiting game waits for its own doubt only beyond this (one failure, in steps of 1/2).
+  static constexpr int OWN_RANK_FORGIVEN = 2;
   // What a match the game never took (it asked on past MATCH_TIME) weighs against it.
   static constexpr double IGNORED_MATCH = 1.0;
   static constexpr double FAIL_WINDOW = 30.0;
   // A joiner is in within 8 s, and the host's heartbeat comes a second later.
   static constexpr double SHOW_TIME = 10.0;
+  // A host's count may show a player gone a little before the player's own WITHDRAW comes.
+  static constexpr double LEAVE_GRACE = 2.0;
   // An honest host shows its player within this (the join, then its heartbeat a second later):
   // one that has not is offered as if a step more doubted.
   static constexpr double SHOW_SOON = 4.0;
@@ -190,7 +196,9 @@ private:
     bool bJoiner = false;      // ...to join it (else to host it)
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
-    uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)
+    uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)...
+    bool bUnshown = false;     // ...and whose count later fell below it while it had not left...
+    double unshownAt = 0.0;    // ...then
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
   };
@@ -234,9 +242,9 @@ private:
   static double doubtOf(const HostRecord& record, double now);
   int rankOf(uint64_t key, double now) const;
   void refile(uint64_t key, double now);
-  bool wasShown(uint64_t joiner, uint64_t host) const;
+  bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
   void credit(uint64_t host, Game& g, int count);
-  uint32_t recount(uint64_t host, Game& g, int clients);
+  void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
   V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
   bool isWaiting(const Game& g) const;
