@@ -100,6 +100,7 @@ int refuseWithoutDataFolder(const DataFolder& dataFolder) {
                dataFolder.whereLooked().c_str());
   // A hidden window first: the window layer tells by it whether a desktop can show the box.
   if (registerAndCreateWindow()) {
+    endProcessOnCloseSignals();  // nothing to save: a close signal ends the box and the game
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
     DestroyWindow(mainWindow);
     mainWindow = nullptr;

@@ -137,9 +137,11 @@ void ErrorManager::error(const char* format, ...) {
   if (qov) qov->bShutdown = true;
   releaseDisplay();
   qovLog("ErrorManager::error", "%s", message.c_str());
-  showMessageBox(message);
   qovLog("ErrorManager::error", "Forced exit.");
   if (qov && qov->logger) qov->logger->copyToCrashLog();
+  // All is told and kept before the box waits for the player: a close signal ends it and the game.
+  endProcessOnCloseSignals();
+  showMessageBox(message);
   std::exit(-1);
 }
 

@@ -173,34 +173,45 @@ TEST(DataFolderStartTest, WithNoUsableHomeAtAllTheGameRefusesAndWritesNothing) {
 }
 
 // On a desktop the refusal is a message box that waits for the player; Return closes it and the
-// game ends.
+// game ends, and so does a close signal (a logout, `kill`), box and all.
 TEST(DataFolderStartTest, WithNoUsableHomeAMessageBoxTellsThePlayer) {
   for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xprop", "openbox", "xdotool"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   if (const std::string problem = nobodyProblem(); !problem.empty()) GTEST_SKIP() << problem;
   XDesktop desktop;
   ASSERT_TRUE(desktop.start(true)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
-  GameFolder game;
-  const fs::path scratch = writableFolder(game.root / "scratch");
-  const std::string errors = (game.root / "stderr.txt").string();
-  const pid_t refused = game.start(
-      {}, kNobody, {"HOME", "U3_APP_DATA_PATH", "DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"},
-      errors, [&] { return chdir(scratch.c_str()) == 0; });
-  XDesktop::WindowInfo box;
-  ASSERT_TRUE(XDesktop::poll(60, [&] { return (box = desktop.window("No folder for your files")).bViewable; }, refused))
-      << readWholeFile(errors);
-  EXPECT_EQ(waitpid(refused, nullptr, WNOHANG), 0) << "the box waits for the player";
-  EXPECT_LE(box.width, 800) << "fits an 800 x 600 screen";
-  EXPECT_LE(box.height, 600) << "fits an 800 x 600 screen";
-  // The window manager hands the keyboard to the box a moment after it is shown: Return again
-  // until it is taken.
-  int status = 0;
-  EXPECT_TRUE(XDesktop::poll(30, [&] {
-    desktop.run("xdotool windowactivate --sync " + box.id + " key Return");
-    return waitpid(refused, &status, WNOHANG) == refused;
-  })) << readWholeFile(errors);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_TRUE(fs::is_empty(scratch));
+  for (const bool bSignal : {false, true}) {
+    SCOPED_TRACE(bSignal ? "closed by SIGTERM" : "closed by Return");
+    GameFolder game;
+    const fs::path scratch = writableFolder(game.root / "scratch");
+    const std::string errors = (game.root / "stderr.txt").string();
+    const pid_t refused = game.start(
+        {}, kNobody, {"HOME", "U3_APP_DATA_PATH", "DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11", "PATH=/usr/bin:/bin"},
+        errors, [&] { return chdir(scratch.c_str()) == 0; });
+    XDesktop::WindowInfo box;
+    ASSERT_TRUE(XDesktop::poll(60, [&] { return (box = desktop.window("No folder for your files")).bViewable; }, refused))
+        << readWholeFile(errors);
+    EXPECT_EQ(waitpid(refused, nullptr, WNOHANG), 0) << "the box waits for the player";
+    EXPECT_LE(box.width, 800) << "fits an 800 x 600 screen";
+    EXPECT_LE(box.height, 600) << "fits an 800 x 600 screen";
+    int status = 0;
+    if (bSignal) {
+      kill(refused, SIGTERM);
+      EXPECT_TRUE(XDesktop::poll(10, [&] { return waitpid(refused, &status, WNOHANG) == refused; }));
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_TRUE(XDesktop::poll(10, [&] { return !desktop.window("No folder for your files").bViewable; }))
+          << "the box went with the game";
+    } else {
+      // The window manager hands the keyboard to the box a moment after it is shown: Return
+      // again until it is taken.
+      EXPECT_TRUE(XDesktop::poll(30, [&] {
+        desktop.run("xdotool windowactivate --sync " + box.id + " key Return");
+        return waitpid(refused, &status, WNOHANG) == refused;
+      })) << readWholeFile(errors);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+    EXPECT_TRUE(fs::is_empty(scratch));
+  }
 }
 
 // The data folder is full when the game starts (a tiny tmpfs, filled, mounted where the test's

@@ -1,10 +1,14 @@
 // The real game on an X desktop of its own, with a window manager and on a bare X server: the
 // window comes up raised and viewable at the display mode's size, the game takes the keyboard
 // (the fire key skips the start-up screens to its main menu), and a second start is refused out
-// loud.
+// loud. A fatal error's box ends with a close signal.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -124,3 +128,24 @@ TEST(DesktopStartTest, WindowedOnABareXServerAtTheModesSize) { windowedAtModeSiz
 TEST(DesktopStartTest, WithAWindowManagerTheGameStartsToTheMainMenu) { startsToTheMainMenu(true); }
 
 TEST(DesktopStartTest, OnABareXServerTheGameStartsToTheMainMenu) { startsToTheMainMenu(false); }
+
+// A fatal error's box waits for the player, with the log and its crash copy already written; a
+// close signal (a logout, `kill`) ends it and the game, box and all.
+TEST(DesktopStartTest, AFatalErrorsBoxEndsOnACloseSignal) {
+  if (const std::string missing = missingTool(true); !missing.empty()) GTEST_SKIP() << missing;
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(true)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+  DesktopGame game;
+  std::filesystem::remove(game.root / "QZ5.cfg.static");
+  const pid_t running = game.start(desktop);
+  ASSERT_TRUE(XDesktop::poll(60, [&] { return desktop.window("Error").bViewable; }, running)) << game.errors();
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the box waits for the player";
+  const std::string crashLog = readWholeFile((game.dataPath / "3.72" / "crash.QZ5.log").string());
+  EXPECT_NE(crashLog.find("File './QZ5.cfg.static' does not exist."), std::string::npos) << crashLog;
+  EXPECT_NE(crashLog.find("Forced exit."), std::string::npos) << crashLog;
+  kill(running, SIGTERM);
+  int status = 0;
+  EXPECT_TRUE(XDesktop::poll(10, [&] { return waitpid(running, &status, WNOHANG) == running; }));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(XDesktop::poll(10, [&] { return !desktop.window("Error").bViewable; })) << "the box went with the game";
+}
