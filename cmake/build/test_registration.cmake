@@ -17,3 +17,5 @@ foreach(mode suites each_test)
 endforeach()
 target_compile_definitions(test_build PRIVATE QZ5_CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"
                            QZ5_REGISTRATION_FOLDER="${CMAKE_BINARY_DIR}/registration")
+# test_build also checks the runner's reading of GoogleTest's report.
+target_sources(test_build PRIVATE ${CMAKE_SOURCE_DIR}/tests/runner/GoogleTestReport.cpp)
