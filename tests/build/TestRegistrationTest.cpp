@@ -3,6 +3,7 @@
 // programs are, each in a ctest list of its own, run by ctest here.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include "support/DieWithTheTest.h"
 
 namespace {
 
@@ -91,7 +94,23 @@ std::string survivors(const std::filesystem::path& record) {
   return pids;
 }
 
-TEST(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
+// The cases record the processes that must not outlive them in a file of the test's own.
+class TestRegistrationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::remove(record);
+    ASSERT_EQ(setenv("QZ5_REGISTRATION_CHILDREN", record.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    unsetenv("QZ5_REGISTRATION_CHILDREN");
+    std::filesystem::remove(record);
+  }
+
+  const std::filesystem::path record =
+      std::filesystem::temp_directory_path() / ("qz5_registration_children_" + std::to_string(getpid()));
+};
+
+TEST_F(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
   const std::map<std::string, std::string> bySuite = {
       {"Passing", "Passed"},
       {"OneFailing", "Failed"},
@@ -110,6 +129,7 @@ TEST(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
       {"ChildRunThenExit", "Failed"},
       {"FailureThenQuietExit", "Failed"},
       {"CrashWithAChild", "Failed"},
+      {"HangWithAChild", "Skipped"},
   };
   const std::map<std::string, std::string> byTest = {
       {"Passing.Passes", "Passed"},
@@ -141,12 +161,8 @@ TEST(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
       {"ChildRunThenExit.NeverRuns", "Passed"},
       {"FailureThenQuietExit.Fails", "Failed"},
       {"CrashWithAChild.Aborts", "Failed"},
+      {"HangWithAChild.WaitsToBeEnded", "Skipped"},
   };
-  // The children that the crashing case leaves are recorded here.
-  const std::filesystem::path record =
-      std::filesystem::temp_directory_path() / ("qz5_registration_children_" + std::to_string(getpid()));
-  std::filesystem::remove(record);
-  ASSERT_EQ(setenv("QZ5_REGISTRATION_CHILDREN", record.c_str(), 1), 0);
   for (const auto& [list, expected, crash] : {std::tuple{"suites", bySuite, "CrashWithAChild"},
                                               std::tuple{"each_test", byTest, "CrashWithAChild.Aborts"}}) {
     std::string output;
@@ -158,8 +174,33 @@ TEST(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
   }
   EXPECT_TRUE(std::filesystem::exists(record)) << "the crashing case recorded no child";
   EXPECT_EQ(survivors(record), "") << "children of a crashed test ran on";
-  unsetenv("QZ5_REGISTRATION_CHILDREN");
-  std::filesystem::remove(record);
+}
+
+// A close signal to the runner (ctest stopped by Ctrl+C) ends the program and what it started.
+TEST_F(TestRegistrationTest, StoppingTheRunnerEndsWhatItsTestStarted) {
+  const pid_t parent = getpid();
+  const pid_t runner = fork();
+  if (runner == 0) {
+    if (dieWithTheTest(parent) && setenv("QZ5_REGISTRATION_HANG", "1", 1) == 0)
+      execl(QZ5_TEST_RUNNER, QZ5_TEST_RUNNER, "1", QZ5_REGISTRATION_PROGRAM, "--gtest_filter=HangWithAChild.*",
+            nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(runner, 0);
+  // The case records its child, then itself.
+  size_t recorded = 0;
+  for (int i = 0; i < 3000 && recorded < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream file(record);
+    recorded = 0;
+    for (std::string pid, startTime; file >> pid >> startTime;) ++recorded;
+  }
+  EXPECT_EQ(recorded, 2u) << "the case did not start within 30 s";
+  kill(runner, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(survivors(record), "") << "the program or its child ran on";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void runPassingTestsInAChild() {
 
 // Appends "pid start-time" of a process to the file QZ5_REGISTRATION_CHILDREN names, for the
 // check that nothing is left running.
-void recordChild(pid_t pid) {
+void recordProcess(pid_t pid) {
   const char* file = std::getenv("QZ5_REGISTRATION_CHILDREN");
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -83,6 +83,16 @@ void recordChild(pid_t pid) {
   for (int i = 3; i <= 22 && fields >> field; ++i) {
   }
   if (file) std::ofstream(file, std::ios::app) << pid << ' ' << field << '\n';
+}
+
+// Forks a child that waits for ever, unless someone ends it, and records it.
+pid_t startWaitingChild() {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0)
+    for (;;) pause();
+  if (child > 0) recordProcess(child);
+  return child;
 }
 
 }  // namespace
@@ -101,11 +111,14 @@ TEST(FailureThenQuietExit, Fails) {
 
 // The child would run on, holding ctest's output open, unless the runner ends it.
 TEST(CrashWithAChild, Aborts) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0)
-    for (;;) pause();
-  ASSERT_GT(child, 0);
-  recordChild(child);
+  ASSERT_GT(startWaitingChild(), 0);
   std::abort();
+}
+
+// For the check that stopping the runner ends the program and the child it left (run only there).
+TEST(HangWithAChild, WaitsToBeEnded) {
+  if (!std::getenv("QZ5_REGISTRATION_HANG")) GTEST_SKIP() << "runs only when the runner is to be stopped";
+  ASSERT_GT(startWaitingChild(), 0);
+  recordProcess(getpid());
+  for (;;) pause();
 }
