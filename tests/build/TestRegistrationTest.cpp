@@ -30,15 +30,23 @@ struct Verdict {
   double seconds = 0;
 };
 
+// The shell command's output (with its standard error); `status` gets its wait status.
+std::string outputOf(const std::string& command, int& status) {
+  std::string output;
+  status = -1;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+  status = pclose(pipe);
+  return output;
+}
+
 // ctest's verdicts on the tests of the list in `folder`, from its lines
 // "  3/12 Test  #3: OneFailing .......***Failed    0.01 sec". A test runs at most a minute.
 std::map<std::string, Verdict> verdicts(const std::string& folder, std::string& output) {
-  const std::string command = std::string("'" QZ5_CTEST_COMMAND "' --timeout 60 --test-dir '") + folder + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
-  pclose(pipe);
+  int status = 0;
+  output = outputOf(std::string("'" QZ5_CTEST_COMMAND "' --timeout 60 --test-dir '") + folder + "'", status);
   static const std::regex line(R"(Test +#[0-9]+: (\S+) \.*(.*?) +([0-9.]+) sec)");
   std::map<std::string, Verdict> seen;
   std::istringstream lines(output);
@@ -174,6 +182,20 @@ TEST_F(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
   }
   EXPECT_TRUE(std::filesystem::exists(record)) << "the crashing case recorded no child";
   EXPECT_EQ(survivors(record), "") << "children of a crashed test ran on";
+}
+
+// The runner is told how many tests the filter selects; a report of another number fails.
+TEST_F(TestRegistrationTest, AReportOfAnotherNumberOfTestsFails) {
+  for (const auto& [selected, expected] : {std::pair{"1", 0}, std::pair{"2", 1}, std::pair{"0", 1}}) {
+    int status = 0;
+    const std::string output =
+        outputOf(std::string("'" QZ5_TEST_RUNNER "' ") + selected + " '" QZ5_REGISTRATION_PROGRAM "' --gtest_filter=Passing.*", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << selected << " selected:\n" << output;
+    if (expected != 0) {
+      EXPECT_NE(output.find("reports 1 tests, but " + std::string(selected) + " were selected"), std::string::npos)
+          << output;
+    }
+  }
 }
 
 // A close signal to the runner (ctest stopped by Ctrl+C) ends the program and what it started.
