@@ -20,6 +20,8 @@ function(qz5_header_owner header out)
     set(owner qz5platform)
   elseif(header MATCHES "^src/")
     set(owner qz5core)
+  elseif(header MATCHES "^tests/runner/")
+    set(owner qz5-test-runner)
   elseif(header MATCHES "^tests/support/")
     set(owner test_pch)  # the settings every test program compiles with
   elseif(header MATCHES "^tests/([^/]+)/")

@@ -16,4 +16,8 @@ foreach(mode suites each_test)
   add_dependencies(test_build ${target})
 endforeach()
 target_compile_definitions(test_build PRIVATE QZ5_CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"
-                           QZ5_REGISTRATION_FOLDER="${CMAKE_BINARY_DIR}/registration")
+                           QZ5_REGISTRATION_FOLDER="${CMAKE_BINARY_DIR}/registration"
+                           QZ5_REGISTRATION_PROGRAM="$<TARGET_FILE:registration_suites>"
+                           QZ5_TEST_RUNNER="$<TARGET_FILE:qz5-test-runner>")
+# test_build also checks the runner's reading of GoogleTest's report.
+target_sources(test_build PRIVATE ${CMAKE_SOURCE_DIR}/tests/runner/GoogleTestReport.cpp)

@@ -6,10 +6,12 @@
 # suite runs alone as `bin/test_<folder> --gtest_filter=Suite.Test`. EACH_TEST registers one ctest
 # test per gtest test instead, named `Suite.Test`.
 #
-# The verdict: each ctest test runs through qz5-test-runner (tests/runner/), which fails a run that
-# a signal ended or that ended before all its selected tests ran. The test programs' main ends a
-# run in which no test passed and none failed with QZ5_SKIPPED_EXIT_CODE, which ctest reports as
-# skipped; any failure fails the run.
+# The verdict: each ctest test runs through qz5-test-runner (tests/runner/), given how many tests
+# it selects, which judges the run by GoogleTest's own report: it fails a run that a signal ended,
+# that wrote no whole report (it ended before all its tests ran), whose report holds another
+# number of tests or lists a failure, or whose exit code is a failure, and ends a run in which no
+# test passed with QZ5_SKIPPED_EXIT_CODE, which ctest reports as skipped. It kills what the run
+# left running.
 #
 # Included by CMakeLists.txt (qz5_add_test_suites), and run as a script after each link of a test
 # program (cmake -P, below), which reads the program's own list (--gtest_list_tests) and writes
@@ -26,7 +28,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}${errors}")
   endif()
   set(properties "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] SKIP_RETURN_CODE ${QZ5_SKIPPED_EXIT_CODE} ${TEST_PROPERTIES}")
+  # The ctest tests in order of first mention, and how many gtest tests each one selects.
   set(written "")
+  set(counts "")
   set(suite "")
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
@@ -39,16 +43,28 @@ if(CMAKE_SCRIPT_MODE_FILE)
       continue()
     endif()
     set(name "${suite}.${CMAKE_MATCH_1}")
-    set(filter "${name}")
     if(NOT EACH_TEST AND NOT name MATCHES "/")
       set(name "${suite}")
-      set(filter "${suite}.*")
     endif()
-    if(NOT name IN_LIST written)
+    list(FIND written "${name}" index)
+    if(index EQUAL -1)
       list(APPEND written "${name}")
-      string(APPEND script "add_test([==[${name}]==] [==[${TEST_RUNNER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
-      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ${properties})\n")
+      list(APPEND counts 1)
+    else()
+      list(GET counts ${index} count)
+      math(EXPR count "${count} + 1")
+      list(REMOVE_AT counts ${index})
+      list(INSERT counts ${index} ${count})
     endif()
+  endforeach()
+  set(script "")
+  foreach(name count IN ZIP_LISTS written counts)
+    set(filter "${name}")
+    if(NOT name MATCHES "[.]")
+      set(filter "${name}.*")
+    endif()
+    string(APPEND script "add_test([==[${name}]==] [==[${TEST_RUNNER}]==] ${count} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ${properties})\n")
   endforeach()
   if(NOT written)
     message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test:\n${listing}")
@@ -90,7 +106,9 @@ function(qz5_add_test_suites target)
 endfunction()
 
 # The runner of every ctest test, and the main that every registered program links.
-add_executable(qz5-test-runner ${CMAKE_SOURCE_DIR}/tests/runner/TestRunner.cpp)
+add_executable(qz5-test-runner ${CMAKE_SOURCE_DIR}/tests/runner/TestRunner.cpp
+                               ${CMAKE_SOURCE_DIR}/tests/runner/GoogleTestReport.cpp)
+target_compile_definitions(qz5-test-runner PRIVATE SKIPPED_EXIT_CODE=${QZ5_SKIPPED_EXIT_CODE})
 # It starts once per ctest test: without the C++ library it starts quicker.
 target_link_options(qz5-test-runner PRIVATE -Wl,--as-needed)
 add_library(qz5_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/runner/TestMain.cpp)

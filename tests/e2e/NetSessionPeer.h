@@ -32,6 +32,7 @@
 #include "game/GameFlow.h"
 #include "net/NetPlayback.h"
 #include "net/NetRecorder.h"
+#include "support/DieWithTheTest.h"
 #include "support/HostileTraffic.h"
 
 // This process moves into a new network namespace with only loopback up. Loopback also gets a
@@ -258,9 +259,13 @@ inline std::shared_mutex& forkGate() {
   return gate;
 }
 
+// The child dies with the test program.
 inline pid_t forkWithTheTestsThreadsAtRest() {
   std::unique_lock<std::shared_mutex> resting(forkGate());
-  return fork();
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0 && !dieWithTheTest(parent)) _exit(127);
+  return child;
 }
 
 // A forked player process; killed (SIGKILL) when still running at destruction.

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/DieWithTheTest.h"
+
 class PrivateMounts {
 public:
   // A mount namespace of this process's own whose mounts are not passed back.
@@ -44,10 +46,13 @@ public:
     std::filesystem::create_directories(target);
     int reason[2];
     if (pipe(reason) != 0) return "no pipe";
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
       int error = 0;
-      if (!enter())
+      if (!dieWithTheTest(parent))
+        error = ESRCH;
+      else if (!enter())
         error = errno;
       else if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=64k") != 0)
         error = errno;

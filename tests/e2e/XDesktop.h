@@ -5,10 +5,10 @@
 // here are ever signalled.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/DieWithTheTest.h"
 
 class XDesktop {
 public:
@@ -38,17 +40,7 @@ public:
   XDesktop(const XDesktop&) = delete;
   XDesktop& operator=(const XDesktop&) = delete;
 
-  static bool hasProgram(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-      size_t end = folders.find(':', start);
-      if (end == std::string::npos) end = folders.size();
-      if (access((folders.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
-      start = end + 1;
-    }
-    return false;
-  }
+  static bool hasProgram(const std::string& name) { return !onPath(name).empty(); }
 
   // Xvfb at 1024 x 768 x 24, then openbox when asked. Other tests take and free displays of the
   // range as they go, so the range is tried again for a while; false when none came up.
@@ -148,6 +140,19 @@ public:
     return sum / double(gray.size());
   }
 
+  // The program's path on the PATH, or "".
+  static std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+      const size_t end = std::min(folders.find(':', start), folders.size());
+      const std::string candidate = folders.substr(start, end - start) + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return "";
+  }
+
   // The pid an X server wrote into its display lock, or 0.
   static pid_t lockHolder(const std::string& lock) {
     FILE* file = std::fopen(lock.c_str(), "r");
@@ -158,7 +163,11 @@ public:
     return static_cast<pid_t>(pid);
   }
 
+  // Starts a program of the PATH on the desktop, its output going nowhere; it dies with the test
+  // program. 0 when it could not be started.
   pid_t spawn(const std::vector<std::string>& arguments) const {
+    const std::string program = onPath(arguments.at(0));
+    if (program.empty()) return 0;
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -167,14 +176,15 @@ public:
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : pid;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int nowhere = open("/dev/null", O_WRONLY);
+      if (dieWithTheTest(parent) && dup2(nowhere, 1) == 1 && dup2(nowhere, 2) == 2)
+        execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    return pid > 0 ? pid : 0;
   }
 
   std::string display;

@@ -1,6 +1,7 @@
 // The game's window on a real X display: an Xvfb server started for the test, and this program
 // run again in a child process with DISPLAY and SDL's x11 driver (SDL's video driver is chosen
-// once per process, and the other tests here use the offscreen one).
+// once per process, and the other tests here use the offscreen one). The child's test exists only
+// in the child (a variable of its environment registers it), so it is none of the program's own.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include "graphics/QovGraphics.h"
 #include "platform/win32/Win32WindowSDL.h"
+#include "support/DieWithTheTest.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -57,7 +59,8 @@ std::string readUntil(int fd, int timeoutMs, const char* until) {
   return text;
 }
 
-// A process of ours, started with its output on a pipe; killed if still running at the end.
+// A process of ours, started with its output on a pipe; killed if still running at the end, and
+// with the test program.
 struct Child {
   pid_t pid = -1;
   int output = -1;
@@ -80,9 +83,11 @@ struct Child {
     envp.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;  // dup2 gives the child its copy without the flag
+    const pid_t parent = getpid();
     pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      if (!dieWithTheTest(parent)) _exit(127);
       dup2(fds[1], bDisplayFd ? 3 : STDOUT_FILENO);
       if (!bDisplayFd) dup2(fds[1], STDERR_FILENO);
       execve(argv[0], argv.data(), envp.data());
@@ -129,11 +134,10 @@ TEST(WindowPlacementTest, WindowOpensAtTheMatchedSizeUnderXvfb) {
   EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
 }
 
-// Run only inside the child above.
+// The test of the child above.
 class WindowPlacementChild : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!getenv(CHILD_VARIABLE)) GTEST_SKIP() << "runs in the Xvfb child of WindowPlacementTest";
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -179,7 +183,16 @@ protected:
   std::unique_ptr<QovGraphics> graphics;
 };
 
-TEST_F(WindowPlacementChild, WindowedAndFullScreen) {
+class WindowedAndFullScreen : public WindowPlacementChild {
+  void TestBody() override;
+};
+
+[[maybe_unused]] const bool bChildTestRegistered =
+    getenv(CHILD_VARIABLE) && ::testing::RegisterTest("WindowPlacementChild", "WindowedAndFullScreen", nullptr,
+                                                      nullptr, __FILE__, __LINE__,
+                                                      []() -> WindowPlacementChild* { return new WindowedAndFullScreen; });
+
+void WindowedAndFullScreen::TestBody() {
   open(800, 600, false);
   EXPECT_FALSE(graphics->bFullScreen);
   ASSERT_EQ(800, graphics->screenWidth);

@@ -1,5 +1,6 @@
 #pragma once
 // A child process that holds a lock, for tests of the lock and of those who look for its holder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,26 +8,31 @@
 #include <functional>
 
 #include "platform/win32/InstanceLock.h"
+#include "support/DieWithTheTest.h"
 
 // A child process that runs `take` on a lock of its own (taking it, as the test wants it taken)
-// and then keeps it until it is ended; `bTaken` is what `take` said.
+// and then keeps it until it is ended or the test program ends; `bTaken` is what `take` said. Its
+// output goes nowhere.
 class LockHoldingChild {
 public:
   explicit LockHoldingChild(const std::function<bool(InstanceLock&)>& take) {
     int ready[2];
     if (pipe(ready) != 0) return;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+      const int nowhere = open("/dev/null", O_WRONLY);
+      if (!dieWithTheTest(parent) || dup2(nowhere, 1) != 1 || dup2(nowhere, 2) != 2) _exit(2);
       InstanceLock lock;
       const char byte = take(lock) ? 1 : 0;
       if (write(ready[1], &byte, 1) != 1) _exit(2);
       pause();
       _exit(0);
     }
+    close(ready[1]);  // a child that ends before it answers ends the read
     char byte = 0;
     bTaken = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
     close(ready[0]);
-    close(ready[1]);
   }
   ~LockHoldingChild() { end(); }
   LockHoldingChild(const LockHoldingChild&) = delete;

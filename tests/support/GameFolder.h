@@ -3,7 +3,6 @@
 // log and the static configuration), started headless with its data folder beside it.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/DieWithTheTest.h"
 #include "support/EditionConfig.h"
 #include "support/TestEngine.h"
 
@@ -58,7 +58,8 @@ public:
   // environment: entries "NAME=value" added to the copy's environment, or replacing the entry of
   // that name; a bare "NAME" takes the entry away. errorFile: a file that receives the copy's
   // standard error (empty: the caller's). beforeExec: runs in the new process before it becomes
-  // the game (and before it takes the user id runAs); false ends that process with 127.
+  // the game (and before it takes the user id runAs); false ends that process with 127. The copy
+  // is killed when the test program ends.
   pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0,
               const std::vector<std::string>& environment = {}, const std::string& errorFile = "",
               const std::function<bool()>& beforeExec = {}) {
@@ -74,24 +75,17 @@ public:
     argv.push_back(path.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (runAs != 0 || beforeExec) {
-      pid = fork();
-      if (pid == 0) {
-        if (redirectErrors(errorFile) && (!beforeExec || beforeExec()) &&
-            (runAs == 0 || (setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)))
-          execve(path.c_str(), argv.data(), envp.data());
-        _exit(127);
-      }
-      EXPECT_GT(pid, 0);
-    } else {
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      if (!errorFile.empty())
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-      posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // The copy dies with the test program; a change of user clears that, so it is set again.
+      if (dieWithTheTest(parent) && redirectErrors(errorFile) && (!beforeExec || beforeExec()) &&
+          (runAs == 0 || (setgroups(0, nullptr) == 0 && setgid(runAs) == 0 && setuid(runAs) == 0)) &&
+          dieWithTheTest(parent))
+        execve(path.c_str(), argv.data(), envp.data());
+      _exit(127);
     }
+    EXPECT_GT(pid, 0);
     if (pid > 0) started.push_back(pid);
     return pid;
   }
