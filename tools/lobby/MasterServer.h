@@ -48,6 +48,7 @@
 // costs O(log n) of the registry (open games are indexed by what they match on; a match looks
 // at no more than CANDIDATES games of its pool). The log has a bound per minute (LobbyLog).
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -57,6 +58,7 @@
 #include <utility>
 #include <vector>
 
+#include "AddressRecord.h"
 #include "FlatMap.h"
 #include "LobbyLog.h"
 #include "RequestBuckets.h"
@@ -109,7 +111,8 @@ public:
     std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first...
     int pending = 0;                       // ...as many as that
     bool bHeld = false;       // held when last looked at (what the index shows)...
-    int rank = 0;             // ...and its doubt, in steps of 1/2 failure
+    int rank = 0;             // ...and its doubt, in steps of 1/2 failure...
+    bool bRankInherited = false;  // ...that of its address's record
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -152,6 +155,11 @@ public:
   static constexpr double HOST_HOLD = 60.0;
   static constexpr double REJOIN_HOLD = 120.0;
   static constexpr int CANDIDATES = 16;
+  // What an address's record says of its new sessions counts beyond this (in failures).
+  static constexpr double ADDRESS_FORGIVEN = 1.0;
+  // Below this many recent meetings, one player's failure keeps its address's other sessions
+  // apart from that game too (a troll that changes its port).
+  static constexpr double ADDRESS_MET = 1.0;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -201,6 +209,7 @@ private:
     double unshownAt = 0.0;    // ...then
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
+    double metAt = -1.0;       // when it last met a game of another address
   };
   struct Failure {
     uint32_t ip = 0;
@@ -227,7 +236,7 @@ private:
   void unindex(uint64_t key, const Game& g) { unindex(key, g.pool, indexEntryOf(g)); }
   void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
-  uint64_t pickHost(uint64_t player, const std::string& poolName, double now);
+  uint64_t pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom);
   uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
   bool mayPair(const Game& a, const Game& b, double now) const;
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
@@ -238,9 +247,16 @@ private:
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
   void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
+  AddressRecord& addressRecord(uint32_t ip, double now);
+  double addressDoubt(uint32_t ip, double now) const;
+  void creditMeeting(uint64_t joiner, uint64_t host, double now);
+  void judgeWithdrawal(uint64_t key, const Player& p, double now);
+  void judgeNoShow(uint64_t key, const Player& p, double now);
+  void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
-  int rankOf(uint64_t key, double now) const;
+  int rankOf(uint64_t key, double now, bool& bInherited) const;
+  void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
   void credit(uint64_t host, Game& g, int count);
@@ -258,7 +274,9 @@ private:
   void unsend(uint64_t host, uint64_t player);
   void remember(uint64_t player, uint64_t peer, bool bJoiner, double now);
   void endMatch(uint64_t player, Game& g, Player& p);
-  bool isApart(uint64_t player, uint64_t host, double now) const;
+  double apartSince(uint64_t player, uint64_t host, double now) const;
+  bool isApart(uint64_t player, uint64_t host, double now) const { return apartSince(player, host, now) != HUGE_VAL; }
+  bool mayReturn(uint64_t player, uint64_t host, double now) const;
   bool mayMeet(uint64_t a, uint64_t b, double now) const { return !isApart(a, b, now) && !isApart(b, a, now); }
   void sendMatch(const Game& self, NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
                  std::vector<Outgoing>& out);
@@ -284,6 +302,7 @@ private:
   std::unordered_map<uint32_t, int> gamesPerIp;
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a host -> its failures and hold
+  FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
   RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;
