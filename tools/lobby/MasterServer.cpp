@@ -86,12 +86,17 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket and game load while the datagram is read.
+  // The sender's bucket and game load while the datagram is read...
   buckets.prefetch(from.getIP());
   registry.prefetch(keyOf(from));
   if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
+  }
+  // ...and its pool's index (where its ask looks for a match).
+  if (const Game* known = registry.find(keyOf(from)); known && known->filedIn) {
+    __builtin_prefetch(&known->filedIn->waiting);
+    __builtin_prefetch(&known->filedIn->hosts);
   }
   if (length == 0 || length > DATAGRAM_LIMIT) {
     ++counted.invalid;
