@@ -86,29 +86,25 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket and game load while the datagram is read...
+  // The sender's bucket and game load while the datagram is read (its share is taken after).
   buckets.prefetch(from.getIP());
   registry.prefetch(keyOf(from));
+  const bool bSized = length > 0 && length <= DATAGRAM_LIMIT;
+  Packet p(Packet::MODE_SKIP1, bSized ? int(length) : 1);
+  int kind = -1;
+  MasterServerDatagram::Heartbeat h;
+  bool bRead = false;
+  if (bSized) {
+    std::copy(bytes, bytes + length, p.getBuffer());
+    p.setReceived(int(length));
+    p.address = from;
+    bRead = MasterServerDatagram::readRequest(p, kind, h);
+  }
   if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
   }
-  // ...and its pool's index (where its ask looks for a match).
-  if (const Game* known = registry.find(keyOf(from)); known && known->filedIn) {
-    __builtin_prefetch(&known->filedIn->waiting);
-    __builtin_prefetch(&known->filedIn->hosts);
-  }
-  if (length == 0 || length > DATAGRAM_LIMIT) {
-    ++counted.invalid;
-    return out;
-  }
-  Packet p(Packet::MODE_SKIP1, int(length));
-  std::copy(bytes, bytes + length, p.getBuffer());
-  p.setReceived(int(length));
-  p.address = from;
-  int kind = -1;
-  MasterServerDatagram::Heartbeat h;
-  if (!MasterServerDatagram::readRequest(p, kind, h)) {
+  if (!bRead) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
     onWithdraw(from, now);
@@ -589,7 +585,10 @@ bool MasterServer::isIndexSound() const {
       if (const Game* g = registry.find(key);
           !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at || g->rank != rank)
         return false;
-    entries += pool.waiting.size() + pool.hosts.size();
+    entries += openIn(pool);
+    for (const auto* filed : {&pool.waiting, &pool.hosts})
+      for (const auto& [rank, at, key] : *filed)
+        if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
   }
   registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
   return entries == open;
@@ -603,7 +602,9 @@ void MasterServer::index(uint64_t key, const Game& g) {
   const IndexEntry e = indexEntryOf(g);
   if (!e.bWaiting && !e.bRoom) return;
   Pool& pool = pools[g.pool];
-  g.filedIn = &pool;
+  const size_t before = openIn(pool);
+  if (before == 1) keepCompany(pool, true);
+  g.bPoolShared = before > 0;
   if (e.bWaiting) pool.waiting.emplace(e.rank, e.registeredAt, key);
   if (e.bRoom) pool.hosts.emplace(e.rank, e.offeredAt, key);
 }
@@ -614,7 +615,14 @@ void MasterServer::unindex(uint64_t key, const std::string& poolName, const Inde
   if (it == pools.end()) return;
   if (e.bWaiting) it->second.waiting.erase({e.rank, e.registeredAt, key});
   if (e.bRoom) it->second.hosts.erase({e.rank, e.offeredAt, key});
-  if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
+  if (openIn(it->second) == 0) pools.erase(it);
+  else if (openIn(it->second) == 1) keepCompany(it->second, false);
+}
+
+// The one game of `pool` has company in it (or no longer has).
+void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
+  const auto& [rank, at, key] = pool.waiting.empty() ? *pool.hosts.begin() : *pool.waiting.begin();
+  if (const Game* g = registry.find(key)) g->bPoolShared = bCompany;
 }
 
 void MasterServer::forget(uint64_t key) {
@@ -631,8 +639,7 @@ void MasterServer::forget(uint64_t key) {
 // and a clean record takes the best waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
-  // Alone in its pool: nobody to meet. (A game that may match is filed, so its pool is there.)
-  if (g.filedIn->waiting.size() + g.filedIn->hosts.size() <= 1) return;
+  if (!g.bPoolShared) return;  // alone in its pool: nobody to meet
   if (isWaiting(g)) {
     // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
     if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
@@ -677,6 +684,7 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
     if (isHeld(host, now)) {
       registry.find(host)->bHeld = true;
       it = hostsWithRoom.erase(it);
+      if (openIn(pool->second) == 1) keepCompany(pool->second, false);
       continue;
     }
     if (mayMeet(player, host, now)) {

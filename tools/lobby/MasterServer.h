@@ -118,7 +118,7 @@ public:
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
     uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
     double queuedAt = 0.0;    // time of its newest entry in the expiry queue
-    mutable const Pool* filedIn = nullptr;  // its pool's index, while it is filed there
+    mutable bool bPoolShared = false;  // its pool's index holds others, while it is filed there
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
@@ -173,8 +173,8 @@ public:
   // Lines of log text (registrations, matches, summaries), taken by the caller.
   std::vector<std::string> takeLog();
   // For tests: every entry of the pools' indexes names a registered game where it stands (a
-  // waiting game by its registration, a host with room by its turn), and every such game is
-  // indexed.
+  // waiting game by its registration, a host with room by its turn) and knows whether others
+  // share its pool, and every such game is indexed.
   bool isIndexSound() const;
 
   // True when every value of a heartbeat lies within what the game sends.
@@ -190,6 +190,8 @@ private:
     std::set<Ranked> waiting;
     std::set<Ranked> hosts;
   };
+  static size_t openIn(const Pool& pool) { return pool.waiting.size() + pool.hosts.size(); }
+  void keepCompany(const Pool& pool, bool bCompany);
   // Where a game stands in the index of its pool.
   struct IndexEntry {
     double registeredAt = 0.0, offeredAt = 0.0;
