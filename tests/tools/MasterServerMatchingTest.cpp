@@ -540,4 +540,55 @@ TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirReco
   EXPECT_GE(master.counters().failedJoins, 8u) << "the troll's no-shows";
 }
 
+// Three trolls, each from an address of its own and keeping its port, first withdraw at once
+// from two pairs each (no-shows that their partners, still trying, witness), then are sent to an
+// honest host and come back as a failed join does. Their word weighs by their own record: the
+// host is not held, and the next honest player is sent there.
+TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+  // Asks of `a` and `b` every 2 s from `now` until `a` is matched; the time of its match.
+  const auto askUntilMatched = [&](NetAddress a, NetAddress b, double now) {
+    for (const double start = now; run.peers(a).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), b, now);
+      if (run.peers(a).empty()) run.beat(master, lobbyWaitingGame(now == start), a, now + 0.5);
+    }
+    return now;
+  };
+  double now = 1.0;
+  int honest = 0;
+  for (uint32_t t = 1; t <= 3; ++t)
+    for (int pairs = 0; pairs < 2; ++pairs) {
+      const NetAddress troll = lobbyPlayer(0x04000000 + t), partner = lobbyPlayer(0x0B000001 + uint32_t(honest++));
+      run.got.erase(troll);
+      now = askUntilMatched(troll, partner, now);
+      ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{partner}) << "troll " << t;
+      lobbyWithdraw(master, troll, now + 0.6);
+      lobbyWithdraw(master, partner, now + 5.5);  // it gave up
+      now += 10.0;
+    }
+  EXPECT_EQ(master.counters().failedJoins, 6u) << "the trolls' no-shows";
+  run.beat(master, lobbyHost(1, 4), host, now);
+  for (uint32_t t = 1; t <= 3; ++t) {
+    const NetAddress troll = lobbyPlayer(0x04000000 + t);
+    run.got.erase(troll);
+    run.beat(master, lobbyWaitingGame(true), troll, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 60.0;)
+      run.beat(master, lobbyWaitingGame(false), troll, now += 2.0);
+    ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{host}) << "troll " << t;
+    lobbyWithdraw(master, troll, now + 8.0);
+    run.beat(master, lobbyWaitingGame(true), troll, now + 9.0);  // back, as a failed join
+    lobbyWithdraw(master, troll, now + 9.5);
+    now += 10.0;
+  }
+  EXPECT_EQ(master.counters().failedJoins, 9u) << "the trolls' failed joins are counted";
+  EXPECT_EQ(master.counters().held, 0u) << "but weigh little";
+  const NetAddress next = lobbyPlayer(0x0D000001);
+  run.beat(master, lobbyWaitingGame(true), next, now);
+  for (const double start = now; run.peers(next).empty() && now < start + 20.0;)
+    run.beat(master, lobbyWaitingGame(false), next, now += 2.0);
+  EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+}
+
 }  // namespace

@@ -100,16 +100,20 @@ TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) {
   };
   for (const auto& [what, crowd] : crowds) {
     std::vector<double> worst90;
-    int neverMet = 0;
+    int neverMet = 0, fewestAtFirstHost = 1 << 30;
     for (uint32_t seed = 1; seed <= 100; ++seed) {
-      std::vector<double> waits = waitsAmong(crowd, seed);
+      CrowdOutcome outcome = outcomeAmong(crowd, seed);
+      fewestAtFirstHost = std::min(fewestAtFirstHost, outcome.firstHostsPlayers);
+      std::vector<double>& waits = outcome.waits;
       neverMet += int(std::count(waits.begin(), waits.end(), -1.0));
       std::replace(waits.begin(), waits.end(), -1.0, 1e9);  // never met: the longest wait
       worst90.push_back(percentile90(waits));
     }
     std::sort(worst90.begin(), worst90.end());
     std::cout << what << ": 90th-percentile wait over seeds 1-100: median " << worst90[worst90.size() / 2]
-              << " s, worst " << worst90.back() << " s; players who never met: " << neverMet << "\n";
+              << " s, worst " << worst90.back() << " s; players who never met: " << neverMet;
+    if (crowd.hosts > 0) std::cout << "; fewest players in the first honest host's game: " << fewestAtFirstHost;
+    std::cout << "\n";
     EXPECT_EQ(neverMet, 0) << what;
   }
 }

@@ -266,12 +266,14 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
                                 : since >= givesUpAfter && p.bJoiner && p.shownBy == peer;
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
-  if (bMet && p.bJoiner) creditMeeting(key, peer, now);
+  const bool bJoinerMet = bMet && p.bJoiner;
   endMatch(key, g, p);
   if (bFailed) failed(key, p, peer, since, now);
+  if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
 
-// The games of two addresses met: each game and each address's record says so.
+// The games of two addresses met: each game and each address's record says so. (A player's
+// record may be made: no reference to one outlives this.)
 void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
   if (ipOf(joiner) == ipOf(host)) return;
   for (const uint64_t key : {joiner, host}) {
@@ -810,9 +812,10 @@ void MasterServer::prune(double now) {
   buckets.prune(now);
   // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
   std::vector<uint64_t> forgiven;
+  std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host
   players.forEach([&](uint64_t key, Player& p) {
     if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
-    if (p.bJoiner && p.shownBy == p.peer) creditMeeting(key, p.peer, now);
+    if (p.bJoiner && p.shownBy == p.peer) met.emplace_back(key, p.peer);
     if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr; record && record->failures[0].ip != 0) {
       record->failures = {};
       forgiven.push_back(p.peer);
@@ -820,6 +823,7 @@ void MasterServer::prune(double now) {
     p.peer = 0;
   });
   for (const uint64_t host : forgiven) refile(host, now);
+  for (const auto& [joiner, host] : met) creditMeeting(joiner, host, now);
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([this, now](uint64_t, const Player& p) {
