@@ -22,14 +22,25 @@
 // again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
 // does its peer. Games are judged by their partners' feet: a joiner that comes back (a new
 // session from its address and port) within FAIL_WINDOW, having given up when a join gives up
-// (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to join,
+// (its WITHDRAW came 8 s after its match; without one, only a joiner its host's count showed:
+// another may have stalled or lost its match, and be retrying its registration), failed to join,
 // unless its host's count rose to show it and did not fall while it was there (a fall less
 // than LEAVE_GRACE before its WITHDRAW or return, or after a join would have given up, is its
 // leaving: a WITHDRAW can come late or not at all); a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
-// A player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
-// against itself by asking on past its match time (it never took its match).
+// A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
+// is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair). A game also
+// counts against itself by asking on past its match time (it never took its match), and by
+// withdrawing from a pair sooner than the game gives up while its partner still tries (a
+// no-show).
+//
+// A record follows its address (AddressRecord): what counts against a game counts against its
+// address too, fading, and meetings with other addresses' games count for it. A new session
+// starts with its address's failures per meeting beyond ADDRESS_FORGIVEN as its doubt, unless
+// it met another address's game itself lately; a joiner that gave up on a host keeps its
+// address's other sessions from it while they meet nobody. A failure weighs 1 / (1 + the
+// doubt of its witness's address).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
