@@ -213,6 +213,14 @@ void report(const char* name, const Outcome& o) {
   std::printf("result: %s.reply.p99.us = %.1f\n", name, o.p99Us);
 }
 
+// The machine's load: its 1-minute load average and its processors (the figures depend on it).
+std::string machineLoad() {
+  std::ifstream in("/proc/loadavg");
+  double load = -1.0;
+  in >> load;
+  return stringFormat("load average %.1f on %u processors", load, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +234,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(folderName)) return 1;
   const std::string folder = folderName;
 
+  const std::string loadBefore = machineLoad();
   int echoPort = 0, lobbyPort = 0;
   const pid_t echo = startEcho(echoPort);  // before the crowd's sockets and threads
   Crowd crowd;
@@ -247,6 +256,7 @@ int main(int argc, char** argv) {
 
   std::printf("bench_lobbyudp: %d games, %.0f registrations a second for %.0f s, replies awaited %.0f s\n", kGames,
               kRate, kSeconds, kReplyWait);
+  std::printf("bench_lobbyudp: machine at the start: %s; at the end: %s\n", loadBefore.c_str(), machineLoad().c_str());
   report("lobbyudp.echo", baseline);
   report("lobbyudp.lobby", lobbyOutcome);
   std::printf("result: lobbyudp.reply.median.ratio = %.2f\n",

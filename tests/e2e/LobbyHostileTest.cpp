@@ -364,8 +364,8 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
 }
 
 // A fake host re-sends "hosting, 0 of 4" every half second; ten honest players (from addresses
-// of their own) register one every 0.3 s, and those sent to the fake try again 8 s later from
-// the same port, as the game's "Try again" does. At most four are sent to it before their
+// of their own) register one every 0.3 s, and those sent to the fake give up 8 s later (a
+// WITHDRAW) and try again from the same port, as the game's "Try again" does. At most four are sent to it before their
 // return holds it, and every player is matched with another honest one.
 TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
   QZ5_IN_PRIVATE_NETWORK();
@@ -400,6 +400,7 @@ TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
       const bool bTriesAgain = p.retryAt >= 0.0 && now >= p.retryAt;
       if (bArrives || bTriesAgain) {
         if (!p.socket) p.socket = std::make_unique<LobbyUdpSocket>(loopbackAddress(8, 0, int(i) + 1), lobby->udpPort);
+        if (bTriesAgain) p.socket->send(lobbyWithdrawBytes());
         p.socket->send(lobbyHeartbeatBytes(lobbyWaitingGame(true)));
         p.retryAt = -1.0;
         p.peer = NetAddress();

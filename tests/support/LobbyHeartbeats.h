@@ -19,6 +19,9 @@ inline MasterServerDatagram::Heartbeat lobbyWaitingGame(bool bReply, const std::
   return h;
 }
 
+// A game's WITHDRAW (the end of its session), as the game writes it.
+inline std::vector<uint8_t> lobbyWithdrawBytes() { return {0xFB, 0xFC, 0xFD, 0xFE, 0x04}; }
+
 // The datagram as the game writes it.
 inline std::vector<uint8_t> lobbyHeartbeatBytes(const MasterServerDatagram::Heartbeat& h) {
   Packet p(Packet::MODE_SKIP1, 256);

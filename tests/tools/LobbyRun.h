@@ -46,7 +46,7 @@ inline LobbyReplies lobbyBeat(MasterServer& master, const LobbyHeartbeat& h, Net
 }
 
 inline void lobbyWithdraw(MasterServer& master, NetAddress from, double now) {
-  const std::vector<uint8_t> withdrawal{0xFB, 0xFC, 0xFD, 0xFE, 0x04};
+  const std::vector<uint8_t> withdrawal = lobbyWithdrawBytes();
   master.receive(withdrawal.data(), withdrawal.size(), from, now);
 }
 

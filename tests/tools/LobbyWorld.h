@@ -6,7 +6,9 @@
 // a player told to host waits 5 s for its joiner, else gives up the same way; a host heartbeats
 // every interval while it has room, a second after a player arrives or leaves and 5 s after an
 // in-game match, and is silent while full. A fake heartbeats every second with the count it
-// chooses and lets nobody in. A ghost registers, asks every 2 s and never answers a peer.
+// chooses and lets nobody in. A ghost registers, asks every 2 s and never answers a peer. A
+// port hopper is a ghost that, after each match, withdraws and registers again from a new port:
+// at once, or, sent to the host it aims at, when a join gives up (a troll that blames that host).
 // Players stay their `stay` seconds once they are in, then leave (and withdraw).
 #include <algorithm>
 #include <functional>
@@ -26,6 +28,7 @@ public:
   static constexpr double GIVE_UP = 8.0;     // a joiner asks its host this long
   static constexpr double HOST_WAIT = 5.0;   // a paired host waits this long for its joiner
   static constexpr double ASK_AGAIN = 2.0;
+  static constexpr double REGISTER_AGAIN = 0.5;  // a port hopper, after its WITHDRAW
 
   struct Player {
     NetAddress address;
@@ -53,6 +56,14 @@ public:
     double nextAt = 0.0;
     bool bRegistered = false;
   };
+  struct Hopper {
+    NetAddress at;       // its current session's address and port
+    NetAddress aim;      // the host it blames (0.0.0.0:0: none)
+    double nextAt = 0.0;  // its next ask, or its withdrawal
+    bool bRegistered = false;
+    bool bLeaving = false;
+    int sessions = 0;
+  };
 
   explicit LobbyWorld(MasterServer& master, double stay = 1e9, double tryAgain = 1.0)
       : master(master), stay(stay), tryAgain(tryAgain) {}
@@ -60,6 +71,9 @@ public:
   void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
   void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
   void addGhost(NetAddress at, double arriveAt) { ghosts[at] = Ghost{arriveAt, false}; }
+  void addPortHopper(uint32_t ip, double arriveAt, NetAddress aim = NetAddress()) {
+    hoppers[ip] = Hopper{NetAddress(ip, 30000), aim, arriveAt, false, false, 0};
+  }
   void addPlayer(NetAddress at, double arriveAt, double stays = -1.0) {
     Player& p = players[at];
     p.address = at;
@@ -98,6 +112,7 @@ public:
   std::map<NetAddress, Host, LobbyAddressOrder> hosts;
   std::map<NetAddress, Fake, LobbyAddressOrder> fakes;
   std::map<NetAddress, Ghost, LobbyAddressOrder> ghosts;
+  std::map<uint32_t, Hopper> hoppers;  // by address
   std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> arrivals;  // time, (joiner, host)
   double now = 0.0;
 
@@ -109,8 +124,18 @@ private:
       for (const auto& [to, reply] : replies)
         if (reply.kind == MasterServerDatagram::MATCH && reply.bHost == bHosts) take(to, reply);
   }
-  bool isDud(NetAddress peer) const { return fakes.count(peer) || ghosts.count(peer); }
+  // A port hopper's session, past or present (honest players may share its address).
+  bool isHopper(NetAddress a) const { return hoppers.count(a.getIP()) && !players.count(a); }
+  bool isDud(NetAddress peer) const { return fakes.count(peer) || ghosts.count(peer) || isHopper(peer); }
   void take(NetAddress to, const MasterServerDatagram::Reply& match) {
+    if (auto hopper = hoppers.find(to.getIP()); hopper != hoppers.end() && isHopper(to)) {
+      Hopper& h = hopper->second;
+      if (h.at != to || h.bLeaving) return;
+      h.bLeaving = true;
+      const bool bAimed = !match.bHost && match.peer == h.aim;
+      h.nextAt = now + (bAimed ? GIVE_UP : 0.0);
+      return;
+    }
     if (auto host = hosts.find(to); host != hosts.end()) {  // an in-game match
       if (host->second.clients < host->second.places) host->second.nextBeat = now + 5.0;
       return;
@@ -165,6 +190,7 @@ private:
       ghost.bRegistered = true;
       ghost.nextAt = now + ASK_AGAIN;
     }
+    for (auto& [ip, hopper] : hoppers) hop(hopper);
     std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> due;
     std::erase_if(arrivals, [&](const auto& a) { return a.first <= now + 1e-9 ? (due.push_back(a), true) : false; });
     for (const auto& [at, who] : due) arrive(who.first, who.second);
@@ -174,6 +200,19 @@ private:
       beat(lobbyHost(host.clients, host.places), address);
     }
     for (auto& [address, p] : players) act(p);
+  }
+  void hop(Hopper& h) {
+    if (now + 1e-9 < h.nextAt) return;
+    if (h.bLeaving) {  // about 4 datagrams a second at most
+      lobbyWithdraw(master, h.at, now);
+      h.at = NetAddress(h.at.getIP(), uint16_t(30000 + ++h.sessions));
+      h.bLeaving = h.bRegistered = false;
+      h.nextAt = now + REGISTER_AGAIN;
+      return;
+    }
+    h.nextAt = now + ASK_AGAIN;
+    beat(lobbyWaitingGame(!h.bRegistered), h.at);
+    h.bRegistered = true;
   }
   void act(Player& p) {
     const bool bDue = now + 1e-9 >= p.nextAt;

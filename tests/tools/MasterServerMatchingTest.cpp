@@ -458,4 +458,137 @@ TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{once});
 }
 
+// A game that stalled (or lost its match) and registers again after its match time, without a
+// WITHDRAW, never took its match: it is no failed joiner, and the only host with room takes it
+// at once. A player whose join did fail (its WITHDRAW came as a join gives up) is kept from the
+// only host with room for no longer than a join's time.
+TEST(MasterServerMatchingTest, AStalledPlayersRetryIsNotAFailedJoin) {
+  struct Case {
+    const char* what;
+    double withdrawAt;  // after the match; 0: none
+    double retryAt;     // its registration, after the match
+    uint64_t failedJoins;
+    double sentAgainWithin;  // of its registration
+  };
+  const Case cases[] = {
+      {"its registration retry comes 8 s after a match it never saw", 0.0, 8.0, 0, 0.0},
+      {"it registers again 20 s after a match it never saw", 0.0, 20.0, 0, 0.0},
+      {"its join failed", 8.0, 11.0, 1, MasterServer::JOIN_FAILED_BY + LobbyWorld::ASK_AGAIN},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), player = lobbyPlayer(1);
+    run.beat(master, lobbyHost(1, 4), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), player, 1.0);
+    ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what;
+    if (c.withdrawAt > 0.0) lobbyWithdraw(master, player, 1.0 + c.withdrawAt);
+    const double back = 1.0 + c.retryAt;
+    run.beat(master, lobbyWaitingGame(true), player, back);
+    double now = back;
+    while (run.peers(player).size() < 2 && now < back + 60.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
+    EXPECT_EQ(master.counters().failedJoins, c.failedJoins) << c.what;
+    EXPECT_EQ(run.peers(player), (std::vector<NetAddress>{host, host})) << c.what;
+    EXPECT_LE(now - back, c.sentAgainWithin) << c.what;
+  }
+}
+
+// A troll behind a shared address (a campus NAT) withdraws at once from every pair and registers
+// again from a new port: its address's record follows it, so a newcomer is not paired with its
+// next session at once. Players of that address who met others keep their own clean record: one
+// of them is paired with the newcomer at once.
+TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirRecord) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const uint32_t campus = 0x0A0A0001;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  for (uint16_t n = 1; n <= 3; ++n) run.beat(master, lobbyWaitingGame(true), lobbyPlayer(campus, uint16_t(40000 + n)), 1.0);
+  run.beat(master, lobbyHost(4, 4), host, 2.0);  // all three came in, and played
+  for (uint16_t n = 1; n <= 3; ++n) {
+    const NetAddress neighbour = lobbyPlayer(campus, uint16_t(40000 + n));
+    ASSERT_EQ(run.peers(neighbour), std::vector<NetAddress>{host});
+    lobbyWithdraw(master, neighbour, 40.0);
+    run.beat(master, lobbyWaitingGame(true), neighbour, 41.0);  // a new session...
+    lobbyWithdraw(master, neighbour, 42.0);                      // ...given up
+  }
+  lobbyWithdraw(master, host, 43.0);
+  double now = 50.0;
+  for (uint16_t session = 0; session < 8; ++session) {
+    const NetAddress troll = lobbyPlayer(campus, uint16_t(30000 + session));
+    const NetAddress honest = lobbyPlayer(0x0B000001 + session);
+    // Both ask every 2 s until they are paired (the troll waits for its record).
+    const double start = now;
+    for (double ask = start; run.peers(troll).empty() && ask < start + 120.0; ask += 2.0) {
+      now = ask;
+      run.beat(master, lobbyWaitingGame(ask == start), honest, now);
+      if (!run.peers(troll).empty()) break;
+      run.beat(master, lobbyWaitingGame(ask == start), troll, now += 0.5);
+    }
+    ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
+    lobbyWithdraw(master, troll, now + 0.1);
+    lobbyWithdraw(master, honest, now + 5.0);  // it gave up
+    now += 10.0;
+  }
+  const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(campus, 31000);
+  const NetAddress neighbour = lobbyPlayer(campus, 40001);
+  run.beat(master, lobbyWaitingGame(true), newcomer, now);
+  run.beat(master, lobbyWaitingGame(true), troll, now + 0.5);
+  EXPECT_TRUE(run.peers(troll).empty()) << "the troll's new session starts with its address's record";
+  run.beat(master, lobbyWaitingGame(true), neighbour, now + 1.0);
+  EXPECT_EQ(run.peers(newcomer), std::vector<NetAddress>{neighbour}) << "a player of that address who met others";
+  EXPECT_GE(master.counters().failedJoins, 8u) << "the troll's no-shows";
+}
+
+// Three trolls, each from an address of its own and keeping its port, first withdraw at once
+// from two pairs each (no-shows that their partners, still trying, witness), then are sent to an
+// honest host and come back as a failed join does. Their word weighs by their own record: the
+// host is not held, and the next honest player is sent there.
+TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+  // Asks of `a` and `b` every 2 s from `now` until `a` is matched; the time of its match.
+  const auto askUntilMatched = [&](NetAddress a, NetAddress b, double now) {
+    for (const double start = now; run.peers(a).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), b, now);
+      if (run.peers(a).empty()) run.beat(master, lobbyWaitingGame(now == start), a, now + 0.5);
+    }
+    return now;
+  };
+  double now = 1.0;
+  int honest = 0;
+  for (uint32_t t = 1; t <= 3; ++t)
+    for (int pairs = 0; pairs < 2; ++pairs) {
+      const NetAddress troll = lobbyPlayer(0x04000000 + t), partner = lobbyPlayer(0x0B000001 + uint32_t(honest++));
+      run.got.erase(troll);
+      now = askUntilMatched(troll, partner, now);
+      ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{partner}) << "troll " << t;
+      lobbyWithdraw(master, troll, now + 0.6);
+      lobbyWithdraw(master, partner, now + 5.5);  // it gave up
+      now += 10.0;
+    }
+  EXPECT_EQ(master.counters().failedJoins, 6u) << "the trolls' no-shows";
+  run.beat(master, lobbyHost(1, 4), host, now);
+  for (uint32_t t = 1; t <= 3; ++t) {
+    const NetAddress troll = lobbyPlayer(0x04000000 + t);
+    run.got.erase(troll);
+    run.beat(master, lobbyWaitingGame(true), troll, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 60.0;)
+      run.beat(master, lobbyWaitingGame(false), troll, now += 2.0);
+    ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{host}) << "troll " << t;
+    lobbyWithdraw(master, troll, now + 8.0);
+    run.beat(master, lobbyWaitingGame(true), troll, now + 9.0);  // back, as a failed join
+    lobbyWithdraw(master, troll, now + 9.5);
+    now += 10.0;
+  }
+  EXPECT_EQ(master.counters().failedJoins, 9u) << "the trolls' failed joins are counted";
+  EXPECT_EQ(master.counters().held, 0u) << "but weigh little";
+  const NetAddress next = lobbyPlayer(0x0D000001);
+  run.beat(master, lobbyWaitingGame(true), next, now);
+  for (const double start = now; run.peers(next).empty() && now < start + 20.0;)
+    run.beat(master, lobbyWaitingGame(false), next, now += 2.0);
+  EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+}
+
 }  // namespace

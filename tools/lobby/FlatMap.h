@@ -23,7 +23,11 @@ public:
     const Slot* s = slotOf(key);
     return s ? &s->value : nullptr;
   }
-  void prefetch(uint64_t key) const { __builtin_prefetch(&slots[home(key)]); }
+  // Every cache line of the key's first slot.
+  void prefetch(uint64_t key) const {
+    const char* slot = reinterpret_cast<const char*>(&slots[home(key)]);
+    for (size_t at = 0; at < sizeof(Slot); at += 64) __builtin_prefetch(slot + at);
+  }
 
   // A new value for a key that is not in the table.
   V& insert(uint64_t key) {

@@ -86,24 +86,25 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket and game load while the datagram is read.
+  // The sender's bucket and game load while the datagram is read (its share is taken after).
   buckets.prefetch(from.getIP());
   registry.prefetch(keyOf(from));
+  const bool bSized = length > 0 && length <= DATAGRAM_LIMIT;
+  Packet p(Packet::MODE_SKIP1, bSized ? int(length) : 1);
+  int kind = -1;
+  MasterServerDatagram::Heartbeat h;
+  bool bRead = false;
+  if (bSized) {
+    std::copy(bytes, bytes + length, p.getBuffer());
+    p.setReceived(int(length));
+    p.address = from;
+    bRead = MasterServerDatagram::readRequest(p, kind, h);
+  }
   if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
   }
-  if (length == 0 || length > DATAGRAM_LIMIT) {
-    ++counted.invalid;
-    return out;
-  }
-  Packet p(Packet::MODE_SKIP1, int(length));
-  std::copy(bytes, bytes + length, p.getBuffer());
-  p.setReceived(int(length));
-  p.address = from;
-  int kind = -1;
-  MasterServerDatagram::Heartbeat h;
-  if (!MasterServerDatagram::readRequest(p, kind, h)) {
+  if (!bRead) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
     onWithdraw(from, now);
@@ -206,8 +207,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     review(key, g, h.clients - shownBefore, now);
     recount(key, g, h.clients, now);
   }
-  g.bHeld = isHeld(key, now);
-  g.rank = rankOf(key, now);
+  rerank(key, g, now);
   const IndexEntry after = indexEntryOf(g);
   const bool bIndexChanged = bPoolChanged || after.registeredAt != before.registeredAt ||
                              after.offeredAt != before.offeredAt || after.rank != before.rank ||
@@ -260,12 +260,57 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const uint64_t peer = p.peer;
   const double since = now - p.matchedAt;
   const double givesUpAfter = p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER;
+  // Without a WITHDRAW, only a joiner its host's count showed is known to have taken its match:
+  // another may have stalled, or lost the match, and its return is a registration's retry.
   const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= givesUpAfter && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
-                                : since >= givesUpAfter;
+                                : since >= givesUpAfter && p.bJoiner && p.shownBy == peer;
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
+  const bool bJoinerMet = bMet && p.bJoiner;
   endMatch(key, g, p);
   if (bFailed) failed(key, p, peer, since, now);
+  if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
+}
+
+// The games of two addresses met: each game and each address's record says so. (A player's
+// record may be made: no reference to one outlives this.)
+void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
+  if (ipOf(joiner) == ipOf(host)) return;
+  for (const uint64_t key : {joiner, host}) {
+    addressRecord(ipOf(key), now).met += 1.0;
+    Player* p = players.find(key);
+    (p ? *p : insertWithin(players, key, "players", now)).metAt = now;
+  }
+}
+
+// A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
+// a joiner's as a join gives up keeps its address's other sessions from that host (its own
+// session is judged when it comes back).
+void MasterServer::judgeWithdrawal(uint64_t key, const Player& p, double now) {
+  if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
+  if (now - p.matchedAt < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) return judgeNoShow(key, p, now);
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
+}
+
+void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
+  AddressRecord& address = addressRecord(ip, now);
+  address.apartFrom = game;
+  address.apartUntil = now + REJOIN_HOLD;
+}
+
+// A session paired with a waiting game that withdraws while the partner still tries to meet it
+// never showed up: that counts against it. (A joiner of a game that was hosting already costs
+// its host nothing once it withdraws.)
+void MasterServer::judgeNoShow(uint64_t key, const Player& p, double now) {
+  const Game* partner = registry.find(p.peer);
+  const Player* other = players.find(p.peer);
+  if (!partner || partner->registeredAt > p.matchedAt || !other || other->peer != key || other->bEnded) return;
+  ++counted.failedJoins;
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s withdrew %.1f s after its match with %s, which was still trying",
+                        addressOf(key).toString().c_str(), now - p.matchedAt, addressOf(p.peer).toString().c_str());
+  });
+  countFailure(key, ipOf(p.peer), 1.0, now);
 }
 
 // `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
@@ -282,6 +327,7 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double s
   const bool bShared = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
+  keepAddressApart(ipOf(player), suspect, now);
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
                         addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
@@ -291,8 +337,11 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double s
 }
 
 // A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
-// heaviest.
+// heaviest. The witness's word weighs by its own address's record; the failure also counts
+// against the suspect's address.
 void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, double now) {
+  weight /= 1.0 + addressDoubt(ip, now);
+  addressRecord(ipOf(suspect), now).blame += weight;
   HostRecord* record = hosts.find(suspect);
   if (!record) record = &insertWithin(hosts, suspect, "records of games", now);
   auto& failures = record->failures;
@@ -311,9 +360,33 @@ double MasterServer::doubtOf(const HostRecord& record, double now) {
   return doubt;
 }
 
-int MasterServer::rankOf(uint64_t key, double now) const {
+// The doubt of a game's own record, or what its address's record gives its sessions (a game
+// that met another address's lately is spared that); `bInherited` when the latter counts.
+int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
   const HostRecord* record = hosts.find(key);
-  return record ? std::min(int(std::lround(2.0 * doubtOf(*record, now))), MAX_RANK) : 0;
+  const double own = record ? doubtOf(*record, now) : 0.0;
+  const Player* p = players.find(key);
+  const bool bMetLately = p && p->metAt >= 0.0 && now - p->metAt < AddressRecord::MEMORY;
+  const double inherited = bMetLately ? 0.0 : addressDoubt(ipOf(key), now) - ADDRESS_FORGIVEN;
+  bInherited = inherited > own;
+  return std::min(int(std::lround(2.0 * std::max(own, inherited))), MAX_RANK);
+}
+
+void MasterServer::rerank(uint64_t key, Game& g, double now) {
+  g.bHeld = isHeld(key, now);
+  g.rank = rankOf(key, now, g.bRankInherited);
+}
+
+AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {
+  AddressRecord* record = addresses.find(ip);
+  if (!record) record = &insertWithin(addresses, ip, "address records", now);
+  record->fadeTo(now);
+  return *record;
+}
+
+double MasterServer::addressDoubt(uint32_t ip, double now) const {
+  const AddressRecord* record = addresses.find(ip);
+  return record ? record->doubtAt(now) : 0.0;
 }
 
 // `key` indexed again as its record now says.
@@ -321,8 +394,7 @@ void MasterServer::refile(uint64_t key, double now) {
   Game* g = registry.find(key);
   if (!g) return;
   unindex(key, *g);
-  g->bHeld = isHeld(key, now);
-  g->rank = rankOf(key, now);
+  rerank(key, *g, now);
   index(key, *g);
 }
 
@@ -447,9 +519,21 @@ void MasterServer::endMatch(uint64_t player, Game& g, Player& p) {
   p.peer = 0;
 }
 
-bool MasterServer::isApart(uint64_t player, uint64_t host, double now) const {
+// When `player` began to be kept from `host`, by its own failure or by one of its address's
+// (unless that address's games meet others); HUGE_VAL when it is not kept from it.
+double MasterServer::apartSince(uint64_t player, uint64_t host, double now) const {
   const Player* p = players.find(player);
-  return p && p->apartFrom == host && now < p->apartUntil;
+  if (p && p->apartFrom == host && now < p->apartUntil) return p->apartUntil - REJOIN_HOLD;
+  const AddressRecord* address = addresses.find(ipOf(player));
+  if (address && address->apartFrom == host && now < address->apartUntil && address->metAt(now) < ADDRESS_MET)
+    return address->apartUntil - REJOIN_HOLD;
+  return HUGE_VAL;
+}
+
+// An undoubted player kept from `host` for a join's time may go there when nobody else is there.
+bool MasterServer::mayReturn(uint64_t player, uint64_t host, double now) const {
+  return registry.find(player)->rank <= OWN_RANK_FORGIVEN && !isApart(host, player, now) &&
+         now - apartSince(player, host, now) >= JOIN_FAILED_BY;
 }
 
 // The match of `g` may go out again: it is fresh and both sides are in the sessions matched.
@@ -481,6 +565,7 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
 void MasterServer::onWithdraw(NetAddress from, double now) {
   const uint64_t key = keyOf(from);
   if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
+    judgeWithdrawal(key, *p, now);
     p->bEnded = true;
     p->endedAt = now;
     if (p->bJoiner) unsend(p->peer, key);
@@ -502,7 +587,10 @@ bool MasterServer::isIndexSound() const {
       if (const Game* g = registry.find(key);
           !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at || g->rank != rank)
         return false;
-    entries += pool.waiting.size() + pool.hosts.size();
+    entries += openIn(pool);
+    for (const auto* filed : {&pool.waiting, &pool.hosts})
+      for (const auto& [rank, at, key] : *filed)
+        if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
   }
   registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
   return entries == open;
@@ -516,7 +604,9 @@ void MasterServer::index(uint64_t key, const Game& g) {
   const IndexEntry e = indexEntryOf(g);
   if (!e.bWaiting && !e.bRoom) return;
   Pool& pool = pools[g.pool];
-  g.filedIn = &pool;
+  const size_t before = openIn(pool);
+  if (before == 1) keepCompany(pool, true);
+  g.bPoolShared = before > 0;
   if (e.bWaiting) pool.waiting.emplace(e.rank, e.registeredAt, key);
   if (e.bRoom) pool.hosts.emplace(e.rank, e.offeredAt, key);
 }
@@ -527,7 +617,14 @@ void MasterServer::unindex(uint64_t key, const std::string& poolName, const Inde
   if (it == pools.end()) return;
   if (e.bWaiting) it->second.waiting.erase({e.rank, e.registeredAt, key});
   if (e.bRoom) it->second.hosts.erase({e.rank, e.offeredAt, key});
-  if (it->second.waiting.empty() && it->second.hosts.empty()) pools.erase(it);
+  if (openIn(it->second) == 0) pools.erase(it);
+  else if (openIn(it->second) == 1) keepCompany(it->second, false);
+}
+
+// The one game of `pool` has company in it (or no longer has).
+void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
+  const auto& [rank, at, key] = pool.waiting.empty() ? *pool.hosts.begin() : *pool.waiting.begin();
+  if (const Game* g = registry.find(key)) g->bPoolShared = bCompany;
 }
 
 void MasterServer::forget(uint64_t key) {
@@ -544,8 +641,7 @@ void MasterServer::forget(uint64_t key) {
 // and a clean record takes the best waiting games. Each step is a look-up in the game's pool.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
-  // Alone in its pool: nobody to meet. (A game that may match is filed, so its pool is there.)
-  if (g.filedIn->waiting.size() + g.filedIn->hosts.size() <= 1) return;
+  if (!g.bPoolShared) return;  // alone in its pool: nobody to meet
   if (isWaiting(g)) {
     // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
     if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
@@ -553,10 +649,11 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
     // A doubted game takes a place at a host only when it has waited for its doubt beyond one
     // failure (lost datagrams can cost an honest game that much).
     const bool bPatient = now - g.registeredAt >= std::max(g.rank - OWN_RANK_FORGIVEN, 0) * PATIENCE;
-    const uint64_t host = bPatient ? pickHost(key, g.pool, now) : 0;
+    bool bKeptFromHost = false;
+    const uint64_t host = bPatient ? pickHost(key, g.pool, now, bKeptFromHost) : 0;
     const uint64_t partner = pickWaiting(key, g.pool, now, true);
     const int hostRank = host ? registry.find(host)->rank : 0;
-    const bool bHostBetter = partner ? hostRank <= std::max(g.rank, registry.find(partner)->rank)
+    const bool bHostBetter = partner ? !bKeptFromHost && hostRank <= std::max(g.rank, registry.find(partner)->rank)
                                      : now - g.registeredAt >= hostRank * PATIENCE;
     if (host && bHostBetter) return joinHost(key, host, now, out);
     if (partner) pair(key, partner, now, out);
@@ -572,14 +669,16 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
 }
 
 // The best host with room (least doubted, then least recently sent a player) that `player` may
-// meet; a host found held is taken out of the index.
-uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now) {
+// meet; a host found held is taken out of the index. When there is none, one it has been kept
+// from for a join's time (`bKeptFrom`).
+uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom) {
   auto pool = pools.find(poolName);
   if (pool == pools.end()) return 0;
   auto& hostsWithRoom = pool->second.hosts;
   auto it = hostsWithRoom.begin();
   uint64_t slow = 0;  // the best one that has not shown its last player yet
   int slowRank = 0;
+  uint64_t keptFrom = 0;
   for (int looked = 0; it != hostsWithRoom.end() && looked < CANDIDATES; ++looked) {
     const auto [rank, turn, host] = *it;
     if (slow && rank >= slowRank) break;
@@ -587,15 +686,19 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
     if (isHeld(host, now)) {
       registry.find(host)->bHeld = true;
       it = hostsWithRoom.erase(it);
+      if (openIn(pool->second) == 1) keepCompany(pool->second, false);
       continue;
     }
     if (mayMeet(player, host, now)) {
       if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
       if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
+    } else if (!keptFrom && mayReturn(player, host, now)) {
+      keptFrom = host;
     }
     ++it;
   }
-  return slow;
+  bKeptFrom = !slow && keptFrom;
+  return slow ? slow : keptFrom;
 }
 
 // The best waiting game of the pool (least doubted, then longest waiting) that `other` may meet
@@ -612,6 +715,8 @@ uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, 
     if (++looked > CANDIDATES) break;
     const Game& g = *registry.find(key);
     if (key == other || !mayMeet(key, other, now)) continue;
+    // Doubted for their address's record, two games of that address tell nothing of each other.
+    if (bPairing && ipOf(key) == ipOf(other) && (self.bRankInherited || g.bRankInherited)) continue;
     if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(self, g, now))) return key;
   }
   return 0;
@@ -707,8 +812,10 @@ void MasterServer::prune(double now) {
   buckets.prune(now);
   // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
   std::vector<uint64_t> forgiven;
-  players.forEach([&](uint64_t, Player& p) {
+  std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host
+  players.forEach([&](uint64_t key, Player& p) {
     if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
+    if (p.bJoiner && p.shownBy == p.peer) met.emplace_back(key, p.peer);
     if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr; record && record->failures[0].ip != 0) {
       record->failures = {};
       forgiven.push_back(p.peer);
@@ -716,8 +823,15 @@ void MasterServer::prune(double now) {
     p.peer = 0;
   });
   for (const uint64_t host : forgiven) refile(host, now);
+  for (const auto& [joiner, host] : met) creditMeeting(joiner, host, now);
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
-  players.eraseIf([this, now](uint64_t, const Player& p) { return p.peer == 0 && p.apartUntil + expiry <= now; });
+  // A game that met another address's is kept while that spares its sessions its address's record.
+  players.eraseIf([this, now](uint64_t, const Player& p) {
+    return p.peer == 0 && p.apartUntil + expiry <= now && (p.metAt < 0.0 || now - p.metAt >= AddressRecord::MEMORY);
+  });
+  addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
+    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01;
+  });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
     return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);
   });

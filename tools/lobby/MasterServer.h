@@ -22,14 +22,25 @@
 // again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
 // does its peer. Games are judged by their partners' feet: a joiner that comes back (a new
 // session from its address and port) within FAIL_WINDOW, having given up when a join gives up
-// (its WITHDRAW came 8 s after its match; without one, it came back no sooner), failed to join,
+// (its WITHDRAW came 8 s after its match; without one, only a joiner its host's count showed:
+// another may have stalled or lost its match, and be retrying its registration), failed to join,
 // unless its host's count rose to show it and did not fall while it was there (a fall less
 // than LEAVE_GRACE before its WITHDRAW or return, or after a join would have given up, is its
 // leaving: a WITHDRAW can come late or not at all); a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
-// A player is not sent again, for REJOIN_HOLD, to the game it failed with. A game also counts
-// against itself by asking on past its match time (it never took its match).
+// A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
+// is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair). A game also
+// counts against itself by asking on past its match time (it never took its match), and by
+// withdrawing from a pair sooner than the game gives up while its partner still tries (a
+// no-show).
+//
+// A record follows its address (AddressRecord): what counts against a game counts against its
+// address too, fading, and meetings with other addresses' games count for it. A new session
+// starts with its address's failures per meeting beyond ADDRESS_FORGIVEN as its doubt, unless
+// it met another address's game itself lately; a joiner that gave up on a host keeps its
+// address's other sessions from it while they meet nobody. A failure weighs 1 / (1 + the
+// doubt of its witness's address).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
@@ -48,6 +59,7 @@
 // costs O(log n) of the registry (open games are indexed by what they match on; a match looks
 // at no more than CANDIDATES games of its pool). The log has a bound per minute (LobbyLog).
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -57,6 +69,7 @@
 #include <utility>
 #include <vector>
 
+#include "AddressRecord.h"
 #include "FlatMap.h"
 #include "LobbyLog.h"
 #include "RequestBuckets.h"
@@ -109,13 +122,14 @@ public:
     std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first...
     int pending = 0;                       // ...as many as that
     bool bHeld = false;       // held when last looked at (what the index shows)...
-    int rank = 0;             // ...and its doubt, in steps of 1/2 failure
+    int rank = 0;             // ...and its doubt, in steps of 1/2 failure...
+    bool bRankInherited = false;  // ...that of its address's record
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
     uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
     double queuedAt = 0.0;    // time of its newest entry in the expiry queue
-    mutable const Pool* filedIn = nullptr;  // its pool's index, while it is filed there
+    mutable bool bPoolShared = false;  // its pool's index holds others, while it is filed there
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
@@ -152,6 +166,11 @@ public:
   static constexpr double HOST_HOLD = 60.0;
   static constexpr double REJOIN_HOLD = 120.0;
   static constexpr int CANDIDATES = 16;
+  // What an address's record says of its new sessions counts beyond this (in failures).
+  static constexpr double ADDRESS_FORGIVEN = 1.0;
+  // Below this many recent meetings, one player's failure keeps its address's other sessions
+  // apart from that game too (a troll that changes its port).
+  static constexpr double ADDRESS_MET = 1.0;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -165,8 +184,8 @@ public:
   // Lines of log text (registrations, matches, summaries), taken by the caller.
   std::vector<std::string> takeLog();
   // For tests: every entry of the pools' indexes names a registered game where it stands (a
-  // waiting game by its registration, a host with room by its turn), and every such game is
-  // indexed.
+  // waiting game by its registration, a host with room by its turn) and knows whether others
+  // share its pool, and every such game is indexed.
   bool isIndexSound() const;
 
   // True when every value of a heartbeat lies within what the game sends.
@@ -182,6 +201,8 @@ private:
     std::set<Ranked> waiting;
     std::set<Ranked> hosts;
   };
+  static size_t openIn(const Pool& pool) { return pool.waiting.size() + pool.hosts.size(); }
+  void keepCompany(const Pool& pool, bool bCompany);
   // Where a game stands in the index of its pool.
   struct IndexEntry {
     double registeredAt = 0.0, offeredAt = 0.0;
@@ -201,6 +222,7 @@ private:
     double unshownAt = 0.0;    // ...then
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
+    double metAt = -1.0;       // when it last met a game of another address
   };
   struct Failure {
     uint32_t ip = 0;
@@ -227,7 +249,7 @@ private:
   void unindex(uint64_t key, const Game& g) { unindex(key, g.pool, indexEntryOf(g)); }
   void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
-  uint64_t pickHost(uint64_t player, const std::string& poolName, double now);
+  uint64_t pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom);
   uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
   bool mayPair(const Game& a, const Game& b, double now) const;
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
@@ -238,9 +260,16 @@ private:
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
   void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
+  AddressRecord& addressRecord(uint32_t ip, double now);
+  double addressDoubt(uint32_t ip, double now) const;
+  void creditMeeting(uint64_t joiner, uint64_t host, double now);
+  void judgeWithdrawal(uint64_t key, const Player& p, double now);
+  void judgeNoShow(uint64_t key, const Player& p, double now);
+  void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
-  int rankOf(uint64_t key, double now) const;
+  int rankOf(uint64_t key, double now, bool& bInherited) const;
+  void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
   void credit(uint64_t host, Game& g, int count);
@@ -258,7 +287,9 @@ private:
   void unsend(uint64_t host, uint64_t player);
   void remember(uint64_t player, uint64_t peer, bool bJoiner, double now);
   void endMatch(uint64_t player, Game& g, Player& p);
-  bool isApart(uint64_t player, uint64_t host, double now) const;
+  double apartSince(uint64_t player, uint64_t host, double now) const;
+  bool isApart(uint64_t player, uint64_t host, double now) const { return apartSince(player, host, now) != HUGE_VAL; }
+  bool mayReturn(uint64_t player, uint64_t host, double now) const;
   bool mayMeet(uint64_t a, uint64_t b, double now) const { return !isApart(a, b, now) && !isApart(b, a, now); }
   void sendMatch(const Game& self, NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
                  std::vector<Outgoing>& out);
@@ -284,6 +315,7 @@ private:
   std::unordered_map<uint32_t, int> gamesPerIp;
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a host -> its failures and hold
+  FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
   RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;
