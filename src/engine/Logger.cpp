@@ -35,7 +35,7 @@ std::string userName() {
 Logger::Logger() : fileName(makeLogFileName()) {
   std::string computer = computerName();
   std::string user = userName();
-  file = new DiskFile(fileName, DiskFile::MODE_WRITE);
+  file = new DiskFile(fileName, DiskFile::MODE_WRITE | DiskFile::MODE_PRIVATE);
   if (!file->bOk) {
     delete file;
     file = nullptr;
@@ -76,7 +76,7 @@ void Logger::copyToCrashLog() {
   // The end of the log, through a new file renamed into place (never written through a link).
   std::vector<uint8_t> tail;
   if (DiskFile::readTail(fileName, kCrashLogTailBytes, tail))
-    DiskFile::replaceFile(getCrashLogPath(), tail.data(), tail.size());
+    DiskFile::replaceFile(getCrashLogPath(), tail.data(), tail.size(), true);
 }
 
 std::string Logger::makeLogFileName() {

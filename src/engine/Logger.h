@@ -1,5 +1,6 @@
 #pragma once
 // The program's text log, QZ5.log: "+%lu\t%s" lines (a bare tab when no time passed), CR LF ended.
+// The log and its crash copy list the machine's processes: they are the user's alone.
 #include <cstdint>
 #include <string>
 

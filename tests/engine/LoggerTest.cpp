@@ -1,14 +1,18 @@
 #include "engine/Logger.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/DiskFile.h"
 #include "engine/RuntimeClass.h"
+#include "support/AnotherUser.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -175,4 +179,42 @@ TEST(LoggerTest, LogFileNameFollowsDataFolder) {
   ScopedEnvironment dataPath("U3_APP_DATA_PATH", std::nullopt);
   ScopedEnvironment dataHome("XDG_DATA_HOME", temp.path());
   EXPECT_EQ(Logger::makeLogFileName(), temp.path() + "/Vantreel/QZ5/3.72/QZ5.log");
+}
+
+// The log and its crash copy list the machine's processes and the player's paths: they are the
+// player's alone whatever the umask, a log left by an earlier run with wider rights too.
+TEST(LoggerTest, AnotherUserCanReadNeitherTheLogNorItsCrashCopy) {
+  const auto rightsOf = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  const auto anotherUserReads = [](const std::string& path) {
+    return asAnotherUser([&] { return std::ifstream(path).is_open(); });
+  };
+  for (const mode_t mask : {mode_t(022), mode_t(0), mode_t(0277)}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    TempFolder temp;
+    std::filesystem::permissions(temp.path(), std::filesystem::perms(0755));
+    ScopedEnvironment dataPath("U3_APP_DATA_PATH", temp.path());
+    ScopedCurrentDirectory here(temp.path());
+    std::ofstream("QZ5.log") << "an earlier run\n";
+    std::filesystem::permissions("QZ5.log", std::filesystem::perms(0644));
+    std::ofstream("readable") << "by all\n";
+    std::filesystem::permissions("readable", std::filesystem::perms(0644));
+    std::filesystem::create_directory(temp / "3.72");
+    std::filesystem::permissions(temp / "3.72", std::filesystem::perms(0755));
+    ScopedUmask umask(mask);
+    Logger logger;
+    ASSERT_NE(logger.file, nullptr);
+    logger.copyToCrashLog();
+    const std::string crashLog = temp / "3.72/crash.QZ5.log";
+    EXPECT_EQ(rightsOf(temp / "QZ5.log"), mode_t(0600));
+    EXPECT_EQ(rightsOf(crashLog), mode_t(0600));
+    EXPECT_NE(readWholeFile(crashLog).find("Log file: ./QZ5.log"), std::string::npos);
+    if (!canActAsAnotherUser()) continue;
+    EXPECT_EQ(anotherUserReads(temp / "readable"), std::optional<bool>(true)) << "another user reads what is open to all";
+    EXPECT_EQ(anotherUserReads(temp / "QZ5.log"), std::optional<bool>(false));
+    EXPECT_EQ(anotherUserReads(crashLog), std::optional<bool>(false));
+  }
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/InstanceLock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "platform/LockHoldingChild.h"
+#include "support/AnotherUser.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +42,25 @@ std::string contents(const std::string& path) {
   return text;
 }
 
+// What the lock file of this process says: its id and its pid namespace.
+std::string thisProcessRecord() {
+  struct stat space {};
+  EXPECT_EQ(stat("/proc/self/ns/pid", &space), 0);
+  return std::to_string(getpid()) + " " + std::to_string(space.st_ino);
+}
+
+mode_t rightsOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Opens the file for reading and holds a shared lock on it, as long as the process lives.
+bool holdsSharedLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  return fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
@@ -46,7 +69,7 @@ TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "no file yet";
   InstanceLock first, second;
   ASSERT_EQ(first.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), std::to_string(getpid()));
+  EXPECT_EQ(contents(path), thisProcessRecord());
   EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
   EXPECT_FALSE(second.held());
@@ -64,7 +87,7 @@ TEST(InstanceLockTest, StaleFileOfAnEndedCopyIsTakenOver) {
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "process 1 is named but holds nothing";
   InstanceLock lock;
   ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), std::to_string(getpid()));
+  EXPECT_EQ(contents(path), thisProcessRecord());
 }
 
 // The lock goes with the process that held it, however it ends.
@@ -226,4 +249,71 @@ TEST(InstanceLockTest, HolderIsFoundWhenTheLockListingNamesAnotherDevice) {
     std::istringstream listing(c.listing);
     EXPECT_EQ(InstanceLock::flockHolder(listing, file), c.expected) << c.listing;
   }
+}
+
+// The lock file is the player's alone whatever the umask, a file left with wider rights too: no
+// other user can read it or hold a lock on it that would refuse the player's start.
+TEST(InstanceLockTest, AnotherUserCanNeitherOpenNorHoldThePlayersLock) {
+  struct Case {
+    mode_t mask;
+    bool bOldFile;  // a file made before, readable by all
+  };
+  const Case cases[] = {{022, false}, {0, false}, {077, false}, {0277, false}, {022, true}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask << (c.bOldFile ? ", old file" : ""));
+    LockFolder folder;
+    fs::permissions(folder.root, fs::perms(0755));
+    const std::string path = folder.file("QZ5.lock");
+    if (c.bOldFile) {
+      std::ofstream(path) << "1\n";
+      fs::permissions(path, fs::perms(0644));
+    }
+    {
+      ScopedUmask mask(c.mask);
+      InstanceLock lock;
+      ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
+      EXPECT_EQ(rightsOf(path), mode_t(0600));
+      EXPECT_EQ(lock.problem(), "");
+    }
+    if (!canActAsAnotherUser()) continue;
+    const std::string open = folder.file("open.lock");  // what another user could do to a lock open to all
+    std::ofstream(open) << "1\n";
+    fs::permissions(open, fs::perms(0644));
+    LockHoldingChild openToAll([&](InstanceLock&) { return becomeAnotherUser() && holdsSharedLock(open); });
+    ASSERT_TRUE(openToAll.bTaken) << "another user locks a file open to all";
+    InstanceLock refused;
+    EXPECT_EQ(refused.acquire(open), InstanceLock::Result::HELD_ELSEWHERE);
+
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsSharedLock(path); });
+    EXPECT_FALSE(stranger.bTaken) << "another user opened or locked the player's lock";
+    EXPECT_EQ(asAnotherUser([&] { return std::ifstream(path).is_open(); }), std::optional<bool>(false));
+    InstanceLock player;
+    EXPECT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+  }
+}
+
+// A file system that refuses locks (a network home without a lock manager): the start says so in
+// one line and goes on unlocked, the only copy it can know of.
+TEST(InstanceLockTest, LockThatCannotBeTakenIsToldAndUnavailable) {
+  const auto refuse = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  LockFolder folder;
+  const std::string path = folder.file("QZ5.lock");
+  InstanceLock lock(refuse);
+  EXPECT_EQ(lock.acquire(path), InstanceLock::Result::UNAVAILABLE);
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(lock.problem(), "The lock file '" + path + "' cannot be locked (" + std::strerror(ENOLCK) +
+                                "); a second copy of the game is not refused.");
+
+  // A lock file that is something else: its folder cannot be locked either.
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_EQ(lock.acquire(path), InstanceLock::Result::UNAVAILABLE);
+  EXPECT_EQ(lock.problem(), "The lock file '" + path +
+                                "' is a folder; its folder cannot be locked either, so a second copy of the game "
+                                "is not refused.");
+  EXPECT_EQ(InstanceLock::holder(path), 0u) << "nothing was locked";
 }
