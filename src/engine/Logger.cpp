@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "engine/DiskFile.h"
@@ -58,8 +59,15 @@ void Logger::log(const char* format, ...) {
   if (!file) return;
   va_list args;
   va_start(args, format);
-  std::string message = stringFormatV(format, args);
+  try {
+    writeLine(stringFormatV(format, args));
+  } catch (const std::bad_alloc&) {
+    // No memory for the line: it is lost, and whatever was logging (a shutdown) goes on.
+  }
   va_end(args);
+}
+
+void Logger::writeLine(const std::string& message) {
   uint32_t now = clock ? clock() : timeGetTime();
   if (lastLineTime != 0 && now != lastLineTime)
     file->writeLine(stringFormat("+%lu\t%s", static_cast<unsigned long>(now - lastLineTime), message.c_str()));
@@ -87,7 +95,11 @@ void qovLog(const char* method, const char* format, ...) {
   if (!qov || !qov->logger) return;
   va_list args;
   va_start(args, format);
-  std::string message = stringFormatV(format, args);
+  try {
+    const std::string message = stringFormatV(format, args);
+    qov->logger->log("%s(): %s", method, message.c_str());
+  } catch (const std::bad_alloc&) {
+    // As in Logger::log: the line is lost, the caller goes on.
+  }
   va_end(args);
-  qov->logger->log("%s(): %s", method, message.c_str());
 }

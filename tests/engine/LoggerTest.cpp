@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ namespace {
 
 uint32_t fakeNow = 0;
 uint32_t fakeClock() { return fakeNow; }
+
+// A clock that finds no memory the first time it is read after being armed.
+bool bNoMemoryArmed = false;
+uint32_t clockOutOfMemoryOnce() {
+  if (bNoMemoryArmed) {
+    bNoMemoryArmed = false;
+    throw std::bad_alloc();
+  }
+  return 1000;
+}
 
 // The log's lines without their CR LF; fails the test when a line lacks the CR.
 std::vector<std::string> logLines(const std::string& text) {
@@ -217,4 +228,22 @@ TEST(LoggerTest, AnotherUserCanReadNeitherTheLogNorItsCrashCopy) {
     EXPECT_EQ(anotherUserReads(temp / "QZ5.log"), std::optional<bool>(false));
     EXPECT_EQ(anotherUserReads(crashLog), std::optional<bool>(false));
   }
+}
+
+// A line that finds no memory is lost, and the caller goes on: a shutdown that logs each of its
+// steps, as a start-up that ran out of memory is taken down, runs to its end.
+TEST(LoggerTest, LineThatFindsNoMemoryIsLostAndTheCallerGoesOn) {
+  TestEngine test;
+  Logger& logger = *test.engine->logger;
+  logger.clock = clockOutOfMemoryOnce;
+  bNoMemoryArmed = true;
+  EXPECT_NO_THROW(logger.log("%s", "lost"));
+  bNoMemoryArmed = true;
+  EXPECT_NO_THROW(qovLog("Qov::Qov", "%s", "lost too"));
+  EXPECT_FALSE(bNoMemoryArmed) << "the clock was read";
+  qovLog("Qov::~Qov", "%s", "kept");
+  const std::vector<std::string> lines = logLines(test.logText());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(messageOf(lines.back()), "Qov::~Qov(): kept");
+  EXPECT_EQ(test.logText().find("lost"), std::string::npos);
 }
