@@ -1,6 +1,7 @@
 #include "engine/Logger.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
 #include "engine/StringHelpers.h"
+#include "platform/win32/UserOnlyFile.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -31,11 +33,22 @@ std::string userName() {
   return name ? name : "Unknown";
 }
 
+// A log of this user's that an earlier run left with other rights is unlinked, not truncated:
+// whoever opened it then reads nothing of this run.
+void dropOldLogWithOtherRights(const std::string& name) {
+  const std::string path = toDiskPath(name);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      (info.st_mode & 07777) != kUserOnlyRights)
+    static_cast<void>(unlink(path.c_str()) == 0);  // else it is truncated, and closed to new readers
+}
+
 }  // namespace
 
 Logger::Logger() : fileName(makeLogFileName()) {
   std::string computer = computerName();
   std::string user = userName();
+  dropOldLogWithOtherRights(fileName);
   file = new DiskFile(fileName, DiskFile::MODE_WRITE | DiskFile::MODE_PRIVATE);
   if (!file->bOk) {
     delete file;

@@ -1,12 +1,18 @@
 #include "engine/Logger.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -50,6 +56,55 @@ std::string messageOf(const std::string& line) {
   std::smatch match;
   return std::regex_search(line, match, prefix) ? match.suffix().str() : "<no prefix>" + line;
 }
+
+// Another user that opened the file while it was open to all and keeps it open: what it reads
+// through that descriptor later, when asked.
+class EarlierReader {
+public:
+  explicit EarlierReader(const std::string& path) {
+    int ask[2], answer[2];
+    if (pipe(ask) != 0 || pipe(answer) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int fd = becomeAnotherUser() ? open(path.c_str(), O_RDONLY) : -1;
+      char byte = fd >= 0 ? 1 : 0;
+      if (write(answer[1], &byte, 1) != 1 || read(ask[0], &byte, 1) != 1) _exit(1);
+      char buffer[4096];
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        if (write(answer[1], buffer, size_t(got)) != got) _exit(1);
+      _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    askFd = ask[1];
+    answerFd = answer[0];
+    char opened = 0;
+    bOpened = read(answerFd, &opened, 1) == 1 && opened == 1;
+  }
+  ~EarlierReader() {
+    close(askFd);
+    close(answerFd);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  EarlierReader(const EarlierReader&) = delete;
+  EarlierReader& operator=(const EarlierReader&) = delete;
+
+  std::string readNow() {
+    std::string text;
+    if (write(askFd, "r", 1) != 1) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(answerFd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    return text;
+  }
+
+  bool bOpened = false;
+
+private:
+  pid_t pid = -1;
+  int askFd = -1;
+  int answerFd = -1;
+};
 
 class KeptArguments {
 public:
@@ -215,10 +270,16 @@ TEST(LoggerTest, AnotherUserCanReadNeitherTheLogNorItsCrashCopy) {
     std::filesystem::permissions("readable", std::filesystem::perms(0644));
     std::filesystem::create_directory(temp / "3.72");
     std::filesystem::permissions(temp / "3.72", std::filesystem::perms(0755));
+    std::optional<EarlierReader> earlier;
+    if (canActAsAnotherUser()) earlier.emplace(temp / "QZ5.log");
     ScopedUmask umask(mask);
     Logger logger;
     ASSERT_NE(logger.file, nullptr);
     logger.copyToCrashLog();
+    if (earlier) {
+      EXPECT_TRUE(earlier->bOpened);
+      EXPECT_EQ(earlier->readNow(), "an earlier run\n") << "what another user opened before shows this run's log";
+    }
     const std::string crashLog = temp / "3.72/crash.QZ5.log";
     EXPECT_EQ(rightsOf(temp / "QZ5.log"), mode_t(0600));
     EXPECT_EQ(rightsOf(crashLog), mode_t(0600));
