@@ -1,23 +1,18 @@
 // The real game and the files that are the player's alone: the lock and the log closed to other
 // users whatever the umask (the rest follow it), and a lock the file system refuses, told.
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "support/AnotherUser.h"
 #include "support/GameFolder.h"
+#include "support/LockRefusal.h"
 
 namespace fs = std::filesystem;
 
@@ -30,30 +25,6 @@ mode_t rightsOfPlayerFile(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-#if defined(__x86_64__)
-constexpr __u32 kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr __u32 kAuditArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr __u32 kAuditArch = 0;
-#endif
-
-// From here on (and in what this process becomes) flock fails with ENOLCK, as on a network home
-// without a lock manager; false when the kernel refused the filter.
-bool refuseLocksFromNowOn() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 size_t occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -61,8 +32,8 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 }  // namespace
 
-// Under any umask the lock and the log are the player's alone, and another user can open neither;
-// the configuration the game saves follows the umask.
+// Under the widest umask the lock and the log are the player's alone, and another user can open
+// neither; the configuration the game saves follows the umask.
 TEST(PlayerFilesTest, AnotherUserCanNeitherReadTheLogNorOpenTheLock) {
   GameFolder game;
   game.useSingleLanguageEdition();
@@ -89,7 +60,7 @@ TEST(PlayerFilesTest, AnotherUserCanNeitherReadTheLogNorOpenTheLock) {
 // A file system that refuses every lock: the start says so in one line on standard error and in
 // the log, and the game goes on as the only copy it can know of.
 TEST(PlayerFilesTest, LockThatCannotBeTakenIsToldAndTheGameGoesOn) {
-  if (kAuditArch == 0) GTEST_SKIP() << "no lock filter for this architecture";
+  if (!withLocksRefused([] { return true; })) GTEST_SKIP() << "the kernel sets no seccomp filter here";
   GameFolder game;
   game.useSingleLanguageEdition();
   const std::string errors = (game.root / "errors.txt").string();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "platform/LockHoldingChild.h"
 #include "support/AnotherUser.h"
+#include "support/LockRefusal.h"
 
 namespace fs = std::filesystem;
 
@@ -294,26 +297,31 @@ TEST(InstanceLockTest, AnotherUserCanNeitherOpenNorHoldThePlayersLock) {
 }
 
 // A file system that refuses locks (a network home without a lock manager): the start says so in
-// one line and goes on unlocked, the only copy it can know of.
+// one line and goes on unlocked, the only copy it can know of. A lock file that is something else
+// leaves the folder, which cannot be locked either.
 TEST(InstanceLockTest, LockThatCannotBeTakenIsToldAndUnavailable) {
-  const auto refuse = [](int, int) {
-    errno = ENOLCK;
-    return -1;
-  };
   LockFolder folder;
-  const std::string path = folder.file("QZ5.lock");
-  InstanceLock lock(refuse);
-  EXPECT_EQ(lock.acquire(path), InstanceLock::Result::UNAVAILABLE);
-  EXPECT_FALSE(lock.held());
-  EXPECT_EQ(lock.problem(), "The lock file '" + path + "' cannot be locked (" + std::strerror(ENOLCK) +
-                                "); a second copy of the game is not refused.");
-
-  // A lock file that is something else: its folder cannot be locked either.
-  fs::remove(path);
-  fs::create_directory(path);
-  EXPECT_EQ(lock.acquire(path), InstanceLock::Result::UNAVAILABLE);
-  EXPECT_EQ(lock.problem(), "The lock file '" + path +
-                                "' is a folder; its folder cannot be locked either, so a second copy of the game "
-                                "is not refused.");
-  EXPECT_EQ(InstanceLock::holder(path), 0u) << "nothing was locked";
+  const std::string file = folder.file("QZ5.lock");
+  const std::string other = folder.file("other.lock");
+  fs::create_directory(other);
+  const std::string noLocks = std::strerror(ENOLCK);
+  const std::string told[] = {
+      "The lock file '" + file + "' cannot be locked (" + noLocks + "); a second copy of the game is not refused.",
+      "The lock file '" + other + "' is a folder; its folder cannot be locked either, so a second copy of the game "
+      "is not refused."};
+  const std::optional<bool> ok = withLocksRefused([&] {
+    bool bTold = true;
+    for (const std::string* path : {&file, &other}) {
+      InstanceLock lock;
+      const bool bRefused = lock.acquire(*path) == InstanceLock::Result::UNAVAILABLE && !lock.held();
+      const std::string& expected = told[path == &file ? 0 : 1];
+      if (!bRefused || lock.problem() != expected) std::fprintf(stderr, "got: %s\n", lock.problem().c_str());
+      bTold = bTold && bRefused && lock.problem() == expected;
+    }
+    return bTold;
+  });
+  if (!ok.has_value()) GTEST_SKIP() << "the kernel sets no seccomp filter here";
+  EXPECT_TRUE(*ok) << "expected: " << told[0] << "\n and: " << told[1];
+  EXPECT_TRUE(fs::is_regular_file(file)) << "made for the next start";
+  EXPECT_EQ(InstanceLock::holder(file), 0u) << "nothing was locked";
 }

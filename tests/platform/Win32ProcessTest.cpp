@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "platform/LockHoldingChild.h"
 #include "support/AnotherUser.h"
+#include "support/LockRefusal.h"
 #include "support/TestEngine.h"
 
 TEST(Win32ProcessTest, SnapshotListsThisProcessWithItsExecutableAndParent) {
@@ -175,4 +178,21 @@ TEST(Win32ProcessTest, CopyInAnotherPidNamespaceIsNotAskedByItsNumber) {
             "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
             "close it there.");
   EXPECT_EQ(bystander.waitEnd(3), -1) << "the process with the copy's number here was signalled";
+}
+
+// Where no lock can be tested (a file system that refuses them), -U3stop cannot tell whether the
+// process the file names still runs: it says so and asks nobody.
+TEST(Win32ProcessTest, StopWhereLocksCannotBeTestedCannotTell) {
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  std::ofstream(path) << "1\n";
+  const std::string told = std::string("cannot tell which process to ask to close: the lock cannot be tested (") +
+                           std::strerror(ENOLCK) + ").";
+  const std::optional<bool> ok = withLocksRefused([&] {
+    const StopReport report = stopRunningCopy(path, "");
+    if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
+    return report.exitCode == STOP_FAILED && report.message == told;
+  });
+  if (!ok.has_value()) GTEST_SKIP() << "the kernel sets no seccomp filter here";
+  EXPECT_TRUE(*ok) << told;
 }

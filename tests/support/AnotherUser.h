@@ -2,14 +2,13 @@
 // Another local user, as root can be one: a forked child with a user and group id of its own,
 // and the umask a user may have set.
 #include <grp.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <optional>
+
+#include "support/ChildCheck.h"
 
 // nobody: a user id that owns none of the test's files.
 constexpr uid_t kAnotherUserId = 65534;
@@ -25,15 +24,7 @@ inline bool becomeAnotherUser() {
 // What `attempt` returns when another user runs it, in a child that dies with the test; nothing
 // when the child could not become that user or did not end by itself.
 inline std::optional<bool> asAnotherUser(const std::function<bool()>& attempt) {
-  const pid_t child = fork();
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (!becomeAnotherUser()) _exit(3);
-    _exit(attempt() ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return {};
-  return WEXITSTATUS(status) == 0;
+  return checkInChild(becomeAnotherUser, attempt);
 }
 
 // Sets the process's umask and restores it afterwards.

@@ -201,7 +201,7 @@ InstanceLock::Result InstanceLock::acquire(const std::string& path) {
 }
 
 InstanceLock::Result InstanceLock::lock(int fd) {
-  if (lockCall(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     lockError = errno;
     close(fd);
     return lockError == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;

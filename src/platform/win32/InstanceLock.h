@@ -6,7 +6,6 @@
 // A lock file that a user or a program left as something else (a folder, a FIFO, a link, a file
 // that cannot be opened) is never followed, opened for reading or written: the lock is then taken
 // on the data folder itself, and problem() says why.
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <iosfwd>
@@ -18,10 +17,7 @@ class InstanceLock {
 public:
   enum class Result { ACQUIRED, HELD_ELSEWHERE, UNAVAILABLE };
 
-  // The call that takes the lock, flock by default; tests give one that fails as a file system
-  // without locks does.
-  using LockCall = int (*)(int fd, int operation);
-  explicit InstanceLock(LockCall lockCall = ::flock) : lockCall(lockCall) {}
+  InstanceLock() = default;
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
@@ -59,7 +55,6 @@ private:
   // Takes the lock on the open file or folder and keeps it; closes it when the lock is refused.
   Result lock(int fd);
 
-  const LockCall lockCall;
   int descriptor = -1;
   int lockError = 0;  // errno of the last refused lock
   std::string lockFileProblem;
