@@ -21,6 +21,7 @@
 
 #include "platform/LockHoldingChild.h"
 #include "support/AnotherUser.h"
+#include "support/ChildCheck.h"
 #include "support/LockRefusal.h"
 #include "support/TestEngine.h"
 
@@ -135,16 +136,37 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
 }
 
 namespace {
+// In the first process of a pid namespace: its next child gets the id `pid` there; false when
+// the kernel lets no one choose (a container without the right).
+bool chooseNextPid(pid_t pid) {
+  const std::string text = std::to_string(pid - 1);
+  const int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  const bool bChosen = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (fd >= 0) close(fd);
+  return bChosen;
+}
+
+// Whether this process may make a pid namespace and choose the ids in it (root, in a container
+// that allows it).
+bool canNumberAPidNamespace() {
+  const auto inNamespace = [] {
+    const pid_t first = fork();
+    if (first == 0) _exit(chooseNextPid(4242) ? 0 : 1);
+    int status = 0;
+    return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  return checkInChild([] { return unshare(CLONE_NEWPID) == 0; }, inNamespace).value_or(false);
+}
+
 // In this (forked) process: a new pid namespace, as a container makes, whose copy of the game
-// takes the lock under the number `pid` (which names another process out here). True once it holds
+// takes the lock under the id `pid` (which names another process out here). True once it holds
 // the lock; it keeps it until this process ends.
 bool holdLockInNewPidNamespace(const std::string& path, pid_t pid) {
   int ready[2];
   if (unshare(CLONE_NEWPID) != 0 || pipe(ready) != 0) return false;
   if (fork() == 0) {  // the namespace's first process: all in it end with it
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;  // the next child is `pid`
-    if (fork() == 0) {
+    if (chooseNextPid(pid) && fork() == 0) {
       InstanceLock lock;
       const char held = getpid() == pid && lock.acquire(path) == InstanceLock::Result::ACQUIRED ? 1 : 0;
       if (write(ready[1], &held, 1) != 1) _exit(2);
@@ -161,7 +183,7 @@ bool holdLockInNewPidNamespace(const std::string& path, pid_t pid) {
 // A copy in another pid namespace (a container, a sandbox) wrote its id as that namespace numbers
 // it: here the number names another process, which is never signalled; -U3stop says it cannot tell.
 TEST(Win32ProcessTest, CopyInAnotherPidNamespaceIsNotAskedByItsNumber) {
-  if (geteuid() != 0) GTEST_SKIP() << "a pid namespace is made by root";
+  if (!canNumberAPidNamespace()) GTEST_SKIP() << "no pid namespace can be made and numbered here (root, a container that allows it)";
   TempFolder folder;
   const std::string path = folder / "QZ5.lock";
   LockHoldingChild bystander([](InstanceLock&) {
