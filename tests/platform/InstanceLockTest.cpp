@@ -58,10 +58,11 @@ mode_t rightsOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-// Opens the file for reading and holds a shared lock on it, as long as the process lives.
-bool holdsSharedLock(const std::string& path) {
+// Opens the file for reading and holds a lock on it (LOCK_SH or LOCK_EX), as long as the process
+// lives.
+bool holdsLock(const std::string& path, int operation = LOCK_SH) {
   const int fd = open(path.c_str(), O_RDONLY);
-  return fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0;
+  return fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
 }
 
 }  // namespace
@@ -279,20 +280,45 @@ TEST(InstanceLockTest, AnotherUserCanNeitherOpenNorHoldThePlayersLock) {
       EXPECT_EQ(lock.problem(), "");
     }
     if (!canActAsAnotherUser()) continue;
-    const std::string open = folder.file("open.lock");  // what another user could do to a lock open to all
+    const std::string open = folder.file("open.lock");
     std::ofstream(open) << "1\n";
     fs::permissions(open, fs::perms(0644));
-    LockHoldingChild openToAll([&](InstanceLock&) { return becomeAnotherUser() && holdsSharedLock(open); });
+    LockHoldingChild openToAll([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(open); });
     ASSERT_TRUE(openToAll.bTaken) << "another user locks a file open to all";
-    InstanceLock refused;
-    EXPECT_EQ(refused.acquire(open), InstanceLock::Result::HELD_ELSEWHERE);
 
-    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsSharedLock(path); });
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path); });
     EXPECT_FALSE(stranger.bTaken) << "another user opened or locked the player's lock";
     EXPECT_EQ(asAnotherUser([&] { return std::ifstream(path).is_open(); }), std::optional<bool>(false));
     InstanceLock player;
     EXPECT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
     EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+  }
+}
+
+// A lock file left open to all (by an earlier version): another user who opened it then and holds
+// a lock on it, shared or exclusive, refuses no start. The start puts a new file of the player's in
+// its place, and a second start of the player's is refused as ever.
+TEST(InstanceLockTest, AnotherUsersLockOnALockFileOpenToAllRefusesNoStart) {
+  if (!canActAsAnotherUser()) GTEST_SKIP() << "only root can act as another user";
+  for (const int operation : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(operation == LOCK_SH ? "shared" : "exclusive");
+    LockFolder folder;
+    fs::permissions(folder.root, fs::perms(0755));
+    const std::string path = folder.file("QZ5.lock");
+    std::ofstream(path) << "1\n";
+    fs::permissions(path, fs::perms(0644));
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path, operation); });
+    ASSERT_TRUE(stranger.bTaken);
+    InstanceLock player, second;
+    ASSERT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_EQ(player.problem(), "The lock file '" + path + "' was held by another user's process; a new one took its "
+                                "place.");
+    EXPECT_EQ(rightsOf(path), mode_t(0600));
+    EXPECT_EQ(contents(path), thisProcessRecord());
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
+    EXPECT_EQ(second.problem(), "");
+    EXPECT_EQ(fs::directory_iterator(folder.root)->path().filename(), "QZ5.lock") << "nothing else left";
   }
 }
 

@@ -112,6 +112,62 @@ bool hasOpen(unsigned long pid, const struct stat& file) {
   return false;
 }
 
+// The processes that hold a flock of any kind on the file, as /proc/locks lists it.
+std::vector<unsigned long> flockHoldersOf(const struct stat& file) {
+  constexpr size_t kMostHolders = 1024;
+  std::ifstream locks("/proc/locks");
+  std::vector<unsigned long> holders;
+  for (std::string line; std::getline(locks, line) && holders.size() < kMostHolders;) {
+    char kind[16] = {};
+    unsigned long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %lu %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev)
+      holders.push_back(pid);
+  }
+  return holders;
+}
+
+// Only other users' processes hold a lock on the open file: no copy of this user's, which would
+// run as this user.
+bool heldByOtherUsersOnly(int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return false;
+  const std::vector<unsigned long> holders = flockHoldersOf(file);
+  for (const unsigned long pid : holders) {
+    struct stat process {};
+    if (pid == 0 || stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0 || process.st_uid == geteuid())
+      return false;
+  }
+  return !holders.empty();
+}
+
+bool namesTheFile(const std::string& path, int fd) {
+  struct stat atPath {}, open {};
+  return lstat(path.c_str(), &atPath) == 0 && fstat(fd, &open) == 0 && sameFile(atPath, open);
+}
+
+// A new lock file of this user's, locked, renamed over the one at path (still `old`); the folder's
+// lock keeps two starts from both replacing it. The new file's descriptor, or -1.
+int replaceHeldLockFile(const std::string& path, int old) {
+  const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = -1;
+  if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0 && namesTheFile(path, old)) {
+    const std::string fresh = path + ".new";
+    unlink(fresh.c_str());  // a stray one, or whatever was planted there
+    fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kUserOnlyRights);
+    if (fd >= 0) makeUserOnly(fd);
+    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), path.c_str()) != 0)) {
+      unlink(fresh.c_str());
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (folder >= 0) close(folder);  // and its lock
+  return fd;
+}
+
 using Holder = InstanceLock::Holder;
 
 Holder unknownHolder(const std::string& why) { return {Holder::UNKNOWN, 0, why}; }
@@ -174,40 +230,66 @@ DWORD InstanceLock::flockHolder(const struct stat& file) {
 InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& path) {
+  constexpr int kMostAttempts = 3;
   release();
   lockFileProblem.clear();
-  std::string problem;
-  const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
-  if (fd >= 0) {
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+    std::string problem;
+    const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
+    if (fd < 0) return problem.empty() ? Result::UNAVAILABLE : lockFolderInstead(path, problem);  // else no folder
     makeUserOnly(fd);
-    const Result result = lock(fd);
-    const int error = result == Result::ACQUIRED ? writeAll(fd, recordOfThisProcess()) : 0;
-    if (error != 0)
-      lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
-                        "); a second copy is still refused, and -U3stop finds this one by its lock.";
-    if (result == Result::UNAVAILABLE)
-      lockFileProblem = "The lock file '" + path + "' cannot be locked (" + std::strerror(lockError) +
-                        "); a second copy of the game is not refused.";
-    return result;
+    const Result result = lockFile(path, fd);
+    if (result != Result::ACQUIRED) return result;
+    if (namesTheFile(path, descriptor)) return recordThisProcess(path);
+    release();  // another start put a new file in its place meanwhile: that one counts
   }
-  if (problem.empty()) return Result::UNAVAILABLE;  // no data folder
+  return Result::HELD_ELSEWHERE;
+}
+
+// The open lock file, locked; a lock that only other users' processes hold (they opened the file
+// while it was open to all) refuses nothing: the file is replaced by a new one of this user's.
+InstanceLock::Result InstanceLock::lockFile(const std::string& path, int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    descriptor = fd;
+    return Result::ACQUIRED;
+  }
+  const int error = errno;
+  const int fresh = error == EWOULDBLOCK && heldByOtherUsersOnly(fd) ? replaceHeldLockFile(path, fd) : -1;
+  close(fd);
+  if (fresh >= 0) {
+    descriptor = fresh;
+    lockFileProblem = "The lock file '" + path + "' was held by another user's process; a new one took its place.";
+    return Result::ACQUIRED;
+  }
+  if (error == EWOULDBLOCK) return Result::HELD_ELSEWHERE;
+  lockFileProblem = "The lock file '" + path + "' cannot be locked (" + std::strerror(error) +
+                    "); a second copy of the game is not refused.";
+  return Result::UNAVAILABLE;
+}
+
+InstanceLock::Result InstanceLock::recordThisProcess(const std::string& path) {
+  const int error = writeAll(descriptor, recordOfThisProcess());
+  if (error != 0)
+    lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
+                      "); a second copy is still refused, and -U3stop finds this one by its lock.";
+  return Result::ACQUIRED;
+}
+
+InstanceLock::Result InstanceLock::lockFolderInstead(const std::string& path, const std::string& problem) {
   const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const Result result = folder < 0 ? Result::UNAVAILABLE : lock(folder);
+  Result result = Result::UNAVAILABLE;
+  if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0) {
+    descriptor = folder;
+    result = Result::ACQUIRED;
+  } else if (folder >= 0) {
+    result = errno == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
+    close(folder);
+  }
   lockFileProblem = "The lock file '" + path + "' " + problem +
                     (result == Result::UNAVAILABLE
                          ? "; its folder cannot be locked either, so a second copy of the game is not refused."
                          : "; the game locks its folder instead. Remove it to mend this.");
   return result;
-}
-
-InstanceLock::Result InstanceLock::lock(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    lockError = errno;
-    close(fd);
-    return lockError == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
-  }
-  descriptor = fd;
-  return Result::ACQUIRED;
 }
 
 void InstanceLock::release() {

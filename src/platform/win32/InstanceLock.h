@@ -52,10 +52,10 @@ public:
   static DWORD flockHolder(const struct stat& file);  // in /proc/locks
 
 private:
-  // Takes the lock on the open file or folder and keeps it; closes it when the lock is refused.
-  Result lock(int fd);
+  Result lockFile(const std::string& path, int fd);
+  Result recordThisProcess(const std::string& path);
+  Result lockFolderInstead(const std::string& path, const std::string& problem);
 
   int descriptor = -1;
-  int lockError = 0;  // errno of the last refused lock
   std::string lockFileProblem;
 };
