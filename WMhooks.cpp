@@ -16,6 +16,7 @@
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
+#include "engine/OutOfMemory.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextManager.h"
@@ -254,20 +255,11 @@ void WMhooks::windowFocusGained() {
 }
 
 namespace {
-// Out of memory: the player is told first by a line that needs no memory, then by the error
-// manager where it still finds some; the process ends with 255 either way, the lock freed.
+// Out of memory: the lock is given back before anything waits (the box), then the player is told
+// and the process ends with 255.
 [[noreturn]] void outOfMemory() {
-  std::fputs(programFileName.c_str(), stderr);
-  std::fputs(": out of memory; the game cannot go on. Close other programs or raise the memory limit, then start "
-             "it again.\n",
-             stderr);
-  try {
-    ErrorManager::error("Error: %s\n Function: %s()\n File: %s\n Line: %d", "Out of memory.", "WMhooks::doFrame",
-                        "WMhooks", __LINE__);
-  } catch (...) {
-  }
   instanceLock.release();
-  std::_Exit(255);
+  endOutOfMemory(programFileName.c_str(), "WMhooks::doFrame", "WMhooks", __LINE__);
 }
 }  // namespace
 

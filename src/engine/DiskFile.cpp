@@ -14,6 +14,7 @@
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
+#include "platform/win32/UserOnlyFile.h"
 
 namespace {
 
@@ -21,10 +22,12 @@ constexpr int kMaxSetAsideNames = 1000;
 
 std::string errorText(int error) { return std::strerror(error); }
 
-// Opens without blocking on a pipe or device, then clears the flag for ordinary I/O.
-int openNonBlocking(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+// Opens without blocking on a pipe or device, then clears the flag for ordinary I/O. A private
+// file is the user's alone.
+int openNonBlocking(const std::string& path, int flags, bool bPrivate = false) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, bPrivate ? kUserOnlyRights : 0666);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd >= 0 && bPrivate) makeUserOnly(fd);
   return fd;
 }
 
@@ -56,10 +59,10 @@ void syncFolder(const std::string& path) {
 // Writes the whole temporary file and syncs it; false (and errno) when anything failed. The
 // temporary is always a new file: whatever stands at its name (a stray one, a link planted to
 // send the write elsewhere) is removed first, and a name taken again meanwhile fails the write.
-bool writeTemporary(const std::string& temporary, const void* bytes, size_t count) {
+bool writeTemporary(const std::string& temporary, const void* bytes, size_t count, bool bPrivate) {
   struct stat old = {};
   if (lstat(temporary.c_str(), &old) == 0 && !S_ISDIR(old.st_mode)) ::unlink(temporary.c_str());
-  int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, bPrivate);
   if (fd < 0) return false;
   struct stat info = {};
   bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, bytes, count) && fsync(fd) == 0;
@@ -89,7 +92,7 @@ DiskFile::DiskFile(const std::string& name, int mode) {
   if (mode & MODE_READ)
     bOk = openForReading(path);
   else if (mode & MODE_WRITE)
-    bOk = openForWriting(path);
+    bOk = openForWriting(path, (mode & MODE_PRIVATE) != 0);
 }
 
 bool DiskFile::openForReading(const std::string& path) {
@@ -121,11 +124,11 @@ bool DiskFile::openForReading(const std::string& path) {
   return true;
 }
 
-bool DiskFile::openForWriting(const std::string& path) {
+bool DiskFile::openForWriting(const std::string& path, bool bPrivate) {
   // A link at the name is replaced by the file, never followed.
-  int fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  int fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, bPrivate);
   if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
-    fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    fd = openNonBlocking(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, bPrivate);
   struct stat info = {};
   if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(fd);
@@ -185,11 +188,11 @@ DiskFile::Kind DiskFile::kindOf(const std::string& name, int64_t* length) {
   return S_ISREG(info.st_mode) ? REGULAR : NOT_REGULAR;
 }
 
-bool DiskFile::replaceFile(const std::string& name, const void* bytes, size_t count) {
+bool DiskFile::replaceFile(const std::string& name, const void* bytes, size_t count, bool bPrivate) {
   std::string path = toDiskPath(name);
   std::string temporary = path + temporarySuffix();
   errno = 0;
-  if (writeTemporary(temporary, bytes, count) && std::rename(temporary.c_str(), path.c_str()) == 0) {
+  if (writeTemporary(temporary, bytes, count, bPrivate) && std::rename(temporary.c_str(), path.c_str()) == 0) {
     syncFolder(path);
     return true;
   }

@@ -12,7 +12,8 @@
 
 class DiskFile : public DataSource {
 public:
-  enum { MODE_READ = 1, MODE_WRITE = 2 };
+  // MODE_PRIVATE with MODE_WRITE: the file is the user's alone (UserOnlyFile.h).
+  enum { MODE_READ = 1, MODE_WRITE = 2, MODE_PRIVATE = 4 };
   // What a name refers to, learnt without opening it.
   enum Kind { MISSING, REGULAR, NOT_REGULAR };
 
@@ -39,8 +40,8 @@ public:
   // User files: writes the bytes to a new file name + ".tmp" in the same folder (never through
   // a link), syncs it, renames it over name and syncs the folder. A failure logs a WARNING,
   // notes the name with the file manager (FileManager::noteFailedSave), leaves the old file as
-  // it was and returns false.
-  static bool replaceFile(const std::string& name, const void* bytes, size_t count);
+  // it was and returns false. bPrivate: the file is the user's alone (UserOnlyFile.h).
+  static bool replaceFile(const std::string& name, const void* bytes, size_t count, bool bPrivate = false);
   static const char* temporarySuffix() { return ".tmp"; }
 
   // Renames name (whatever it is) to the first free of name + ".bad", name + ".2.bad", ...;
@@ -59,7 +60,7 @@ public:
 
 private:
   bool openForReading(const std::string& path);
-  bool openForWriting(const std::string& path);
+  bool openForWriting(const std::string& path, bool bPrivate);
 
   std::FILE* stream = nullptr;
   bool bWriteFailed = false;

@@ -1,16 +1,19 @@
 #include "engine/Logger.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "engine/DiskFile.h"
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
 #include "engine/StringHelpers.h"
+#include "platform/win32/UserOnlyFile.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -30,12 +33,23 @@ std::string userName() {
   return name ? name : "Unknown";
 }
 
+// A log of this user's that an earlier run left with other rights is unlinked, not truncated:
+// whoever opened it then reads nothing of this run.
+void dropOldLogWithOtherRights(const std::string& name) {
+  const std::string path = toDiskPath(name);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      (info.st_mode & 07777) != kUserOnlyRights)
+    static_cast<void>(unlink(path.c_str()) == 0);  // else it is truncated, and closed to new readers
+}
+
 }  // namespace
 
 Logger::Logger() : fileName(makeLogFileName()) {
   std::string computer = computerName();
   std::string user = userName();
-  file = new DiskFile(fileName, DiskFile::MODE_WRITE);
+  dropOldLogWithOtherRights(fileName);
+  file = new DiskFile(fileName, DiskFile::MODE_WRITE | DiskFile::MODE_PRIVATE);
   if (!file->bOk) {
     delete file;
     file = nullptr;
@@ -58,8 +72,15 @@ void Logger::log(const char* format, ...) {
   if (!file) return;
   va_list args;
   va_start(args, format);
-  std::string message = stringFormatV(format, args);
+  try {
+    writeLine(stringFormatV(format, args));
+  } catch (const std::bad_alloc&) {
+    // No memory for the line: it is lost, and whatever was logging (a shutdown) goes on.
+  }
   va_end(args);
+}
+
+void Logger::writeLine(const std::string& message) {
   uint32_t now = clock ? clock() : timeGetTime();
   if (lastLineTime != 0 && now != lastLineTime)
     file->writeLine(stringFormat("+%lu\t%s", static_cast<unsigned long>(now - lastLineTime), message.c_str()));
@@ -76,7 +97,7 @@ void Logger::copyToCrashLog() {
   // The end of the log, through a new file renamed into place (never written through a link).
   std::vector<uint8_t> tail;
   if (DiskFile::readTail(fileName, kCrashLogTailBytes, tail))
-    DiskFile::replaceFile(getCrashLogPath(), tail.data(), tail.size());
+    DiskFile::replaceFile(getCrashLogPath(), tail.data(), tail.size(), true);
 }
 
 std::string Logger::makeLogFileName() {
@@ -87,7 +108,11 @@ void qovLog(const char* method, const char* format, ...) {
   if (!qov || !qov->logger) return;
   va_list args;
   va_start(args, format);
-  std::string message = stringFormatV(format, args);
+  try {
+    const std::string message = stringFormatV(format, args);
+    qov->logger->log("%s(): %s", method, message.c_str());
+  } catch (const std::bad_alloc&) {
+    // As in Logger::log: the line is lost, the caller goes on.
+  }
   va_end(args);
-  qov->logger->log("%s(): %s", method, message.c_str());
 }

@@ -103,10 +103,14 @@ Qov::Qov(void* appInstance, void* windowHandle) : hAppInstance(appInstance), hWi
 }
 
 // A service failed to start: the log says why, the services made so far are shut down in their
-// order and `qov` no longer points here, so the error that follows reaches nothing freed.
+// order and `qov` no longer points here, so the error that follows reaches nothing freed. The
+// shutdown runs whatever the log line met (a start that ran out of memory).
 void Qov::abandonStartUp(const char* reason) noexcept {
   try {
     qovLog("Qov::Qov", "ERROR: Start-up failed: %s", reason);
+  } catch (...) {
+  }
+  try {
     shutdown();
   } catch (...) {
   }

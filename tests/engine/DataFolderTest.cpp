@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "support/AnotherUser.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -230,18 +231,6 @@ TEST_F(DataFolderTest, TheFolderTakenIsKeptWhileTheEnvironmentStays) {
 }
 
 namespace {
-// Sets the process's umask and restores it afterwards.
-class ScopedUmask {
-public:
-  explicit ScopedUmask(mode_t mask) : old(umask(mask)) {}
-  ~ScopedUmask() { umask(old); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-  mode_t old;
-};
-
 mode_t rightsOf(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;

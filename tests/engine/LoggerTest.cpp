@@ -1,20 +1,41 @@
 #include "engine/Logger.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/DiskFile.h"
 #include "engine/RuntimeClass.h"
+#include "support/AnotherUser.h"
 #include "support/TestEngine.h"
 
 namespace {
 
 uint32_t fakeNow = 0;
 uint32_t fakeClock() { return fakeNow; }
+
+// A clock that finds no memory the first time it is read after being armed.
+bool bNoMemoryArmed = false;
+uint32_t clockOutOfMemoryOnce() {
+  if (bNoMemoryArmed) {
+    bNoMemoryArmed = false;
+    throw std::bad_alloc();
+  }
+  return 1000;
+}
 
 // The log's lines without their CR LF; fails the test when a line lacks the CR.
 std::vector<std::string> logLines(const std::string& text) {
@@ -35,6 +56,55 @@ std::string messageOf(const std::string& line) {
   std::smatch match;
   return std::regex_search(line, match, prefix) ? match.suffix().str() : "<no prefix>" + line;
 }
+
+// Another user that opened the file while it was open to all and keeps it open: what it reads
+// through that descriptor later, when asked.
+class EarlierReader {
+public:
+  explicit EarlierReader(const std::string& path) {
+    int ask[2], answer[2];
+    if (pipe(ask) != 0 || pipe(answer) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int fd = becomeAnotherUser() ? open(path.c_str(), O_RDONLY) : -1;
+      char byte = fd >= 0 ? 1 : 0;
+      if (write(answer[1], &byte, 1) != 1 || read(ask[0], &byte, 1) != 1) _exit(1);
+      char buffer[4096];
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        if (write(answer[1], buffer, size_t(got)) != got) _exit(1);
+      _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    askFd = ask[1];
+    answerFd = answer[0];
+    char opened = 0;
+    bOpened = read(answerFd, &opened, 1) == 1 && opened == 1;
+  }
+  ~EarlierReader() {
+    close(askFd);
+    close(answerFd);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  EarlierReader(const EarlierReader&) = delete;
+  EarlierReader& operator=(const EarlierReader&) = delete;
+
+  std::string readNow() {
+    std::string text;
+    if (write(askFd, "r", 1) != 1) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(answerFd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    return text;
+  }
+
+  bool bOpened = false;
+
+private:
+  pid_t pid = -1;
+  int askFd = -1;
+  int answerFd = -1;
+};
 
 class KeptArguments {
 public:
@@ -175,4 +245,66 @@ TEST(LoggerTest, LogFileNameFollowsDataFolder) {
   ScopedEnvironment dataPath("U3_APP_DATA_PATH", std::nullopt);
   ScopedEnvironment dataHome("XDG_DATA_HOME", temp.path());
   EXPECT_EQ(Logger::makeLogFileName(), temp.path() + "/Vantreel/QZ5/3.72/QZ5.log");
+}
+
+// The log and its crash copy list the machine's processes and the player's paths: they are the
+// player's alone whatever the umask, a log left by an earlier run with wider rights too.
+TEST(LoggerTest, AnotherUserCanReadNeitherTheLogNorItsCrashCopy) {
+  const auto rightsOf = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  const auto anotherUserReads = [](const std::string& path) {
+    return asAnotherUser([&] { return std::ifstream(path).is_open(); });
+  };
+  for (const mode_t mask : {mode_t(022), mode_t(0), mode_t(0277)}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    TempFolder temp;
+    std::filesystem::permissions(temp.path(), std::filesystem::perms(0755));
+    ScopedEnvironment dataPath("U3_APP_DATA_PATH", temp.path());
+    ScopedCurrentDirectory here(temp.path());
+    std::ofstream("QZ5.log") << "an earlier run\n";
+    std::filesystem::permissions("QZ5.log", std::filesystem::perms(0644));
+    std::ofstream("readable") << "by all\n";
+    std::filesystem::permissions("readable", std::filesystem::perms(0644));
+    std::filesystem::create_directory(temp / "3.72");
+    std::filesystem::permissions(temp / "3.72", std::filesystem::perms(0755));
+    std::optional<EarlierReader> earlier;
+    if (canActAsAnotherUser()) earlier.emplace(temp / "QZ5.log");
+    ScopedUmask umask(mask);
+    Logger logger;
+    ASSERT_NE(logger.file, nullptr);
+    logger.copyToCrashLog();
+    if (earlier) {
+      EXPECT_TRUE(earlier->bOpened);
+      EXPECT_EQ(earlier->readNow(), "an earlier run\n") << "what another user opened before shows this run's log";
+    }
+    const std::string crashLog = temp / "3.72/crash.QZ5.log";
+    EXPECT_EQ(rightsOf(temp / "QZ5.log"), mode_t(0600));
+    EXPECT_EQ(rightsOf(crashLog), mode_t(0600));
+    EXPECT_NE(readWholeFile(crashLog).find("Log file: ./QZ5.log"), std::string::npos);
+    if (!canActAsAnotherUser()) continue;
+    EXPECT_EQ(anotherUserReads(temp / "readable"), std::optional<bool>(true)) << "another user reads what is open to all";
+    EXPECT_EQ(anotherUserReads(temp / "QZ5.log"), std::optional<bool>(false));
+    EXPECT_EQ(anotherUserReads(crashLog), std::optional<bool>(false));
+  }
+}
+
+// A line that finds no memory is lost, and the caller goes on: a shutdown that logs each of its
+// steps, as a start-up that ran out of memory is taken down, runs to its end.
+TEST(LoggerTest, LineThatFindsNoMemoryIsLostAndTheCallerGoesOn) {
+  TestEngine test;
+  Logger& logger = *test.engine->logger;
+  logger.clock = clockOutOfMemoryOnce;
+  bNoMemoryArmed = true;
+  EXPECT_NO_THROW(logger.log("%s", "lost"));
+  bNoMemoryArmed = true;
+  EXPECT_NO_THROW(qovLog("Qov::Qov", "%s", "lost too"));
+  EXPECT_FALSE(bNoMemoryArmed) << "the clock was read";
+  qovLog("Qov::~Qov", "%s", "kept");
+  const std::vector<std::string> lines = logLines(test.logText());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(messageOf(lines.back()), "Qov::~Qov(): kept");
+  EXPECT_EQ(test.logText().find("lost"), std::string::npos);
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/ErrorManager.h"
+#include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
 #include "platform/d3d8/D3D8Display.h"
@@ -53,4 +55,21 @@ TEST(QovStartUpFailureTest, ThrowAfterThePointerDispatcherShutsDownWhatStarted) 
   delete again;
   D3D8Display::destroyTestWindow(window);
   ErrorManager::setThrowForTests(false);
+}
+
+// Out of memory, as a start that failed for lack of it is taken down: every line of the log is
+// lost, and the shutdown still takes each step (the configuration saved, the device and the audio
+// given back, so that the engine starts again).
+TEST(QovStartUpFailureTest, ShutdownWhoseLogFindsNoMemoryRunsToItsEnd) {
+  FullEngineFolder folder;
+  FullEngine full(folder);
+  std::filesystem::remove(folder.userConfigPath());
+  full.engine->logger->clock = []() -> uint32_t { throw std::bad_alloc(); };
+  full.shutdown();
+  EXPECT_EQ(qov, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder.userConfigPath())) << "the configuration is saved as at any close";
+  EXPECT_EQ(folder.logMessages().back(), "Qov::Qov(): Started.") << "not a line after it";
+  full.start();
+  EXPECT_EQ(qov, full.engine);
+  EXPECT_EQ(folder.logMessages().back(), "Qov::Qov(): Started.");
 }

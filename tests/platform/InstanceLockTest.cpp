@@ -1,6 +1,8 @@
 #include "platform/win32/InstanceLock.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,14 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "platform/LockHoldingChild.h"
+#include "support/AnotherUser.h"
+#include "support/LockRefusal.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +45,26 @@ std::string contents(const std::string& path) {
   return text;
 }
 
+// What the lock file of this process says: its id and its pid namespace.
+std::string thisProcessRecord() {
+  struct stat space {};
+  EXPECT_EQ(stat("/proc/self/ns/pid", &space), 0);
+  return std::to_string(getpid()) + " " + std::to_string(space.st_ino);
+}
+
+mode_t rightsOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Opens the file for reading and holds a lock on it (LOCK_SH or LOCK_EX), as long as the process
+// lives.
+bool holdsLock(const std::string& path, int operation = LOCK_SH) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  return fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
@@ -46,7 +73,7 @@ TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "no file yet";
   InstanceLock first, second;
   ASSERT_EQ(first.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), std::to_string(getpid()));
+  EXPECT_EQ(contents(path), thisProcessRecord());
   EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
   EXPECT_FALSE(second.held());
@@ -64,7 +91,7 @@ TEST(InstanceLockTest, StaleFileOfAnEndedCopyIsTakenOver) {
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "process 1 is named but holds nothing";
   InstanceLock lock;
   ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), std::to_string(getpid()));
+  EXPECT_EQ(contents(path), thisProcessRecord());
 }
 
 // The lock goes with the process that held it, however it ends.
@@ -226,4 +253,101 @@ TEST(InstanceLockTest, HolderIsFoundWhenTheLockListingNamesAnotherDevice) {
     std::istringstream listing(c.listing);
     EXPECT_EQ(InstanceLock::flockHolder(listing, file), c.expected) << c.listing;
   }
+}
+
+// The lock file is the player's alone whatever the umask, a file left with wider rights too: no
+// other user can read it or hold a lock on it that would refuse the player's start.
+TEST(InstanceLockTest, AnotherUserCanNeitherOpenNorHoldThePlayersLock) {
+  struct Case {
+    mode_t mask;
+    bool bOldFile;  // a file made before, readable by all
+  };
+  const Case cases[] = {{022, false}, {0, false}, {077, false}, {0277, false}, {022, true}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask << (c.bOldFile ? ", old file" : ""));
+    LockFolder folder;
+    fs::permissions(folder.root, fs::perms(0755));
+    const std::string path = folder.file("QZ5.lock");
+    if (c.bOldFile) {
+      std::ofstream(path) << "1\n";
+      fs::permissions(path, fs::perms(0644));
+    }
+    {
+      ScopedUmask mask(c.mask);
+      InstanceLock lock;
+      ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
+      EXPECT_EQ(rightsOf(path), mode_t(0600));
+      EXPECT_EQ(lock.problem(), "");
+    }
+    if (!canActAsAnotherUser()) continue;
+    const std::string open = folder.file("open.lock");
+    std::ofstream(open) << "1\n";
+    fs::permissions(open, fs::perms(0644));
+    LockHoldingChild openToAll([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(open); });
+    ASSERT_TRUE(openToAll.bTaken) << "another user locks a file open to all";
+
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path); });
+    EXPECT_FALSE(stranger.bTaken) << "another user opened or locked the player's lock";
+    EXPECT_EQ(asAnotherUser([&] { return std::ifstream(path).is_open(); }), std::optional<bool>(false));
+    InstanceLock player;
+    EXPECT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+  }
+}
+
+// A lock file left open to all (by an earlier version): another user who opened it then and holds
+// a lock on it, shared or exclusive, refuses no start. The start puts a new file of the player's in
+// its place, and a second start of the player's is refused as ever.
+TEST(InstanceLockTest, AnotherUsersLockOnALockFileOpenToAllRefusesNoStart) {
+  if (!canActAsAnotherUser()) GTEST_SKIP() << "only root can act as another user";
+  for (const int operation : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(operation == LOCK_SH ? "shared" : "exclusive");
+    LockFolder folder;
+    fs::permissions(folder.root, fs::perms(0755));
+    const std::string path = folder.file("QZ5.lock");
+    std::ofstream(path) << "1\n";
+    fs::permissions(path, fs::perms(0644));
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path, operation); });
+    ASSERT_TRUE(stranger.bTaken);
+    InstanceLock player, second;
+    ASSERT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
+    EXPECT_EQ(player.problem(), "The lock file '" + path + "' was held by another user's process; a new one took its "
+                                "place.");
+    EXPECT_EQ(rightsOf(path), mode_t(0600));
+    EXPECT_EQ(contents(path), thisProcessRecord());
+    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
+    EXPECT_EQ(second.problem(), "");
+    EXPECT_EQ(fs::directory_iterator(folder.root)->path().filename(), "QZ5.lock") << "nothing else left";
+  }
+}
+
+// A file system that refuses locks (a network home without a lock manager): the start says so in
+// one line and goes on unlocked, the only copy it can know of. A lock file that is something else
+// leaves the folder, which cannot be locked either.
+TEST(InstanceLockTest, LockThatCannotBeTakenIsToldAndUnavailable) {
+  LockFolder folder;
+  const std::string file = folder.file("QZ5.lock");
+  const std::string other = folder.file("other.lock");
+  fs::create_directory(other);
+  const std::string noLocks = std::strerror(ENOLCK);
+  const std::string told[] = {
+      "The lock file '" + file + "' cannot be locked (" + noLocks + "); a second copy of the game is not refused.",
+      "The lock file '" + other + "' is a folder; its folder cannot be locked either, so a second copy of the game "
+      "is not refused."};
+  const std::optional<bool> ok = withLocksRefused([&] {
+    bool bTold = true;
+    for (const std::string* path : {&file, &other}) {
+      InstanceLock lock;
+      const bool bRefused = lock.acquire(*path) == InstanceLock::Result::UNAVAILABLE && !lock.held();
+      const std::string& expected = told[path == &file ? 0 : 1];
+      if (!bRefused || lock.problem() != expected) std::fprintf(stderr, "got: %s\n", lock.problem().c_str());
+      bTold = bTold && bRefused && lock.problem() == expected;
+    }
+    return bTold;
+  });
+  if (!ok.has_value()) GTEST_SKIP() << "the kernel sets no seccomp filter here";
+  EXPECT_TRUE(*ok) << "expected: " << told[0] << "\n and: " << told[1];
+  EXPECT_TRUE(fs::is_regular_file(file)) << "made for the next start";
+  EXPECT_EQ(InstanceLock::holder(file), 0u) << "nothing was locked";
 }

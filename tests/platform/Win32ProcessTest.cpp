@@ -1,19 +1,28 @@
 #include "platform/win32/Win32Process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/LockHoldingChild.h"
+#include "support/AnotherUser.h"
+#include "support/ChildCheck.h"
+#include "support/LockRefusal.h"
 #include "support/TestEngine.h"
 
 TEST(Win32ProcessTest, SnapshotListsThisProcessWithItsExecutableAndParent) {
@@ -108,25 +117,104 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   });
   ASSERT_TRUE(running.bTaken);
   const std::string copy = "the running copy (pid " + std::to_string(running.pid) + ")";
-  if (geteuid() == 0) {  // a user who may not signal it: the copy is another user's
+  if (canActAsAnotherUser()) {  // the copy and its lock are another user's: nothing to read or ask
     chmod(folder.path().c_str(), 0755);
-    const pid_t stranger = fork();
-    ASSERT_GE(stranger, 0);
-    if (stranger == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const std::optional<bool> told = asAnotherUser([&] {
       const StopReport refused = stopRunningCopy(path, "");
       const bool ok = refused.exitCode == STOP_FAILED &&
-                      refused.message == "could not ask " + copy + " to close (Operation not permitted).";
+                      refused.message == "cannot tell which process to ask to close: the lock file is another user's.";
       if (!ok) std::fprintf(stderr, "%d %s\n", refused.exitCode, refused.message.c_str());
-      _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(stranger, &status, 0), stranger);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      return ok;
+    });
+    EXPECT_EQ(told, std::optional<bool>(true));
   }
   report = stopRunningCopy(path, "");
   EXPECT_EQ(report.exitCode, STOP_ASKED);
   EXPECT_EQ(report.message, "asked " + copy + " to close.");
   const int status = running.waitEnd(30);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+namespace {
+// In the first process of a pid namespace: its next child gets the id `pid` there; false when
+// the kernel lets no one choose (a container without the right).
+bool chooseNextPid(pid_t pid) {
+  const std::string text = std::to_string(pid - 1);
+  const int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  const bool bChosen = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (fd >= 0) close(fd);
+  return bChosen;
+}
+
+// Whether this process may make a pid namespace and choose the ids in it (root, in a container
+// that allows it).
+bool canNumberAPidNamespace() {
+  const auto inNamespace = [] {
+    const pid_t first = fork();
+    if (first == 0) _exit(chooseNextPid(4242) ? 0 : 1);
+    int status = 0;
+    return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  return checkInChild([] { return unshare(CLONE_NEWPID) == 0; }, inNamespace).value_or(false);
+}
+
+// In this (forked) process: a new pid namespace, as a container makes, whose copy of the game
+// takes the lock under the id `pid` (which names another process out here). True once it holds
+// the lock; it keeps it until this process ends.
+bool holdLockInNewPidNamespace(const std::string& path, pid_t pid) {
+  int ready[2];
+  if (unshare(CLONE_NEWPID) != 0 || pipe(ready) != 0) return false;
+  if (fork() == 0) {  // the namespace's first process: all in it end with it
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (chooseNextPid(pid) && fork() == 0) {
+      InstanceLock lock;
+      const char held = getpid() == pid && lock.acquire(path) == InstanceLock::Result::ACQUIRED ? 1 : 0;
+      if (write(ready[1], &held, 1) != 1) _exit(2);
+      pause();
+    }
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  return read(ready[0], &held, 1) == 1 && held == 1;
+}
+}  // namespace
+
+// A copy in another pid namespace (a container, a sandbox) wrote its id as that namespace numbers
+// it: here the number names another process, which is never signalled; -U3stop says it cannot tell.
+TEST(Win32ProcessTest, CopyInAnotherPidNamespaceIsNotAskedByItsNumber) {
+  if (!canNumberAPidNamespace()) GTEST_SKIP() << "no pid namespace can be made and numbered here (root, a container that allows it)";
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  LockHoldingChild bystander([](InstanceLock&) {
+    signal(SIGTERM, SIG_DFL);  // a request would end it
+    return true;
+  });
+  ASSERT_TRUE(bystander.bTaken);
+  LockHoldingChild contained([&](InstanceLock&) { return holdLockInNewPidNamespace(path, bystander.pid); });
+  ASSERT_TRUE(contained.bTaken) << "no copy in a pid namespace of its own under pid " << bystander.pid;
+
+  const StopReport report = stopRunningCopy(path, "");
+  EXPECT_EQ(report.exitCode, STOP_FAILED);
+  EXPECT_EQ(report.message,
+            "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
+            "close it there.");
+  EXPECT_EQ(bystander.waitEnd(3), -1) << "the process with the copy's number here was signalled";
+}
+
+// Where no lock can be tested (a file system that refuses them), -U3stop cannot tell whether the
+// process the file names still runs: it says so and asks nobody.
+TEST(Win32ProcessTest, StopWhereLocksCannotBeTestedCannotTell) {
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  std::ofstream(path) << "1\n";
+  const std::string told = std::string("cannot tell which process to ask to close: the lock cannot be tested (") +
+                           std::strerror(ENOLCK) + ").";
+  const std::optional<bool> ok = withLocksRefused([&] {
+    const StopReport report = stopRunningCopy(path, "");
+    if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
+    return report.exitCode == STOP_FAILED && report.message == told;
+  });
+  if (!ok.has_value()) GTEST_SKIP() << "the kernel sets no seccomp filter here";
+  EXPECT_TRUE(*ok) << told;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/UserOnlyFile.h"
+
 namespace {
 // The text as the file's whole content: 0, else the error. A text cut short is taken away again,
 // as part of an id would name another process.
@@ -27,13 +29,35 @@ int writeAll(int fd, const std::string& text) {
   return error;
 }
 
-DWORD readProcessId(int fd) {
-  char text[32] = {};
-  ssize_t length = pread(fd, text, sizeof(text) - 1, 0);
-  if (length <= 0) return 0;
+// This process's pid namespace (the inode of /proc/self/ns/pid); 0 when it cannot be told.
+unsigned long long pidNamespace() {
+  struct stat info {};
+  return stat("/proc/self/ns/pid", &info) == 0 ? info.st_ino : 0;
+}
+
+// What the holder wrote: "PID NAMESPACE\n" (the namespace left out when it could not be told).
+std::string recordOfThisProcess() {
+  std::string record = std::to_string(getpid());
+  if (const unsigned long long space = pidNamespace(); space != 0) record.append(" ").append(std::to_string(space));
+  return record.append("\n");
+}
+
+struct Record {
   DWORD pid = 0;
-  auto [end, error] = std::from_chars(text, text + length, pid);
-  return error == std::errc() && pid > 0 ? pid : 0;
+  unsigned long long pidNamespace = 0;
+};
+
+Record readRecord(int fd) {
+  char text[64] = {};
+  const ssize_t length = pread(fd, text, sizeof(text) - 1, 0);
+  Record record;
+  if (length <= 0) return record;
+  const char* const end = text + length;
+  const auto [next, error] = std::from_chars(text, end, record.pid);
+  if (error != std::errc()) return {};
+  if (next < end && *next == ' ' && std::from_chars(next + 1, end, record.pidNamespace).ec != std::errc())
+    record.pidNamespace = 0;
+  return record;
 }
 
 // What a path that is not a regular file is, in the user's words.
@@ -53,7 +77,7 @@ int openLockFile(const std::string& path, int flags, std::string& problem) {
     problem = kindOf(info.st_mode);
     return -1;
   }
-  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kUserOnlyRights);
   if (fd < 0) {
     if (errno == ELOOP || errno == EISDIR) problem = kindOf(errno == ELOOP ? S_IFLNK : S_IFDIR);
     else if (errno != ENOENT) problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
@@ -88,9 +112,90 @@ bool hasOpen(unsigned long pid, const struct stat& file) {
   return false;
 }
 
-DWORD folderLockHolder(const std::string& folder) {
+// The processes that hold a flock of any kind on the file, as /proc/locks lists it.
+std::vector<unsigned long> flockHoldersOf(const struct stat& file) {
+  constexpr size_t kMostHolders = 1024;
+  std::ifstream locks("/proc/locks");
+  std::vector<unsigned long> holders;
+  for (std::string line; std::getline(locks, line) && holders.size() < kMostHolders;) {
+    char kind[16] = {};
+    unsigned long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %lu %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev)
+      holders.push_back(pid);
+  }
+  return holders;
+}
+
+// Only other users' processes hold a lock on the open file: no copy of this user's, which would
+// run as this user.
+bool heldByOtherUsersOnly(int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return false;
+  const std::vector<unsigned long> holders = flockHoldersOf(file);
+  for (const unsigned long pid : holders) {
+    struct stat process {};
+    if (pid == 0 || stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0 || process.st_uid == geteuid())
+      return false;
+  }
+  return !holders.empty();
+}
+
+bool namesTheFile(const std::string& path, int fd) {
+  struct stat atPath {}, open {};
+  return lstat(path.c_str(), &atPath) == 0 && fstat(fd, &open) == 0 && sameFile(atPath, open);
+}
+
+// A new lock file of this user's, locked, renamed over the one at path (still `old`); the folder's
+// lock keeps two starts from both replacing it. The new file's descriptor, or -1.
+int replaceHeldLockFile(const std::string& path, int old) {
+  const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = -1;
+  if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0 && namesTheFile(path, old)) {
+    const std::string fresh = path + ".new";
+    unlink(fresh.c_str());  // a stray one, or whatever was planted there
+    fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kUserOnlyRights);
+    if (fd >= 0) makeUserOnly(fd);
+    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), path.c_str()) != 0)) {
+      unlink(fresh.c_str());
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (folder >= 0) close(folder);  // and its lock
+  return fd;
+}
+
+using Holder = InstanceLock::Holder;
+
+Holder unknownHolder(const std::string& why) { return {Holder::UNKNOWN, 0, why}; }
+
+// The lock file cannot be used: the copy locks the folder. Another user's file that cannot be
+// opened may hide a lock on it.
+Holder folderHolder(const std::string& path) {
   struct stat info {};
-  return stat(folder.c_str(), &info) == 0 ? InstanceLock::flockHolder(info) : 0;
+  const DWORD pid = stat(folderOf(path).c_str(), &info) == 0 ? InstanceLock::flockHolder(info) : 0;
+  if (pid != 0) return {Holder::PROCESS, pid, ""};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid != geteuid())
+    return unknownHolder("the lock file is another user's");
+  return {};
+}
+
+// The file is locked: the process it names when that runs in this pid namespace, else the
+// holder /proc/locks lists here.
+Holder heldFileHolder(int fd) {
+  const Record record = readRecord(fd);
+  const unsigned long long ours = pidNamespace();
+  if (record.pid != 0 && record.pidNamespace != 0 && ours != 0) {
+    if (record.pidNamespace == ours) return {Holder::PROCESS, record.pid, ""};
+    return unknownHolder("it runs in another pid namespace (a container or a sandbox); close it there");
+  }
+  struct stat info {};
+  const DWORD listed = fstat(fd, &info) == 0 ? InstanceLock::flockHolder(info) : 0;
+  if (listed != 0 && (record.pid == 0 || record.pid == listed)) return {Holder::PROCESS, listed, ""};
+  return unknownHolder("the lock names no process this system lists");
 }
 }  // namespace
 
@@ -125,36 +230,66 @@ DWORD InstanceLock::flockHolder(const struct stat& file) {
 InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& path) {
+  constexpr int kMostAttempts = 3;
   release();
   lockFileProblem.clear();
-  std::string problem;
-  const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
-  if (fd >= 0) {
-    const Result result = lock(fd);
-    const int error = result == Result::ACQUIRED ? writeAll(fd, std::to_string(getpid()) + "\n") : 0;
-    if (error != 0)
-      lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
-                        "); a second copy is still refused, and -U3stop finds this one by its lock.";
-    return result;
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+    std::string problem;
+    const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
+    if (fd < 0) return problem.empty() ? Result::UNAVAILABLE : lockFolderInstead(path, problem);  // else no folder
+    makeUserOnly(fd);
+    const Result result = lockFile(path, fd);
+    if (result != Result::ACQUIRED) return result;
+    if (namesTheFile(path, descriptor)) return recordThisProcess(path);
+    release();  // another start put a new file in its place meanwhile: that one counts
   }
-  if (problem.empty()) return Result::UNAVAILABLE;  // no data folder
+  return Result::HELD_ELSEWHERE;
+}
+
+// The open lock file, locked; a lock that only other users' processes hold (they opened the file
+// while it was open to all) refuses nothing: the file is replaced by a new one of this user's.
+InstanceLock::Result InstanceLock::lockFile(const std::string& path, int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    descriptor = fd;
+    return Result::ACQUIRED;
+  }
+  const int error = errno;
+  const int fresh = error == EWOULDBLOCK && heldByOtherUsersOnly(fd) ? replaceHeldLockFile(path, fd) : -1;
+  close(fd);
+  if (fresh >= 0) {
+    descriptor = fresh;
+    lockFileProblem = "The lock file '" + path + "' was held by another user's process; a new one took its place.";
+    return Result::ACQUIRED;
+  }
+  if (error == EWOULDBLOCK) return Result::HELD_ELSEWHERE;
+  lockFileProblem = "The lock file '" + path + "' cannot be locked (" + std::strerror(error) +
+                    "); a second copy of the game is not refused.";
+  return Result::UNAVAILABLE;
+}
+
+InstanceLock::Result InstanceLock::recordThisProcess(const std::string& path) {
+  const int error = writeAll(descriptor, recordOfThisProcess());
+  if (error != 0)
+    lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
+                      "); a second copy is still refused, and -U3stop finds this one by its lock.";
+  return Result::ACQUIRED;
+}
+
+InstanceLock::Result InstanceLock::lockFolderInstead(const std::string& path, const std::string& problem) {
   const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const Result result = folder < 0 ? Result::UNAVAILABLE : lock(folder);
+  Result result = Result::UNAVAILABLE;
+  if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0) {
+    descriptor = folder;
+    result = Result::ACQUIRED;
+  } else if (folder >= 0) {
+    result = errno == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
+    close(folder);
+  }
   lockFileProblem = "The lock file '" + path + "' " + problem +
                     (result == Result::UNAVAILABLE
                          ? "; its folder cannot be locked either, so a second copy of the game is not refused."
                          : "; the game locks its folder instead. Remove it to mend this.");
   return result;
-}
-
-InstanceLock::Result InstanceLock::lock(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool bHeld = errno == EWOULDBLOCK;
-    close(fd);
-    return bHeld ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
-  }
-  descriptor = fd;
-  return Result::ACQUIRED;
 }
 
 void InstanceLock::release() {
@@ -163,19 +298,22 @@ void InstanceLock::release() {
   descriptor = -1;
 }
 
-DWORD InstanceLock::holder(const std::string& path) {
+InstanceLock::Holder InstanceLock::findHolder(const std::string& path) {
   std::string problem;
   const int fd = openLockFile(path, O_RDONLY, problem);
-  if (fd < 0) return problem.empty() ? 0 : folderLockHolder(folderOf(path));
-  DWORD pid = 0;
-  struct stat info {};
+  if (fd < 0) return problem.empty() ? Holder{} : folderHolder(path);
+  Holder found;
   if (flock(fd, LOCK_SH | LOCK_NB) == 0)
     flock(fd, LOCK_UN);  // free: nobody runs
-  else if (errno == EWOULDBLOCK) {
-    pid = readProcessId(fd);
-    // The holder could not write its id (a full disk): the lock itself names it.
-    if (pid == 0 && fstat(fd, &info) == 0) pid = flockHolder(info);
-  }
+  else if (errno == EWOULDBLOCK)
+    found = heldFileHolder(fd);
+  else
+    found = unknownHolder(std::string("the lock cannot be tested (") + std::strerror(errno) + ")");
   close(fd);
-  return pid;
+  return found;
+}
+
+DWORD InstanceLock::holder(const std::string& path) {
+  const Holder found = findHolder(path);
+  return found.kind == Holder::PROCESS ? found.pid : 0;
 }

@@ -22,19 +22,28 @@ public:
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Takes the lock on the file (created when missing) and writes this process's id into it, or,
-  // when the file cannot be used, on its folder. UNAVAILABLE when neither can be locked (the
-  // folder is unusable): nothing to enforce.
+  // Takes the lock on the file (created when missing) and writes this process's id and pid
+  // namespace into it, or, when the file cannot be used, on its folder. UNAVAILABLE when neither
+  // can be locked (no folder, or a file system that refuses locks): nothing to enforce.
   Result acquire(const std::string& path);
   void release();
   bool held() const { return descriptor >= 0; }
-  // Why the last acquire could not use the lock file, or write this process's id into it, for the
-  // user; empty when it could.
+  // Why the last acquire could not use the lock file, lock it, or write this process's id into
+  // it, for the user; empty when it could.
   const std::string& problem() const { return lockFileProblem; }
 
-  // The process id written by the copy that holds the lock on the file, or the lock's holder as
-  // /proc/locks lists it when the file names no process (or, when the file cannot be used, the
-  // process that holds the lock on its folder); 0 when nobody holds it.
+  // Who holds the lock at path, as -U3stop needs it: the process id written by the copy that holds
+  // the lock on the file when it runs in this pid namespace, or the lock's holder as /proc/locks
+  // lists it when the file names no process or no namespace (or, when the file cannot be used, the
+  // process that holds the lock on its folder).
+  struct Holder {
+    enum Kind { NOBODY, PROCESS, UNKNOWN };
+    Kind kind = NOBODY;
+    DWORD pid = 0;    // PROCESS: its id in this pid namespace
+    std::string why;  // UNKNOWN: why no process can be named
+  };
+  static Holder findHolder(const std::string& path);
+  // findHolder's process id; 0 when it names none.
   static DWORD holder(const std::string& path);
   // The process that holds the exclusive flock on the file or folder (its stat) in a listing in
   // the form of /proc/locks: the entry with its device and inode, else (an overlay file system
@@ -43,8 +52,9 @@ public:
   static DWORD flockHolder(const struct stat& file);  // in /proc/locks
 
 private:
-  // Takes the lock on the open file or folder and keeps it; closes it when the lock is refused.
-  Result lock(int fd);
+  Result lockFile(const std::string& path, int fd);
+  Result recordThisProcess(const std::string& path);
+  Result lockFolderInstead(const std::string& path, const std::string& problem);
 
   int descriptor = -1;
   std::string lockFileProblem;

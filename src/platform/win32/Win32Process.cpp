@@ -119,8 +119,11 @@ StopReport stopRunningCopy(const std::string& lockPath, const std::string& where
     while (!looked.empty() && looked.back() == '\n') looked.pop_back();
     return {STOP_FAILED, "no folder for your files, so no running copy can be looked for. Looked at:\n" + looked};
   }
-  const DWORD pid = InstanceLock::holder(lockPath);
-  if (pid == 0) return {STOP_NONE_RUNNING, "no running copy found."};
+  const InstanceLock::Holder holder = InstanceLock::findHolder(lockPath);
+  if (holder.kind == InstanceLock::Holder::NOBODY) return {STOP_NONE_RUNNING, "no running copy found."};
+  if (holder.kind == InstanceLock::Holder::UNKNOWN)
+    return {STOP_FAILED, "cannot tell which process to ask to close: " + holder.why + "."};
+  const DWORD pid = holder.pid;
   const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
   if (!requestProcessClose(pid))
     return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};

@@ -32,13 +32,14 @@ BOOL requestProcessClose(DWORD processId);
 // What a start with -U3stop did, for standard error, and the exit code it ends with.
 constexpr int STOP_ASKED = 0;         // the running copy was asked to close
 constexpr int STOP_NONE_RUNNING = 1;  // no copy holds the lock
-constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked
+constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked or named
 struct StopReport {
   int exitCode;
   std::string message;
 };
 // Asks the copy of the game that holds the lock file at lockPath to close, and gives it 2 s to do
-// so. An empty lockPath means there is no data folder; whereLooked lists where it was looked for.
+// so. A copy that runs in another pid namespace, or whose process cannot be named, is not asked:
+// its id here is not known. An empty lockPath means there is no data folder; whereLooked lists where it was looked for.
 StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked);
 
 // Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
