@@ -72,6 +72,7 @@ endfunction()
 set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
+  src/platform/win32/XDisplayProbe.cpp
   tests/e2e/LobbyHostileTest.cpp
   tests/e2e/LobbyWebCrowdTest.cpp
   tests/e2e/NetHostileTest.cpp
@@ -84,6 +85,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextNetTestTest.cpp
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
+  tests/platform/XDisplayProbeTest.cpp
   tests/tools/LobbyHttpServerTest.cpp
   tests/tools/MasterServerSocketTest.cpp
   tools/lobby/LobbyHttpServer.cpp

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Window.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -23,12 +25,14 @@
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
+#include "platform/win32/XDisplayProbe.h"
 
 struct Win32Window {
   std::string className;
   std::string title;
   WNDPROC proc = nullptr;
   SDL_Window* sdl = nullptr;
+  std::string openGLProblem;  // why the window has no OpenGL; "" when it has
 };
 
 namespace {
@@ -234,6 +238,8 @@ int onDisplayError(Display* display, XErrorEvent* error) {
     displayErrorHandler(problem.c_str());
   else
     std::fprintf(stderr, "%s\n", problem.c_str());
+  // SDL's handler hands on to Xlib's, which writes its own report of what the line above told.
+  if (const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) dup2(nowhere, STDERR_FILENO);
   if (previousErrorHandler) previousErrorHandler(display, error);
   _exit(1);
 }
@@ -253,12 +259,45 @@ void watchTheDisplay() {
   dlclose(library);  // SDL keeps libX11 loaded while its video runs
 }
 
-// SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null.
-bool startVideo(const char* driver) {
+// How long an X server may take to answer before the start gives up on it.
+constexpr std::chrono::seconds kXAnswerLimit{8};
+
+// Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try): one that
+// does not answer holds Xlib's connect for minutes, deaf to a close signal.
+std::string xServerProblem() {
+  const char* display = getenv("DISPLAY");
+  const XDisplayProbe::Answer answer = XDisplayProbe::ask(display ? display : "", kXAnswerLimit,
+                                                          [] { return closeRequested.load(); });
+  if (answer == XDisplayProbe::Answer::STOPPED) return "a close was asked for while the X server was asked";
+  if (answer != XDisplayProbe::Answer::SILENT) return "";
+  return "the X server did not answer within " + std::to_string(kXAnswerLimit.count()) +
+         " seconds (a firewall may drop its packets, or it runs on a machine that is off)";
+}
+
+// Why a Wayland display cannot be used before libwayland connects ("" when it may try): without
+// XDG_RUNTIME_DIR a socket name names no socket.
+std::string waylandProblem() {
+  const char* socket = getenv("WAYLAND_DISPLAY");
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (getenv("WAYLAND_SOCKET") || (socket && socket[0] == '/') || (runtime && runtime[0] == '/')) return "";
+  return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
+}
+
+// Why SDL should not try the driver ("" when it may).
+std::string problemBeforeStart(const char* driver) {
+  if (!strcasecmp(driver, "x11")) return xServerProblem();
+  if (!strcasecmp(driver, "wayland")) return waylandProblem();
+  return "";
+}
+
+// SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null; else why not.
+std::string startVideo(const char* driver) {
+  const char* asked = driver ? driver : getenv("SDL_VIDEODRIVER");
+  if (std::string problem = problemBeforeStart(asked); !problem.empty()) return problem;
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  return started;
+  return started ? "" : SDL_GetError();
 }
 
 // The driver SDL_VIDEODRIVER names, else a desktop's own (Wayland, then X11, as SDL orders them),
@@ -267,27 +306,55 @@ bool startVideoOnADisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   const char* asked = getenv("SDL_VIDEODRIVER");
   if (asked && *asked) {
-    if (startVideo(nullptr)) return true;
-    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + SDL_GetError() +
-                     "; " + displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
+    const std::string problem = startVideo(nullptr);
+    if (problem.empty()) return true;
+    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + problem + "; " +
+                     displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
     return false;
   }
   std::string tried;
   for (auto [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
     const char* value = getenv(variable);
     if (!value || !*value) continue;
-    if (startVideo(driver)) return true;
-    tried += std::string("; ") + driver + ": " + SDL_GetError();
+    const std::string problem = startVideo(driver);
+    if (problem.empty()) return true;
+    tried += std::string("; ") + driver + ": " + problem;
   }
   displayFailure = "no display could be opened (" + displayEnvironment() + tried +
                    "). Start the game on a desktop (X11 or Wayland), or set DISPLAY to a running X server.";
   return false;
 }
 
-SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
+// Where the window system or driver in use gives no OpenGL: which, that it has none (SDL's
+// reason), and what to do.
+std::string noOpenGLProblem(const char* reason) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  auto variable = [](const char* key) {
+    const char* value = getenv(key);
+    return std::string(key) + "=" + (value ? value : "");
+  };
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  std::string where = "the video driver " + (asked && *asked ? variable("SDL_VIDEODRIVER") : name);
+  std::string advice = "unset SDL_VIDEODRIVER, or name a driver with OpenGL (x11, wayland).";
+  if (name == "x11") {
+    where = "the X server at " + variable("DISPLAY");
+    advice = "start the game on a display with OpenGL (GLX): a desktop with a graphics driver, or an Xvfb or "
+             "VNC server with the GLX extension.";
+  } else if (name == "wayland") {
+    where = "the Wayland display " + variable("WAYLAND_DISPLAY");
+    advice = "install Mesa's drivers (libgl1-mesa-dri, libegl1) or start the game on a display with OpenGL.";
+  }
+  return where + " has no OpenGL (" + reason + "): " + advice;
+}
+
+// An OpenGL window where the display gives OpenGL, else a plain one (a message box needs no
+// more) and why it has no OpenGL.
+SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height, std::string& openGLProblem) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
-  return window ? window : SDL_CreateWindow(title, x, y, width, height, flags);
+  if (SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL)) return window;
+  openGLProblem = noOpenGLProblem(SDL_GetError());
+  return SDL_CreateWindow(title, x, y, width, height, flags);
 }
 
 // Each close signal that was not ignored at the start gets the handler.
@@ -337,19 +404,31 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!startVideoOnADisplay()) return nullptr;
   watchTheDisplay();
-  SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
+  std::string openGLProblem;
+  SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height, openGLProblem);
   if (!sdl) {
     displayFailure = "no window could be made on the display (" + std::string(SDL_GetError()) + "; " +
                      displayEnvironment() + ").";
     return nullptr;
   }
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
-  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl};
+  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl, openGLProblem};
   windows.push_back(window);
   return window;
 }
 
 const std::string& displayProblem() { return displayFailure; }
+
+std::string openGLProblem(HWND window) { return isLocal(window) ? window->openGLProblem : ""; }
+
+void endOnDisplayProblem(const std::string& problem) {
+  if (displayErrorHandler)
+    displayErrorHandler(problem.c_str());
+  else
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  SDL_Quit();
+  _exit(1);
+}
 
 BOOL ShowWindow(HWND window, int command) {
   if (!isLocal(window)) return FALSE;
