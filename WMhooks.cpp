@@ -49,6 +49,8 @@ InstanceLock instanceLock;
 std::string dataFolderNote;
 // The close has begun deleting the application: its records save themselves as they go.
 bool bClosing = false;
+// The data folder and its parents that this start made, deepest first (none when they were there).
+std::vector<std::string> newDataFolders;
 
 // The lock file that marks this user's running copy, in its data folder (ending in "/").
 std::string instanceLockPath(const std::string& dataFolder) { return dataFolder + "QZ5.lock"; }
@@ -112,11 +114,11 @@ int refuseWithoutDataFolder(const DataFolder& dataFolder) {
 // A start that showed nothing leaves no data folder it made: the lock file goes while it is still
 // held (a start that opened it meanwhile is refused, a later one makes a new one), then the
 // folders, deepest first, each only when empty.
-void removeNewDataFolder(const std::vector<std::string>& newFolders) {
-  if (newFolders.empty()) return;
-  std::remove(instanceLockPath(newFolders.front() + "/").c_str());
+void removeNewDataFolder() {
+  if (newDataFolders.empty()) return;
+  std::remove(instanceLockPath(newDataFolders.front() + "/").c_str());
   instanceLock.release();
-  for (const std::string& folder : newFolders)
+  for (const std::string& folder : newDataFolders)
     if (rmdir(folder.c_str()) != 0) break;
 }
 
@@ -205,7 +207,7 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), report.message.c_str());
     return report.exitCode;
   }
-  const std::vector<std::string> newFolders = DataFolder::lookWithoutMaking().missingFolders();
+  newDataFolders = DataFolder::lookWithoutMaking().missingFolders();
   const DataFolder dataFolder = DataFolder::find();
   if (!dataFolder.found()) return refuseWithoutDataFolder(dataFolder);
   dataFolderNote = dataFolder.passedOverNote();
@@ -218,7 +220,7 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   stopAtTestStep("window");
   if (isCloseRequestPending()) return 0;  // nothing made yet, nothing to save
   if (!registerAndCreateWindow()) {
-    removeNewDataFolder(newFolders);
+    removeNewDataFolder();
     if (isCloseRequestPending()) return 0;  // asked to close while the display was awaited
     std::fprintf(stderr, "%s: cannot start: %s\n", programFileName.c_str(), displayProblem().c_str());
     return 1;
@@ -367,6 +369,7 @@ void WMhooks::onDisplayLost() {
 void WMhooks::onDisplayError(const char* problem) {
   std::fprintf(stderr, "%s: cannot go on: %s\n", programFileName.c_str(), problem);
   qovLog("WMhooks::onDisplayError", "ERROR: %s", problem);
+  if (!qov && !bClosing) removeNewDataFolder();  // refused before the engine: nothing was made
   saveWithoutTheDisplay();
 }
 

@@ -72,7 +72,8 @@ TEST(NoDisplayStartTest, StartWithoutADisplaySaysSoAndFreesTheLock) {
 }
 
 // A display without a usable OpenGL driver refuses the GL context: the game names the display
-// and the refused request, says what to do and ends with the lock free, not with Xlib's report alone.
+// and the refused request, says what to do and ends with the lock free, in one line that stands
+// for Mesa's and Xlib's own reports.
 TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
   for (const char* tool : {"Xvfb", "xdpyinfo"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
@@ -88,6 +89,10 @@ TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
   EXPECT_NE(errors.find("the X server at DISPLAY=" + desktop.display + " refused a request"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("OpenGL driver (LIBGL_DRIVERS_PATH=/nonexistent)"), std::string::npos) << errors;
+  // Mesa's and Xlib's own reports are not printed beside it: what Mesa said is in the line.
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+  EXPECT_NE(errors.find("(the OpenGL library said: "), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72")) << "a start that made nothing leaves no data folder";
   EXPECT_TRUE(lockIsFree(game));
 }
 

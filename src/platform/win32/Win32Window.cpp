@@ -24,6 +24,7 @@
 
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/win32/Win32Time.h"
+#include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32WindowSDL.h"
 #include "platform/win32/XDisplayProbe.h"
 
@@ -51,6 +52,8 @@ bool ignoredAtStart[std::size(kCloseSignals)] = {};
 void (*displayLostHandler)() = nullptr;
 void (*displayErrorHandler)(const char* problem) = nullptr;
 std::string displayFailure;  // why no window could be made, for displayProblem
+// What the libraries write while a window's OpenGL starts: told in the game's line when it fails.
+StandardErrorHold openGLStartLines;
 
 void onCloseSignal(int) { closeRequested.store(true); }
 
@@ -210,6 +213,21 @@ std::string displayEnvironment() {
   return text;
 }
 
+// The libraries' own lines ("libGL error: failed to load driver: swrast"), for the game's line:
+// " (the OpenGL library said: ...)", or "" when they wrote nothing.
+std::string librarySaid(const std::string& lines) {
+  std::string said;
+  for (size_t at = 0; at < lines.size() && said.size() < 400;) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(at, end - at);
+    if (line.rfind("libGL error: ", 0) == 0) line.erase(0, 13);
+    if (!line.empty()) said += (said.empty() ? "" : "; ") + line;
+    at = end + 1;
+  }
+  return said.empty() ? "" : " (the OpenGL library said: " + said + ")";
+}
+
 using XErrorHandler = int (*)(Display*, XErrorEvent*);
 XErrorHandler previousErrorHandler = nullptr;  // SDL's: it gives the desktop its video mode back
 int (*getErrorText)(Display*, int, char*, int) = nullptr;
@@ -222,8 +240,9 @@ std::string describeXError(Display* display, const XErrorEvent& error) {
   const char* driverPath = getenv("LIBGL_DRIVERS_PATH");
   const char* name = getenv("DISPLAY");
   return std::string("the X server at DISPLAY=") + (name ? name : "") + " refused a request (" + text + ", request " +
-         std::to_string(error.request_code) + "." + std::to_string(error.minor_code) +
-         "). Where it cannot make an OpenGL context, the display has no usable OpenGL driver" +
+         std::to_string(error.request_code) + "." + std::to_string(error.minor_code) + ")" +
+         librarySaid(openGLStartLines.take()) +
+         ". Where it cannot make an OpenGL context, the display has no usable OpenGL driver" +
          (driverPath ? std::string(" (LIBGL_DRIVERS_PATH=") + driverPath + ")" : std::string()) +
          ": install Mesa's drivers (libgl1-mesa-dri) or start the game on a display with OpenGL.";
 }
@@ -352,8 +371,13 @@ std::string noOpenGLProblem(const char* reason) {
 // more) and why it has no OpenGL.
 SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height, std::string& openGLProblem) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL)) return window;
-  openGLProblem = noOpenGLProblem(SDL_GetError());
+  openGLStartLines.hold();
+  if (SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL)) {
+    openGLStartLines.release();
+    return window;
+  }
+  const std::string reason = SDL_GetError();
+  openGLProblem = noOpenGLProblem((reason + librarySaid(openGLStartLines.take())).c_str());
   return SDL_CreateWindow(title, x, y, width, height, flags);
 }
 
