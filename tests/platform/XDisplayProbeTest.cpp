@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,12 +37,33 @@ public:
     if (bAnswers && fd >= 0) answering = std::thread([this] { answerEach(); });
   }
   ~FakeServer() {
+    for (int s : waiting) close(s);
     bDone = true;
     if (answering.joinable()) answering.join();
     if (fd >= 0) close(fd);
   }
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
+
+  // Connections are made until the server's backlog is full (it takes no more); false when none
+  // could be made. They are closed with the server.
+  bool fillBacklog() {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    for (int i = 0; i < 1000; ++i) {
+      const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+        waiting.push_back(s);
+        continue;
+      }
+      close(s);
+      return errno == EAGAIN && !waiting.empty();
+    }
+    return false;
+  }
 
   // Nothing listens any more: connections are refused.
   void stopListening() {
@@ -90,6 +113,7 @@ private:
   }
   std::atomic<bool> bDone{false};
   std::thread answering;
+  std::vector<int> waiting;
 };
 
 }  // namespace
@@ -166,4 +190,13 @@ TEST(XDisplayProbeTest, StopConditionEndsTheWait) {
   EXPECT_EQ(XDisplayProbe::ask("127.0.0.1:" + std::to_string(silent.display), milliseconds(60000), stop),
             Answer::STOPPED);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << "not the whole minute";
+}
+
+// A local server that takes no more connections (its backlog is full, as when it is stopped and
+// many clients tried): the connect waits, and the probe gives up on it.
+TEST(XDisplayProbeTest, LocalServerThatTakesNoMoreConnectionsIsSilent) {
+  FakeServer stuck(false, false);
+  ASSERT_GE(stuck.fd, 0);
+  ASSERT_TRUE(stuck.fillBacklog());
+  EXPECT_EQ(XDisplayProbe::ask(":" + std::to_string(stuck.display), milliseconds(300), {}), Answer::SILENT);
 }

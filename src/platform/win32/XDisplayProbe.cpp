@@ -60,8 +60,15 @@ public:
   // failed at once (nothing listens there).
   Answer talk(const sockaddr* address, socklen_t length, const Wait& wait) {
     if (fd < 0) return Answer::UNKNOWN;
-    if (::connect(fd, address, length) != 0) {
-      if (errno != EINPROGRESS && errno != EAGAIN) return Answer::UNKNOWN;
+    // A local server whose backlog is full (it takes no connections) makes a connect wait.
+    int failure = 0;
+    while ((failure = ::connect(fd, address, length) == 0 ? 0 : errno) == EAGAIN) {
+      if (wait.stop && wait.stop()) return Answer::STOPPED;
+      if (wait.over()) return Answer::SILENT;
+      std::this_thread::sleep_for(kSlice);
+    }
+    if (failure != 0 && failure != EINPROGRESS) return Answer::UNKNOWN;
+    if (failure == EINPROGRESS) {
       const int events = waitFor(fd, POLLOUT, wait);
       if (events <= 0) return events < 0 ? Answer::STOPPED : Answer::SILENT;
       int error = 0;
