@@ -1,13 +1,17 @@
 // The real game started on a display that does not answer: an X server whose packets a firewall
-// drops (the game in a network namespace of its own) and one that is stopped. The game gives up
-// within seconds with the no-display line, and a close asked for while it waits ends it at once.
+// drops (the game in a network namespace of its own), one that is stopped, and a Wayland socket
+// nobody answers. The game gives up within seconds with the no-display line, and a close asked
+// for while it waits ends it at once.
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +58,16 @@ struct Ending {
   std::string errors;
 };
 
-// Starts the game on the display, asks it to close 2 s in (when asked to), and waits for its end.
-Ending runUntilItEnds(GameFolder& game, const std::string& display, Close close, bool bDroppingNetwork) {
+// The environment of a start on the X display alone.
+std::vector<std::string> onXDisplay(const std::string& display) {
+  return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + display};
+}
+
+// Starts the game, asks it to close 2 s in (when asked to), and waits for its end.
+Ending runUntilItEnds(GameFolder& game, const std::vector<std::string>& environment, Close close,
+                      bool bDroppingNetwork) {
   const std::string errorFile = (game.root / "stderr.txt").string();
-  const pid_t pid = game.start({}, 0, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + display}, errorFile,
+  const pid_t pid = game.start({}, 0, environment, errorFile,
                                [bDroppingNetwork] { return !bDroppingNetwork || enterDroppingNetwork(); });
   Ending ending;
   if (pid <= 0) return ending;
@@ -87,7 +97,7 @@ TEST(UnansweredDisplayTest, UnreachableDisplayIsGivenUpOnAndACloseEndsTheWait) {
   for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL, Close::STOP_REQUEST}) {
     SCOPED_TRACE(int(close));
     GameFolder game("qz5far");
-    const Ending ending = runUntilItEnds(game, kFarDisplay, close, true);
+    const Ending ending = runUntilItEnds(game, onXDisplay(kFarDisplay), close, true);
     if (close == Close::NONE) {
       EXPECT_EQ(ending.code, 1) << ending.errors;
       EXPECT_LT(ending.afterClose, std::chrono::seconds(15));
@@ -120,7 +130,7 @@ TEST(UnansweredDisplayTest, StoppedServerIsGivenUpOnAndASignalEndsTheWait) {
   for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
     SCOPED_TRACE(int(close));
     GameFolder game("qz5stopped");
-    const Ending ending = runUntilItEnds(game, desktop.display, close, false);
+    const Ending ending = runUntilItEnds(game, onXDisplay(desktop.display), close, false);
     EXPECT_EQ(ending.code, close == Close::NONE ? 1 : 0) << ending.errors;
     EXPECT_LT(ending.afterClose, std::chrono::seconds(close == Close::NONE ? 15 : 4));
     if (close == Close::NONE) {
@@ -130,4 +140,34 @@ TEST(UnansweredDisplayTest, StoppedServerIsGivenUpOnAndASignalEndsTheWait) {
     }
     EXPECT_TRUE(lockIsFree(game));
   }
+}
+
+// A Wayland socket whose compositor never answers (stopped, or hung): libwayland alone would wait
+// for ever. Given up on the same way, and a SIGTERM ends the wait.
+TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsTheWait) {
+  TempFolder runtime;
+  const std::string path = runtime.path() + "/wayland-q";
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+  ASSERT_EQ(listen(listening, 8), 0);
+  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
+    SCOPED_TRACE(int(close));
+    GameFolder game("qz5silent");
+    const Ending ending = runUntilItEnds(
+        game, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-q", "XDG_RUNTIME_DIR=" + runtime.path()}, close,
+        false);
+    EXPECT_EQ(ending.code, close == Close::NONE ? 1 : 0) << ending.errors;
+    EXPECT_LT(ending.afterClose, std::chrono::seconds(close == Close::NONE ? 15 : 4));
+    if (close == Close::NONE) {
+      EXPECT_NE(ending.errors.find("WAYLAND_DISPLAY=wayland-q; wayland: the Wayland compositor did not answer"),
+                std::string::npos)
+          << ending.errors;
+    }
+    EXPECT_TRUE(lockIsFree(game));
+  }
+  close(listening);
 }

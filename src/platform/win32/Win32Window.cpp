@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
-#include "platform/win32/Win32Time.h"
+#include "platform/win32/DisplayProbe.h"
 #include "platform/win32/StandardErrorHold.h"
+#include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
-#include "platform/win32/XDisplayProbe.h"
 
 struct Win32Window {
   std::string className;
@@ -278,28 +278,39 @@ void watchTheDisplay() {
   dlclose(library);  // SDL keeps libX11 loaded while its video runs
 }
 
-// How long an X server may take to answer before the start gives up on it.
-constexpr std::chrono::seconds kXAnswerLimit{8};
+// How long a display server may take to answer before the start gives up on it.
+constexpr std::chrono::seconds kAnswerLimit{8};
 
-// Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try): one that
-// does not answer holds Xlib's connect for minutes, deaf to a close signal.
+// What the probe's answer means for the start ("" when the server's library may connect): a
+// server that does not answer holds its library's connect for minutes or for ever, deaf to a close
+// signal.
+std::string unansweredProblem(DisplayProbe::Answer answer, const std::string& server, const char* why) {
+  if (answer == DisplayProbe::Answer::STOPPED) return "a close was asked for while the display was awaited";
+  if (answer != DisplayProbe::Answer::SILENT) return "";
+  return server + " did not answer within " + std::to_string(kAnswerLimit.count()) + " seconds (" + why + ")";
+}
+
+bool isCloseAsked() { return closeRequested.load(); }
+
+// Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try).
 std::string xServerProblem() {
   const char* display = getenv("DISPLAY");
-  const XDisplayProbe::Answer answer = XDisplayProbe::ask(display ? display : "", kXAnswerLimit,
-                                                          [] { return closeRequested.load(); });
-  if (answer == XDisplayProbe::Answer::STOPPED) return "a close was asked for while the X server was asked";
-  if (answer != XDisplayProbe::Answer::SILENT) return "";
-  return "the X server did not answer within " + std::to_string(kXAnswerLimit.count()) +
-         " seconds (a firewall may drop its packets, or it runs on a machine that is off)";
+  return unansweredProblem(DisplayProbe::ask(display ? display : "", kAnswerLimit, isCloseAsked), "the X server",
+                           "a firewall may drop its packets, it runs on a machine that is off, or it is stopped");
 }
 
 // Why a Wayland display cannot be used before libwayland connects ("" when it may try): without
-// XDG_RUNTIME_DIR a socket name names no socket.
+// XDG_RUNTIME_DIR a socket name names no socket, and a compositor that is stopped never answers.
 std::string waylandProblem() {
-  const char* socket = getenv("WAYLAND_DISPLAY");
+  if (getenv("WAYLAND_SOCKET")) return "";  // a connection handed over by the parent
+  const char* value = getenv("WAYLAND_DISPLAY");
+  const std::string socket = value && *value ? value : "wayland-0";
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (getenv("WAYLAND_SOCKET") || (socket && socket[0] == '/') || (runtime && runtime[0] == '/')) return "";
-  return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
+  if (socket[0] != '/' && (!runtime || runtime[0] != '/'))
+    return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
+  const std::string path = socket[0] == '/' ? socket : std::string(runtime) + "/" + socket;
+  return unansweredProblem(DisplayProbe::askWayland(path, kAnswerLimit, isCloseAsked), "the Wayland compositor",
+                           "it may be stopped");
 }
 
 // Why SDL should not try the driver ("" when it may).

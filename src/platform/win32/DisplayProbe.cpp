@@ -1,4 +1,4 @@
-#include "platform/win32/XDisplayProbe.h"
+#include "platform/win32/DisplayProbe.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,14 +20,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Answer = XDisplayProbe::Answer;
+using Answer = DisplayProbe::Answer;
 
 constexpr int kFirstTcpPort = 6000;
 constexpr auto kSlice = std::chrono::milliseconds(50);
 
 // The connection setup of protocol 11.0, little-endian, without authorization: any server
 // answers it, if only to refuse it.
-constexpr unsigned char kSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char kXSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// wl_display.sync (object 1, request 0, 12 bytes) for a new callback object 2, in the machine's
+// byte order: the compositor answers with the callback's done event.
+constexpr uint32_t kWaylandSync[3] = {1, 12u << 16, 2};
 
 struct Wait {
   Clock::time_point deadline;
@@ -56,9 +60,9 @@ public:
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
-  // The connection made and the setup sent, then a reply waited for. UNKNOWN when the connection
-  // failed at once (nothing listens there).
-  Answer talk(const sockaddr* address, socklen_t length, const Wait& wait) {
+  // The connection made and the request sent, then a reply waited for. UNKNOWN when the
+  // connection failed at once (nothing listens there).
+  Answer talk(const sockaddr* address, socklen_t length, const void* request, size_t size, const Wait& wait) {
     if (fd < 0) return Answer::UNKNOWN;
     // A local server whose backlog is full (it takes no connections) makes a connect wait.
     int failure = 0;
@@ -75,7 +79,7 @@ public:
       socklen_t size = sizeof(error);
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return Answer::UNKNOWN;
     }
-    if (::send(fd, kSetup, sizeof(kSetup), MSG_NOSIGNAL) != ssize_t(sizeof(kSetup))) return Answer::ANSWERED;
+    if (::send(fd, request, size, MSG_NOSIGNAL) != ssize_t(size)) return Answer::ANSWERED;
     const int events = waitFor(fd, POLLIN, wait);
     return events > 0 ? Answer::ANSWERED : events < 0 ? Answer::STOPPED : Answer::SILENT;
   }
@@ -85,7 +89,7 @@ private:
 };
 
 // Linux's abstract socket first, then the socket file, as Xlib tries them.
-Answer askLocal(const XDisplayProbe::Address& address, const Wait& wait) {
+Answer askLocal(const DisplayProbe::Address& address, const Wait& wait) {
   if (!address.protocol.empty() && address.protocol != "unix") return Answer::UNKNOWN;
   const std::string path = "/tmp/.X11-unix/X" + std::to_string(address.display);
   for (bool bAbstract : {true, false}) {
@@ -95,7 +99,7 @@ Answer askLocal(const XDisplayProbe::Address& address, const Wait& wait) {
     std::memcpy(name.sun_path + offset, path.data(), path.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (bAbstract ? 0 : 1));
     Socket socket(AF_UNIX);
-    const Answer answer = socket.talk(reinterpret_cast<const sockaddr*>(&name), length, wait);
+    const Answer answer = socket.talk(reinterpret_cast<const sockaddr*>(&name), length, kXSetup, sizeof(kXSetup), wait);
     if (answer != Answer::UNKNOWN) return answer;
   }
   return Answer::UNKNOWN;
@@ -105,7 +109,7 @@ Answer askLocal(const XDisplayProbe::Address& address, const Wait& wait) {
 // holds the lookup as long as the resolver's own time-outs, which the wait does not.
 class Lookup {
 public:
-  explicit Lookup(const XDisplayProbe::Address& address) : state(std::make_shared<State>()) {
+  explicit Lookup(const DisplayProbe::Address& address) : state(std::make_shared<State>()) {
     addrinfo hints{};
     hints.ai_family = address.protocol == "inet" ? AF_INET : address.protocol == "inet6" ? AF_INET6 : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -151,7 +155,7 @@ private:
 };
 
 // Each address of the host in turn, as Xlib tries them.
-Answer askTcp(const XDisplayProbe::Address& address, const Wait& wait) {
+Answer askTcp(const DisplayProbe::Address& address, const Wait& wait) {
   if (!address.protocol.empty() && address.protocol != "tcp" && address.protocol != "inet" &&
       address.protocol != "inet6")
     return Answer::UNKNOWN;
@@ -160,7 +164,7 @@ Answer askTcp(const XDisplayProbe::Address& address, const Wait& wait) {
   if (const Answer looked = lookup.wait(wait, list); looked != Answer::ANSWERED) return looked;
   for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
     Socket socket(entry->ai_family);
-    const Answer answer = socket.talk(entry->ai_addr, entry->ai_addrlen, wait);
+    const Answer answer = socket.talk(entry->ai_addr, entry->ai_addrlen, kXSetup, sizeof(kXSetup), wait);
     if (answer != Answer::UNKNOWN) return answer;
   }
   return Answer::UNKNOWN;
@@ -168,7 +172,7 @@ Answer askTcp(const XDisplayProbe::Address& address, const Wait& wait) {
 
 }  // namespace
 
-std::optional<XDisplayProbe::Address> XDisplayProbe::parse(const std::string& display) {
+std::optional<DisplayProbe::Address> DisplayProbe::parse(const std::string& display) {
   Address address;
   std::string rest = display;
   if (const size_t slash = rest.rfind('/'); slash != std::string::npos) {
@@ -195,10 +199,21 @@ std::optional<XDisplayProbe::Address> XDisplayProbe::parse(const std::string& di
   return address;
 }
 
-XDisplayProbe::Answer XDisplayProbe::ask(const std::string& display, std::chrono::milliseconds limit,
+DisplayProbe::Answer DisplayProbe::ask(const std::string& display, std::chrono::milliseconds limit,
                                          const std::function<bool()>& stop) {
   const std::optional<Address> address = parse(display);
   if (!address) return Answer::UNKNOWN;
   const Wait wait{Clock::now() + limit, stop};
   return address->local() ? askLocal(*address, wait) : askTcp(*address, wait);
+}
+
+DisplayProbe::Answer DisplayProbe::askWayland(const std::string& socketPath, std::chrono::milliseconds limit,
+                                              const std::function<bool()>& stop) {
+  sockaddr_un name{};
+  if (socketPath.empty() || socketPath.size() >= sizeof(name.sun_path)) return Answer::UNKNOWN;
+  name.sun_family = AF_UNIX;
+  std::memcpy(name.sun_path, socketPath.data(), socketPath.size());
+  const Wait wait{Clock::now() + limit, stop};
+  Socket socket(AF_UNIX);
+  return socket.talk(reinterpret_cast<const sockaddr*>(&name), sizeof(name), kWaylandSync, sizeof(kWaylandSync), wait);
 }

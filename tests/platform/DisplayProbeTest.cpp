@@ -1,4 +1,4 @@
-#include "platform/win32/XDisplayProbe.h"
+#include "platform/win32/DisplayProbe.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,27 +12,38 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/TestEngine.h"
+
 namespace {
 
-using Answer = XDisplayProbe::Answer;
+using Answer = DisplayProbe::Answer;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+enum class Kind { TCP, LOCAL, WAYLAND };
+
 // A listening socket for an X display number of its own, on TCP (127.0.0.1, port 6000 + number)
-// or on the local abstract socket; it takes connections and, when told to, answers each with a
-// byte as a server's setup reply would begin.
+// or on the local abstract socket, or a Wayland socket in a folder of its own. It takes
+// connections and, when told to, answers each that sends the request its kind of server expects
+// (an X connection setup, a Wayland sync) with a few bytes as the server's reply would begin.
 class FakeServer {
 public:
-  FakeServer(bool bTcp, bool bAnswers) {
-    for (display = 700; display < 1400 && fd < 0; ++display) {
-      fd = bTcp ? listenTcp(display) : listenLocal(display);
-      if (fd >= 0) break;
+  FakeServer(Kind kind, bool bAnswers) : kind(kind) {
+    if (kind == Kind::WAYLAND) {
+      fd = listenAt(wayland(), false);
+    } else {
+      for (display = 700; display < 1400 && fd < 0; ++display) {
+        fd = kind == Kind::TCP ? listenTcp(display) : listenLocal(display);
+        if (fd >= 0) break;
+      }
     }
     if (bAnswers && fd >= 0) answering = std::thread([this] { answerEach(); });
   }
@@ -41,6 +52,15 @@ public:
     bDone = true;
     if (answering.joinable()) answering.join();
     if (fd >= 0) close(fd);
+  }
+  // What the probe is given: a DISPLAY address, or the Wayland socket's path.
+  std::string address() const {
+    if (kind == Kind::WAYLAND) return wayland();
+    return (kind == Kind::TCP ? "127.0.0.1:" : ":") + std::to_string(display);
+  }
+  Answer ask(milliseconds limit, const std::function<bool()>& stop = {}) const {
+    return kind == Kind::WAYLAND ? DisplayProbe::askWayland(address(), limit, stop)
+                                 : DisplayProbe::ask(address(), limit, stop);
   }
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
@@ -88,15 +108,24 @@ private:
   // Only the abstract name: the socket file of a real server is never touched.
   static int listenLocal(int number) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (std::filesystem::exists(path)) return -1;
+    return std::filesystem::exists(path) ? -1 : listenAt(path, true);
+  }
+  static int listenAt(const std::string& path, bool bAbstract) {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    const size_t offset = bAbstract ? 1 : 0;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
     if (bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(s, 8) == 0) return s;
     close(s);
     return -1;
+  }
+  std::string wayland() const { return folder.path() + "/wayland-test"; }
+  bool expected(const uint32_t (&request)[3]) const {
+    if (kind == Kind::WAYLAND) return request[0] == 1 && request[1] == 12u << 16 && request[2] == 2;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(request);
+    return bytes[0] == 'l' && bytes[2] == 11 && bytes[3] == 0;
   }
   void answerEach() {
     while (!bDone) {
@@ -104,13 +133,14 @@ private:
       if (poll(&entry, 1, 20) <= 0) continue;
       const int client = accept(fd, nullptr, nullptr);
       if (client < 0) continue;
-      char setup[12];
-      if (recv(client, setup, sizeof(setup), MSG_WAITALL) == ssize_t(sizeof(setup)) && setup[0] == 'l' &&
-          setup[2] == 11)
-        send(client, "\1", 1, MSG_NOSIGNAL);
+      uint32_t request[3] = {};
+      if (recv(client, request, sizeof(request), MSG_WAITALL) == ssize_t(sizeof(request)) && expected(request))
+        send(client, "\1\0\0\0", 4, MSG_NOSIGNAL);
       close(client);
     }
   }
+  Kind kind;
+  TempFolder folder;
   std::atomic<bool> bDone{false};
   std::thread answering;
   std::vector<int> waiting;
@@ -118,7 +148,7 @@ private:
 
 }  // namespace
 
-TEST(XDisplayProbeTest, ReadsTheDisplayFormsXlibReads) {
+TEST(DisplayProbeTest, ReadsTheDisplayFormsXlibReads) {
   struct Case {
     const char* display;
     bool bRead;
@@ -149,7 +179,7 @@ TEST(XDisplayProbeTest, ReadsTheDisplayFormsXlibReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
-    const auto address = XDisplayProbe::parse(c.display);
+    const auto address = DisplayProbe::parse(c.display);
     ASSERT_EQ(address.has_value(), c.bRead);
     if (!address) continue;
     EXPECT_EQ(address->protocol, c.protocol);
@@ -160,43 +190,42 @@ TEST(XDisplayProbeTest, ReadsTheDisplayFormsXlibReads) {
 }
 
 // A server that answers, one that takes the connection and stays silent, and an address where
-// nothing listens, on TCP and on the local socket.
-TEST(XDisplayProbeTest, TellsAnAnsweringServerFromASilentOneAndFromNone) {
-  for (bool bTcp : {true, false}) {
-    SCOPED_TRACE(bTcp ? "TCP" : "local socket");
-    const std::string host = bTcp ? "127.0.0.1" : "";
-    FakeServer answering(bTcp, true);
+// nothing listens: X on TCP and on the local socket, and Wayland.
+TEST(DisplayProbeTest, TellsAnAnsweringServerFromASilentOneAndFromNone) {
+  for (Kind kind : {Kind::TCP, Kind::LOCAL, Kind::WAYLAND}) {
+    SCOPED_TRACE(int(kind));
+    FakeServer answering(kind, true);
     ASSERT_GE(answering.fd, 0);
-    EXPECT_EQ(XDisplayProbe::ask(host + ":" + std::to_string(answering.display), milliseconds(20000), {}),
-              Answer::ANSWERED);
+    EXPECT_EQ(answering.ask(milliseconds(20000)), Answer::ANSWERED);
 
-    FakeServer silent(bTcp, false);
+    FakeServer silent(kind, false);
     ASSERT_GE(silent.fd, 0);
     const auto started = Clock::now();
-    EXPECT_EQ(XDisplayProbe::ask(host + ":" + std::to_string(silent.display), milliseconds(300), {}), Answer::SILENT);
+    EXPECT_EQ(silent.ask(milliseconds(300)), Answer::SILENT);
     EXPECT_GE(Clock::now() - started, milliseconds(300)) << "waited for the whole time";
 
-    const int gone = silent.display;
     silent.stopListening();
-    EXPECT_EQ(XDisplayProbe::ask(host + ":" + std::to_string(gone), milliseconds(20000), {}), Answer::UNKNOWN);
+    EXPECT_EQ(silent.ask(milliseconds(20000)), Answer::UNKNOWN);
   }
 }
 
-TEST(XDisplayProbeTest, StopConditionEndsTheWait) {
-  FakeServer silent(true, false);
-  ASSERT_GE(silent.fd, 0);
-  const auto started = Clock::now();
-  const auto stop = [&] { return Clock::now() - started > milliseconds(200); };
-  EXPECT_EQ(XDisplayProbe::ask("127.0.0.1:" + std::to_string(silent.display), milliseconds(60000), stop),
-            Answer::STOPPED);
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << "not the whole minute";
+TEST(DisplayProbeTest, StopConditionEndsTheWait) {
+  for (Kind kind : {Kind::TCP, Kind::WAYLAND}) {
+    SCOPED_TRACE(int(kind));
+    FakeServer silent(kind, false);
+    ASSERT_GE(silent.fd, 0);
+    const auto started = Clock::now();
+    EXPECT_EQ(silent.ask(milliseconds(60000), [&] { return Clock::now() - started > milliseconds(200); }),
+              Answer::STOPPED);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << "not the whole minute";
+  }
 }
 
 // A local server that takes no more connections (its backlog is full, as when it is stopped and
 // many clients tried): the connect waits, and the probe gives up on it.
-TEST(XDisplayProbeTest, LocalServerThatTakesNoMoreConnectionsIsSilent) {
-  FakeServer stuck(false, false);
+TEST(DisplayProbeTest, LocalServerThatTakesNoMoreConnectionsIsSilent) {
+  FakeServer stuck(Kind::LOCAL, false);
   ASSERT_GE(stuck.fd, 0);
   ASSERT_TRUE(stuck.fillBacklog());
-  EXPECT_EQ(XDisplayProbe::ask(":" + std::to_string(stuck.display), milliseconds(300), {}), Answer::SILENT);
+  EXPECT_EQ(stuck.ask(milliseconds(300)), Answer::SILENT);
 }
