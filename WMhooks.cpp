@@ -210,6 +210,7 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   newDataFolders = DataFolder::lookWithoutMaking().missingFolders();
   const DataFolder dataFolder = DataFolder::find();
   if (!dataFolder.found()) return refuseWithoutDataFolder(dataFolder);
+  if (!newDataFolders.empty() && newDataFolders.front() + "/" != dataFolder.folder()) newDataFolders.clear();
   dataFolderNote = dataFolder.passedOverNote();
   if (!dataFolderNote.empty()) std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), dataFolderNote.c_str());
   if (isAnotherInstanceRunning()) {

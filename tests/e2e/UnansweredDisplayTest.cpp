@@ -13,8 +13,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,32 +145,64 @@ TEST(UnansweredDisplayTest, StoppedServerIsGivenUpOnAndASignalEndsTheWait) {
   }
 }
 
+// A listening socket that never takes a connection: a server that is stopped. At a path, or
+// (abstract) under a name only Linux's abstract namespace holds.
+class SilentSocket {
+public:
+  SilentSocket(const std::string& name, bool bAbstract) : fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = bAbstract ? 1 : 0;
+    if (name.size() + offset >= sizeof(address.sun_path)) return;
+    std::memcpy(address.sun_path + offset, name.data(), name.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size());
+    bListening = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0;
+  }
+  ~SilentSocket() { close(fd); }
+  SilentSocket(const SilentSocket&) = delete;
+  SilentSocket& operator=(const SilentSocket&) = delete;
+  int fd;
+  bool bListening = false;
+};
+
 // A Wayland socket whose compositor never answers (stopped, or hung): libwayland alone would wait
-// for ever. Given up on the same way, and a SIGTERM ends the wait.
+// for ever. Given up on the same way, and a SIGTERM ends the wait. With an X server that does not
+// answer either, both together are given up on within the time.
 TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsTheWait) {
   TempFolder runtime;
-  const std::string path = runtime.path() + "/wayland-q";
-  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof(address.sun_path));
-  std::memcpy(address.sun_path, path.data(), path.size());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
-  ASSERT_EQ(listen(listening, 8), 0);
-  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
-    SCOPED_TRACE(int(close));
+  SilentSocket compositor(runtime.path() + "/wayland-q", false);
+  ASSERT_TRUE(compositor.bListening) << std::strerror(errno);
+  // A display number no X server on the machine has.
+  std::optional<SilentSocket> xServer;
+  int number = 949;
+  while (!(xServer && xServer->bListening) && ++number < 1950) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (!std::filesystem::exists(name)) xServer.emplace(name, true);
+  }
+  ASSERT_TRUE(xServer && xServer->bListening);
+  const std::vector<std::string> wayland = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY=wayland-q",
+                                            "XDG_RUNTIME_DIR=" + runtime.path()};
+  struct Case {
+    const char* what;
+    std::string display;
+    Close close;
+    std::string said;
+  } cases[] = {
+      {"Wayland", "", Close::NONE, "WAYLAND_DISPLAY=wayland-q; wayland: the Wayland compositor did not answer within 8 s"},
+      {"Wayland, SIGTERM", "", Close::SIGTERM_SIGNAL, ""},
+      {"Wayland and X", ":" + std::to_string(number), Close::NONE,
+       "wayland: the Wayland compositor did not answer within 8 s (it may be stopped); x11: the X server did not answer "
+       "within 1 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     GameFolder game("qz5silent");
-    const Ending ending = runUntilItEnds(
-        game, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-q", "XDG_RUNTIME_DIR=" + runtime.path()}, close,
-        false);
-    EXPECT_EQ(ending.code, close == Close::NONE ? 1 : 0) << ending.errors;
-    EXPECT_LT(ending.afterClose, std::chrono::seconds(close == Close::NONE ? 15 : 4));
-    if (close == Close::NONE) {
-      EXPECT_NE(ending.errors.find("WAYLAND_DISPLAY=wayland-q; wayland: the Wayland compositor did not answer"),
-                std::string::npos)
-          << ending.errors;
-    }
+    std::vector<std::string> environment = wayland;
+    environment.push_back(c.display.empty() ? "DISPLAY" : "DISPLAY=" + c.display);
+    const Ending ending = runUntilItEnds(game, environment, c.close, false);
+    EXPECT_EQ(ending.code, c.close == Close::NONE ? 1 : 0) << ending.errors;
+    EXPECT_LT(ending.afterClose, std::chrono::seconds(c.close == Close::NONE ? 15 : 4));
+    EXPECT_NE(ending.errors.find(c.said), std::string::npos) << ending.errors;
     EXPECT_TRUE(lockIsFree(game));
   }
-  close(listening);
 }

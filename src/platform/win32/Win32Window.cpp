@@ -278,30 +278,40 @@ void watchTheDisplay() {
   dlclose(library);  // SDL keeps libX11 loaded while its video runs
 }
 
-// How long a display server may take to answer before the start gives up on it.
+// How long the display servers a start asks may take to answer, together, before it gives up on
+// them; each is given at least kLeastAnswerTime.
 constexpr std::chrono::seconds kAnswerLimit{8};
+constexpr std::chrono::milliseconds kLeastAnswerTime{1000};
+using Deadline = std::chrono::steady_clock::time_point;
+
+std::chrono::milliseconds timeLeft(Deadline deadline) {
+  using namespace std::chrono;
+  return std::max(kLeastAnswerTime, duration_cast<milliseconds>(deadline - steady_clock::now()));
+}
 
 // What the probe's answer means for the start ("" when the server's library may connect): a
 // server that does not answer holds its library's connect for minutes or for ever, deaf to a close
 // signal.
-std::string unansweredProblem(DisplayProbe::Answer answer, const std::string& server, const char* why) {
+std::string unansweredProblem(DisplayProbe::Answer answer, std::chrono::milliseconds limit, const std::string& server,
+                              const char* why) {
   if (answer == DisplayProbe::Answer::STOPPED) return "a close was asked for while the display was awaited";
   if (answer != DisplayProbe::Answer::SILENT) return "";
-  return server + " did not answer within " + std::to_string(kAnswerLimit.count()) + " seconds (" + why + ")";
+  return server + " did not answer within " + std::to_string((limit.count() + 500) / 1000) + " s (" + why + ")";
 }
 
 bool isCloseAsked() { return closeRequested.load(); }
 
 // Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try).
-std::string xServerProblem() {
+std::string xServerProblem(Deadline deadline) {
   const char* display = getenv("DISPLAY");
-  return unansweredProblem(DisplayProbe::ask(display ? display : "", kAnswerLimit, isCloseAsked), "the X server",
+  const std::chrono::milliseconds limit = timeLeft(deadline);
+  return unansweredProblem(DisplayProbe::ask(display ? display : "", limit, isCloseAsked), limit, "the X server",
                            "a firewall may drop its packets, it runs on a machine that is off, or it is stopped");
 }
 
 // Why a Wayland display cannot be used before libwayland connects ("" when it may try): without
 // XDG_RUNTIME_DIR a socket name names no socket, and a compositor that is stopped never answers.
-std::string waylandProblem() {
+std::string waylandProblem(Deadline deadline) {
   if (getenv("WAYLAND_SOCKET")) return "";  // a connection handed over by the parent
   const char* value = getenv("WAYLAND_DISPLAY");
   const std::string socket = value && *value ? value : "wayland-0";
@@ -309,21 +319,23 @@ std::string waylandProblem() {
   if (socket[0] != '/' && (!runtime || runtime[0] != '/'))
     return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
   const std::string path = socket[0] == '/' ? socket : std::string(runtime) + "/" + socket;
-  return unansweredProblem(DisplayProbe::askWayland(path, kAnswerLimit, isCloseAsked), "the Wayland compositor",
+  const std::chrono::milliseconds limit = timeLeft(deadline);
+  return unansweredProblem(DisplayProbe::askWayland(path, limit, isCloseAsked), limit, "the Wayland compositor",
                            "it may be stopped");
 }
 
 // Why SDL should not try the driver ("" when it may).
-std::string problemBeforeStart(const char* driver) {
-  if (!strcasecmp(driver, "x11")) return xServerProblem();
-  if (!strcasecmp(driver, "wayland")) return waylandProblem();
+std::string problemBeforeStart(const char* driver, Deadline deadline) {
+  if (!driver) return "";
+  if (!strcasecmp(driver, "x11")) return xServerProblem(deadline);
+  if (!strcasecmp(driver, "wayland")) return waylandProblem(deadline);
   return "";
 }
 
 // SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null; else why not.
-std::string startVideo(const char* driver) {
+std::string startVideo(const char* driver, Deadline deadline) {
   const char* asked = driver ? driver : getenv("SDL_VIDEODRIVER");
-  if (std::string problem = problemBeforeStart(asked); !problem.empty()) return problem;
+  if (std::string problem = problemBeforeStart(asked, deadline); !problem.empty()) return problem;
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -334,9 +346,10 @@ std::string startVideo(const char* driver) {
 // never a headless one nobody asked for. On failure displayFailure says what was tried.
 bool startVideoOnADisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const Deadline deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   const char* asked = getenv("SDL_VIDEODRIVER");
   if (asked && *asked) {
-    const std::string problem = startVideo(nullptr);
+    const std::string problem = startVideo(nullptr, deadline);
     if (problem.empty()) return true;
     displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + problem + "; " +
                      displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
@@ -346,7 +359,7 @@ bool startVideoOnADisplay() {
   for (auto [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
     const char* value = getenv(variable);
     if (!value || !*value) continue;
-    const std::string problem = startVideo(driver);
+    const std::string problem = startVideo(driver, deadline);
     if (problem.empty()) return true;
     tried += std::string("; ") + driver + ": " + problem;
   }
