@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/TestEngine.h"
 
@@ -326,12 +327,13 @@ TEST_F(DataFolderTest, LookingWithoutMakingFindsWhatAStartWouldTakeAndMakesNothi
     std::string value;
     std::string folder;  // "" when none is found
     std::string said;    // in whereLooked
+    size_t missing;      // folders a start makes (the cases before it made theirs)
   } cases[] = {
-      {"a new home", "HOME", root / "home", dataFolderUnder(root / "home/.local/share"), "usable"},
-      {"an unusable home", "HOME", root / "file", databaseFolder, "is not a folder"},
-      {"U3_APP_DATA_PATH", "U3_APP_DATA_PATH", root / "u3", root / "u3/3.72/", "usable"},
-      {"U3_APP_DATA_PATH that is missing", "U3_APP_DATA_PATH", root / "missing", "", "does not exist"},
-      {"a file in the way", "XDG_DATA_HOME", root / "made", databaseFolder, "cannot be made (Not a directory)"},
+      {"a new home", "HOME", root / "home", dataFolderUnder(root / "home/.local/share"), "usable", 5},
+      {"an unusable home", "HOME", root / "file", databaseFolder, "is not a folder", 5},
+      {"U3_APP_DATA_PATH", "U3_APP_DATA_PATH", root / "u3", root / "u3/3.72/", "usable", 1},
+      {"U3_APP_DATA_PATH that is missing", "U3_APP_DATA_PATH", root / "missing", "", "does not exist", 0},
+      {"a file in the way", "XDG_DATA_HOME", root / "made", databaseFolder, "cannot be made (Not a directory)", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,7 +344,11 @@ TEST_F(DataFolderTest, LookingWithoutMakingFindsWhatAStartWouldTakeAndMakesNothi
     EXPECT_NE(looked.whereLooked().find(c.said), std::string::npos) << looked.whereLooked();
     EXPECT_EQ(looked.found(), !c.folder.empty()) << looked.whereLooked();
     EXPECT_EQ(looked.found() ? looked.folder() : "", c.folder);
+    const std::vector<std::string> missing = looked.missingFolders();
+    EXPECT_EQ(missing.size(), c.missing);
+    EXPECT_EQ(missing.empty() ? c.folder : missing.front() + "/", c.folder) << "deepest first";
     const DataFolder found = DataFolder::find();
     EXPECT_EQ(found.found() ? found.folder() : "", c.folder) << "a start takes the same place";
+    for (const std::string& folder : missing) EXPECT_TRUE(fs::is_directory(folder)) << folder << " made by the start";
   }
 }
