@@ -39,7 +39,7 @@ bool enterDroppingNetwork() {
   return unshare(CLONE_NEWNET) == 0 &&
          std::system("ip link set lo up && ip link add qz5far type veth peer name qz5end && "
                      "ip addr add 10.9.0.1/24 dev qz5far && ip link set qz5far up && ip link set qz5end up && "
-                     "ip route add default dev qz5far && iptables -A OUTPUT -d 198.51.100.7 -j DROP") == 0;
+                     "ip route add default dev qz5far && iptables -w 30 -A OUTPUT -d 198.51.100.7 -j DROP") == 0;
 }
 
 // "" when a child can enter such a namespace, else why not.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -64,27 +65,32 @@ public:
   // connection failed at once (nothing listens there).
   Answer talk(const sockaddr* address, socklen_t length, const void* request, size_t size, const Wait& wait) {
     if (fd < 0) return Answer::UNKNOWN;
-    // A local server whose backlog is full (it takes no connections) makes a connect wait.
-    int failure = 0;
-    while ((failure = ::connect(fd, address, length) == 0 ? 0 : errno) == EAGAIN) {
-      if (wait.stop && wait.stop()) return Answer::STOPPED;
-      if (wait.over()) return Answer::SILENT;
-      std::this_thread::sleep_for(kSlice);
-    }
-    if (failure != 0 && failure != EINPROGRESS) return Answer::UNKNOWN;
-    if (failure == EINPROGRESS) {
-      const int events = waitFor(fd, POLLOUT, wait);
-      if (events <= 0) return events < 0 ? Answer::STOPPED : Answer::SILENT;
-      int error = 0;
-      socklen_t size = sizeof(error);
-      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return Answer::UNKNOWN;
-    }
+    if (const std::optional<Answer> ended = connectWithin(address, length, wait)) return *ended;
     if (::send(fd, request, size, MSG_NOSIGNAL) != ssize_t(size)) return Answer::ANSWERED;
     const int events = waitFor(fd, POLLIN, wait);
     return events > 0 ? Answer::ANSWERED : events < 0 ? Answer::STOPPED : Answer::SILENT;
   }
 
 private:
+  // Nothing when the connection is made in time, else how the probe ends.
+  std::optional<Answer> connectWithin(const sockaddr* address, socklen_t length, const Wait& wait) {
+    int failure = 0;
+    // A local server whose backlog is full (it takes no connections) makes a connect wait.
+    while ((failure = ::connect(fd, address, length) == 0 ? 0 : errno) == EAGAIN) {
+      if (wait.stop && wait.stop()) return Answer::STOPPED;
+      if (wait.over()) return Answer::SILENT;
+      std::this_thread::sleep_for(kSlice);
+    }
+    if (failure == 0) return std::nullopt;
+    if (failure != EINPROGRESS) return Answer::UNKNOWN;
+    const int events = waitFor(fd, POLLOUT, wait);
+    if (events <= 0) return events < 0 ? Answer::STOPPED : Answer::SILENT;
+    int error = 0;
+    socklen_t errorSize = sizeof(error);
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error != 0) return Answer::UNKNOWN;
+    return std::nullopt;
+  }
+
   int fd;
 };
 
