@@ -1,6 +1,7 @@
 // Program entry: the main window, its window procedure and the message loop that runs one
 // engine frame whenever no message waits.
 #include <cxxabi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,9 +50,11 @@ InstanceLock instanceLock;
 std::string dataFolderNote;
 // The close has begun deleting the application: its records save themselves as they go.
 bool bClosing = false;
+// The data folder and its parents that this start made, deepest first (none when they were there).
+std::vector<std::string> newDataFolders;
 
-// The lock file that marks this user's running copy.
-std::string instanceLockPath() { return getAppDataPath(true) + "QZ5.lock"; }
+// The lock file that marks this user's running copy, in its data folder (ending in "/").
+std::string instanceLockPath(const std::string& dataFolder) { return dataFolder + "QZ5.lock"; }
 }  // namespace
 
 namespace WMhooks {
@@ -68,7 +71,7 @@ void onDisplayError(const char* problem);
 // Another copy of this user's holds the lock in the data folder. A lock file that cannot be used
 // is reported here and, once the log exists, in the log.
 bool isAnotherInstanceRunning() {
-  const InstanceLock::Result result = instanceLock.acquire(instanceLockPath());
+  const InstanceLock::Result result = instanceLock.acquire(instanceLockPath(getAppDataPath(true)));
   if (!instanceLock.problem().empty())
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), instanceLock.problem().c_str());
   return result == InstanceLock::Result::HELD_ELSEWHERE;
@@ -107,6 +110,17 @@ int refuseWithoutDataFolder(const DataFolder& dataFolder) {
     mainWindow = nullptr;
   }
   return 1;
+}
+
+// A start that showed nothing leaves no data folder it made: the lock file goes while it is still
+// held (a start that opened it meanwhile is refused, a later one makes a new one), then the
+// folders, deepest first, each only when empty.
+void removeNewDataFolder() {
+  if (newDataFolders.empty()) return;
+  std::remove(instanceLockPath(newDataFolders.front() + "/").c_str());
+  instanceLock.release();
+  for (const std::string& folder : newDataFolders)
+    if (rmdir(folder.c_str()) != 0) break;
 }
 
 // The player's ship, the first 64 x 64 frame of its sprite sheet in the data archive.
@@ -186,13 +200,18 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   hInstanceGlobal = instance;
   programFileName = argc > 0 ? extractFileName(argv[0]) : "";
   for (int i = 1; i < argc; ++i) commandLineArgs.push_back(argv[i]);
-  const DataFolder dataFolder = DataFolder::find();
   if (hasCommandLineSwitch("-U3stop")) {
-    const StopReport report = stopRunningCopy(dataFolder.found() ? instanceLockPath() : "", dataFolder.whereLooked());
+    // Only a running copy is looked for: a user who never played gets no data folder.
+    const DataFolder dataFolder = DataFolder::lookWithoutMaking();
+    const std::string lockPath = dataFolder.found() ? instanceLockPath(dataFolder.folder()) : "";
+    const StopReport report = stopRunningCopy(lockPath, dataFolder.whereLooked());
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), report.message.c_str());
     return report.exitCode;
   }
+  newDataFolders = DataFolder::lookWithoutMaking().missingFolders();
+  const DataFolder dataFolder = DataFolder::find();
   if (!dataFolder.found()) return refuseWithoutDataFolder(dataFolder);
+  if (!newDataFolders.empty() && newDataFolders.front() + "/" != dataFolder.folder()) newDataFolders.clear();
   dataFolderNote = dataFolder.passedOverNote();
   if (!dataFolderNote.empty()) std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), dataFolderNote.c_str());
   if (isAnotherInstanceRunning()) {
@@ -203,6 +222,8 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   stopAtTestStep("window");
   if (isCloseRequestPending()) return 0;  // nothing made yet, nothing to save
   if (!registerAndCreateWindow()) {
+    removeNewDataFolder();
+    if (isCloseRequestPending()) return 0;  // asked to close while the display was awaited
     std::fprintf(stderr, "%s: cannot start: %s\n", programFileName.c_str(), displayProblem().c_str());
     return 1;
   }
@@ -341,6 +362,7 @@ void WMhooks::onDisplayLost() {
 void WMhooks::onDisplayError(const char* problem) {
   std::fprintf(stderr, "%s: cannot go on: %s\n", programFileName.c_str(), problem);
   qovLog("WMhooks::onDisplayError", "ERROR: %s", problem);
+  if (!qov && !bClosing) removeNewDataFolder();  // refused before the engine: nothing was made
   saveWithoutTheDisplay();
 }
 

@@ -72,11 +72,13 @@ endfunction()
 set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
+  src/platform/win32/DisplayProbe.cpp
   tests/e2e/LobbyHostileTest.cpp
   tests/e2e/LobbyWebCrowdTest.cpp
   tests/e2e/NetHostileTest.cpp
   tests/e2e/NetLanTest.cpp
   tests/e2e/NetRelayTest.cpp
+  tests/e2e/UnansweredDisplayTest.cpp
   tests/online/CareerUploadSaveTest.cpp
   tests/online/ContextCareerUploadTest.cpp
   tests/online/ContextCrashReportTest.cpp
@@ -84,6 +86,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextNetTestTest.cpp
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
+  tests/platform/DisplayProbeTest.cpp
   tests/tools/LobbyHttpServerTest.cpp
   tests/tools/MasterServerSocketTest.cpp
   tools/lobby/LobbyHttpServer.cpp

@@ -80,29 +80,45 @@ std::string about(const std::string& path, const std::string& named, const std::
   return path == named ? predicate : "has '" + path + "', which " + predicate;
 }
 
+// 0 when the path is a folder, else why not (ENOENT when nothing is there).
+int existingFolderError(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+// The folders of `path`'s levels: made, or (bMake false) looked at, missing ones counted as made.
+// "" when they can be used, else why not, said of the place that names `named`.
+std::string prepareLevels(const std::string& named, std::string path, const std::vector<std::string>& levels,
+                          bool bMake) {
+  for (const std::string& level : levels) {
+    path += level;
+    const int error = bMake ? makeFolderForUsers(path) : existingFolderError(path);
+    if (error == ENOENT && !bMake) return "";
+    if (error) return about(path, named, std::string("cannot be made (") + std::strerror(error) + ")");
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0)
+    return about(path, named, std::string("cannot be written (") + std::strerror(errno) + ")");
+  return "";
+}
+
 // Makes the data folder under `base` (the base itself too, with its parents, unless it must
 // exist already): "" when it can be used, else why not, said of the place that names `named`.
+// With bMake false nothing is made: a missing folder that would be made counts as usable.
 std::string prepare(const std::string& named, const std::string& base, const std::vector<std::string>& levels,
-                    bool bMakeBase) {
+                    bool bMakeBase, bool bMake) {
   if (base.empty() || base[0] != '/') return "is not an absolute path";
   std::error_code made;
-  if (bMakeBase) std::filesystem::create_directories(base, made);
+  if (bMakeBase && bMake) std::filesystem::create_directories(base, made);
   struct stat info {};
   if (stat(base.c_str(), &info) != 0) {
+    if (bMakeBase && !bMake && errno == ENOENT) return "";
     if (!bMakeBase && errno == ENOENT) return about(base, named, "does not exist");
     const std::string reason = made ? made.message() : std::strerror(errno);
     return about(base, named, (bMakeBase ? "cannot be made (" : "cannot be reached (") + reason + ")");
   }
   if (!S_ISDIR(info.st_mode)) return about(base, named, "is not a folder");
-  std::string path = base;
-  for (const std::string& level : levels) {
-    path += level;
-    if (const int error = makeFolderForUsers(path))
-      return about(path, named, std::string("cannot be made (") + std::strerror(error) + ")");
-  }
-  if (access(path.c_str(), W_OK | X_OK) != 0)
-    return about(path, named, std::string("cannot be written (") + std::strerror(errno) + ")");
-  return "";
+  return prepareLevels(named, base, levels, bMake);
 }
 
 // "" when every file the game keeps in `folder` (ending in "/") has a path the system takes,
@@ -118,7 +134,7 @@ std::string lengthProblem(const std::string& named, const std::string& folder) {
 // Looks at one place (`named` is the folder its subject names, `base` the folder the game's
 // folders go under) and adds it; true when it can be used.
 bool tryPlace(DataFolder& result, const std::string& subject, const std::string& named, const std::string& base,
-              std::string problem) {
+              std::string problem, bool bMake) {
   const std::vector<std::string> levels = levelsOf(result.bOverride);
   std::string folder;
   if (!base.empty() && base[0] == '/') {
@@ -127,18 +143,18 @@ bool tryPlace(DataFolder& result, const std::string& subject, const std::string&
     folder += "/";
   }
   if (problem.empty() && !folder.empty()) problem = lengthProblem(named, folder);
-  if (problem.empty()) problem = prepare(named, base, levels, !result.bOverride);
+  if (problem.empty()) problem = prepare(named, base, levels, !result.bOverride, bMake);
   result.places.push_back({subject, folder.empty() ? "" : base, folder, problem});
   return problem.empty();
 }
 
 // $HOME, then the user database's home: each "/.local/share" under an existing home folder.
-void tryHomes(DataFolder& result) {
+void tryHomes(DataFolder& result, bool bMake) {
   const std::optional<std::string> home = variable("HOME");
   std::string homeFolder = home ? withoutFinalSlash(*home) : "";
   const std::string problem = !home ? "is not set" : homeProblem(homeFolder);
   if (tryPlace(result, home && !home->empty() ? "HOME '" + *home + "'" : "HOME", homeFolder,
-               shareFolderOf(homeFolder), problem))
+               shareFolderOf(homeFolder), problem, bMake))
     return;
   const DataFolder::Account account = accountLookup ? accountLookup() : systemAccount();
   if (!account.bKnown) {
@@ -149,24 +165,24 @@ void tryHomes(DataFolder& result) {
   if (home && accountHome == homeFolder) return;  // looked at already
   const std::string accountProblem = homeProblem(accountHome);
   tryPlace(result, "the home folder '" + account.home + "' of user '" + account.user + "' in the user database",
-           accountHome, shareFolderOf(accountHome), accountProblem);
+           accountHome, shareFolderOf(accountHome), accountProblem, bMake);
 }
 
-DataFolder look() {
+DataFolder look(bool bMake) {
   DataFolder result;
   if (const std::optional<std::string> override = variable(kOverride)) {
     result.bOverride = true;
     const std::string folder = withoutFinalSlash(*override);
-    tryPlace(result, std::string(kOverride) + " '" + *override + "'", folder, folder, "");
+    tryPlace(result, std::string(kOverride) + " '" + *override + "'", folder, folder, "", bMake);
     return result;
   }
   // An unset or empty XDG_DATA_HOME means ~/.local/share; only a value that is set is a place.
   const std::optional<std::string> dataHome = variable("XDG_DATA_HOME");
   const std::string dataHomeFolder = dataHome ? withoutFinalSlash(*dataHome) : "";
   if (!dataHomeFolder.empty() &&
-      tryPlace(result, "XDG_DATA_HOME '" + *dataHome + "'", dataHomeFolder, dataHomeFolder, ""))
+      tryPlace(result, "XDG_DATA_HOME '" + *dataHome + "'", dataHomeFolder, dataHomeFolder, "", bMake))
     return result;
-  tryHomes(result);
+  tryHomes(result, bMake);
   return result;
 }
 
@@ -193,9 +209,14 @@ DataFolder DataFolder::find() {
     for (const std::string& level : levelsOf(kept.bOverride)) makeFolderForUsers(path += level);
     return kept;
   }
-  kept = look();
+  kept = look(true);
   keptKey = key;
   return kept;
+}
+
+DataFolder DataFolder::lookWithoutMaking() {
+  std::lock_guard lock(dataFolder::keptMutex);
+  return dataFolder::look(false);
 }
 
 std::string DataFolder::folder() const {
@@ -224,6 +245,16 @@ std::string DataFolder::whereLooked() const {
   for (const Place& place : places)
     text += "  " + place.subject + (place.problem.empty() ? ": usable" : " " + place.problem) + "\n";
   return text;
+}
+
+std::vector<std::string> DataFolder::missingFolders() const {
+  std::vector<std::string> missing;
+  if (!found()) return missing;
+  struct stat info {};
+  for (std::filesystem::path path = dataFolder::withoutFinalSlash(folder());
+       path.has_relative_path() && lstat(path.c_str(), &info) != 0 && errno == ENOENT; path = path.parent_path())
+    missing.push_back(path.string());
+  return missing;
 }
 
 void DataFolder::setUserDatabaseForTests(AccountLookup lookup) {

@@ -25,6 +25,9 @@ public:
   // and the effective user stay the same, so one run keeps one data folder; each later call makes
   // the folders again should they have gone.
   static DataFolder find();
+  // Looks as find does but makes nothing: a place whose folders are missing is taken as usable
+  // (find would make them), so folder() is where find would keep the files.
+  static DataFolder lookWithoutMaking();
 
   bool found() const { return !places.empty() && places.back().problem.empty(); }
   // The data folder, ending in "/". Without a usable one, the first place's intended folder (or
@@ -37,6 +40,9 @@ public:
   std::string passedOverNote() const;
   // Every place looked at with why it cannot be used, one indented line each.
   std::string whereLooked() const;
+  // The data folder and those of its parents that do not exist (yet), deepest first: what find
+  // makes for this place. Empty without a usable place.
+  std::vector<std::string> missingFolders() const;
 
   // Room kept in a path for the longest name the game gives a file in the data folder (a
   // screenshot's, with the suffix of its temporary, takes under 50 bytes).

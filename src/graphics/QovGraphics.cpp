@@ -13,6 +13,7 @@
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/d3d8caps.h"
 #include "platform/d3dx/d3dx8.h"
+#include "platform/win32/Win32Window.h"
 
 QOV_IMPLEMENT_GETCLASS(QovGraphics, void, "QovGraphics");
 
@@ -59,6 +60,10 @@ QovGraphics::QovGraphics() {
   qovLog("QovGraphics::QovGraphics", "Starting...");
   readConfiguration();
   aspectRatio = static_cast<float>(viewHeight) / static_cast<float>(viewWidth);
+  // A display without OpenGL is the player's to change, not an error of the game: told in one line.
+  if (const std::string problem = openGLProblem(qov ? static_cast<HWND>(qov->hWindowHandle) : nullptr);
+      !problem.empty())
+    endOnDisplayProblem(problem);
 
   dxD3D = Direct3DCreate8(D3D_SDK_VERSION);
   if (!dxD3D)

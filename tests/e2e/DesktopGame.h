@@ -41,8 +41,10 @@ public:
   }
 };
 
-// Nobody holds the game's running-copy lock: a next start would run.
+// Nobody holds the game's running-copy lock (there is none without a data folder): a next start
+// would run.
 inline bool lockIsFree(const GameFolder& game) {
+  if (!std::filesystem::exists(game.dataPath / "3.72")) return true;
   InstanceLock lock;
   return lock.acquire((game.dataPath / "3.72" / "QZ5.lock").string()) == InstanceLock::Result::ACQUIRED;
 }

@@ -72,7 +72,8 @@ TEST(NoDisplayStartTest, StartWithoutADisplaySaysSoAndFreesTheLock) {
 }
 
 // A display without a usable OpenGL driver refuses the GL context: the game names the display
-// and the refused request, says what to do and ends with the lock free, not with Xlib's report alone.
+// and the refused request, says what to do and ends with the lock free, in one line that stands
+// for Mesa's and Xlib's own reports.
 TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
   for (const char* tool : {"Xvfb", "xdpyinfo"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
@@ -88,7 +89,48 @@ TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
   EXPECT_NE(errors.find("the X server at DISPLAY=" + desktop.display + " refused a request"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("OpenGL driver (LIBGL_DRIVERS_PATH=/nonexistent)"), std::string::npos) << errors;
+  // Mesa's and Xlib's own reports are not printed beside it: what Mesa said is in the line.
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+  EXPECT_NE(errors.find("(the OpenGL library said: "), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72")) << "a start that made nothing leaves no data folder";
   EXPECT_TRUE(lockIsFree(game));
+}
+
+// A display without OpenGL (an X server without GLX, as Xvnc or forwarded X often are) and a
+// driver without it (dummy): one line that names the display or driver and OpenGL, exit code 1,
+// the lock free; no engine dump, no crash log, and in the log.
+TEST(NoDisplayStartTest, DisplayOrDriverWithoutOpenGLIsToldInOneLine) {
+  for (const char* tool : {"Xvfb", "xdpyinfo"})
+    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  XDesktop desktop;
+  desktop.serverOptions = {"-extension", "GLX"};
+  ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+  ASSERT_EQ(desktop.run("xdpyinfo -queryExtensions | grep -c GLX"), "0\n") << "the server has no GLX";
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string named;
+  } cases[] = {
+      {"X server without GLX", {"SDL_VIDEODRIVER", "DISPLAY=" + desktop.display}, "DISPLAY=" + desktop.display},
+      {"SDL_VIDEODRIVER=dummy", {"SDL_VIDEODRIVER=dummy", "DISPLAY"}, "SDL_VIDEODRIVER=dummy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder game("qz5nogl");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = game.start({}, 0, c.environment, (game.root / "stderr.txt").string());
+    const int code = GameFolder::waitExit(pid, 10);
+    const std::string errors = readWholeFile((game.root / "stderr.txt").string());
+    EXPECT_EQ(code, 1) << errors;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    EXPECT_NE(errors.find(c.named + " has no OpenGL"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("D3DERR"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72" / "crash.QZ5.log")) << "not a crash";
+    EXPECT_NE(game.log().find(c.named + " has no OpenGL"), std::string::npos) << game.log();
+    EXPECT_EQ(game.log().find("Forced exit."), std::string::npos) << game.log();
+    EXPECT_TRUE(lockIsFree(game));
+  }
 }
 
 // Started with SIGHUP ignored (nohup, a shell's background job), the game keeps it ignored and

@@ -188,6 +188,8 @@ public:
   }
 
   std::string display;
+  // More options for the X server, set before start ({"-extension", "GLX"}: a server without OpenGL).
+  std::vector<std::string> serverOptions;
 
 private:
   // The first free display of the range with an Xvfb of ours on it; false when none was free.
@@ -199,7 +201,9 @@ private:
       if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
         continue;
       const std::string name = std::string(":").append(number);
-      pid_t server = spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+      command.insert(command.end(), serverOptions.begin(), serverOptions.end());
+      pid_t server = spawn(command);
       if (server <= 0) continue;
       display = name;
       // The display is ours only when the lock names our server: another test run may have taken

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/AnotherUser.h"
 #include "support/TestEngine.h"
@@ -298,4 +299,45 @@ TEST_F(DataFolderTest, HomeTooLongForTheGamesFileNamesGivesWayToTheUserDatabases
   const std::string file = place.folder() + std::string(DataFolder::kLongestFileName, 'f');
   EXPECT_TRUE(std::ofstream(file).good()) << "the longest name fits";
   EXPECT_EQ(file.size(), size_t(PATH_MAX) - 1);
+}
+
+// Looking without making (a stop request) finds the folder a start would take, passing over the
+// same places, and makes nothing on the way: not the data folder, not its parents, not
+// ~/.local/share.
+TEST_F(DataFolderTest, LookingWithoutMakingFindsWhatAStartWouldTakeAndMakesNothing) {
+  fs::create_directory(root / "home");
+  fs::create_directories(root / "u3");
+  fs::create_directories(root / "made/Vantreel");
+  std::ofstream(root / "made/Vantreel/QZ5") << "a file where a folder goes";
+  const std::string databaseFolder = dataFolderUnder(root / "database-home/.local/share");
+  struct Case {
+    const char* what;
+    const char* variable;
+    std::string value;
+    std::string folder;  // "" when none is found
+    std::string said;    // in whereLooked
+    size_t missing;      // folders a start makes (the cases before it made theirs)
+  } cases[] = {
+      {"a new home", "HOME", root / "home", dataFolderUnder(root / "home/.local/share"), "usable", 5},
+      {"an unusable home", "HOME", root / "file", databaseFolder, "is not a folder", 5},
+      {"U3_APP_DATA_PATH", "U3_APP_DATA_PATH", root / "u3", root / "u3/3.72/", "usable", 1},
+      {"U3_APP_DATA_PATH that is missing", "U3_APP_DATA_PATH", root / "missing", "", "does not exist", 0},
+      {"a file in the way", "XDG_DATA_HOME", root / "made", databaseFolder, "cannot be made (Not a directory)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment value(c.variable, c.value);
+    const auto before = std::distance(fs::recursive_directory_iterator(root.path()), {});
+    const DataFolder looked = DataFolder::lookWithoutMaking();
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root.path()), {}), before) << "something was made";
+    EXPECT_NE(looked.whereLooked().find(c.said), std::string::npos) << looked.whereLooked();
+    EXPECT_EQ(looked.found(), !c.folder.empty()) << looked.whereLooked();
+    EXPECT_EQ(looked.found() ? looked.folder() : "", c.folder);
+    const std::vector<std::string> missing = looked.missingFolders();
+    EXPECT_EQ(missing.size(), c.missing);
+    EXPECT_EQ(missing.empty() ? c.folder : missing.front() + "/", c.folder) << "deepest first";
+    const DataFolder found = DataFolder::find();
+    EXPECT_EQ(found.found() ? found.folder() : "", c.folder) << "a start takes the same place";
+    for (const std::string& folder : missing) EXPECT_TRUE(fs::is_directory(folder)) << folder << " made by the start";
+  }
 }

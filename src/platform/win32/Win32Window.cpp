@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Window.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
+#include "platform/win32/DisplayProbe.h"
+#include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
 
@@ -29,6 +33,7 @@ struct Win32Window {
   std::string title;
   WNDPROC proc = nullptr;
   SDL_Window* sdl = nullptr;
+  std::string openGLProblem;  // why the window has no OpenGL; "" when it has
 };
 
 namespace {
@@ -47,6 +52,8 @@ bool ignoredAtStart[std::size(kCloseSignals)] = {};
 void (*displayLostHandler)() = nullptr;
 void (*displayErrorHandler)(const char* problem) = nullptr;
 std::string displayFailure;  // why no window could be made, for displayProblem
+// What the libraries write while a window's OpenGL starts: told in the game's line when it fails.
+StandardErrorHold openGLStartLines;
 
 void onCloseSignal(int) { closeRequested.store(true); }
 
@@ -206,6 +213,21 @@ std::string displayEnvironment() {
   return text;
 }
 
+// The libraries' own lines ("libGL error: failed to load driver: swrast"), for the game's line:
+// " (the OpenGL library said: ...)", or "" when they wrote nothing.
+std::string librarySaid(const std::string& lines) {
+  std::string said;
+  for (size_t at = 0; at < lines.size() && said.size() < 400;) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(at, end - at);
+    if (line.rfind("libGL error: ", 0) == 0) line.erase(0, 13);
+    if (!line.empty()) said += (said.empty() ? "" : "; ") + line;
+    at = end + 1;
+  }
+  return said.empty() ? "" : " (the OpenGL library said: " + said + ")";
+}
+
 using XErrorHandler = int (*)(Display*, XErrorEvent*);
 XErrorHandler previousErrorHandler = nullptr;  // SDL's: it gives the desktop its video mode back
 int (*getErrorText)(Display*, int, char*, int) = nullptr;
@@ -218,8 +240,9 @@ std::string describeXError(Display* display, const XErrorEvent& error) {
   const char* driverPath = getenv("LIBGL_DRIVERS_PATH");
   const char* name = getenv("DISPLAY");
   return std::string("the X server at DISPLAY=") + (name ? name : "") + " refused a request (" + text + ", request " +
-         std::to_string(error.request_code) + "." + std::to_string(error.minor_code) +
-         "). Where it cannot make an OpenGL context, the display has no usable OpenGL driver" +
+         std::to_string(error.request_code) + "." + std::to_string(error.minor_code) + ")" +
+         librarySaid(openGLStartLines.take()) +
+         ". Where it cannot make an OpenGL context, the display has no usable OpenGL driver" +
          (driverPath ? std::string(" (LIBGL_DRIVERS_PATH=") + driverPath + ")" : std::string()) +
          ": install Mesa's drivers (libgl1-mesa-dri) or start the game on a display with OpenGL.";
 }
@@ -234,6 +257,8 @@ int onDisplayError(Display* display, XErrorEvent* error) {
     displayErrorHandler(problem.c_str());
   else
     std::fprintf(stderr, "%s\n", problem.c_str());
+  // SDL's handler hands on to Xlib's, which writes its own report of what the line above told.
+  if (const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) dup2(nowhere, STDERR_FILENO);
   if (previousErrorHandler) previousErrorHandler(display, error);
   _exit(1);
 }
@@ -253,41 +278,131 @@ void watchTheDisplay() {
   dlclose(library);  // SDL keeps libX11 loaded while its video runs
 }
 
-// SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null.
-bool startVideo(const char* driver) {
+// How long the display servers a start asks may take to answer, together, before it gives up on
+// them; each is given at least kLeastAnswerTime.
+constexpr std::chrono::seconds kAnswerLimit{8};
+constexpr std::chrono::milliseconds kLeastAnswerTime{1000};
+using Deadline = std::chrono::steady_clock::time_point;
+
+std::chrono::milliseconds timeLeft(Deadline deadline) {
+  using namespace std::chrono;
+  return std::max(kLeastAnswerTime, duration_cast<milliseconds>(deadline - steady_clock::now()));
+}
+
+// What the probe's answer means for the start ("" when the server's library may connect): a
+// server that does not answer holds its library's connect for minutes or for ever, deaf to a close
+// signal.
+std::string unansweredProblem(DisplayProbe::Answer answer, std::chrono::milliseconds limit, const std::string& server,
+                              const char* why) {
+  if (answer == DisplayProbe::Answer::STOPPED) return "a close was asked for while the display was awaited";
+  if (answer != DisplayProbe::Answer::SILENT) return "";
+  return server + " did not answer within " + std::to_string((limit.count() + 500) / 1000) + " s (" + why + ")";
+}
+
+bool isCloseAsked() { return closeRequested.load(); }
+
+// Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try).
+std::string xServerProblem(Deadline deadline) {
+  const char* display = getenv("DISPLAY");
+  const std::chrono::milliseconds limit = timeLeft(deadline);
+  return unansweredProblem(DisplayProbe::ask(display ? display : "", limit, isCloseAsked), limit, "the X server",
+                           "a firewall may drop its packets, it runs on a machine that is off, or it is stopped");
+}
+
+// Why a Wayland display cannot be used before libwayland connects ("" when it may try): without
+// XDG_RUNTIME_DIR a socket name names no socket, and a compositor that is stopped never answers.
+std::string waylandProblem(Deadline deadline) {
+  if (getenv("WAYLAND_SOCKET")) return "";  // a connection handed over by the parent
+  const char* value = getenv("WAYLAND_DISPLAY");
+  const std::string socket = value && *value ? value : "wayland-0";
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (socket[0] != '/' && (!runtime || runtime[0] != '/'))
+    return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
+  const std::string path = socket[0] == '/' ? socket : std::string(runtime) + "/" + socket;
+  const std::chrono::milliseconds limit = timeLeft(deadline);
+  return unansweredProblem(DisplayProbe::askWayland(path, limit, isCloseAsked), limit, "the Wayland compositor",
+                           "it may be stopped");
+}
+
+// Why SDL should not try the driver ("" when it may).
+std::string problemBeforeStart(const char* driver, Deadline deadline) {
+  if (!driver) return "";
+  if (!strcasecmp(driver, "x11")) return xServerProblem(deadline);
+  if (!strcasecmp(driver, "wayland")) return waylandProblem(deadline);
+  return "";
+}
+
+// SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null; else why not.
+std::string startVideo(const char* driver, Deadline deadline) {
+  const char* asked = driver ? driver : getenv("SDL_VIDEODRIVER");
+  if (std::string problem = problemBeforeStart(asked, deadline); !problem.empty()) return problem;
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  return started;
+  return started ? "" : SDL_GetError();
 }
 
 // The driver SDL_VIDEODRIVER names, else a desktop's own (Wayland, then X11, as SDL orders them),
 // never a headless one nobody asked for. On failure displayFailure says what was tried.
 bool startVideoOnADisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const Deadline deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   const char* asked = getenv("SDL_VIDEODRIVER");
   if (asked && *asked) {
-    if (startVideo(nullptr)) return true;
-    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + SDL_GetError() +
-                     "; " + displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
+    const std::string problem = startVideo(nullptr, deadline);
+    if (problem.empty()) return true;
+    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + problem + "; " +
+                     displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
     return false;
   }
   std::string tried;
   for (auto [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
     const char* value = getenv(variable);
     if (!value || !*value) continue;
-    if (startVideo(driver)) return true;
-    tried += std::string("; ") + driver + ": " + SDL_GetError();
+    const std::string problem = startVideo(driver, deadline);
+    if (problem.empty()) return true;
+    tried += std::string("; ") + driver + ": " + problem;
   }
   displayFailure = "no display could be opened (" + displayEnvironment() + tried +
                    "). Start the game on a desktop (X11 or Wayland), or set DISPLAY to a running X server.";
   return false;
 }
 
-SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height) {
+// Where the window system or driver in use gives no OpenGL: which, that it has none (SDL's
+// reason), and what to do.
+std::string noOpenGLProblem(const char* reason) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  auto variable = [](const char* key) {
+    const char* value = getenv(key);
+    return std::string(key) + "=" + (value ? value : "");
+  };
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  std::string where = "the video driver " + (asked && *asked ? variable("SDL_VIDEODRIVER") : name);
+  std::string advice = "unset SDL_VIDEODRIVER, or name a driver with OpenGL (x11, wayland).";
+  if (name == "x11") {
+    where = "the X server at " + variable("DISPLAY");
+    advice = "start the game on a display with OpenGL (GLX): a desktop with a graphics driver, or an Xvfb or "
+             "VNC server with the GLX extension.";
+  } else if (name == "wayland") {
+    where = "the Wayland display " + variable("WAYLAND_DISPLAY");
+    advice = "install Mesa's drivers (libgl1-mesa-dri, libegl1) or start the game on a display with OpenGL.";
+  }
+  return where + " has no OpenGL (" + reason + "): " + advice;
+}
+
+// An OpenGL window where the display gives OpenGL, else a plain one (a message box needs no
+// more) and why it has no OpenGL.
+SDL_Window* createSdlWindow(const char* title, int x, int y, int width, int height, std::string& openGLProblem) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
-  return window ? window : SDL_CreateWindow(title, x, y, width, height, flags);
+  openGLStartLines.hold();
+  if (SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL)) {
+    openGLStartLines.release();
+    return window;
+  }
+  const std::string reason = SDL_GetError();
+  openGLProblem = noOpenGLProblem((reason + librarySaid(openGLStartLines.take())).c_str());
+  return SDL_CreateWindow(title, x, y, width, height, flags);
 }
 
 // Each close signal that was not ignored at the start gets the handler.
@@ -337,19 +452,31 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!startVideoOnADisplay()) return nullptr;
   watchTheDisplay();
-  SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height);
+  std::string openGLProblem;
+  SDL_Window* sdl = createSdlWindow(title ? title : "", x, y, width, height, openGLProblem);
   if (!sdl) {
     displayFailure = "no window could be made on the display (" + std::string(SDL_GetError()) + "; " +
                      displayEnvironment() + ").";
     return nullptr;
   }
   D3D8Display::setWindowResolver([](HWND w) -> void* { return sdlWindowOf(w); });
-  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl};
+  auto* window = new Win32Window{className, title ? title : "", found->second.lpfnWndProc, sdl, openGLProblem};
   windows.push_back(window);
   return window;
 }
 
 const std::string& displayProblem() { return displayFailure; }
+
+std::string openGLProblem(HWND window) { return isLocal(window) ? window->openGLProblem : ""; }
+
+void endOnDisplayProblem(const std::string& problem) {
+  if (displayErrorHandler)
+    displayErrorHandler(problem.c_str());
+  else
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  SDL_Quit();
+  _exit(1);
+}
 
 BOOL ShowWindow(HWND window, int command) {
   if (!isLocal(window)) return FALSE;

@@ -88,8 +88,16 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                      int y, int width, int height, HWND parent, void* menu, HINSTANCE instance,
                      void* param);
 // Why the last CreateWindowExA failed, naming the driver or display it tried and what to do; ""
-// when it did not fail.
+// when it did not fail. An X server that does not answer is given up on after 8 seconds, and a
+// close request ends that wait (isCloseRequestPending then tells it from a failure).
 const std::string& displayProblem();
+// Why a window of this layer was made without OpenGL (the display or driver has none), naming the
+// display or driver and what to do; "" when it has OpenGL or is not a window of this layer.
+std::string openGLProblem(HWND window);
+// A display that cannot show the game (no OpenGL): the problem goes to the display-error handler
+// (without one, to standard error) and the process ends with exit code 1, as after a refused
+// request.
+[[noreturn]] void endOnDisplayProblem(const std::string& problem);
 // SW_SHOWMINIMIZED iconifies; any other command shows the window raised (and, without a window
 // manager, gives it the keyboard focus).
 BOOL ShowWindow(HWND window, int command);

@@ -1,0 +1,208 @@
+// The real game started on a display that does not answer: an X server whose packets a firewall
+// drops (the game in a network namespace of its own), one that is stopped, and a Wayland socket
+// nobody answers. The game gives up within seconds with the no-display line, and a close asked
+// for while it waits ends it at once.
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/DesktopGame.h"
+#include "e2e/XDesktop.h"
+#include "support/GameFolder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An address of a documentation network: nobody answers there.
+const std::string kFarDisplay = "198.51.100.7:0";
+
+// This process moves into a network namespace of its own whose default route leads to a link
+// where a firewall drops every packet for the far display: a connect to it waits unanswered.
+bool enterDroppingNetwork() {
+  return unshare(CLONE_NEWNET) == 0 &&
+         std::system("ip link set lo up && ip link add qz5far type veth peer name qz5end && "
+                     "ip addr add 10.9.0.1/24 dev qz5far && ip link set qz5far up && ip link set qz5end up && "
+                     "ip route add default dev qz5far && iptables -w 30 -A OUTPUT -d 198.51.100.7 -j DROP") == 0;
+}
+
+// "" when a child can enter such a namespace, else why not.
+std::string droppingNetworkProblem() {
+  const pid_t child = fork();
+  if (child == 0) _exit(enterDroppingNetwork() ? 0 : 1);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "no child process";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return "no network namespace with a firewall can be made here (needs root, ip and iptables)";
+}
+
+// How the game is told to stop while it waits for the display.
+enum class Close { NONE, SIGTERM_SIGNAL, STOP_REQUEST };
+
+struct Ending {
+  int code = -1;
+  Clock::duration afterClose{};  // from the close asked for to the game's end
+  std::string errors;
+};
+
+// The environment of a start on the X display alone.
+std::vector<std::string> onXDisplay(const std::string& display) {
+  return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + display};
+}
+
+// Starts the game, asks it to close 2 s in (when asked to), and waits for its end.
+Ending runUntilItEnds(GameFolder& game, const std::vector<std::string>& environment, Close close,
+                      bool bDroppingNetwork) {
+  const std::string errorFile = (game.root / "stderr.txt").string();
+  const pid_t pid = game.start({}, 0, environment, errorFile,
+                               [bDroppingNetwork] { return !bDroppingNetwork || enterDroppingNetwork(); });
+  Ending ending;
+  if (pid <= 0) return ending;
+  Clock::time_point closed = Clock::now();
+  if (close != Close::NONE) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    closed = Clock::now();
+    if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
+    if (close == Close::STOP_REQUEST) {
+      const pid_t stop = game.start({"-U3stop"}, 0, {}, (game.root / "stop.txt").string());
+      EXPECT_EQ(GameFolder::waitExit(stop, 30), 0) << readWholeFile((game.root / "stop.txt").string());
+    }
+  }
+  ending.code = GameFolder::waitExit(pid, 30);
+  ending.afterClose = Clock::now() - closed;
+  ending.errors = readWholeFile(errorFile);
+  return ending;
+}
+
+}  // namespace
+
+// DISPLAY names a machine whose packets are dropped: Xlib alone would wait two minutes, deaf to
+// every close. The game gives up within 15 s with one line naming the display, or ends within
+// 4 s of a SIGTERM or -U3stop; the lock is free every time.
+TEST(UnansweredDisplayTest, UnreachableDisplayIsGivenUpOnAndACloseEndsTheWait) {
+  if (const std::string problem = droppingNetworkProblem(); !problem.empty()) GTEST_SKIP() << problem;
+  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL, Close::STOP_REQUEST}) {
+    SCOPED_TRACE(int(close));
+    GameFolder game("qz5far");
+    const Ending ending = runUntilItEnds(game, onXDisplay(kFarDisplay), close, true);
+    if (close == Close::NONE) {
+      EXPECT_EQ(ending.code, 1) << ending.errors;
+      EXPECT_LT(ending.afterClose, std::chrono::seconds(15));
+      EXPECT_EQ(ending.errors.find('\n'), ending.errors.size() - 1) << "one line: " << ending.errors;
+      EXPECT_NE(ending.errors.find("DISPLAY=" + kFarDisplay), std::string::npos) << ending.errors;
+      EXPECT_NE(ending.errors.find("did not answer"), std::string::npos) << ending.errors;
+    } else {
+      EXPECT_EQ(ending.code, 0) << ending.errors;
+      EXPECT_LT(ending.afterClose, std::chrono::seconds(4));
+      EXPECT_EQ(ending.errors, "") << "a close is no failure";
+    }
+    EXPECT_TRUE(lockIsFree(game));
+  }
+}
+
+// An X server that is stopped takes the connection but never answers it: given up on the same
+// way, and a SIGTERM ends the wait.
+TEST(UnansweredDisplayTest, StoppedServerIsGivenUpOnAndASignalEndsTheWait) {
+  if (!XDesktop::hasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+  const pid_t server = XDesktop::lockHolder("/tmp/.X" + desktop.display.substr(1) + "-lock");
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(kill(server, SIGSTOP), 0);
+  // Going on before the desktop ends: a stopped server would not end.
+  struct Resume {
+    pid_t server;
+    ~Resume() { kill(server, SIGCONT); }
+  } resume{server};
+  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
+    SCOPED_TRACE(int(close));
+    GameFolder game("qz5stopped");
+    const Ending ending = runUntilItEnds(game, onXDisplay(desktop.display), close, false);
+    EXPECT_EQ(ending.code, close == Close::NONE ? 1 : 0) << ending.errors;
+    EXPECT_LT(ending.afterClose, std::chrono::seconds(close == Close::NONE ? 15 : 4));
+    if (close == Close::NONE) {
+      EXPECT_NE(ending.errors.find("DISPLAY=" + desktop.display + ", WAYLAND_DISPLAY unset; x11: the X server did not answer"),
+                std::string::npos)
+          << ending.errors;
+    }
+    EXPECT_TRUE(lockIsFree(game));
+  }
+}
+
+// A listening socket that never takes a connection: a server that is stopped. At a path, or
+// (abstract) under a name only Linux's abstract namespace holds.
+class SilentSocket {
+public:
+  SilentSocket(const std::string& name, bool bAbstract) : fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = bAbstract ? 1 : 0;
+    if (name.size() + offset >= sizeof(address.sun_path)) return;
+    std::memcpy(address.sun_path + offset, name.data(), name.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size());
+    bListening = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0;
+  }
+  ~SilentSocket() { close(fd); }
+  SilentSocket(const SilentSocket&) = delete;
+  SilentSocket& operator=(const SilentSocket&) = delete;
+  int fd;
+  bool bListening = false;
+};
+
+// A Wayland socket whose compositor never answers (stopped, or hung): libwayland alone would wait
+// for ever. Given up on the same way, and a SIGTERM ends the wait. With an X server that does not
+// answer either, both together are given up on within the time.
+TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsTheWait) {
+  TempFolder runtime;
+  SilentSocket compositor(runtime.path() + "/wayland-q", false);
+  ASSERT_TRUE(compositor.bListening) << std::strerror(errno);
+  // A display number no X server on the machine has.
+  std::optional<SilentSocket> xServer;
+  int number = 949;
+  while (!(xServer && xServer->bListening) && ++number < 1950) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (!std::filesystem::exists(name)) xServer.emplace(name, true);
+  }
+  ASSERT_TRUE(xServer && xServer->bListening);
+  const std::vector<std::string> wayland = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY=wayland-q",
+                                            "XDG_RUNTIME_DIR=" + runtime.path()};
+  struct Case {
+    const char* what;
+    std::string display;
+    Close close;
+    std::string said;
+  } cases[] = {
+      {"Wayland", "", Close::NONE, "WAYLAND_DISPLAY=wayland-q; wayland: the Wayland compositor did not answer within 8 s"},
+      {"Wayland, SIGTERM", "", Close::SIGTERM_SIGNAL, ""},
+      {"Wayland and X", ":" + std::to_string(number), Close::NONE,
+       "wayland: the Wayland compositor did not answer within 8 s (it may be stopped); x11: the X server did not answer "
+       "within 1 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder game("qz5silent");
+    std::vector<std::string> environment = wayland;
+    environment.push_back(c.display.empty() ? "DISPLAY" : "DISPLAY=" + c.display);
+    const Ending ending = runUntilItEnds(game, environment, c.close, false);
+    EXPECT_EQ(ending.code, c.close == Close::NONE ? 1 : 0) << ending.errors;
+    EXPECT_LT(ending.afterClose, std::chrono::seconds(c.close == Close::NONE ? 15 : 4));
+    EXPECT_NE(ending.errors.find(c.said), std::string::npos) << ending.errors;
+    EXPECT_TRUE(lockIsFree(game));
+  }
+}
