@@ -59,8 +59,9 @@ public:
     return (kind == Kind::TCP ? "127.0.0.1:" : ":") + std::to_string(display);
   }
   Answer ask(milliseconds limit, const std::function<bool()>& stop = {}) const {
-    return kind == Kind::WAYLAND ? DisplayProbe::askWayland(address(), limit, stop)
-                                 : DisplayProbe::ask(address(), limit, stop);
+    DisplayProbe::Held held;
+    return kind == Kind::WAYLAND ? DisplayProbe::askWayland(address(), limit, stop, held)
+                                 : DisplayProbe::ask(address(), limit, stop, held);
   }
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
@@ -228,4 +229,38 @@ TEST(DisplayProbeTest, LocalServerThatTakesNoMoreConnectionsIsSilent) {
   ASSERT_GE(stuck.fd, 0);
   ASSERT_TRUE(stuck.fillBacklog());
   EXPECT_EQ(stuck.ask(milliseconds(300)), Answer::SILENT);
+}
+
+// The connection that answered stays open while the caller holds it: an X server whose last
+// client leaves resets itself and hangs up on the game's own connection, which comes next.
+TEST(DisplayProbeTest, AnsweringConnectionIsHeldUntilTheCallerLetsItGo) {
+  for (Kind kind : {Kind::LOCAL, Kind::TCP}) {
+    SCOPED_TRACE(int(kind));
+    FakeServer server(kind, false);
+    ASSERT_GE(server.fd, 0);
+    std::atomic<int> closedWhileHeld{-1};
+    std::atomic<bool> bLetGo{false};
+    std::atomic<bool> bClosedAfter{false};
+    std::thread serving([&] {
+      const int client = accept(server.fd, nullptr, nullptr);
+      if (client < 0) return;
+      unsigned char setup[12] = {};
+      if (recv(client, setup, sizeof(setup), MSG_WAITALL) == ssize_t(sizeof(setup)))
+        send(client, "\1\0\0\0", 4, MSG_NOSIGNAL);
+      pollfd entry{client, POLLIN | POLLRDHUP, 0};
+      closedWhileHeld = poll(&entry, 1, 500) > 0 ? 1 : 0;
+      bLetGo = true;
+      bClosedAfter = poll(&entry, 1, 20000) > 0;
+      close(client);
+    });
+    {
+      DisplayProbe::Held held;
+      EXPECT_EQ(DisplayProbe::ask(server.address(), milliseconds(20000), {}, held), Answer::ANSWERED);
+      const auto deadline = Clock::now() + std::chrono::seconds(30);
+      while (!bLetGo && closedWhileHeld != 1 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+    }
+    serving.join();
+    EXPECT_EQ(closedWhileHeld, 0) << "the probe closed its connection while it was held";
+    EXPECT_TRUE(bClosedAfter) << "the connection was closed once let go";
+  }
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,13 +63,16 @@ public:
   Socket& operator=(const Socket&) = delete;
 
   // The connection made and the request sent, then a reply waited for. UNKNOWN when the
-  // connection failed at once (nothing listens there).
-  Answer talk(const sockaddr* address, socklen_t length, const void* request, size_t size, const Wait& wait) {
+  // connection failed at once (nothing listens there). A connection that answered goes to `held`.
+  Answer talk(const sockaddr* address, socklen_t length, const void* request, size_t size, const Wait& wait,
+              DisplayProbe::Held& held) {
     if (fd < 0) return Answer::UNKNOWN;
     if (const std::optional<Answer> ended = connectWithin(address, length, wait)) return *ended;
     if (::send(fd, request, size, MSG_NOSIGNAL) != ssize_t(size)) return Answer::ANSWERED;
     const int events = waitFor(fd, POLLIN, wait);
-    return events > 0 ? Answer::ANSWERED : events < 0 ? Answer::STOPPED : Answer::SILENT;
+    if (events <= 0) return events < 0 ? Answer::STOPPED : Answer::SILENT;
+    held.keep(std::exchange(fd, -1));
+    return Answer::ANSWERED;
   }
 
 private:
@@ -95,7 +99,7 @@ private:
 };
 
 // Linux's abstract socket first, then the socket file, as Xlib tries them.
-Answer askLocal(const DisplayProbe::Address& address, const Wait& wait) {
+Answer askLocal(const DisplayProbe::Address& address, const Wait& wait, DisplayProbe::Held& held) {
   if (!address.protocol.empty() && address.protocol != "unix") return Answer::UNKNOWN;
   const std::string path = "/tmp/.X11-unix/X" + std::to_string(address.display);
   for (bool bAbstract : {true, false}) {
@@ -105,7 +109,7 @@ Answer askLocal(const DisplayProbe::Address& address, const Wait& wait) {
     std::memcpy(name.sun_path + offset, path.data(), path.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (bAbstract ? 0 : 1));
     Socket socket(AF_UNIX);
-    const Answer answer = socket.talk(reinterpret_cast<const sockaddr*>(&name), length, kXSetup, sizeof(kXSetup), wait);
+    const Answer answer = socket.talk(reinterpret_cast<const sockaddr*>(&name), length, kXSetup, sizeof(kXSetup), wait, held);
     if (answer != Answer::UNKNOWN) return answer;
   }
   return Answer::UNKNOWN;
@@ -161,7 +165,7 @@ private:
 };
 
 // Each address of the host in turn, as Xlib tries them.
-Answer askTcp(const DisplayProbe::Address& address, const Wait& wait) {
+Answer askTcp(const DisplayProbe::Address& address, const Wait& wait, DisplayProbe::Held& held) {
   if (!address.protocol.empty() && address.protocol != "tcp" && address.protocol != "inet" &&
       address.protocol != "inet6")
     return Answer::UNKNOWN;
@@ -170,7 +174,7 @@ Answer askTcp(const DisplayProbe::Address& address, const Wait& wait) {
   if (const Answer looked = lookup.wait(wait, list); looked != Answer::ANSWERED) return looked;
   for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
     Socket socket(entry->ai_family);
-    const Answer answer = socket.talk(entry->ai_addr, entry->ai_addrlen, kXSetup, sizeof(kXSetup), wait);
+    const Answer answer = socket.talk(entry->ai_addr, entry->ai_addrlen, kXSetup, sizeof(kXSetup), wait, held);
     if (answer != Answer::UNKNOWN) return answer;
   }
   return Answer::UNKNOWN;
@@ -205,21 +209,30 @@ std::optional<DisplayProbe::Address> DisplayProbe::parse(const std::string& disp
   return address;
 }
 
+DisplayProbe::Held::~Held() {
+  if (fd >= 0) ::close(fd);
+}
+
+void DisplayProbe::Held::keep(int newFd) {
+  if (fd >= 0) ::close(fd);
+  fd = newFd;
+}
+
 DisplayProbe::Answer DisplayProbe::ask(const std::string& display, std::chrono::milliseconds limit,
-                                         const std::function<bool()>& stop) {
+                                         const std::function<bool()>& stop, Held& held) {
   const std::optional<Address> address = parse(display);
   if (!address) return Answer::UNKNOWN;
   const Wait wait{Clock::now() + limit, stop};
-  return address->local() ? askLocal(*address, wait) : askTcp(*address, wait);
+  return address->local() ? askLocal(*address, wait, held) : askTcp(*address, wait, held);
 }
 
 DisplayProbe::Answer DisplayProbe::askWayland(const std::string& socketPath, std::chrono::milliseconds limit,
-                                              const std::function<bool()>& stop) {
+                                              const std::function<bool()>& stop, Held& held) {
   sockaddr_un name{};
   if (socketPath.empty() || socketPath.size() >= sizeof(name.sun_path)) return Answer::UNKNOWN;
   name.sun_family = AF_UNIX;
   std::memcpy(name.sun_path, socketPath.data(), socketPath.size());
   const Wait wait{Clock::now() + limit, stop};
   Socket socket(AF_UNIX);
-  return socket.talk(reinterpret_cast<const sockaddr*>(&name), sizeof(name), kWaylandSync, sizeof(kWaylandSync), wait);
+  return socket.talk(reinterpret_cast<const sockaddr*>(&name), sizeof(name), kWaylandSync, sizeof(kWaylandSync), wait, held);
 }

@@ -14,6 +14,21 @@
 
 class DisplayProbe {
 public:
+  // The connection that answered, kept open by the caller until the server's own library has
+  // connected: an X server whose last client leaves resets itself, and hangs up on the
+  // connections that come meanwhile.
+  class Held {
+  public:
+    Held() = default;
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    void keep(int newFd);
+
+  private:
+    int fd = -1;
+  };
+
   enum class Answer {
     ANSWERED,  // the server replied (or closed the connection): its library will not hang
     SILENT,    // no reply within the time: its library would wait for it
@@ -30,8 +45,9 @@ public:
 
   static std::optional<Address> parse(const std::string& display);
   // The X server at the DISPLAY address.
-  static Answer ask(const std::string& display, std::chrono::milliseconds limit, const std::function<bool()>& stop);
+  static Answer ask(const std::string& display, std::chrono::milliseconds limit, const std::function<bool()>& stop,
+                    Held& held);
   // The Wayland compositor at the socket's path.
   static Answer askWayland(const std::string& socketPath, std::chrono::milliseconds limit,
-                           const std::function<bool()>& stop);
+                           const std::function<bool()>& stop, Held& held);
 };

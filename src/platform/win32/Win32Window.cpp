@@ -302,16 +302,16 @@ std::string unansweredProblem(DisplayProbe::Answer answer, std::chrono::millisec
 bool isCloseAsked() { return closeRequested.load(); }
 
 // Why the X server at DISPLAY cannot be used before Xlib connects ("" when Xlib may try).
-std::string xServerProblem(Deadline deadline) {
+std::string xServerProblem(Deadline deadline, DisplayProbe::Held& held) {
   const char* display = getenv("DISPLAY");
   const std::chrono::milliseconds limit = timeLeft(deadline);
-  return unansweredProblem(DisplayProbe::ask(display ? display : "", limit, isCloseAsked), limit, "the X server",
+  return unansweredProblem(DisplayProbe::ask(display ? display : "", limit, isCloseAsked, held), limit, "the X server",
                            "a firewall may drop its packets, it runs on a machine that is off, or it is stopped");
 }
 
 // Why a Wayland display cannot be used before libwayland connects ("" when it may try): without
 // XDG_RUNTIME_DIR a socket name names no socket, and a compositor that is stopped never answers.
-std::string waylandProblem(Deadline deadline) {
+std::string waylandProblem(Deadline deadline, DisplayProbe::Held& held) {
   if (getenv("WAYLAND_SOCKET")) return "";  // a connection handed over by the parent
   const char* value = getenv("WAYLAND_DISPLAY");
   const std::string socket = value && *value ? value : "wayland-0";
@@ -320,22 +320,24 @@ std::string waylandProblem(Deadline deadline) {
     return "XDG_RUNTIME_DIR is not set to a folder, so WAYLAND_DISPLAY names no socket";
   const std::string path = socket[0] == '/' ? socket : std::string(runtime) + "/" + socket;
   const std::chrono::milliseconds limit = timeLeft(deadline);
-  return unansweredProblem(DisplayProbe::askWayland(path, limit, isCloseAsked), limit, "the Wayland compositor",
+  return unansweredProblem(DisplayProbe::askWayland(path, limit, isCloseAsked, held), limit, "the Wayland compositor",
                            "it may be stopped");
 }
 
-// Why SDL should not try the driver ("" when it may).
-std::string problemBeforeStart(const char* driver, Deadline deadline) {
+// Why SDL should not try the driver ("" when it may). The probe's connection stays in `held`.
+std::string problemBeforeStart(const char* driver, Deadline deadline, DisplayProbe::Held& held) {
   if (!driver) return "";
-  if (!strcasecmp(driver, "x11")) return xServerProblem(deadline);
-  if (!strcasecmp(driver, "wayland")) return waylandProblem(deadline);
+  if (!strcasecmp(driver, "x11")) return xServerProblem(deadline, held);
+  if (!strcasecmp(driver, "wayland")) return waylandProblem(deadline, held);
   return "";
 }
 
 // SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null; else why not.
+// The probe's connection is closed only once SDL has connected (or failed to).
 std::string startVideo(const char* driver, Deadline deadline) {
   const char* asked = driver ? driver : getenv("SDL_VIDEODRIVER");
-  if (std::string problem = problemBeforeStart(asked, deadline); !problem.empty()) return problem;
+  DisplayProbe::Held held;
+  if (std::string problem = problemBeforeStart(asked, deadline, held); !problem.empty()) return problem;
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
