@@ -300,6 +300,44 @@ TEST(QovInputTest, EveryPressBetweenTwoReadsIsReadAsAPress) {
   }
 }
 
+// Quick taps of a toggle (Escape, a mouse button) at 8 frames a second: N presses between two
+// reads are N hits on N later reads, each read down once with an up read between them.
+TEST(QovInputTest, QuickPressesBetweenTwoReadsAreEachAHit) {
+  for (const bool bMouse : {false, true}) {
+    for (const int presses : {2, 3, 9}) {
+      SCOPED_TRACE(std::string(bMouse ? "mouse button, " : "key, ") + std::to_string(presses) + " presses");
+      InputFixture fixture;
+      QovInput* input = fixture.start();
+      for (int i = 0; i < presses; ++i) {
+        if (bMouse) {
+          fixture.button(SDL_BUTTON_LEFT, true);
+          fixture.button(SDL_BUTTON_LEFT, false);
+        } else {
+          fixture.key(SDL_SCANCODE_ESCAPE, true);
+          fixture.key(SDL_SCANCODE_ESCAPE, false);
+        }
+      }
+      std::string reads;
+      bool bToggled = false;
+      int hits = 0;
+      for (int frame = 0; frame < 2 * presses + 2; ++frame) {
+        fixture.frame(0.125);
+        const bool bHit = bMouse ? input->isMouseButtonHit() : input->isKeyHit(0x01);
+        hits += bHit ? 1 : 0;
+        bToggled ^= bHit;
+        reads += (bMouse ? input->mouseState.rgbButtons[0] == 0x80 : down(*input, 0x01)) ? '1' : '0';
+      }
+      EXPECT_EQ(hits, presses) << reads;
+      EXPECT_EQ(bToggled, presses % 2 == 1);
+      EXPECT_EQ(reads.substr(0, 2 * size_t(presses)), [&] {
+        std::string alternating;
+        for (int i = 0; i < presses; ++i) alternating += "10";
+        return alternating;
+      }());
+    }
+  }
+}
+
 // A key tapped and another held in the same gap between two reads: both are read down, and a
 // focus loss forgets a tap that was not read yet.
 TEST(QovInputTest, TapsAreKeptPerKeyAndForgottenWithTheFocus) {

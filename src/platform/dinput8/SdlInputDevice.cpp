@@ -169,10 +169,7 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (!dik) return;
   if (down) TypedText::onKeyDown(dik);
   keys[dik] = down;
-  if (!down)
-    keyLatch.release(dik);
-  else if (!event.repeat)
-    keyLatch.press(dik);
+  if (down && !event.repeat) keyLatch.press(dik);
 }
 
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
@@ -184,10 +181,7 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
                                                   : -1;
   if (index < 0) return;
   buttons[index] = down;
-  if (down)
-    buttonLatch.press(size_t(index));
-  else
-    buttonLatch.release(size_t(index));
+  if (down) buttonLatch.press(size_t(index));
 }
 
 // The buttons are followed in the background too (a button held while focus returns reads as
@@ -195,10 +189,7 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
 void SdlInputDevice::onJoystickButton(const SDL_JoyButtonEvent& event, bool down) {
   if (kind != JOYSTICK || event.which != SDL_JoystickInstanceID(joystick) || event.button >= 32) return;
   joyButtons[event.button] = down;
-  if (!down)
-    joyButtonLatch.release(event.button);
-  else if (bFocused)
-    joyButtonLatch.press(event.button);
+  if (down && bFocused) joyButtonLatch.press(event.button);
 }
 
 // Without a window of its own (or one SDL does not know) every window's focus counts.

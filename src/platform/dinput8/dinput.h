@@ -3,8 +3,8 @@
 // device-state snapshots (immediate mode).
 // Keys and buttons are built from the SDL events the window layer's pump shows its observers
 // (addSdlEventObserver), so they change only when messages are pumped; joystick axes are polled
-// from SDL. A key or button pressed and released between two reads is read as down by the next
-// read (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
+// from SDL. Every press of a key or button between two reads is read as a press of its own
+// (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
 // then fail and Acquire fails until focus returns.
 #include <cstdint>
 
