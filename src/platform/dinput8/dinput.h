@@ -61,6 +61,14 @@ struct DIMOUSESTATE {
   BYTE rgbButtons[4];
 };
 
+// Not DirectInput: where the system mouse's pointer stands, in client pixels of the device's
+// window (y down). bMoved: it moved since the last GetPointerState; bOutside: it left the window
+// (a pointer the device does not confine) and has not come back.
+struct DIPOINTERSTATE {
+  LONG x, y;
+  BOOL bMoved, bOutside;
+};
+
 struct DIJOYSTATE {
   LONG lX, lY, lZ, lRx, lRy, lRz;
   LONG rglSlider[2];
@@ -115,6 +123,12 @@ public:
   virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
   virtual HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) = 0;
   virtual ULONG Release() = 0;
+  // Not DirectInput, the system mouse only (others: DIERR_UNSUPPORTED). While the device is
+  // acquired exclusively it hides the system pointer and, unless told otherwise, confines it to
+  // the window; it reports where the pointer stands and places it.
+  virtual HRESULT GetPointerState(DIPOINTERSTATE* state) = 0;
+  virtual HRESULT SetPointerPosition(LONG x, LONG y) = 0;
+  virtual HRESULT SetPointerConfined(BOOL bConfined) = 0;
 
 protected:
   virtual ~IDirectInputDevice8() = default;
