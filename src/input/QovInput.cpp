@@ -300,6 +300,9 @@ void QovInput::movePointer(const DIPOINTERSTATE& placed) {
   const ScreenSizes sizes = screenSizes();
   const ClientSize client = clientSize(sizes);
   const Vec3 before = pointer;
+  // Moved by the game itself (a screen placing it, a click taking the mouse back): the system
+  // pointer goes there too.
+  const bool bMovedByGame = before.x != followed.x || before.y != followed.y;
   pointerDelta = Vec3(float(mouseState.lX) * speed * scaling * (sizes.width / client.width),
                       -float(mouseState.lY) * speed * scaling * (sizes.height / client.height),
                       float(mouseState.lZ) * speed * scaling);
@@ -315,9 +318,10 @@ void QovInput::movePointer(const DIPOINTERSTATE& placed) {
   if (isWindowed() && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
   pointer.x = std::clamp(pointer.x, pointerMin[0], pointerMax[0]);
   pointer.y = std::clamp(pointer.y, pointerMin[1], pointerMax[1]);
-  if (placed.bMoved && !bFollows && bMouseAcquired)
+  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired)
     mouseDevice->SetPointerPosition(LONG(pointer.x * (client.width / sizes.width)),
                                     LONG((sizes.height - pointer.y) * (client.height / sizes.height)));
+  followed = pointer;
 }
 
 bool QovInput::isWindowed() { return !qov->pQovGraphics || !qov->pQovGraphics->bFullScreen; }

@@ -119,4 +119,6 @@ private:
   static bool isWindowed();
   void readJoystick();
   void placeCursorAtPointer();
+
+  Vec3 followed;  // the pointer as the last mouse read left it
 };

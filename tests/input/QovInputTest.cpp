@@ -564,6 +564,25 @@ TEST(QovInputTest, OtherSpeedsPlaceTheSystemPointerAtThePointer) {
   EXPECT_FLOAT_EQ(input->pointerDelta.x, 0.0f);
 }
 
+// A screen that places the pointer itself (the flag screen puts it beside the flags) takes the
+// system pointer along, so the next motion starts from the pointer's place.
+TEST(QovInputTest, PointerPlacedByTheGameTakesTheSystemPointerAlong) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  input->pointer = Vec3(200.0f, 300.0f, 0.0f);
+  fixture.frame();
+  DIPOINTERSTATE placed{};
+  ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
+  EXPECT_EQ(placed.x, 200);
+  EXPECT_EQ(placed.y, 300);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 200.0f) << "the placement is no motion of the player's";
+  fixture.pointerX = 200;  // where the window system now has it
+  fixture.motion(5, 0);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 205.0f);
+}
+
 TEST(QovInputTest, SwappedButtonsReadTheLeftButtonAsButtonOne) {
   for (bool swap : {false, true}) {
     InputFixture fixture;

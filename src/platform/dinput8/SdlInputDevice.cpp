@@ -89,7 +89,7 @@ HRESULT SdlInputDevice::Unacquire() {
   bAcquired = false;
   std::memset(motion, 0, sizeof(motion));
   pointer.bMoved = pointer.bOutside = FALSE;
-  bPlacing = false;
+  bPlaceKnown = false;
   return DI_OK;
 }
 
@@ -171,20 +171,18 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (down && !event.repeat) keyLatch.press(dik);
 }
 
-// Motion comes as places in the window (absolute devices: tablets, remote desktops) and as the
-// steps between them; both are kept.
+// Motion comes as places in the window (absolute devices: tablets, remote desktops); the steps
+// are taken between the places the device knows, so that where the device placed the pointer
+// itself is no step of the player's.
 void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
   if (kind != MOUSE || !bAcquired || !isOwnWindow(event.windowID)) return;
-  if (bPlacing && event.x == placedX && event.y == placedY) {
-    bPlacing = false;
-    return;
-  }
-  motion[0] += event.xrel;
-  motion[1] += event.yrel;
+  motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
+  motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
   pointer.x = event.x;
   pointer.y = event.y;
   pointer.bMoved = TRUE;
   pointer.bOutside = FALSE;
+  bPlaceKnown = true;
 }
 
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
@@ -219,7 +217,7 @@ void SdlInputDevice::forgetState() {
   std::memset(buttons, 0, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
   pointer = DIPOINTERSTATE{};
-  bPlacing = false;
+  bPlaceKnown = false;
   keyLatch.clear();
   buttonLatch.clear();
   joyButtonLatch.clear();
@@ -251,9 +249,9 @@ HRESULT SdlInputDevice::SetPointerPosition(LONG x, LONG y) {
   if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
   SDL_Window* sdl = window ? sdlWindowOf(window) : nullptr;
   if (!sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return DIERR_UNSUPPORTED;
-  bPlacing = true;
-  pointer.x = placedX = x;
-  pointer.y = placedY = y;
+  pointer.x = x;
+  pointer.y = y;
+  bPlaceKnown = true;
   SDL_WarpMouseInWindow(sdl, int(x), int(y));
   return DI_OK;
 }

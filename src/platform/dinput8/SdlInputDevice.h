@@ -62,12 +62,11 @@ private:
   // Keys and buttons held now, as their events left them.
   bool keys[256] = {};
   int64_t motion[3] = {};  // wide, so no burst of events can overflow it
-  // The system pointer: where it stands, whether it moved since it was last reported, and where
-  // the device placed it (the motion that placement causes is no motion of the player's).
+  // The system pointer: where it stands (known since a motion or a placement while acquired) and
+  // whether it moved since it was last reported.
   DIPOINTERSTATE pointer = {};
+  bool bPlaceKnown = false;
   bool bConfined = true;
-  bool bPlacing = false;
-  LONG placedX = 0, placedY = 0;
   bool buttons[4] = {};
   bool joyButtons[32] = {};
   PressLatch<256> keyLatch;
