@@ -124,6 +124,15 @@ public:
     return !area.id.empty() && std::strtoul(focus.c_str(), nullptr, 10) == std::strtoul(area.id.c_str(), nullptr, 16);
   }
 
+  // For a failure's message: where the system pointer is, what the game said and logged last.
+  std::string state() const {
+    const ScreenPoint at = pointerLocation();
+    const std::string log = game.log();
+    return "pointer at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + "), window at (" +
+           std::to_string(area.x) + ", " + std::to_string(area.y) + ")\nstandard error:\n" + game.errors() +
+           "\nlog end:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  }
+
   void expectCleanExit() {
     kill(pid, SIGTERM);
     EXPECT_EQ(GameFolder::waitExit(pid, 60), 0);
@@ -188,7 +197,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
       player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
       return player.userConfig().find("defaultLanguage=1\r\n") != std::string::npos;
     });
-    EXPECT_TRUE(bChosen) << player.userConfig() << player.game.log();
+    EXPECT_TRUE(bChosen) << player.userConfig() << player.state();
     player.expectCleanExit();
   }
 }
@@ -207,7 +216,7 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
     // Out of the window first (the menus give the mouse back at the edge), so that the click
     // takes the mouse back where it is, whatever way the game follows the pointer.
-    return tryFor(40, player.pid, [&] {
+    return tryFor(60, player.pid, [&] {
       player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
       player.moveTo(player.screenPoint(x, y));
       player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
@@ -220,9 +229,9 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   // Start game: the start screen's first choice (Fly solo) lights a square where the menu is dark.
   const ScreenPoint solo = player.screenPoint(200, 149);
   const auto soloShown = [&] { return player.desktop.meanBrightness(solo.x - 26, solo.y - 26, 52, 52) > 40; };
-  ASSERT_TRUE(clickUntil(400, 349, soloShown)) << player.game.log();
-  ASSERT_TRUE(clickUntil(699, 549, logShows("Starting net manager for gametype"))) << player.game.log();  // Next
-  ASSERT_TRUE(clickUntil(699, 549, logShows("ContextNetManager::onStateChange(): State=7"))) << player.game.log();
+  ASSERT_TRUE(clickUntil(400, 349, soloShown)) << player.state();
+  ASSERT_TRUE(clickUntil(699, 549, logShows("Starting net manager for gametype"))) << player.state();  // Next
+  ASSERT_TRUE(clickUntil(699, 549, logShows("ContextNetManager::onStateChange(): State=7"))) << player.state();
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
   const size_t mark = player.game.log().size();

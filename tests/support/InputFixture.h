@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <string>
 
@@ -82,7 +83,8 @@ public:
   void motion(int dx, int dy) {
     int width = kWidth, height = kHeight;
     SDL_GetWindowSize(sdlWindowOf(window), &width, &height);
-    const int x = std::clamp(pointerX + dx, 0, width - 1), y = std::clamp(pointerY + dy, 0, height - 1);
+    const int64_t wantedX = int64_t(pointerX) + dx, wantedY = int64_t(pointerY) + dy;  // any step, no overflow
+    const int x = int(std::clamp<int64_t>(wantedX, 0, width - 1)), y = int(std::clamp<int64_t>(wantedY, 0, height - 1));
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId();
@@ -91,7 +93,7 @@ public:
     event.motion.xrel = dx;
     event.motion.yrel = dy;
     SDL_PushEvent(&event);
-    if (x != pointerX + dx || y != pointerY + dy) windowEvent(SDL_WINDOWEVENT_LEAVE);
+    if (x != wantedX || y != wantedY) windowEvent(SDL_WINDOWEVENT_LEAVE);
     pointerX = x;
     pointerY = y;
   }
