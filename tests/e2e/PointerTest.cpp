@@ -159,6 +159,19 @@ bool hasPointerTools() {
   return true;
 }
 
+// A mouse moved far past the window's right edge (18 steps of 60 pixels) leaves the system
+// pointer inside the window, and a click there reaches the game, which keeps the focus.
+void expectHeldInside(const PointerGame& player, const std::string& where) {
+  SCOPED_TRACE(where);
+  const size_t mark = player.game.log().size();
+  for (int step = 0; step < 18; ++step) player.desktop.run("xdotool mousemove_relative -- 60 0 sleep 0.05");
+  const ScreenPoint held = player.pointerLocation();
+  EXPECT_TRUE(player.inside(held)) << "the pointer left the window: (" << held.x << ", " << held.y << ")";
+  player.desktop.run("xdotool mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+  EXPECT_TRUE(player.focused()) << "a click went to the desktop";
+  EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
+}
+
 class PointerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -176,7 +189,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
   for (const PointerScreen screen : {PointerScreen::WINDOW, PointerScreen::FULL}) {
     SCOPED_TRACE(pointerScreenName(screen));
     PointerGame player(screen, true);
-    ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.game.log();
+    ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
     ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();
     // Away from the flags, whose names show beside them when the arrow is over them.
     const ScreenPoint places[] = {player.screenPoint(120, 100), player.screenPoint(650, 470),
@@ -202,13 +215,17 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
   }
 }
 
-// A solo game in a window holds the mouse: a mouse moved far past the window's right edge leaves
-// the pointer inside, and a click there reaches the game, which keeps the focus and plays on. The
-// pause box gives the mouse back at its edge: one step out leaves the system pointer at the arrow's
+// A window holds the mouse on the start-up screens and in a solo game: a mouse moved far past the
+// window's right edge leaves the pointer inside, and a click there reaches the game, which keeps
+// the focus and plays on. The pause box gives the mouse back at its edge: one step out leaves the system pointer at the arrow's
 // place on the window's edge, where a click takes the mouse back.
 TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   PointerGame player(PointerScreen::WINDOW, false);
-  ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.game.log();
+  ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+  // The start-up screens hold the mouse from the first frame on, before anything was clicked.
+  ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  expectHeldInside(player, "on a start-up screen");
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
   for (const char* key : {"A", "d", "a", "Return"})
     player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
@@ -235,12 +252,7 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
   const size_t mark = player.game.log().size();
-  for (int step = 0; step < 18; ++step) player.desktop.run("xdotool mousemove_relative -- 60 0 sleep 0.05");
-  const ScreenPoint held = player.pointerLocation();
-  EXPECT_TRUE(player.inside(held)) << "the pointer left the window: (" << held.x << ", " << held.y << ")";
-  player.desktop.run("xdotool mousedown 1 sleep 0.15 mouseup 1 sleep 1");
-  EXPECT_TRUE(player.focused()) << "a click went to the desktop";
-  EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
+  expectHeldInside(player, "in a solo game");
 
   // Escape until the pause box shows (a lit panel where the game is dark); the first moments of
   // play may not take it yet.
