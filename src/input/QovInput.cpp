@@ -326,7 +326,11 @@ void QovInput::movePointer(const DIPOINTERSTATE& placed) {
 
 bool QovInput::isWindowed() { return !qov->pQovGraphics || !qov->pQovGraphics->bFullScreen; }
 
-bool QovInput::isPointerHeld() const { return !mouseDevice || (bMouseAcquired && mouseDevice->Poll() == DI_OK); }
+// Held from the start (the first read acquires the mouse) until the game gives it back or the
+// window goes to the background.
+bool QovInput::isPointerHeld() const {
+  return !mouseDevice || (bMouseAcquired && mouseDevice->Poll() != DIERR_INPUTLOST);
+}
 
 // An unplugged joystick reads as centred with no button down, so no key stays held.
 void QovInput::readJoystick() {

@@ -64,8 +64,10 @@ public:
   bool start() {
     if (!desktop.start(true)) return false;
     pid = game.start(desktop);
-    return pid > 0 && XDesktop::poll(60, [&] { return findArea(); }, pid);
+    return pid > 0 && settle(60);
   }
+  // Where the window stands now, once it stays there.
+  bool settle(int seconds) { return XDesktop::poll(seconds, [&] { return findArea(); }, pid); }
 
   // The screen point of a point of the 800 x 600 layout.
   ScreenPoint screenPoint(int x, int y) const {
@@ -146,10 +148,16 @@ public:
   XDesktop::WindowInfo area;
 
 private:
+  // The window at its size, and where it stays: the window manager places a new window before
+  // the game centres it.
   bool findArea() {
+    const XDesktop::WindowInfo before = area;
     area = desktop.window(DesktopGame::kTitle);
     const int width = screen == PointerScreen::WINDOW ? 800 : 1024;
-    return area.bViewable && area.width == width;
+    if (!area.bViewable || area.width != width) return false;
+    if (area.x == before.x && area.y == before.y && area.id == before.id) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return false;
   }
 };
 
@@ -191,6 +199,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
     PointerGame player(screen, true);
     ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
     ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();
+    ASSERT_TRUE(player.settle(20)) << player.state();
     // Away from the flags, whose names show beside them when the arrow is over them.
     const ScreenPoint places[] = {player.screenPoint(120, 100), player.screenPoint(650, 470),
                                   player.screenPoint(230, 520)};
@@ -224,6 +233,7 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
   // The start-up screens hold the mouse from the first frame on, before anything was clicked.
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
+  ASSERT_TRUE(player.settle(20)) << player.state();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   expectHeldInside(player, "on a start-up screen");
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();

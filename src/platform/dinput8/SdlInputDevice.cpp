@@ -95,7 +95,8 @@ HRESULT SdlInputDevice::Unacquire() {
 
 HRESULT SdlInputDevice::Poll() {
   if (joystick) SDL_JoystickUpdate();
-  return bAcquired ? DI_OK : DIERR_NOTACQUIRED;
+  if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
+  return DI_OK;
 }
 
 HRESULT SdlInputDevice::GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) {

@@ -5,7 +5,7 @@
 // (addSdlEventObserver), so they change only when messages are pumped; joystick axes are polled
 // from SDL. Every press of a key or button between two reads is read as a press of its own
 // (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
-// then fail and Acquire fails until focus returns.
+// and Poll then fail with DIERR_INPUTLOST, and Acquire fails until focus returns.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8.h"  // HRESULT, GUID, FAILED, RECT
