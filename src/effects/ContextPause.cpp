@@ -54,7 +54,7 @@ void ContextPause::renderContents() {
   if (root && root->gameController) root->gameController->frameRender();
   ContextOverlay::renderContents();
   ContextManager* manager = application ? application->contextManager : nullptr;
-  if (manager && manager->pointerLayer) manager->pointerLayer->frameRender();
+  if (manager && manager->pointerLayer && QovInput::isPointerHeld(qov->input)) manager->pointerLayer->frameRender();
   renderRemotePointers();
 }
 

@@ -145,7 +145,7 @@ void ContextManager::renderContents() {
   Context* top = getTopContext();
   if (!top) return;
   top->frameRender();
-  if (top->bPointerVisible) {
+  if (top->bPointerVisible && QovInput::isPointerHeld(qov->input)) {
     if (top->managerObject)
       top->managerObject->render();
     else

@@ -76,6 +76,19 @@ std::vector<const FontQuad*> loadedFonts() {
   return fonts;
 }
 
+// The window's client size in pixels; the display size of the graphics object when the window
+// has none (a full-screen window may be larger than the display size: the picture is stretched).
+struct ClientSize {
+  float width, height;
+};
+
+ClientSize clientSize(const ScreenSizes& sizes) {
+  RECT rect{};
+  if (GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect) && rect.right > rect.left && rect.bottom > rect.top)
+    return {float(rect.right - rect.left), float(rect.bottom - rect.top)};
+  return {sizes.screenWidth, sizes.screenHeight};
+}
+
 DWORD absoluteMouseCoordinate(float position, int screenSize) {
   return DWORD(std::clamp(std::trunc(position * 65535.0f / float(std::max(1, screenSize))), 0.0f, 65535.0f));
 }
@@ -262,29 +275,61 @@ void QovInput::computeModifiers() {
 }
 
 // A failed read keeps the buttons but gives no movement (the last movement is not repeated).
+// A screen that gives the mouse back at the edge lets the system pointer leave the window;
+// others keep it inside.
 void QovInput::readMouse() {
   prevMouseState = mouseState;
+  mouseDevice->SetPointerConfined(isWindowed() && bReleaseMouseAtEdge ? FALSE : TRUE);
+  DIPOINTERSTATE placed{};
   if (SUCCEEDED(mouseDevice->GetDeviceState(sizeof(DIMOUSESTATE), &mouseState))) {
     if (bSwapMouseButtons) std::swap(mouseState.rgbButtons[0], mouseState.rgbButtons[1]);
+    if (FAILED(mouseDevice->GetPointerState(&placed))) placed = DIPOINTERSTATE{};
   } else {
     mouseDevice->Acquire();
     mouseState.lX = mouseState.lY = mouseState.lZ = 0;
   }
-  movePointer();
+  movePointer(placed);
 }
 
-void QovInput::movePointer() {
-  float speed = float(mouseSpeed);
-  float scaling = float(qov->hardwareMouseScaling);
-  pointerDelta = Vec3(float(mouseState.lX) * speed * scaling, -float(mouseState.lY) * speed * scaling,
+// Relative motion moves the pointer by the mouse speed; at the speed of 1 the pointer stands
+// where the system pointer stands (so absolute devices place it), at other speeds the system
+// pointer is placed where the pointer went.
+void QovInput::movePointer(const DIPOINTERSTATE& placed) {
+  const float speed = float(mouseSpeed);
+  const float scaling = float(qov->hardwareMouseScaling);
+  const ScreenSizes sizes = screenSizes();
+  const ClientSize client = clientSize(sizes);
+  const Vec3 before = pointer;
+  // Moved by the game itself (a screen placing it, a click taking the mouse back): the system
+  // pointer goes there too.
+  const bool bMovedByGame = before.x != followed.x || before.y != followed.y;
+  pointerDelta = Vec3(float(mouseState.lX) * speed * scaling * (sizes.width / client.width),
+                      -float(mouseState.lY) * speed * scaling * (sizes.height / client.height),
                       float(mouseState.lZ) * speed * scaling);
   pointer = pointer + pointerDelta;
-  bool bWindowed = !qov->pQovGraphics || !qov->pQovGraphics->bFullScreen;
-  bool bOutside = pointer.x < pointerMin[0] || pointer.x > pointerMax[0] || pointer.y < pointerMin[1] ||
-                  pointer.y > pointerMax[1];
-  if (bWindowed && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
+  const bool bFollows = placed.bMoved && speed * scaling == 1.0f;
+  if (bFollows) {
+    pointer.x = float(placed.x) * (sizes.width / client.width);
+    pointer.y = (client.height - float(placed.y)) * (sizes.height / client.height);
+    pointerDelta = pointer - before;
+  }
+  bool bOutside = placed.bOutside || pointer.x < pointerMin[0] || pointer.x > pointerMax[0] ||
+                  pointer.y < pointerMin[1] || pointer.y > pointerMax[1];
+  if (isWindowed() && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
   pointer.x = std::clamp(pointer.x, pointerMin[0], pointerMax[0]);
   pointer.y = std::clamp(pointer.y, pointerMin[1], pointerMax[1]);
+  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired)
+    mouseDevice->SetPointerPosition(LONG(pointer.x * (client.width / sizes.width)),
+                                    LONG((sizes.height - pointer.y) * (client.height / sizes.height)));
+  followed = pointer;
+}
+
+bool QovInput::isWindowed() { return !qov->pQovGraphics || !qov->pQovGraphics->bFullScreen; }
+
+// Held from the start (the first read acquires the mouse) until the game gives it back or the
+// window goes to the background.
+bool QovInput::isPointerHeld() const {
+  return !mouseDevice || (bMouseAcquired && mouseDevice->Poll() != DIERR_INPUTLOST);
 }
 
 // An unplugged joystick reads as centred with no button down, so no key stays held.
@@ -345,8 +390,9 @@ void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
     pointerDelta = Vec3();
     if (x == 0.0f && y == 0.0f && z == 0.0f) return;
     ScreenSizes sizes = screenSizes();
-    float scaleX = sizes.width / sizes.screenWidth, scaleY = sizes.height / sizes.screenHeight;
-    pointer = Vec3(std::trunc(x * scaleX), std::trunc((sizes.screenHeight - y) * scaleY), 0.0f);
+    ClientSize client = clientSize(sizes);
+    float scaleX = sizes.width / client.width, scaleY = sizes.height / client.height;
+    pointer = Vec3(std::trunc(x * scaleX), std::trunc((client.height - y) * scaleY), 0.0f);
   } else if (!acquire && bMouseAcquired) {
     mouseDevice->Unacquire();
     bMouseAcquired = false;
@@ -355,13 +401,15 @@ void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
   }
 }
 
-// The system cursor goes to the pointer's place in the window (absolute 0..65535 coordinates).
+// The system cursor goes to the pointer's place in the window (absolute 0..65535 coordinates): a
+// stretched full-screen picture is mapped to the window's pixels.
 void QovInput::placeCursorAtPointer() {
   RECT rect{};
   GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect);
   ScreenSizes sizes = screenSizes();
-  float x = float(rect.left + GetSystemMetrics(SM_CXFIXEDFRAME)) + pointer.x * (sizes.screenWidth / sizes.width);
-  float y = float(rect.bottom + GetSystemMetrics(SM_CYFIXEDFRAME)) - pointer.y * (sizes.screenHeight / sizes.height);
+  ClientSize client = clientSize(sizes);
+  float x = float(rect.left + GetSystemMetrics(SM_CXFIXEDFRAME)) + pointer.x * (client.width / sizes.width);
+  float y = float(rect.bottom + GetSystemMetrics(SM_CYFIXEDFRAME)) - pointer.y * (client.height / sizes.height);
   mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, absoluteMouseCoordinate(x, GetSystemMetrics(SM_CXSCREEN)),
               absoluteMouseCoordinate(y, GetSystemMetrics(SM_CYSCREEN)), 0, 0);
 }

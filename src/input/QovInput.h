@@ -61,6 +61,10 @@ public:
   // Takes the mouse for the game (pointer to the window position x, y unless all are 0) or
   // gives it back to the system with the cursor placed at the pointer.
   void setMouseAcquired(bool acquire, float x, float y, float z);
+  // The game holds the mouse: the system pointer is hidden and the game draws its own. When it
+  // does not (given back at the edge, the window in the background), only the system's is seen.
+  bool isPointerHeld() const;
+  static bool isPointerHeld(const QovInput* input) { return !input || input->isPointerHeld(); }
   static BOOL enumerateCallback(const DIDEVICEINSTANCEA* devInstance, void* context);
 
   bool isKeyDown(int k) const { return k >= 0 && k < KEY_COUNT && (keys[k] & 0x80); }
@@ -111,7 +115,10 @@ private:
   void readKeyboard();
   void computeModifiers();
   void readMouse();
-  void movePointer();
+  void movePointer(const DIPOINTERSTATE& placed);
+  static bool isWindowed();
   void readJoystick();
   void placeCursorAtPointer();
+
+  Vec3 followed;  // the pointer as the last mouse read left it
 };

@@ -33,11 +33,19 @@ public:
     return readWholeFile((root / errorFile).string());
   }
 
-  // A left click at a point of the game's 800 x 600 layout: the game moves its pointer by the
-  // mouse's relative motion, so the pointer goes to the top left corner first.
+  // A left click at a point of the game's 800 x 600 layout, reached as a mouse reaches it: by
+  // relative motion from the top left corner.
   static void click(const XDesktop& desktop, int x, int y) {
-    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
-                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
+    desktop.run(moveFromCorner(desktop, x, y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
+  }
+  // xdotool steps to the top left corner of a full-screen game, then by relative motion to a point
+  // of its 800 x 600 layout: the pointer stands where the system pointer does, and the picture
+  // may be stretched over a larger screen.
+  static std::string moveFromCorner(const XDesktop& desktop, int x, int y) {
+    const XDesktop::WindowInfo window = desktop.window(kTitle);
+    const int width = window.width > 0 ? window.width : 800, height = window.height > 0 ? window.height : 600;
+    return "xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x * width / 800) +
+           " " + std::to_string(y * height / 600);
   }
 };
 

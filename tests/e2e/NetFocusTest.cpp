@@ -109,13 +109,14 @@ public:
   }
   bool waitForLog(const std::string& text) { return game.waitForLog(text, FOCUS_STEP_WALL, pid); }
 
-  // A click at a point of the 800 x 600 layout. In full screen the pointer moves in layout steps
-  // from the top left corner. A window lets the mouse go when the pointer leaves it, and a click
+  // A click at a point of the 800 x 600 layout. In full screen the pointer moves from the top left
+  // corner, in steps of the screen's pixels (the picture is stretched over the screen). A window lets the mouse go when the pointer leaves it, and a click
   // in it takes the mouse back with the pointer where the click is.
   void click(int x, int y) {
-    const std::string to = screen == Screen::FULL
-                               ? "mousemove_relative " + std::to_string(x) + " " + std::to_string(y)
-                               : "mousemove " + std::to_string(drawn.x + x) + " " + std::to_string(drawn.y + y);
+    const std::string to = screen == Screen::FULL ? "mousemove_relative " + std::to_string(x * drawn.width / 800) +
+                                                        " " + std::to_string(y * drawn.height / 600)
+                                                  : "mousemove " + std::to_string(drawn.x + x) + " " +
+                                                        std::to_string(drawn.y + y);
     desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 " + to + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
   }
   // Clicks at the point until `done` holds, looking for a few seconds after each click: a busy

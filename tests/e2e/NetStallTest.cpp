@@ -208,7 +208,7 @@ TEST_F(NetStallTest, JoinerStoppedAloneGoesOnIfKeptElseIsToldItWasDisconnected) 
 
 
 // The real program on an X server of its own: a new player starts a solo game from the menus
-// (the pointer moves in steps of the 800 x 600 layout from the top left corner), the process is
+// (the pointer moves from the top left corner to points of the 800 x 600 layout), the process is
 // stopped for ten seconds, and the game plays on: no drop, no return to the menus.
 class DesktopStallTest : public ::testing::Test {
 protected:
@@ -220,8 +220,7 @@ protected:
   void press(const std::string& key) { desktop.run("xdotool keydown " + key + " sleep 0.15 keyup " + key); }
   // A click at a point of the layout; then a second for the next screen to come.
   void click(int x, int y) {
-    desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x) + " " +
-                std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
+    desktop.run(DesktopGame::moveFromCorner(desktop, x, y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 

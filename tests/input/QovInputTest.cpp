@@ -300,6 +300,44 @@ TEST(QovInputTest, EveryPressBetweenTwoReadsIsReadAsAPress) {
   }
 }
 
+// Quick taps of a toggle (Escape, a mouse button) at 8 frames a second: N presses between two
+// reads are N hits on N later reads, each read down once with an up read between them.
+TEST(QovInputTest, QuickPressesBetweenTwoReadsAreEachAHit) {
+  for (const bool bMouse : {false, true}) {
+    for (const int presses : {2, 3, 9}) {
+      SCOPED_TRACE(std::string(bMouse ? "mouse button, " : "key, ") + std::to_string(presses) + " presses");
+      InputFixture fixture;
+      QovInput* input = fixture.start();
+      for (int i = 0; i < presses; ++i) {
+        if (bMouse) {
+          fixture.button(SDL_BUTTON_LEFT, true);
+          fixture.button(SDL_BUTTON_LEFT, false);
+        } else {
+          fixture.key(SDL_SCANCODE_ESCAPE, true);
+          fixture.key(SDL_SCANCODE_ESCAPE, false);
+        }
+      }
+      std::string reads;
+      bool bToggled = false;
+      int hits = 0;
+      for (int frame = 0; frame < 2 * presses + 2; ++frame) {
+        fixture.frame(0.125);
+        const bool bHit = bMouse ? input->isMouseButtonHit() : input->isKeyHit(0x01);
+        hits += bHit ? 1 : 0;
+        bToggled ^= bHit;
+        reads += (bMouse ? input->mouseState.rgbButtons[0] == 0x80 : down(*input, 0x01)) ? '1' : '0';
+      }
+      EXPECT_EQ(hits, presses) << reads;
+      EXPECT_EQ(bToggled, presses % 2 == 1);
+      EXPECT_EQ(reads.substr(0, 2 * size_t(presses)), [&] {
+        std::string alternating;
+        for (int i = 0; i < presses; ++i) alternating += "10";
+        return alternating;
+      }());
+    }
+  }
+}
+
 // A key tapped and another held in the same gap between two reads: both are read down, and a
 // focus loss forgets a tap that was not read yet.
 TEST(QovInputTest, TapsAreKeptPerKeyAndForgottenWithTheFocus) {
@@ -477,6 +515,74 @@ TEST(QovInputTest, MouseMovesPointerUpwardWithinTheScreen) {
   EXPECT_TRUE(input->bMouseAcquired) << "no release unless the screen asks for it";
 }
 
+// An absolute device (a tablet, a remote desktop's pointer) puts the system pointer anywhere at
+// once: the pointer stands at that place of the screen, also when the picture is stretched over
+// a larger window (full screen on a larger desktop).
+TEST(QovInputTest, AbsolutePlacesPutThePointerWhereTheSystemPointerStands) {
+  struct Case {
+    int windowWidth, windowHeight, x, y;
+    float pointerX, pointerY;
+  };
+  const Case cases[] = {
+      {800, 600, 100, 50, 100.0f, 550.0f},  {800, 600, 799, 599, 799.0f, 1.0f},
+      {800, 600, 3, 597, 3.0f, 3.0f},       {1024, 768, 512, 384, 400.0f, 300.0f},
+      {1024, 768, 256, 192, 200.0f, 450.0f}, {1024, 768, 1000, 700, 781.25f, 53.125f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.windowWidth) + " wide, at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    InputFixture fixture;
+    SDL_SetWindowSize(sdlWindowOf(fixture.window), c.windowWidth, c.windowHeight);
+    QovInput* input = fixture.start();
+    fixture.moveTo(c.x, c.y);
+    fixture.frame();
+    EXPECT_FLOAT_EQ(input->pointer.x, c.pointerX);
+    EXPECT_FLOAT_EQ(input->pointer.y, c.pointerY);
+    fixture.moveTo(c.windowWidth / 2, c.windowHeight / 2);
+    fixture.frame();
+    EXPECT_FLOAT_EQ(input->pointer.x, 400.0f);
+    EXPECT_FLOAT_EQ(input->pointer.y, 300.0f);
+  }
+}
+
+// At another mouse speed the pointer moves by the speed, and the system pointer is placed where
+// the pointer went, so that both stay together; that placement moves the pointer no further.
+TEST(QovInputTest, OtherSpeedsPlaceTheSystemPointerAtThePointer) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  input->mouseSpeed = 1.5;
+  fixture.motion(10, -20);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 415.0f);
+  EXPECT_FLOAT_EQ(input->pointer.y, 330.0f);
+  DIPOINTERSTATE placed{};
+  ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
+  EXPECT_EQ(placed.x, 415);
+  EXPECT_EQ(placed.y, 270);
+  for (int i = 0; i < 3; ++i) fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 415.0f);
+  EXPECT_FLOAT_EQ(input->pointer.y, 330.0f);
+  EXPECT_FLOAT_EQ(input->pointerDelta.x, 0.0f);
+}
+
+// A screen that places the pointer itself (the flag screen puts it beside the flags) takes the
+// system pointer along, so the next motion starts from the pointer's place.
+TEST(QovInputTest, PointerPlacedByTheGameTakesTheSystemPointerAlong) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  input->pointer = Vec3(200.0f, 300.0f, 0.0f);
+  fixture.frame();
+  DIPOINTERSTATE placed{};
+  ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
+  EXPECT_EQ(placed.x, 200);
+  EXPECT_EQ(placed.y, 300);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 200.0f) << "the placement is no motion of the player's";
+  fixture.pointerX = 200;  // where the window system now has it
+  fixture.motion(5, 0);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 205.0f);
+}
+
 TEST(QovInputTest, SwappedButtonsReadTheLeftButtonAsButtonOne) {
   for (bool swap : {false, true}) {
     InputFixture fixture;
@@ -500,16 +606,18 @@ TEST(QovInputTest, MouseIsGivenBackAtTheEdgeAndTakenBackByAClick) {
   fixture.motion(-350, 0);
   fixture.frame();
   EXPECT_TRUE(input->bMouseAcquired);
-  fixture.motion(-60, 0);  // x = -10: outside
+  EXPECT_TRUE(input->isPointerHeld());
+  fixture.motion(-60, 0);  // out of the window at its left edge
   fixture.frame();
   EXPECT_FALSE(input->bMouseAcquired);
+  EXPECT_FALSE(input->isPointerHeld()) << "the game's pointer is not drawn beside the system's";
   EXPECT_EQ(input->pointer.x, 0.0f);
   EXPECT_EQ(input->pointerDelta.x, 0.0f);
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(fixture.window, &rect));
   POINT cursor{};
   GetCursorPos(&cursor);
-  EXPECT_NEAR(cursor.x, rect.left - 10, 1);  // placed before the pointer was clamped
+  EXPECT_NEAR(cursor.x, rect.left, 1);  // at the pointer's place
   EXPECT_NEAR(cursor.y, rect.bottom - 300, 1);
 
   // While given back the pointer stands still and the mouse is not read.
@@ -521,6 +629,7 @@ TEST(QovInputTest, MouseIsGivenBackAtTheEdgeAndTakenBackByAClick) {
   fixture.button(SDL_BUTTON_LEFT, true, 120, 50);
   fixture.frame();
   EXPECT_TRUE(input->bMouseAcquired);
+  EXPECT_TRUE(input->isPointerHeld());
   EXPECT_EQ(input->pointer.x, 120.0f);
   EXPECT_EQ(input->pointer.y, 550.0f);
   EXPECT_EQ(input->pointer.z, 0.0f);
@@ -538,6 +647,7 @@ TEST(QovInputTest, FocusLossBehavesLikeFailedReads) {
   fixture.key(SDL_SCANCODE_A, false);  // released elsewhere: not seen
   fixture.motion(30, 0);
   fixture.frame();
+  EXPECT_FALSE(input->isPointerHeld()) << "a window in the background holds no pointer";
   EXPECT_TRUE(down(*input, 0x1E)) << "a failed read keeps the last keys";
   EXPECT_EQ(input->pointer.x, 400.0f) << "a failed read moves nothing";
   fixture.frame();
@@ -549,7 +659,8 @@ TEST(QovInputTest, FocusLossBehavesLikeFailedReads) {
   EXPECT_FALSE(down(*input, 0x1E));
   fixture.motion(7, 0);
   fixture.frame();
-  EXPECT_EQ(input->pointer.x, 407.0f);
+  EXPECT_TRUE(input->isPointerHeld());
+  EXPECT_EQ(input->pointer.x, 437.0f) << "where the system pointer went meanwhile";
 }
 
 TEST(QovInputTest, Key2AsciiGivesTheUsLayoutCharacter) {

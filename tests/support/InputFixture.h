@@ -4,6 +4,9 @@
 // and the window procedure gets WM_LBUTTONDOWN) and then runs QovInput::update.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 
 #include "input/QovInput.h"
@@ -14,6 +17,7 @@
 class InputFixture {
 public:
   static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr int kWidth = 800, kHeight = 600;
 
   InputFixture() {
     WNDCLASSEXA windowClass{};
@@ -21,7 +25,7 @@ public:
     windowClass.lpfnWndProc = &InputFixture::windowProc;
     windowClass.lpszClassName = "InputTest.WindowClass";
     RegisterClassExA(&windowClass);
-    window = CreateWindowExA(0, "InputTest.WindowClass", "Input Test", 0, 0, 0, 800, 600, nullptr, nullptr,
+    window = CreateWindowExA(0, "InputTest.WindowClass", "Input Test", 0, 0, 0, kWidth, kHeight, nullptr, nullptr,
                              nullptr, nullptr);
     engine.engine->hWindowHandle = window;
     engine.engine->timer.last = engine.engine->timer.prev = 100.0;
@@ -73,12 +77,33 @@ public:
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&event);
   }
+  // A mouse's motion as the window system reports it: the system pointer's new place in the
+  // window (it starts at the centre) and the step. Motion past the window's edge stops the
+  // pointer at the edge and leaves the window (a held pointer would stay inside).
   void motion(int dx, int dy) {
+    int width = kWidth, height = kHeight;
+    SDL_GetWindowSize(sdlWindowOf(window), &width, &height);
+    const int64_t wantedX = int64_t(pointerX) + dx, wantedY = int64_t(pointerY) + dy;  // any step, no overflow
+    const int x = int(std::clamp<int64_t>(wantedX, 0, width - 1)), y = int(std::clamp<int64_t>(wantedY, 0, height - 1));
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId();
+    event.motion.x = x;
+    event.motion.y = y;
     event.motion.xrel = dx;
     event.motion.yrel = dy;
+    SDL_PushEvent(&event);
+    if (x != wantedX || y != wantedY) windowEvent(SDL_WINDOWEVENT_LEAVE);
+    pointerX = x;
+    pointerY = y;
+  }
+  // An absolute device (a tablet, a remote desktop) puts the system pointer at (x, y).
+  void moveTo(int x, int y) { motion(x - pointerX, y - pointerY); }
+  void windowEvent(SDL_WindowEventID what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = windowId();
+    event.window.event = Uint8(what);
     SDL_PushEvent(&event);
   }
   void wheel(int notches) {
@@ -89,14 +114,19 @@ public:
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&event);
   }
-  void button(Uint8 sdlButton, bool down, int x = 0, int y = 0) {
+  // At (x, y) when given, which is then where the system pointer stands; else where it stands.
+  void button(Uint8 sdlButton, bool down, int x = -1, int y = -1) {
+    if (x >= 0 && y >= 0) {
+      pointerX = x;
+      pointerY = y;
+    }
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = windowId();
     event.button.button = sdlButton;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
+    event.button.x = pointerX;
+    event.button.y = pointerY;
     SDL_PushEvent(&event);
   }
 
@@ -111,4 +141,5 @@ public:
   TestEngine engine;
   HWND window = nullptr;
   QovInput* input = nullptr;
+  int pointerX = kWidth / 2, pointerY = kHeight / 2;  // the system pointer in the window
 };

@@ -158,6 +158,10 @@ protected:
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId();
+    // The system pointer's place in the window (y down); the window has the display's size.
+    const float width = float(qov->pQovGraphics->screenWidth), height = float(qov->pQovGraphics->screenHeight);
+    event.motion.x = int((x + kHalfWidth) * width / (2 * kHalfWidth));
+    event.motion.y = int((kHalfHeight - y) * height / (2 * kHalfHeight));
     event.motion.xrel = int(x + kHalfWidth - p.x);
     event.motion.yrel = -int(y + kHalfHeight - p.y);
     SDL_PushEvent(&event);

@@ -1,41 +1,37 @@
 #pragma once
 // What reads of a device's state show of N buttons whose presses and releases arrive as events
-// between the reads: every press is read as down at least once. A press released before the next
-// read is read as down on that read (and up on the one after); a release followed by a new press
-// before the next read is read as up first and as down on the read after, so that the second
-// press is a press too. Buttons held over reads read as down, as before.
+// between the reads: every press is read as a press of its own. Presses wait in a count per
+// button; each is read as down once, and a read shows up between two of them, so N quick taps
+// between two reads are read as down, up, down, ... over the next 2N - 1 reads. A button held
+// when its presses are used up reads as down, as before.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 template <size_t N>
 class PressLatch {
 public:
+  // More presses than a player makes in a second wait no longer: a burst keeps this many.
+  static constexpr uint8_t MAX_WAITING = 32;
+
   // A button went down (auto-repeats are not presses).
-  void press(size_t button) { bPressed[button] = true; }
-  // A button went up.
-  void release(size_t button) {
-    if (bReadDown[button]) bReleasedSinceRead[button] = true;
+  void press(size_t button) {
+    if (waiting[button] < MAX_WAITING) ++waiting[button];
   }
   // One read of a button that is `bHeld` now: whether the read shows it down.
   bool read(size_t button, bool bHeld) {
-    if (bReadDown[button] && bPressed[button] && bReleasedSinceRead[button]) {
-      bReleasedSinceRead[button] = false;
-      bReadDown[button] = false;
-      return false;  // the press waits for the next read
-    }
-    bReadDown[button] = bHeld || bPressed[button];
-    bPressed[button] = bReleasedSinceRead[button] = false;
-    return bReadDown[button];
+    if (waiting[button] == 0) return bReadDown[button] = bHeld;
+    if (bReadDown[button]) return bReadDown[button] = false;  // the next press needs an up first
+    --waiting[button];
+    return bReadDown[button] = true;
   }
-  // Forgets every press and release (the device starts afresh).
+  // Forgets every press (the device starts afresh).
   void clear() {
-    bPressed.fill(false);
-    bReleasedSinceRead.fill(false);
+    waiting.fill(0);
     bReadDown.fill(false);
   }
 
 private:
-  std::array<bool, N> bPressed{};
-  std::array<bool, N> bReleasedSinceRead{};
+  std::array<uint8_t, N> waiting{};
   std::array<bool, N> bReadDown{};
 };

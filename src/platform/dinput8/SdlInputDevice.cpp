@@ -78,22 +78,25 @@ HRESULT SdlInputDevice::Acquire() {
   if (!format) return DIERR_INVALIDPARAM;
   if ((cooperation & DISCL_FOREGROUND) && !bFocused) return DIERR_OTHERAPPHASPRIO;
   if (joystick && !SDL_JoystickGetAttached(joystick)) return DIERR_UNPLUGGED;
-  if (!bAcquired) setRelativeMode(true);
+  if (!bAcquired) holdPointer(true);
   bAcquired = true;
   bLostByFocus = false;
   return DI_OK;
 }
 
 HRESULT SdlInputDevice::Unacquire() {
-  if (bAcquired) setRelativeMode(false);
+  if (bAcquired) holdPointer(false);
   bAcquired = false;
   std::memset(motion, 0, sizeof(motion));
+  pointer.bMoved = pointer.bOutside = FALSE;
+  bPlaceKnown = false;
   return DI_OK;
 }
 
 HRESULT SdlInputDevice::Poll() {
   if (joystick) SDL_JoystickUpdate();
-  return bAcquired ? DI_OK : DIERR_NOTACQUIRED;
+  if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
+  return DI_OK;
 }
 
 HRESULT SdlInputDevice::GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) {
@@ -132,12 +135,7 @@ void SdlInputDevice::onEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       if (kind == KEYBOARD && bFocused) TypedText::onText(event.text.text);
       break;
-    case SDL_MOUSEMOTION:
-      if (kind == MOUSE && bAcquired) {
-        motion[0] += event.motion.xrel;
-        motion[1] += event.motion.yrel;
-      }
-      break;
+    case SDL_MOUSEMOTION: onMouseMotion(event.motion); break;
     case SDL_MOUSEWHEEL:
       if (kind == MOUSE && bAcquired)
         motion[2] += int64_t(event.wheel.y) * kWheelDelta * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
@@ -153,6 +151,8 @@ void SdlInputDevice::onEvent(const SDL_Event& event) {
 void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   if (!isOwnWindow(event.windowID)) return;
   if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) bFocused = true;
+  if (event.event == SDL_WINDOWEVENT_LEAVE || event.event == SDL_WINDOWEVENT_ENTER)
+    pointer.bOutside = event.event == SDL_WINDOWEVENT_LEAVE;
   if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
   bFocused = false;
   forgetState();
@@ -169,10 +169,21 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (!dik) return;
   if (down) TypedText::onKeyDown(dik);
   keys[dik] = down;
-  if (!down)
-    keyLatch.release(dik);
-  else if (!event.repeat)
-    keyLatch.press(dik);
+  if (down && !event.repeat) keyLatch.press(dik);
+}
+
+// Motion comes as places in the window (absolute devices: tablets, remote desktops); the steps
+// are taken between the places the device knows, so that where the device placed the pointer
+// itself is no step of the player's.
+void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
+  if (kind != MOUSE || !bAcquired || !isOwnWindow(event.windowID)) return;
+  motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
+  motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
+  pointer.x = event.x;
+  pointer.y = event.y;
+  pointer.bMoved = TRUE;
+  pointer.bOutside = FALSE;
+  bPlaceKnown = true;
 }
 
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
@@ -184,10 +195,7 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
                                                   : -1;
   if (index < 0) return;
   buttons[index] = down;
-  if (down)
-    buttonLatch.press(size_t(index));
-  else
-    buttonLatch.release(size_t(index));
+  if (down) buttonLatch.press(size_t(index));
 }
 
 // The buttons are followed in the background too (a button held while focus returns reads as
@@ -195,10 +203,7 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
 void SdlInputDevice::onJoystickButton(const SDL_JoyButtonEvent& event, bool down) {
   if (kind != JOYSTICK || event.which != SDL_JoystickInstanceID(joystick) || event.button >= 32) return;
   joyButtons[event.button] = down;
-  if (!down)
-    joyButtonLatch.release(event.button);
-  else if (bFocused)
-    joyButtonLatch.press(event.button);
+  if (down && bFocused) joyButtonLatch.press(event.button);
 }
 
 // Without a window of its own (or one SDL does not know) every window's focus counts.
@@ -212,14 +217,52 @@ void SdlInputDevice::forgetState() {
   std::memset(keys, 0, sizeof(keys));
   std::memset(buttons, 0, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
+  pointer = DIPOINTERSTATE{};
+  bPlaceKnown = false;
   keyLatch.clear();
   buttonLatch.clear();
   joyButtonLatch.clear();
 }
 
-void SdlInputDevice::setRelativeMode(bool on) const {
-  if (kind == MOUSE && (cooperation & DISCL_EXCLUSIVE) && SDL_WasInit(SDL_INIT_VIDEO))
-    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+bool SdlInputDevice::holdsPointer() const {
+  return kind == MOUSE && (cooperation & DISCL_EXCLUSIVE) && SDL_WasInit(SDL_INIT_VIDEO);
+}
+
+// A held pointer is hidden (the game draws its own) and kept inside the window when confined.
+void SdlInputDevice::holdPointer(bool on) const {
+  if (!holdsPointer()) return;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  if (SDL_Window* sdl = window ? sdlWindowOf(window) : nullptr)
+    SDL_SetWindowGrab(sdl, on && bConfined ? SDL_TRUE : SDL_FALSE);
+}
+
+HRESULT SdlInputDevice::GetPointerState(DIPOINTERSTATE* state) {
+  if (kind != MOUSE) return DIERR_UNSUPPORTED;
+  if (!state) return DIERR_INVALIDPARAM;
+  if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
+  *state = pointer;
+  pointer.bMoved = FALSE;
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::SetPointerPosition(LONG x, LONG y) {
+  if (kind != MOUSE) return DIERR_UNSUPPORTED;
+  if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
+  SDL_Window* sdl = window ? sdlWindowOf(window) : nullptr;
+  if (!sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return DIERR_UNSUPPORTED;
+  pointer.x = x;
+  pointer.y = y;
+  bPlaceKnown = true;
+  SDL_WarpMouseInWindow(sdl, int(x), int(y));
+  return DI_OK;
+}
+
+HRESULT SdlInputDevice::SetPointerConfined(BOOL bConfine) {
+  if (kind != MOUSE) return DIERR_UNSUPPORTED;
+  if (bConfined == (bConfine != FALSE)) return DI_OK;
+  bConfined = bConfine != FALSE;
+  if (bAcquired) holdPointer(true);
+  return DI_OK;
 }
 
 void SdlInputDevice::readKeyboard(void* data) {

@@ -22,6 +22,9 @@ public:
   HRESULT GetDeviceState(DWORD size, void* data) override;
   HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) override;
   ULONG Release() override;
+  HRESULT GetPointerState(DIPOINTERSTATE* state) override;
+  HRESULT SetPointerPosition(LONG x, LONG y) override;
+  HRESULT SetPointerConfined(BOOL bConfined) override;
 
   static bool bFailJoystickProperties;
 
@@ -35,11 +38,13 @@ private:
   void onEvent(const SDL_Event& event);
   void onWindowEvent(const SDL_WindowEvent& event);
   void onKey(const SDL_KeyboardEvent& event, bool down);
+  void onMouseMotion(const SDL_MouseMotionEvent& event);
   void onMouseButton(const SDL_MouseButtonEvent& event, bool down);
   void onJoystickButton(const SDL_JoyButtonEvent& event, bool down);
   bool isOwnWindow(Uint32 windowId) const;
   void forgetState();
-  void setRelativeMode(bool on) const;
+  bool holdsPointer() const;
+  void holdPointer(bool on) const;
   void readKeyboard(void* data);
   void readMouse(void* data);
   void readJoystick(void* data);
@@ -57,6 +62,11 @@ private:
   // Keys and buttons held now, as their events left them.
   bool keys[256] = {};
   int64_t motion[3] = {};  // wide, so no burst of events can overflow it
+  // The system pointer: where it stands (known since a motion or a placement while acquired) and
+  // whether it moved since it was last reported.
+  DIPOINTERSTATE pointer = {};
+  bool bPlaceKnown = false;
+  bool bConfined = true;
   bool buttons[4] = {};
   bool joyButtons[32] = {};
   PressLatch<256> keyLatch;

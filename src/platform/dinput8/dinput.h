@@ -3,9 +3,9 @@
 // device-state snapshots (immediate mode).
 // Keys and buttons are built from the SDL events the window layer's pump shows its observers
 // (addSdlEventObserver), so they change only when messages are pumped; joystick axes are polled
-// from SDL. A key or button pressed and released between two reads is read as down by the next
-// read (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
-// then fail and Acquire fails until focus returns.
+// from SDL. Every press of a key or button between two reads is read as a press of its own
+// (PressLatch). Foreground devices lose acquisition when their window loses focus: reads
+// and Poll then fail with DIERR_INPUTLOST, and Acquire fails until focus returns.
 #include <cstdint>
 
 #include "platform/d3d8/d3d8.h"  // HRESULT, GUID, FAILED, RECT
@@ -59,6 +59,14 @@ struct DIPROPDWORD {
 struct DIMOUSESTATE {
   LONG lX, lY, lZ;
   BYTE rgbButtons[4];
+};
+
+// Not DirectInput: where the system mouse's pointer stands, in client pixels of the device's
+// window (y down). bMoved: it moved since the last GetPointerState; bOutside: it left the window
+// (a pointer the device does not confine) and has not come back.
+struct DIPOINTERSTATE {
+  LONG x, y;
+  BOOL bMoved, bOutside;
 };
 
 struct DIJOYSTATE {
@@ -115,6 +123,12 @@ public:
   virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
   virtual HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) = 0;
   virtual ULONG Release() = 0;
+  // Not DirectInput, the system mouse only (others: DIERR_UNSUPPORTED). While the device is
+  // acquired exclusively it hides the system pointer and, unless told otherwise, confines it to
+  // the window; it reports where the pointer stands and places it.
+  virtual HRESULT GetPointerState(DIPOINTERSTATE* state) = 0;
+  virtual HRESULT SetPointerPosition(LONG x, LONG y) = 0;
+  virtual HRESULT SetPointerConfined(BOOL bConfined) = 0;
 
 protected:
   virtual ~IDirectInputDevice8() = default;

@@ -1,0 +1,286 @@
+// The game's pointer in the real program on a desktop (Xvfb with openbox), in a window and full
+// screen: an absolute pointer (XTEST motion, as a remote desktop or a tablet moves it) puts the
+// drawn arrow where it points and a click there chooses a flag of the first start; a mouse the
+// game holds in a window stays inside it, and its clicks reach the game, not the desktop.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e/DesktopGame.h"
+#include "e2e/StartupSkip.h"
+#include "e2e/XDesktop.h"
+#include "support/GameFolder.h"
+
+namespace {
+
+enum class PointerScreen { WINDOW, FULL };
+const char* pointerScreenName(PointerScreen screen) {
+  return screen == PointerScreen::WINDOW ? "in a window" : "full screen";
+}
+
+constexpr int kArrowBox = 64;    // side of the square looked at around a point
+constexpr int kArrowMargin = 16;  // where the point stands in it, from its top left corner
+
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+
+// Tries the step (which takes its own time: moves, clicks, looks) until it holds, for up to the
+// seconds of wall time; false when they passed or the game ended.
+template <class Step>
+bool tryFor(int seconds, pid_t game, Step step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (step()) return true;
+    if (waitpid(game, nullptr, WNOHANG) == game) return false;
+  }
+  return false;
+}
+
+// The game on a desktop of its own, in an 800 x 600 window or full screen, at its first start
+// (the flag screen asks for a language) or as a player who chose English before.
+class PointerGame {
+public:
+  PointerGame(PointerScreen screen, bool bFirstStart) : screen(screen) {
+    std::ofstream config(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::trunc);
+    if (!bFirstStart) config << "[Qov]\r\ndefaultLanguage=0\r\n";
+    if (screen == PointerScreen::WINDOW)
+      config << "[QovGraphics]\r\nbFullScreen=No\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
+  }
+
+  // The desktop, the game, and where it draws once its window is up.
+  bool start() {
+    if (!desktop.start(true)) return false;
+    pid = game.start(desktop);
+    return pid > 0 && settle(60);
+  }
+  // Where the window stands now, once it stays there.
+  bool settle(int seconds) { return XDesktop::poll(seconds, [&] { return findArea(); }, pid); }
+
+  // The screen point of a point of the 800 x 600 layout.
+  ScreenPoint screenPoint(int x, int y) const {
+    return {area.x + x * area.width / 800, area.y + y * area.height / 600};
+  }
+
+  void moveTo(ScreenPoint to) const {
+    desktop.run("xdotool mousemove " + std::to_string(to.x) + " " + std::to_string(to.y));
+  }
+  ScreenPoint pointerLocation() const {
+    ScreenPoint at{-1, -1};
+    std::sscanf(desktop.run("xdotool getmouselocation").c_str(), "x:%d y:%d", &at.x, &at.y);
+    return at;
+  }
+  bool inside(ScreenPoint p) const {
+    return p.x >= area.x && p.x < area.x + area.width && p.y >= area.y && p.y < area.y + area.height;
+  }
+
+  // Grey pixels of the kArrowBox square whose point `at` lies kArrowMargin pixels in from its top left.
+  std::string square(ScreenPoint at) const {
+    const std::string side = std::to_string(kArrowBox);
+    return desktop.run("import -window root -crop " + side + "x" + side + "+" +
+                       std::to_string(at.x - kArrowMargin) + "+" + std::to_string(at.y - kArrowMargin) +
+                       " -colorspace Gray -depth 8 gray:- 2>/dev/null");
+  }
+
+  // Where the drawn arrow's tip is, relative to `at`: the top left corner of what changes in the
+  // square around `at` when the pointer goes from there to `away`, far off. Nothing found when no
+  // arrow came or went there.
+  std::optional<ScreenPoint> arrowTipNear(ScreenPoint at, ScreenPoint away) const {
+    moveTo(at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string with = square(at);
+    moveTo(away);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string without = square(at);
+    if (with.size() != size_t(kArrowBox * kArrowBox) || without.size() != with.size()) return std::nullopt;
+    int top = kArrowBox, left = kArrowBox;
+    for (int y = 0; y < kArrowBox; ++y) {
+      for (int x = 0; x < kArrowBox; ++x) {
+        const size_t pixel = size_t(y * kArrowBox + x);
+        if (std::abs(int(uint8_t(with[pixel])) - int(uint8_t(without[pixel]))) <= 24) continue;
+        top = std::min(top, y);
+        left = std::min(left, x);
+      }
+    }
+    if (top == kArrowBox) return std::nullopt;
+    return ScreenPoint{left - kArrowMargin, top - kArrowMargin};
+  }
+
+  std::string userConfig() const { return readWholeFile((game.dataPath / "3.72" / "QZ5.cfg").string()); }
+
+  // Whether the game's window has the keyboard focus now.
+  bool focused() const {
+    const std::string focus = desktop.run("xdotool getwindowfocus");
+    return !area.id.empty() && std::strtoul(focus.c_str(), nullptr, 10) == std::strtoul(area.id.c_str(), nullptr, 16);
+  }
+
+  // For a failure's message: where the system pointer is, what the game said and logged last.
+  std::string state() const {
+    const ScreenPoint at = pointerLocation();
+    const std::string log = game.log();
+    return "pointer at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + "), window at (" +
+           std::to_string(area.x) + ", " + std::to_string(area.y) + ")\nstandard error:\n" + game.errors() +
+           "\nlog end:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  }
+
+  void expectCleanExit() {
+    kill(pid, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(pid, 60), 0);
+    EXPECT_NE(game.log().find("Done. Clean exit."), std::string::npos) << game.errors();
+  }
+
+  PointerScreen screen;
+  XDesktop desktop;
+  DesktopGame game;
+  pid_t pid = 0;
+  XDesktop::WindowInfo area;
+
+private:
+  // The window at its size, and where it stays: the window manager places a new window before
+  // the game centres it.
+  bool findArea() {
+    const XDesktop::WindowInfo before = area;
+    area = desktop.window(DesktopGame::kTitle);
+    const int width = screen == PointerScreen::WINDOW ? 800 : 1024;
+    if (!area.bViewable || area.width != width) return false;
+    if (area.x == before.x && area.y == before.y && area.id == before.id) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return false;
+  }
+};
+
+bool hasPointerTools() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import"})
+    if (!XDesktop::hasProgram(tool)) return false;
+  return true;
+}
+
+// A mouse moved far past the window's right edge (18 steps of 60 pixels) leaves the system
+// pointer inside the window, and a click there reaches the game, which keeps the focus.
+void expectHeldInside(const PointerGame& player, const std::string& where) {
+  SCOPED_TRACE(where);
+  const size_t mark = player.game.log().size();
+  for (int step = 0; step < 18; ++step) player.desktop.run("xdotool mousemove_relative -- 60 0 sleep 0.05");
+  const ScreenPoint held = player.pointerLocation();
+  EXPECT_TRUE(player.inside(held)) << "the pointer left the window: (" << held.x << ", " << held.y << ")";
+  player.desktop.run("xdotool mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+  EXPECT_TRUE(player.focused()) << "a click went to the desktop";
+  EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
+}
+
+class PointerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!hasPointerTools())
+      GTEST_SKIP() << "Xvfb, openbox, xdotool, x11-utils or imagemagick is missing (scripts/install-deps.sh)";
+  }
+};
+
+}  // namespace
+
+// On the first start's flag screen (a plain background), the pointer jumps by XTEST absolute
+// motion to places of the picture: the arrow is drawn there each time, within 4 pixels; then a
+// jump onto the French flag and a click choose French.
+TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
+  for (const PointerScreen screen : {PointerScreen::WINDOW, PointerScreen::FULL}) {
+    SCOPED_TRACE(pointerScreenName(screen));
+    PointerGame player(screen, true);
+    ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+    ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();
+    ASSERT_TRUE(player.settle(20)) << player.state();
+    // Away from the flags, whose names show beside them when the arrow is over them.
+    const ScreenPoint places[] = {player.screenPoint(120, 100), player.screenPoint(650, 470),
+                                  player.screenPoint(230, 520)};
+    for (size_t i = 0; i < std::size(places); ++i) {
+      SCOPED_TRACE("place " + std::to_string(i));
+      const ScreenPoint at = places[i], away = places[(i + 1) % std::size(places)];
+      std::optional<ScreenPoint> tip;
+      // The screen fades in after a start: looked at again for a while.
+      ASSERT_TRUE(tryFor(30, player.pid, [&] { return (tip = player.arrowTipNear(at, away)).has_value(); }))
+          << "no arrow near (" << at.x << ", " << at.y << ")";
+      EXPECT_LE(std::abs(tip->x), 4) << "the arrow's tip " << tip->x << " pixels right of the pointer";
+      EXPECT_LE(std::abs(tip->y), 4) << "the arrow's tip " << tip->y << " pixels below the pointer";
+    }
+    const ScreenPoint french = player.screenPoint(400, 225);
+    const bool bChosen = tryFor(30, player.pid, [&] {
+      player.moveTo(french);
+      player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
+      return player.userConfig().find("defaultLanguage=1\r\n") != std::string::npos;
+    });
+    EXPECT_TRUE(bChosen) << player.userConfig() << player.state();
+    player.expectCleanExit();
+  }
+}
+
+// A window holds the mouse on the start-up screens and in a solo game: a mouse moved far past the
+// window's right edge leaves the pointer inside, and a click there reaches the game, which keeps
+// the focus and plays on. The pause box gives the mouse back at its edge: one step out leaves the system pointer at the arrow's
+// place on the window's edge, where a click takes the mouse back.
+TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
+  PointerGame player(PointerScreen::WINDOW, false);
+  ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+  // The start-up screens hold the mouse from the first frame on, before anything was clicked.
+  ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
+  ASSERT_TRUE(player.settle(20)) << player.state();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  expectHeldInside(player, "on a start-up screen");
+  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
+  for (const char* key : {"A", "d", "a", "Return"})
+    player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
+  ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
+  const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
+    // Out of the window first (the menus give the mouse back at the edge), so that the click
+    // takes the mouse back where it is, whatever way the game follows the pointer.
+    return tryFor(60, player.pid, [&] {
+      player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
+      player.moveTo(player.screenPoint(x, y));
+      player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+      return done();
+    });
+  };
+  const auto logShows = [&](const std::string& text) {
+    return [&player, text] { return player.game.log().find(text) != std::string::npos; };
+  };
+  // Start game: the start screen's first choice (Fly solo) lights a square where the menu is dark.
+  const ScreenPoint solo = player.screenPoint(200, 149);
+  const auto soloShown = [&] { return player.desktop.meanBrightness(solo.x - 26, solo.y - 26, 52, 52) > 40; };
+  ASSERT_TRUE(clickUntil(400, 349, soloShown)) << player.state();
+  ASSERT_TRUE(clickUntil(699, 549, logShows("Starting net manager for gametype"))) << player.state();  // Next
+  ASSERT_TRUE(clickUntil(699, 549, logShows("ContextNetManager::onStateChange(): State=7"))) << player.state();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  const size_t mark = player.game.log().size();
+  expectHeldInside(player, "in a solo game");
+
+  // Escape until the pause box shows (a lit panel where the game is dark); the first moments of
+  // play may not take it yet.
+  const ScreenPoint panel = player.screenPoint(240, 320);
+  ASSERT_TRUE(tryFor(30, player.pid, [&] {
+    player.desktop.run("xdotool keydown Escape sleep 0.15 keyup Escape sleep 1");
+    return player.desktop.meanBrightness(panel.x - 15, panel.y - 15, 30, 30) > 40;
+  }));
+  const ScreenPoint edge{player.area.x, player.screenPoint(100, 300).y};
+  player.moveTo(player.screenPoint(100, 300));
+  player.desktop.run("xdotool sleep 0.5 mousemove_relative -- -400 0 sleep 0.5");
+  const ScreenPoint given = player.pointerLocation();
+  EXPECT_NEAR(given.x, edge.x, 2) << "given back at the arrow's place on the left edge";
+  EXPECT_NEAR(given.y, edge.y, 2);
+  player.desktop.run("xdotool mousemove_relative -- -50 0 sleep 0.3");
+  EXPECT_NEAR(player.pointerLocation().x, edge.x - 50, 2) << "the system pointer is free";
+  player.desktop.run("xdotool mousemove_relative -- 50 0 sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+  EXPECT_TRUE(player.focused()) << "the click on the window's edge went to the desktop";
+  EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
+  player.expectCleanExit();
+}
