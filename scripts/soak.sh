@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Soak: many starts of the built game, each stopped by SIGTERM at a random moment, several copies
 # side by side, beside a CPU load it makes itself. Counts crashes (deaths by a signal other than the
-# close signal, sanitizer reports), hangs (no exit within --hang-timeout of SIGTERM), starts that
-# never got ready, other exit codes and locks left held, and keeps the first report of each kind.
+# close signal, sanitizer reports), hangs (no exit within --hang-timeout of SIGTERM), starts the
+# game's own watch ended as stuck after SIGTERM, starts that never got ready, other exit codes and
+# locks left held, and keeps the first report of each kind.
 # Run by hand before a release; not part of the test suite.
 #
 #   scripts/soak.sh --bin build/release/bin --starts 10000 --copies 6
@@ -22,8 +23,10 @@ usage: soak.sh --bin DIR [options]
   --load L              busy loops beside them (default twice the cores; 0 for none)
   --after S             SIGTERM at a random moment from 0 to S seconds after ready (default 3)
   --early P             percent of starts stopped at a random moment before ready (default 10)
-  --displays LIST       X display numbers, one per copy, comma-separated (default 73,83,...,89)
-  --offscreen           SDL's offscreen driver instead of Xvfb
+  --displays LIST       X display numbers for the copies, comma-separated (default 73,83,...,89);
+                        each copy with a number gets an Xvfb of its own
+  --offscreen           copies without a display number use SDL's offscreen driver
+                        (with --displays '' all of them)
   --minutes M           start nothing new after M minutes (default: no bound)
   --ready-timeout S     a start not ready within S seconds is stopped and counted (default 90)
   --hang-timeout S      a start not ended S seconds after SIGTERM is a hang, then SIGKILLed (default 20)
@@ -155,7 +158,7 @@ one_start() {
     cd "$dir/bin" || exit 127
     ulimit -c unlimited
     export U3_APP_DATA_PATH=$dir/data/ SDL_AUDIODRIVER=dummy
-    if (( OFFSCREEN )); then export SDL_VIDEODRIVER=offscreen; else export DISPLAY=:$DISPLAY_NUMBER; fi
+    if [[ -n $DISPLAY_NUMBER ]]; then export DISPLAY=:$DISPLAY_NUMBER; else export SDL_VIDEODRIVER=offscreen; fi
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WORK/lsan.supp:print_suppressions=0}
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$WORK/tsan.supp:second_deadlock_stack=1}
@@ -210,6 +213,9 @@ one_start() {
   if (( ended )); then
     if sanitizer_report "$dir/stderr"; then
       verdict=sanitizer
+    elif grep -q 'after the close signal (stuck)' "$dir/stderr"; then
+      verdict=stuck
+      detail="ended by its own watch after the close signal"
     elif (( rc > 128 && rc != 128 + 15 )); then
       verdict=crash
       detail="signal $((rc - 128))"
@@ -233,7 +239,7 @@ one_start() {
         backtrace_of_core "$dir/cores/$name-$start.exe" "$dir/cores/$name-$start.core" "$dir/crash-backtrace.txt"
       fi
       keep_first crash "$dir" "$dir/crash-backtrace.txt" ;;
-    sanitizer|exitcode|notready) keep_first "$verdict" "$dir" ;;
+    sanitizer|exitcode|notready|stuck) keep_first "$verdict" "$dir" ;;
   esac
   rm -f "$dir"/bin/core*
   echo "$n $start $verdict $rc $ready_ms $term_ms $end_ms $detail" >>"$RESULTS"
@@ -268,6 +274,7 @@ summary() {
       printf "crashes:     %d\n", kind["crash"]
       printf "sanitizer:   %d\n", kind["sanitizer"]
       printf "hangs:       %d (%d of them holding the lock)\n", kind["hang"], heldhangs
+      printf "stuck:       %d (ended by their own watch after SIGTERM)\n", kind["stuck"]
       printf "lock held:   %d\n", kind["lockheld"]
       printf "not ready:   %d\n", kind["notready"]
       printf "other exits: %d\n", kind["exitcode"]
@@ -275,7 +282,7 @@ summary() {
     }' "$RESULTS"
   printf 'load:        %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   local kind
-  for kind in crash sanitizer hang lockheld notready exitcode; do
+  for kind in crash sanitizer hang stuck lockheld notready exitcode; do
     [[ -d $REPORTS/$kind ]] || continue
     echo "first $kind: $(grep -m1 " $kind " "$RESULTS")"
     [[ -f $REPORTS/$kind/stderr ]] && sed -n '1,12p' "$REPORTS/$kind/stderr" | sed 's/^/    stderr: /'
@@ -287,7 +294,7 @@ for n in $(seq "$COPIES"); do
   name=$PREFIX
   (( n > 1 )) && name=$PREFIX$n
   prepare_copy "$n" "$name"
-  (( OFFSCREEN )) || start_display "${DISPLAY_LIST[n - 1]}" || exit 1
+  if [[ -n ${DISPLAY_LIST[n - 1]:-} ]]; then start_display "${DISPLAY_LIST[n - 1]}" || exit 1; fi
 done
 for _ in $(seq "$LOAD"); do
   sh -c 'while :; do :; done' &
