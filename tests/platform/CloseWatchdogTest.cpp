@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/win32/Win32Window.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -78,5 +80,22 @@ TEST(CloseWatchdogTest, EndsAStuckCloseOnlyAndByTheCloseSignal) {
         << c.what;
     // Ended by the watch within a few seconds of its bound, not by the child's own 30 s.
     EXPECT_LT(Clock::now() - start, 20s) << c.what;
+  }
+}
+
+// The game's close signals are the ones watched.
+TEST(CloseWatchdogTest, WatchesTheGamesCloseSignals) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          CloseWatchdog::setBoundsForTests(0.5, 60.0);
+          installCloseRequestSignals();
+          raise(signal);
+          waitsOnSomethingThatNeverComes();
+          _exit(kLeftByItself);
+        },
+        ::testing::KilledBySignal(signal), "after the close signal \\(stuck\\)")
+        << signal;
   }
 }
