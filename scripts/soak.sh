@@ -68,6 +68,7 @@ RESULTS=$WORK/results
 SUMMARY=$WORK/summary.txt
 REPORTS=$WORK/reports
 KEEP_CORES=3  # cores are large: the first few are kept with their backtraces
+KEEP_EACH=500
 mkdir -p "$WORK" "$REPORTS"
 # Leaks at exit count, except those of the system's libraries under SDL (never the game's own);
 # under ThreadSanitizer, the software GL driver's own threads synchronise in code it cannot see.
@@ -95,8 +96,14 @@ now_ms() { date +%s%3N; }
 process_state() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null; }
 is_running() { local s; s=$(process_state "$1"); [[ -n $s && $s != Z ]]; }
 
-# True when someone holds the lock file.
-lock_is_held() { [[ -e $1 ]] && ! flock -n -E 99 "$1" true 2>/dev/null; }
+# True when someone holds a lock file in the data folder (the game keeps it in a folder per version).
+lock_is_held() {
+  local lock
+  while IFS= read -r lock; do
+    flock -n -E 99 "$lock" true 2>/dev/null || return 0
+  done < <(find "$1" -maxdepth 2 -name QZ5.lock -type f 2>/dev/null)
+  return 1
+}
 
 # Keeps the first report of a kind: the log, standard error and whatever else is named.
 keep_first() {
@@ -148,7 +155,7 @@ start_display() {
 # One start: returns after the game ended (or was killed) and its line is in the results.
 one_start() {
   local n=$1 name=$2 start=$3 dir=$WORK/$1
-  local exe=$dir/bin/$name log=$dir/bin/QZ5.log lock=$dir/data/QZ5.lock
+  local exe=$dir/bin/$name log=$dir/bin/QZ5.log lock=$dir/data
   rm -f "$log" "$dir/stderr" "$dir"/bin/core*
   local early=$(( RANDOM % 100 < EARLY ))
   local delay_ms=$(( RANDOM * 32768 + RANDOM ))
@@ -241,6 +248,11 @@ one_start() {
       keep_first crash "$dir" "$dir/crash-backtrace.txt" ;;
     sanitizer|exitcode|notready|stuck) keep_first "$verdict" "$dir" ;;
   esac
+  # Standard error of every start that was not all right, up to a bound, beside the first reports.
+  if [[ $verdict != ok ]] && (( $(ls "$REPORTS/each" 2>/dev/null | wc -l) < KEEP_EACH )); then
+    mkdir -p "$REPORTS/each"
+    cp "$dir/stderr" "$REPORTS/each/$verdict-$name-$start.stderr" 2>/dev/null
+  fi
   rm -f "$dir"/bin/core*
   echo "$n $start $verdict $rc $ready_ms $term_ms $end_ms $detail" >>"$RESULTS"
 }
