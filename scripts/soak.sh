@@ -109,7 +109,7 @@ lock_is_held() {
 keep_first() {
   local kind=$1 dir=$2; shift 2
   mkdir "$REPORTS/$kind" 2>/dev/null || return 0
-  cp "$dir/QZ5.log" "$REPORTS/$kind/" 2>/dev/null
+  cp "$dir/bin/QZ5.log" "$REPORTS/$kind/" 2>/dev/null
   cp "$dir/stderr" "$REPORTS/$kind/" 2>/dev/null
   local extra
   for extra in "$@"; do [[ -e $extra ]] && cp -r "$extra" "$REPORTS/$kind/"; done
@@ -248,10 +248,11 @@ one_start() {
       keep_first crash "$dir" "$dir/crash-backtrace.txt" ;;
     sanitizer|exitcode|notready|stuck) keep_first "$verdict" "$dir" ;;
   esac
-  # Standard error of every start that was not all right, up to a bound, beside the first reports.
+  # Standard error and log of every start that was not all right, up to a bound, beside the first reports.
   if [[ $verdict != ok ]] && (( $(ls "$REPORTS/each" 2>/dev/null | wc -l) < KEEP_EACH )); then
     mkdir -p "$REPORTS/each"
     cp "$dir/stderr" "$REPORTS/each/$verdict-$name-$start.stderr" 2>/dev/null
+    cp "$dir/bin/QZ5.log" "$REPORTS/each/$verdict-$name-$start.log" 2>/dev/null
   fi
   rm -f "$dir"/bin/core*
   echo "$n $start $verdict $rc $ready_ms $term_ms $end_ms $detail" >>"$RESULTS"
