@@ -1,6 +1,7 @@
 #include "platform/win32/CloseWatchdog.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -23,6 +25,7 @@ std::atomic<unsigned> epoch{0};        // one per watch() call
 std::atomic<unsigned> noticedEpoch{0};  // the epoch a signal came in
 std::atomic<int> noticedSignal{0};
 std::atomic<clockid_t> mainThreadClock{CLOCK_MONOTONIC};
+std::atomic<pid_t> mainThreadId{0};
 std::atomic<double> idleBound{CloseWatchdog::IDLE_SECONDS};
 std::atomic<double> limitBound{CloseWatchdog::LIMIT_SECONDS};
 std::atomic<pid_t> watchingProcess{0};  // a forked child has no watch thread until it starts one
@@ -53,11 +56,28 @@ double seconds(clockid_t clock) {
 
 bool isWatched(unsigned watchedEpoch) { return noticedEpoch.load() == watchedEpoch && epoch.load() + 1 == watchedEpoch; }
 
+// Where the main thread waits, as the kernel tells it ("futex_wait_queue", "do_sys_poll"); empty
+// when it cannot be told. Nothing here allocates: a stuck main thread may hold the allocator's lock.
+void readMainThreadWait(char* where, size_t size) {
+  where[0] = '\0';
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/wchan", int(mainThreadId.load()));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const ssize_t length = read(fd, where, size - 1);
+  close(fd);
+  where[length > 0 ? length : 0] = '\0';
+  if (std::strcmp(where, "0") == 0) where[0] = '\0';
+}
+
 [[noreturn]] void endProcess(int signal, double waited) {
+  char where[64];
+  readMainThreadWait(where, sizeof where);
   char line[256];
   const int length = std::snprintf(line, sizeof line,
-                                   "%s: not closed %.0f s after the close signal (stuck); ending it now.\n",
-                                   program_invocation_short_name, waited);
+                                   "%s: not closed %.0f s after the close signal (stuck); ending it now.%s%s%s\n",
+                                   program_invocation_short_name, waited, where[0] ? " Its main thread waits in " : "",
+                                   where, where[0] ? "." : "");
   if (length > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -109,6 +129,7 @@ CloseWatchdog::Handler CloseWatchdog::watch(Handler handler) {
   }
   clockid_t clock = CLOCK_MONOTONIC;
   if (pthread_getcpuclockid(pthread_self(), &clock) == 0) mainThreadClock.store(clock);
+  mainThreadId.store(gettid());
   inner.store(handler);
   epoch.fetch_add(1);
   return onSignal;
