@@ -40,6 +40,7 @@ void savesSlowlyWithPauses() {
   }
 }
 void spinsForEver() { spinFor(30s); }
+void waitsOnAWorkingThread() { std::thread([] { spinFor(1500ms); }).join(); }
 void isInstalledAgainAndWaits() {
   watchTheCloseSignal();
   std::this_thread::sleep_for(4s);
@@ -49,8 +50,8 @@ const int kLeftByItself = 3;
 }  // namespace
 
 // A close signal starts the watch: the process ends by that signal when its main thread does
-// nothing for the idle bound or works past the limit, and lives while it works within them. A new
-// installation forgets a signal told before it.
+// nothing for the idle bound or works past the limit, and lives while it works within them or
+// waits a while on another thread that works. A new installation forgets a signal told before it.
 TEST(CloseWatchdogTest, EndsAStuckCloseOnlyAndByTheCloseSignal) {
   const std::string stuck = "not closed [0-9]+ s after the close signal \\(stuck\\)";
   const struct Case {
@@ -62,6 +63,7 @@ TEST(CloseWatchdogTest, EndsAStuckCloseOnlyAndByTheCloseSignal) {
   } cases[] = {
       {"stuck", 1.0, 60.0, waitsOnSomethingThatNeverComes, ::testing::KilledBySignal(SIGTERM), stuck},
       {"saving", 2.0, 60.0, savesSlowlyWithPauses, ::testing::ExitedWithCode(kLeftByItself), ""},
+      {"waiting on a working thread", 1.0, 60.0, waitsOnAWorkingThread, ::testing::ExitedWithCode(kLeftByItself), ""},
       {"spinning", 60.0, 3.0, spinsForEver, ::testing::KilledBySignal(SIGTERM), stuck},
       {"installed again", 1.0, 3.0, isInstalledAgainAndWaits, ::testing::ExitedWithCode(kLeftByItself), ""},
   };

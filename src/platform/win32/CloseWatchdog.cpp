@@ -88,10 +88,21 @@ void readMainThreadWait(char* where, size_t size) {
   _exit(128 + signal);
 }
 
+// A main thread that does nothing while the process's other threads work (the GL driver's on a
+// loaded machine) waits on them: it is given WAITING_FACTOR times the idle bound.
+constexpr double WAITING_FACTOR = 3.0;
+constexpr double WORKING_SHARE = 0.05;  // of one processor, used by the other threads meanwhile
+
+bool isStuck(double idle, double othersWork) {
+  const double bound = idleBound.load();
+  return idle >= bound && (othersWork < WORKING_SHARE * idle || idle >= WAITING_FACTOR * bound);
+}
+
 // Watches from a close signal on, until the process ends or a new watch() call forgets it.
 void watchClose(unsigned watchedEpoch) {
   const clockid_t clock = mainThreadClock.load();
   double busy = seconds(clock), idle = 0.0, total = 0.0;
+  double processAtIdleStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
   double before = seconds(CLOCK_MONOTONIC);
   while (isWatched(watchedEpoch)) {
     std::this_thread::sleep_for(std::chrono::duration<double>(TICK_SECONDS));
@@ -99,14 +110,16 @@ void watchClose(unsigned watchedEpoch) {
     const double tick = std::min(now - before, LONGEST_TICK_SECONDS);
     before = now;
     const double mainTime = seconds(clock);
+    const double processTime = seconds(CLOCK_PROCESS_CPUTIME_ID);
     if (mainTime - busy >= PROGRESS_SECONDS) {
       busy = mainTime;
       idle = 0.0;
+      processAtIdleStart = processTime;
     } else {
       idle += tick;
     }
     total += tick;
-    if (isWatched(watchedEpoch) && (idle >= idleBound.load() || total >= limitBound.load()))
+    if (isWatched(watchedEpoch) && (isStuck(idle, processTime - processAtIdleStart) || total >= limitBound.load()))
       endProcess(noticedSignal.load(), total);
   }
 }

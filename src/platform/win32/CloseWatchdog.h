@@ -12,8 +12,9 @@ public:
   static Handler watch(Handler handler);
 
   // After a close signal the process ends, by that signal, once its main thread has used no
-  // processor time for IDLE_SECONDS, or at the latest after LIMIT_SECONDS. Time in which the
-  // process was stopped does not count.
+  // processor time for IDLE_SECONDS while the other threads did not work either (for three times
+  // as long when they did: the main thread waits on them), or at the latest after LIMIT_SECONDS.
+  // Time in which the process was stopped does not count.
   static constexpr double IDLE_SECONDS = 4.0;
   static constexpr double LIMIT_SECONDS = 15.0;
   static void setBoundsForTests(double idleSeconds, double limitSeconds);
