@@ -8,6 +8,12 @@
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32Timer.h"
 
+// A timer the wait gave up on is withdrawn; one that fired meanwhile leaves the event set, which
+// is cleared so that the next frame waits its whole period.
+void QovTimer::withdraw(unsigned timer) {
+  if (timeKillEvent(timer) != TIMERR_NOERROR) ResetEvent(static_cast<HANDLE>(event));
+}
+
 void QovTimer::wait() {
   qov->timeKeeper->watchStalls();
   double remaining = (last + period) - qov->timeKeeper->getTime();
@@ -21,6 +27,7 @@ void QovTimer::wait() {
       Sleep(milliseconds);
     } else {
       DWORD result = WaitForSingleObject(static_cast<HANDLE>(event), 1000);
+      if (result != WAIT_OBJECT_0) withdraw(timer);
       if (result == WAIT_TIMEOUT)
         qovLog("QovTimer::wait", "Warning: WaitForSingleObject timed out!");
       else if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)

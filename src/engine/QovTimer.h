@@ -11,4 +11,7 @@ public:
   // Once per ticked frame: waits until `period` has passed since `last`, then advances the clock.
   // The first call starts the time keeper's watch for stalls of the frame loop.
   void wait();
+
+private:
+  void withdraw(unsigned timer);
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 TEST(Win32TimerTest, AutoResetEventWakesOneWaitThenTimesOut) {
   HANDLE event = CreateEventA(nullptr, FALSE, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
@@ -55,6 +59,48 @@ TEST(Win32TimerTest, RefusesUnsupportedTimersAndClosedEventsStaySafe) {
   MMRESULT id = timeSetEvent(20, 1, probe, 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
   EXPECT_NE(id, 0u);
   EXPECT_EQ(WaitForSingleObject(probe, 5000), WAIT_OBJECT_0);
+  CloseHandle(probe);
+}
+
+namespace {
+MMRESULT setOneShot(UINT delay, HANDLE event) {
+  return timeSetEvent(delay, 1, event, 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+}
+}  // namespace
+
+// A withdrawn timer sets nothing and only the named timer goes; a timer that fired, or never was,
+// cannot be withdrawn.
+TEST(Win32TimerTest, WithdrawnTimerSetsNothing) {
+  HANDLE withdrawn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE kept = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const MMRESULT id = setOneShot(30, withdrawn);
+  ASSERT_NE(id, 0u);
+  const MMRESULT keptId = setOneShot(60, kept);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the timer thread waits for the first one
+  EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  ASSERT_EQ(WaitForSingleObject(kept, 5000), WAIT_OBJECT_0);  // later than the withdrawn one
+  EXPECT_EQ(WaitForSingleObject(withdrawn, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(timeKillEvent(keptId), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(timeKillEvent(0), MMSYSERR_INVALPARAM);
+  CloseHandle(withdrawn);
+  CloseHandle(kept);
+}
+
+// A timer pending when its event is closed fires into nothing: not into freed memory (under
+// AddressSanitizer), nor into an event made afterwards, which the allocator may place where the
+// closed one was.
+TEST(Win32TimerTest, TimerOfAClosedEventWakesNoLaterEvent) {
+  HANDLE closed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(setOneShot(20, closed), 0u);
+  CloseHandle(closed);
+  std::vector<HANDLE> later;
+  for (int i = 0; i < 8; ++i) later.push_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(setOneShot(200, probe), 0u);
+  ASSERT_EQ(WaitForSingleObject(probe, 5000), WAIT_OBJECT_0);  // fires after the closed event's timer
+  for (size_t i = 0; i < later.size(); ++i) EXPECT_EQ(WaitForSingleObject(later[i], 0), WAIT_TIMEOUT) << i;
+  for (HANDLE event : later) CloseHandle(event);
   CloseHandle(probe);
 }
 

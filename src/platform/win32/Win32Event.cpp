@@ -3,68 +3,70 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 
-namespace {
-// Live events: a timer that fires after its event was closed finds it gone instead of touching freed memory.
-std::mutex liveEventsMutex;
-std::set<Win32Handle*> liveEvents;
-
-struct Win32Event : Win32Handle {
-  Win32Event() {
-    std::lock_guard lock(liveEventsMutex);
-    liveEvents.insert(this);
-  }
-  ~Win32Event() override {
-    std::lock_guard lock(liveEventsMutex);
-    liveEvents.erase(this);
-  }
+struct Win32EventState {
   std::mutex mutex;
   std::condition_variable signalled;
   bool bSignalled = false;
   bool bManualReset = false;
 };
 
-Win32Event* asEvent(HANDLE handle) { return dynamic_cast<Win32Event*>(handle); }
+namespace {
+// The handle owns one share of the state; a timer that still holds another outlives the handle safely.
+struct Win32Event : Win32Handle {
+  std::shared_ptr<Win32EventState> state = std::make_shared<Win32EventState>();
+};
+
+Win32EventState* stateOf(HANDLE handle) {
+  auto* event = dynamic_cast<Win32Event*>(handle);
+  return event ? event->state.get() : nullptr;
+}
 }  // namespace
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
   auto* event = new Win32Event;
-  event->bManualReset = manualReset != FALSE;
-  event->bSignalled = initialState != FALSE;
+  event->state->bManualReset = manualReset != FALSE;
+  event->state->bSignalled = initialState != FALSE;
   return event;
 }
 
-BOOL SetEvent(HANDLE handle) {
-  std::lock_guard live(liveEventsMutex);
-  if (!liveEvents.count(handle)) return FALSE;
-  Win32Event* event = asEvent(handle);
-  if (!event) return FALSE;
+std::shared_ptr<Win32EventState> shareEvent(HANDLE handle) {
+  auto* event = dynamic_cast<Win32Event*>(handle);
+  return event ? event->state : nullptr;
+}
+
+void setEvent(Win32EventState& state) {
   {
-    std::lock_guard lock(event->mutex);
-    event->bSignalled = true;
+    std::lock_guard lock(state.mutex);
+    state.bSignalled = true;
   }
-  event->signalled.notify_all();
+  state.signalled.notify_all();
+}
+
+BOOL SetEvent(HANDLE handle) {
+  Win32EventState* state = stateOf(handle);
+  if (!state) return FALSE;
+  setEvent(*state);
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE handle) {
-  Win32Event* event = asEvent(handle);
-  if (!event) return FALSE;
-  std::lock_guard lock(event->mutex);
-  event->bSignalled = false;
+  Win32EventState* state = stateOf(handle);
+  if (!state) return FALSE;
+  std::lock_guard lock(state->mutex);
+  state->bSignalled = false;
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  Win32Event* event = asEvent(handle);
-  if (!event) return WAIT_FAILED;
-  std::unique_lock lock(event->mutex);
-  auto isSet = [event] { return event->bSignalled; };
+  Win32EventState* state = stateOf(handle);
+  if (!state) return WAIT_FAILED;
+  std::unique_lock lock(state->mutex);
+  auto isSet = [state] { return state->bSignalled; };
   if (milliseconds == INFINITE)
-    event->signalled.wait(lock, isSet);
-  else if (!event->signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), isSet))
+    state->signalled.wait(lock, isSet);
+  else if (!state->signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), isSet))
     return WAIT_TIMEOUT;
-  if (!event->bManualReset) event->bSignalled = false;
+  if (!state->bManualReset) state->bSignalled = false;
   return WAIT_OBJECT_0;
 }

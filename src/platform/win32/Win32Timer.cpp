@@ -1,9 +1,11 @@
 #include "platform/win32/Win32Timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +14,9 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// One thread serves every pending one-shot timer, earliest deadline first.
+// One thread serves every pending one-shot timer, earliest deadline first. A timer holds a share of
+// its event's state, so it never touches freed memory; a withdrawn timer is never fired, and
+// withdrawing waits for a firing in progress.
 class TimerThread {
 public:
   ~TimerThread() {
@@ -24,16 +28,29 @@ public:
     if (thread.joinable()) thread.join();
   }
 
-  MMRESULT add(UINT delay, HANDLE event) {
+  MMRESULT add(UINT delay, std::shared_ptr<Win32EventState> event) {
     std::lock_guard lock(mutex);
     if (!thread.joinable()) thread = std::thread([this] { run(); });
     MMRESULT id = ++lastId == 0 ? ++lastId : lastId;
-    pending.emplace(Clock::now() + std::chrono::milliseconds(delay), event);
+    pending.emplace(Clock::now() + std::chrono::milliseconds(delay), Timer{id, std::move(event)});
     wake.notify_all();
     return id;
   }
 
+  bool withdraw(MMRESULT id) {
+    std::lock_guard lock(mutex);
+    auto found = std::find_if(pending.begin(), pending.end(), [id](const auto& entry) { return entry.second.id == id; });
+    if (found == pending.end()) return false;
+    pending.erase(found);
+    return true;
+  }
+
 private:
+  struct Timer {
+    MMRESULT id;
+    std::shared_ptr<Win32EventState> event;
+  };
+
   void run() {
     std::unique_lock lock(mutex);
     while (!bStop) {
@@ -42,19 +59,21 @@ private:
         continue;
       }
       auto first = pending.begin();
-      if (Clock::now() < first->first) {
-        wake.wait_until(lock, first->first);
+      // A copy: the wait lets go of the lock, and a withdrawal may free the entry meanwhile.
+      const Clock::time_point deadline = first->first;
+      if (Clock::now() < deadline) {
+        wake.wait_until(lock, deadline);
         continue;
       }
-      HANDLE event = first->second;
+      std::shared_ptr<Win32EventState> event = std::move(first->second.event);
       pending.erase(first);
-      SetEvent(event);
+      setEvent(*event);
     }
   }
 
   std::mutex mutex;
   std::condition_variable wake;
-  std::multimap<Clock::time_point, HANDLE> pending;
+  std::multimap<Clock::time_point, Timer> pending;
   std::thread thread;
   MMRESULT lastId = 0;
   bool bStop = false;
@@ -90,6 +109,12 @@ MMRESULT timeEndPeriod(UINT period) {
 int timePeriodRequestsForTests() { return periodRequests; }
 
 MMRESULT timeSetEvent(UINT delay, UINT, HANDLE event, uintptr_t, UINT flags) {
-  if (flags != (TIME_ONESHOT | TIME_CALLBACK_EVENT_SET) || !event) return 0;
-  return timerThread().add(delay, event);
+  if (flags != (TIME_ONESHOT | TIME_CALLBACK_EVENT_SET)) return 0;
+  std::shared_ptr<Win32EventState> state = shareEvent(event);
+  if (!state) return 0;
+  return timerThread().add(delay, std::move(state));
+}
+
+MMRESULT timeKillEvent(MMRESULT id) {
+  return id != 0 && timerThread().withdraw(id) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }

@@ -4,6 +4,7 @@
 
 using MMRESULT = UINT;
 constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT TIMERR_NOCANDO = 97;
 constexpr UINT TIME_ONESHOT = 0x0000;
 constexpr UINT TIME_PERIODIC = 0x0001;
@@ -22,5 +23,9 @@ int timePeriodRequestsForTests();
 
 // One-shot timers that set the event passed as `user` after `delay` ms (TIME_ONESHOT |
 // TIME_CALLBACK_EVENT_SET only: callbacks and periodic timers are refused with 0).
-// Returns the timer id, 0 on failure. The event must stay open until the timer has fired.
+// Returns the timer id, 0 on failure. The timer keeps a share of the event: closing the event
+// while the timer is pending is safe, and the timer then sets nothing anyone can see.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, HANDLE event, uintptr_t user, UINT flags);
+// Withdraws a pending timer: once this returns it sets nothing. MMSYSERR_INVALPARAM when the timer
+// is not pending (it has fired, or never was).
+MMRESULT timeKillEvent(MMRESULT id);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
+#include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/DisplayProbe.h"
 #include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32Time.h"
@@ -424,7 +425,7 @@ void installCloseRequestSignals() {
     struct sigaction old {};
     ignoredAtStart[i] = sigaction(kCloseSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
   }
-  setCloseSignalHandler(onCloseSignal, SA_RESTART);
+  setCloseSignalHandler(CloseWatchdog::watch(onCloseSignal), SA_RESTART);
 }
 
 bool isCloseRequestPending() { return closeRequested.load(); }
