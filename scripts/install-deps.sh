@@ -9,6 +9,7 @@ packages=(
   libfontconfig-dev fonts-dejavu-extra libcpp-httplib-dev cmark-gfm xdg-utils
   fonts-wqy-microhei fonts-noto-mono
   googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils imagemagick iproute2 iptables
+  weston xwayland tigervnc-standalone-server x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do
