@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,9 @@ constexpr const char* SWITCH_PREFIX = "QZ5_TEST_";
 
 std::string contentsOf(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 // The text of a source line without its // comment.
@@ -31,13 +33,15 @@ std::vector<std::string> unguardedSwitches(const std::filesystem::path& path) {
   int number = 0;
   for (std::string line; std::getline(file, line);) {
     ++number;
-    if (std::regex_search(line, guard))
+    const size_t first = line.find_first_not_of(" \t");
+    const bool directive = first != std::string::npos && line[first] == '#';  // the regexes only there: quicker
+    if (directive && std::regex_search(line, guard))
       guarded.push_back(true);
-    else if (std::regex_search(line, opening))
+    else if (directive && std::regex_search(line, opening))
       guarded.push_back(guarded.back());
-    else if (std::regex_search(line, otherwise) && guarded.size() > 1)
+    else if (directive && std::regex_search(line, otherwise) && guarded.size() > 1)
       guarded.back() = guarded[guarded.size() - 2];
-    else if (std::regex_search(line, closing) && guarded.size() > 1)
+    else if (directive && std::regex_search(line, closing) && guarded.size() > 1)
       guarded.pop_back();
     else if (!guarded.back() && codeOf(line).find(SWITCH_PREFIX) != std::string::npos)
       found.push_back(path.string() + ":" + std::to_string(number));
