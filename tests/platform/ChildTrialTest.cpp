@@ -71,7 +71,7 @@ TEST(ChildTrialTest, EachWayAStepEndsIsToldAndTheProcessIsGone) {
          raise(SIGABRT);
          hang();
        },
-       kGenerous, Outcome::ENDED, "signal 6 ("},
+       kGenerous, Outcome::ENDED, "signal 6, "},
       {"exits without a word", []() -> std::string { _exit(3); }, kGenerous, Outcome::ENDED, "exit code 3"},
       {"hangs", []() -> std::string { hang(); }, milliseconds(300), Outcome::SILENT, ""},
   };

@@ -36,10 +36,10 @@ constexpr char kPassed = 'P', kFailed = 'F';
   _exit(told ? 0 : 126);
 }
 
-// "signal 11 (Segmentation fault)", "exit code 3".
+// "signal 11, Segmentation fault", "exit code 3".
 std::string describeEnd(int status) {
   if (WIFSIGNALED(status))
-    return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
   return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 

@@ -20,7 +20,7 @@ public:
 
   struct Result {
     Outcome outcome = Outcome::FAILED;
-    // FAILED: the step's reason; ENDED: how the child ended ("signal 11 (Segmentation fault)",
+    // FAILED: the step's reason; ENDED: how the child ended ("signal 11, Segmentation fault",
     // "exit code 3").
     std::string detail;
   };

@@ -372,7 +372,7 @@ std::string waylandTrialProblem() {
   switch (trial.outcome) {
     case ChildTrial::Outcome::PASSED: return "";
     case ChildTrial::Outcome::FAILED: return what + "failed: " + trial.detail;
-    case ChildTrial::Outcome::ENDED: return what + "crashed (" + trial.detail + ")";
+    case ChildTrial::Outcome::ENDED: return what + "died (" + trial.detail + ")";
     case ChildTrial::Outcome::SILENT:
       return what + "did not finish within " + std::to_string(kWaylandTrialLimit.count()) + " s";
     case ChildTrial::Outcome::STOPPED: break;
