@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,8 +212,8 @@ TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsThe
 
 // A compositor that answers the first connection (the game's own question) and then hangs: SDL's
 // Wayland start would wait on it for ever. The game tries SDL's start in a process of its own,
-// gives up on it within seconds with the Wayland line, and a SIGTERM or -U3stop ends that wait
-// at once.
+// gives up on it within seconds with the Wayland line, and a close signal ends that wait at once
+// (-U3stop sends the same signal; the waits before it show that it is sent).
 class HangingCompositor {
 public:
   explicit HangingCompositor(const std::string& path) : listening(path, false) {
@@ -250,30 +251,52 @@ private:
   std::thread answering;
 };
 
+// Whether a process of the machine has the parent (from /proc/N/stat: "pid (name) state ppid ...").
+bool hasChild(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = readWholeFile((entry.path() / "stat").string());
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) return true;
+  }
+  return false;
+}
+
 TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) {
-  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL, Close::STOP_REQUEST}) {
+  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
     SCOPED_TRACE(int(close));
     TempFolder runtime;
     HangingCompositor compositor(runtime.path() + "/wayland-h");
     ASSERT_TRUE(compositor.listens()) << std::strerror(errno);
     GameFolder game("qz5hanging");
-    const Ending ending = runUntilItEnds(
-        game, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-h", "XDG_RUNTIME_DIR=" + runtime.path()}, close,
-        false);
+    const std::string errorFile = (game.root / "stderr.txt").string();
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = game.start(
+        {}, 0, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-h", "XDG_RUNTIME_DIR=" + runtime.path()},
+        errorFile);
+    // The close comes while SDL's Wayland start is tried, in a process of the game's own.
+    ASSERT_TRUE(XDesktop::poll(60, [&] { return hasChild(pid); }, pid)) << readWholeFile(errorFile);
+    const Clock::time_point closed = Clock::now();
+    if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
+    const int code = GameFolder::waitExit(pid, 60);
+    const std::string errors = readWholeFile(errorFile);
     if (close == Close::NONE) {
-      EXPECT_EQ(ending.code, 1) << ending.errors;
-      EXPECT_LT(ending.afterClose, std::chrono::seconds(30));
-      EXPECT_EQ(ending.errors.find('\n'), ending.errors.size() - 1) << "one line: " << ending.errors;
-      EXPECT_NE(ending.errors.find("Wayland could not be used (DISPLAY unset, WAYLAND_DISPLAY=wayland-h; "),
-                std::string::npos)
-          << ending.errors;
-      EXPECT_NE(ending.errors.find("did not finish within 10 s"), std::string::npos) << ending.errors;
+      EXPECT_EQ(code, 1) << errors;
+      EXPECT_LT(Clock::now() - started, std::chrono::seconds(40));
+      EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+      EXPECT_NE(errors.find("Wayland could not be used (DISPLAY unset, WAYLAND_DISPLAY=wayland-h; "), std::string::npos)
+          << errors;
+      EXPECT_NE(errors.find("did not finish within 10 s"), std::string::npos) << errors;
       EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72")) << "a start that showed nothing leaves no data folder";
     } else {
-      EXPECT_EQ(ending.code, 0) << ending.errors;
-      EXPECT_LT(ending.afterClose, std::chrono::seconds(4));
-      EXPECT_EQ(ending.errors, "") << "a close is no failure";
+      EXPECT_EQ(code, 0) << errors;
+      // The trial alone would hold the game 10 s.
+      EXPECT_LT(Clock::now() - closed, std::chrono::seconds(7));
+      EXPECT_EQ(errors, "") << "a close is no failure";
     }
+    EXPECT_FALSE(hasChild(pid));
     EXPECT_TRUE(lockIsFree(game));
   }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -60,6 +61,13 @@ int closeBySignal(pid_t pid, int seconds) {
   return GameFolder::waitExit(pid, seconds);
 }
 
+// The settings count the time played in whole seconds of the clock: the game plays through two
+// of its ticks before the close, so that a second is counted however the close falls.
+void playThroughTwoClockTicks() {
+  const time_t begun = time(nullptr);
+  while (time(nullptr) < begun + 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // The session's environment: the game's own SDL_VIDEODRIVER taken away, as a player has it.
 std::vector<std::string> session(const WestonDesktop& weston, bool bWithDisplay) {
   return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY=" + std::string(WestonDesktop::kSocket),
@@ -79,6 +87,7 @@ TEST(WaylandSessionTest, WithDisplayAndWaylandDisplayTheGameRunsOnXwaylandAndClo
   const pid_t pid = game.GameFolder::start({}, 0, session(weston, true), (game.root / "stderr.txt").string());
   const Start start = awaitStart(game, pid, 180);
   ASSERT_TRUE(start.bRunning) << start.how() << "\n" << game.errors() << game.log();
+  playThroughTwoClockTicks();
   // The window is Xwayland's: the game took the X11 driver.
   EXPECT_NE(weston.run("xwininfo -name '" + std::string(DesktopGame::kTitle) + "' 2>&1").find("Window id: "),
             std::string::npos);

@@ -28,9 +28,10 @@ public:
     if (mkdtemp(pattern.data())) runtimeDir = pattern;
   }
   ~WestonDesktop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      GameFolder::waitExit(pid, 20);
+    for (pid_t process : {client, pid}) {
+      if (process <= 0) continue;
+      kill(process, SIGTERM);
+      GameFolder::waitExit(process, 20);
     }
     std::error_code error;
     if (!runtimeDir.empty()) std::filesystem::remove_all(runtimeDir, error);
@@ -54,8 +55,10 @@ public:
       problem = "weston did not come up with a Wayland socket and an X display within 60 s: " + log();
       return false;
     }
-    // Xwayland starts on the first connection; it is up when an X client gets an answer.
-    if (!XDesktop::poll(60, [&] { return run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; }, pid)) {
+    // Xwayland starts on the first connection and ends when its last client leaves: a client of
+    // the fixture's stays connected, as a session's own do, so no start meets it ending.
+    client = spawn(XDesktop::onPath("xprop"), {"-display", xDisplay, "-root", "-spy"});
+    if (client <= 0 || !XDesktop::poll(60, [&] { return run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; }, client)) {
       problem = "Xwayland on " + xDisplay + " did not answer within 60 s: " + log();
       return false;
     }
@@ -95,7 +98,7 @@ private:
     return xDisplay.size() > 1;
   }
 
-  // Weston with the runtime folder; its output in the folder. It dies with the test program.
+  // A program with the runtime folder; its output in the folder. It dies with the test program.
   pid_t spawn(const std::string& program, std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
@@ -105,7 +108,7 @@ private:
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string output = runtimeDir + "/weston.out";
+    const std::string output = runtimeDir + "/" + std::filesystem::path(program).filename().string() + ".out";
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
@@ -118,4 +121,5 @@ private:
   }
 
   pid_t pid = 0;
+  pid_t client = 0;
 };

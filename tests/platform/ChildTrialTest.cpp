@@ -1,21 +1,18 @@
 #include "platform/win32/ChildTrial.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
-
-#include "support/TestEngine.h"
 
 namespace {
 
@@ -26,24 +23,34 @@ using std::chrono::milliseconds;
 // Far beyond any step here that ends by itself, on the slowest machine.
 constexpr milliseconds kGenerous{60000};
 
-// The trial's process writes its id into the file first, so the test can tell it is gone.
-class TrialProcess {
+// Ended and reaped: this process has no child left, not even a zombie.
+bool noChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+// Tells when the step has begun in the trial's process.
+class StepBegun {
 public:
+  StepBegun() {
+    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
+  }
+  ~StepBegun() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+  StepBegun(const StepBegun&) = delete;
+  StepBegun& operator=(const StepBegun&) = delete;
   std::function<std::string()> wrap(std::function<std::string()> step) const {
     return [this, step] {
-      std::ofstream(folder.path() + "/pid") << getpid();
+      if (write(fds[1], "b", 1) != 1) _exit(99);
       return step();
     };
   }
-  // Ended and reaped: no process, not even a zombie, has the id any more.
-  bool gone() const {
-    std::ifstream file(folder.path() + "/pid");
-    pid_t pid = 0;
-    return (file >> pid) && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+  bool begun() const {
+    pollfd entry{fds[0], POLLIN, 0};
+    return poll(&entry, 1, 0) > 0;
   }
 
 private:
-  TempFolder folder;
+  int fds[2];
 };
 
 [[noreturn]] void hang() {
@@ -77,32 +84,25 @@ TEST(ChildTrialTest, EachWayAStepEndsIsToldAndTheProcessIsGone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TrialProcess process;
-    const ChildTrial::Result result = ChildTrial::run(process.wrap(c.step), c.limit, {});
+    const ChildTrial::Result result = ChildTrial::run(c.step, c.limit, {});
     EXPECT_EQ(result.outcome, c.outcome) << result.detail;
     if (c.detail.empty())
       EXPECT_EQ(result.detail, "");
     else
       EXPECT_EQ(result.detail.rfind(c.detail, 0), 0u) << result.detail;
-    EXPECT_TRUE(process.gone());
+    EXPECT_TRUE(noChildLeft());
   }
 }
 
 // The stop condition ends the wait for a step that would never end, long before the limit.
 TEST(ChildTrialTest, StopConditionEndsTheTrialAtOnce) {
-  TrialProcess process;
-  std::atomic<bool> bStop{false};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(milliseconds(200));
-    bStop = true;
-  });
+  StepBegun step;
   const auto started = Clock::now();
   const ChildTrial::Result result =
-      ChildTrial::run(process.wrap([]() -> std::string { hang(); }), kGenerous, [&] { return bStop.load(); });
-  stopper.join();
+      ChildTrial::run(step.wrap([]() -> std::string { hang(); }), kGenerous, [&] { return step.begun(); });
   EXPECT_EQ(result.outcome, Outcome::STOPPED);
   EXPECT_LT(Clock::now() - started, kGenerous / 2);
-  EXPECT_TRUE(process.gone());
+  EXPECT_TRUE(noChildLeft());
 }
 
 // What the step's libraries write goes nowhere (the caller tells the player in its own words),
