@@ -40,18 +40,19 @@ public:
 
   bool startDesktop() { return desktop.start(bWindowManager); }
 
-  // The game up to its loop, its window shown over the whole screen of the size given.
-  bool start(int screenWidth, int screenHeight) {
+  // The game up to its loop, its window shown.
+  bool start() {
     pid = game.start(desktop);
-    if (pid <= 0 || !game.waitForLog("Global initialization complete", 90, pid)) return false;
-    return XDesktop::poll(
-        30,
-        [&] {
-          const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
-          return window.bViewable && window.x == 0 && window.y == 0 && window.width == screenWidth &&
-                 window.height == screenHeight;
-        },
-        pid);
+    return pid > 0 && game.waitForLog("Global initialization complete", 90, pid) &&
+           XDesktop::poll(30, [&] { return desktop.window(DesktopGame::kTitle).bViewable; }, pid);
+  }
+
+  // Whether the game's window comes to cover the whole screen of the size given.
+  bool coversTheScreen(int width, int height) const {
+    return XDesktop::poll(20, [&] {
+      const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
+      return window.x == 0 && window.y == 0 && window.width == width && window.height == height;
+    });
   }
 
   // The screen's mode as RandR reports it ("1024 x 768"), or "" when it could not be read.
@@ -144,8 +145,9 @@ TEST_F(DesktopModeTest, FullScreenKeepsTheDesktopModeHoweverTheGameEnds) {
     const std::string before = player.screenMode();
     ASSERT_EQ(before, "1024 x 768");
     ASSERT_NE(player.desktop.run("xrandr --current").find("800x600"), std::string::npos) << "800 x 600 on offer";
-    ASSERT_TRUE(player.start(1024, 768)) << player.state();
+    ASSERT_TRUE(player.start()) << player.state();
     EXPECT_EQ(player.screenMode(), before) << "while the game runs";
+    EXPECT_TRUE(player.coversTheScreen(1024, 768)) << player.state();
     const int exitCode = player.end(how);
     if (how != GameEnd::SIGNAL_KILL) {
       EXPECT_EQ(exitCode, 0) << player.state();
@@ -161,7 +163,8 @@ TEST_F(DesktopModeTest, FullScreenKeepsTheDesktopModeHoweverTheGameEnds) {
 TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
   FullScreenGame player("1280x720", true);
   ASSERT_TRUE(player.startDesktop()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
-  ASSERT_TRUE(player.start(1280, 720)) << player.state();
+  ASSERT_TRUE(player.start()) << player.state();
+  EXPECT_TRUE(player.coversTheScreen(1280, 720)) << player.state();
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
   // The menu fades in: looked at until its picture reaches the edges.
   Box lit;
