@@ -568,13 +568,15 @@ BOOL setWindowIcon(HWND window, int width, int height, int rowPixels, const uint
   return TRUE;
 }
 
-void fitFullScreenWindow(SDL_Window* sdl, int width, int height) {
+void fitFullScreenWindow(SDL_Window* sdl) {
   if (!sdl || !isX11() || x11HasWindowManager(sdl)) return;
   // SDL leaves an X11 full-screen window's size and place to the window manager; without one
-  // the window covers the display mode's area itself and keeps the keyboard.
+  // the window covers its display itself and keeps the keyboard.
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &display) != 0) return;
   X11Calls x(sdl);
   if (!x.loaded()) return;
-  x.moveResize(x.display, x.window, 0, 0, unsigned(width), unsigned(height));
+  x.moveResize(x.display, x.window, display.x, display.y, unsigned(display.w), unsigned(display.h));
   x.flush(x.display);
   SDL_RaiseWindow(sdl);
   SDL_SetWindowInputFocus(sdl);
