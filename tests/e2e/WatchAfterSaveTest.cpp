@@ -84,7 +84,7 @@ public:
   // The image beside the folder; false when it could not be made or mounted.
   bool mount(const fs::path& folder) {
     const fs::path image = folder.parent_path() / (folder.filename().string() + ".img");
-    const std::string make = "PATH=/usr/sbin:/sbin:/usr/bin:/bin mkfs.ext4 -q -F " + image.string() + " 16M";
+    const std::string make = "PATH=/usr/sbin:/sbin:/usr/bin:/bin mkfs.ext4 -q -F " + image.string() + " 16M >/dev/null";
     if (std::system(make.c_str()) != 0) return false;
     int ready[2];
     if (pipe(ready) != 0) return false;
