@@ -31,6 +31,7 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "platform/shell/ShellExecute.h"
+#include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/InstanceLock.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Process.h"
@@ -48,8 +49,10 @@ std::vector<std::string>& commandLineArgs = keptCommandLineArguments();
 InstanceLock instanceLock;
 // Why places for the user's files were passed over, for the log ("" when none was).
 std::string dataFolderNote;
-// The close has begun deleting the application: its records save themselves as they go.
+// The close has begun deleting the application.
 bool bClosing = false;
+// What a close saves is saved (saveForClose): the records are gone, nothing saves them again.
+bool bSavedForClose = false;
 // The data folder and its parents that this start made, deepest first (none when they were there).
 std::vector<std::string> newDataFolders;
 
@@ -64,6 +67,7 @@ void windowFocusLost();
 void windowFocusGained();
 bool doFrame(HINSTANCE instance, HWND window);
 void onClose();
+void onCloseRequest();
 void onDisplayLost();
 void onDisplayError(const char* problem);
 }  // namespace WMhooks
@@ -171,6 +175,7 @@ bool startUp(HINSTANCE instance, HWND window) {
   }
   stopAtTestStep("application");
   if (isCloseWaiting()) return false;
+  CloseWatchdog::setSaveOutstanding(true);  // the session's records, from here until the close saves them
   application = new GameApplication;
   application->initPreLoader();
   setWindowIconFromArchive(window);
@@ -195,6 +200,7 @@ int messageLoop() {
 
 int WinMain(HINSTANCE instance, int argc, char** argv) {
   installCloseRequestSignals();
+  setCloseRequestHandler(WMhooks::onCloseRequest);
   setDisplayLostHandler(WMhooks::onDisplayLost);
   setDisplayErrorHandler(WMhooks::onDisplayError);
   hInstanceGlobal = instance;
@@ -305,14 +311,26 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
 }
 
 namespace {
-// What a close saves, without a frame, a window or a device; then the lock is given back.
-void saveWithoutTheDisplay() {
-  if (application && !bClosing) {
+// What a close saves, before anything that can wait on the display, OpenGL, audio or the network:
+// the profiles and the settings record (which adds the session's play time as it saves), then the
+// user configuration, each through a temporary file, synced and renamed. Once: the records go
+// with it, so the rest of the close cannot save them again with less. The close watch may end
+// the process from here on. `caller` names the log line.
+void saveForClose(const char* caller) {
+  if (bSavedForClose) return;
+  bSavedForClose = true;
+  if (application) {
     application->profileManager.reset();  // each record saves itself as it goes
     application->hstRecord.reset();
   }
   if (qov) qov->saveUserConfiguration();
-  qovLog("WMhooks::onDisplayLost", "Saved.");
+  qovLog(caller, "Saved.");
+  CloseWatchdog::setSaveOutstanding(false);
+}
+
+// What a close saves, without a frame, a window or a device; then the lock is given back.
+void saveWithoutTheDisplay() {
+  saveForClose("WMhooks::onDisplayLost");
   instanceLock.release();
 }
 
@@ -323,9 +341,14 @@ std::pair<std::string, std::string> openerFailureNotice(const std::string& url) 
 }
 }  // namespace
 
-// Whatever start-up has made so far is taken down: a close is never refused.
+// A close signal seen by the event pump, before it reads the display: saved at once, wherever the
+// game was, as the frame that was running has ended; the WM_CLOSE that follows takes down the rest.
+void WMhooks::onCloseRequest() { saveForClose("WMhooks::onCloseRequest"); }
+
+// Saved first, then whatever start-up has made so far is taken down: a close is never refused.
 void WMhooks::onClose() {
   if (!application && !qov) return;
+  saveForClose("WMhooks::onClose");
   std::string url = application ? application->exitUrl : std::string();
   if (!url.empty() && !isShellOpenerAvailable())
     qovLog("WMhooks::onClose", "WARNING: No xdg-open to open '%s' with; install xdg-utils.", url.c_str());
@@ -350,8 +373,7 @@ void WMhooks::onClose() {
 
 // The display went away under the game (the session ended, the X server died): what a close saves
 // is saved now, without a frame, a window or a device, from wherever the game was (start-up, play
-// or the close itself), and the lock is given back; the process then ends. Nothing the close is
-// taking down is touched: its records and services have saved themselves as they went.
+// or the close itself, which saved first), and the lock is given back; the process then ends.
 void WMhooks::onDisplayLost() {
   qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
   saveWithoutTheDisplay();

@@ -79,6 +79,7 @@ set(QZ5_UNITY_SKIP
   tests/e2e/NetLanTest.cpp
   tests/e2e/NetRelayTest.cpp
   tests/e2e/UnansweredDisplayTest.cpp
+  tests/e2e/WatchAfterSaveTest.cpp  # <sys/mount.h> brings <sys/ioctl.h>, whose FIONBIO is a macro
   tests/online/CareerUploadSaveTest.cpp
   tests/online/ContextCareerUploadTest.cpp
   tests/online/ContextCrashReportTest.cpp

@@ -32,6 +32,7 @@ public:
   ~XDesktop() {
     for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
       kill(*it, SIGTERM);
+      kill(*it, SIGCONT);  // a server a test stopped
       waitpid(*it, nullptr, 0);
     }
     std::error_code error;
@@ -73,6 +74,12 @@ public:
     waitpid(pids.front(), nullptr, 0);
     pids.erase(pids.begin());
     return true;
+  }
+
+  // The X server stops (SIGSTOP) or goes on (SIGCONT), as a server hung in a driver or swapped
+  // out does: its clients wait on it; false when none runs.
+  bool stopServer(bool bStopped) {
+    return !display.empty() && !pids.empty() && kill(pids.front(), bStopped ? SIGSTOP : SIGCONT) == 0;
   }
 
   // The display numbers to try: QZ5_TEST_X_DISPLAYS=FIRST-LAST, else 141-149.

@@ -52,6 +52,17 @@ inline int32_t le32At(const std::vector<uint8_t>& bytes, size_t offset) {
                  uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24);
 }
 
+// A record (QZ5.pro, QZ5.hst) as a data folder (ending in "/") holds it, read by the engine's
+// file manager; empty when it does not load.
+inline std::vector<uint8_t> savedRecord(const std::string& folder, const std::string& name, int size) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!qov->fileManager->loadPackedFile(bytes.data(), uint32_t(size), folder, name, "3.72")) return {};
+  return bytes;
+}
+
+// Where the settings record keeps the seconds played, added to only as the game ends.
+constexpr size_t kTotalPlayTimeAt = 832;
+
 inline size_t countOf(const std::string& text, const std::string& piece) {
   size_t count = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) count++;

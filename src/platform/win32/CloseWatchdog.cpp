@@ -15,6 +15,9 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/win32/CloseWatchJudge.h"
+#include "platform/win32/ThreadSchedule.h"
+
 namespace {
 using Handler = CloseWatchdog::Handler;
 
@@ -26,18 +29,19 @@ std::atomic<unsigned> noticedEpoch{0};  // the epoch a signal came in
 std::atomic<int> noticedSignal{0};
 std::atomic<clockid_t> mainThreadClock{CLOCK_MONOTONIC};
 std::atomic<pid_t> mainThreadId{0};
+std::atomic<bool> saveOutstanding{false};
 std::atomic<double> idleBound{CloseWatchdog::IDLE_SECONDS};
 std::atomic<double> limitBound{CloseWatchdog::LIMIT_SECONDS};
 std::atomic<pid_t> watchingProcess{0};  // a forked child has no watch thread until it starts one
+// Standard error as the first watch() found it: the watch's line reaches it while standard error
+// is held back (StandardErrorHold) during the OpenGL start, the very time it may be needed.
+std::atomic<int> realStandardError{-1};
 sem_t noticed;
 static_assert(std::atomic<Handler>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
 constexpr double TICK_SECONDS = 0.1;
-// A tick that took much longer than asked was a stop or a starved watch: it counts as one tick.
-constexpr double LONGEST_TICK_SECONDS = 0.5;
-constexpr double PROGRESS_SECONDS = 0.001;  // processor time that shows the main thread at work
 
 void onSignal(int signal) {
   const int savedErrno = errno;
@@ -78,7 +82,8 @@ void readMainThreadWait(char* where, size_t size) {
                                    "%s: not closed %.0f s after the close signal (stuck); ending it now.%s%s%s\n",
                                    program_invocation_short_name, waited, where[0] ? " Its main thread waits in " : "",
                                    where, where[0] ? "." : "");
-  if (length > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
+  const int fd = realStandardError.load();
+  if (length > 0) (void)!write(fd >= 0 ? fd : STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -88,39 +93,31 @@ void readMainThreadWait(char* where, size_t size) {
   _exit(128 + signal);
 }
 
-// A main thread that does nothing while the process's other threads work (the GL driver's on a
-// loaded machine) waits on them: it is given WAITING_FACTOR times the idle bound.
-constexpr double WAITING_FACTOR = 3.0;
-constexpr double WORKING_SHARE = 0.05;  // of one processor, used by the other threads meanwhile
-
-bool isStuck(double idle, double othersWork) {
-  const double bound = idleBound.load();
-  return idle >= bound && (othersWork < WORKING_SHARE * idle || idle >= WAITING_FACTOR * bound);
+// The process as the judge needs it, read without allocating. Where the kernel keeps no
+// schedstat, the other threads' processor time stands for their demand.
+CloseWatchJudge::Look look() {
+  CloseWatchJudge::Look look;
+  const pid_t main = mainThreadId.load();
+  look.now = seconds(CLOCK_MONOTONIC);
+  look.mainRunning = seconds(mainThreadClock.load());
+  const ThreadSchedule schedule = ThreadSchedule::of(main);
+  look.mainWaiting = schedule.waiting;
+  look.bMainWaitsForDisk = ThreadSchedule::waitsForDisk(main);
+  const double others = schedule.bKnown ? ThreadSchedule::othersDemand(main, gettid()) : -1.0;
+  look.othersDemand = others >= 0.0 ? others
+                                    : seconds(CLOCK_PROCESS_CPUTIME_ID) - look.mainRunning - seconds(CLOCK_THREAD_CPUTIME_ID);
+  look.bSaved = !saveOutstanding.load();
+  return look;
 }
 
 // Watches from a close signal on, until the process ends or a new watch() call forgets it.
 void watchClose(unsigned watchedEpoch) {
-  const clockid_t clock = mainThreadClock.load();
-  double busy = seconds(clock), idle = 0.0, total = 0.0;
-  double processAtIdleStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
-  double before = seconds(CLOCK_MONOTONIC);
+  const double signalled = seconds(CLOCK_MONOTONIC);
+  CloseWatchJudge judge(idleBound.load(), limitBound.load(), look());
   while (isWatched(watchedEpoch)) {
     std::this_thread::sleep_for(std::chrono::duration<double>(TICK_SECONDS));
-    const double now = seconds(CLOCK_MONOTONIC);
-    const double tick = std::min(now - before, LONGEST_TICK_SECONDS);
-    before = now;
-    const double mainTime = seconds(clock);
-    const double processTime = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    if (mainTime - busy >= PROGRESS_SECONDS) {
-      busy = mainTime;
-      idle = 0.0;
-      processAtIdleStart = processTime;
-    } else {
-      idle += tick;
-    }
-    total += tick;
-    if (isWatched(watchedEpoch) && (isStuck(idle, processTime - processAtIdleStart) || total >= limitBound.load()))
-      endProcess(noticedSignal.load(), total);
+    if (judge.isStuck(look()) && isWatched(watchedEpoch))
+      endProcess(noticedSignal.load(), seconds(CLOCK_MONOTONIC) - signalled);
   }
 }
 
@@ -136,6 +133,8 @@ void run() {
 
 CloseWatchdog::Handler CloseWatchdog::watch(Handler handler) {
   if (watchingProcess.load() != getpid()) {
+    if (const int inherited = realStandardError.exchange(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)); inherited >= 0)
+      close(inherited);
     sem_init(&noticed, 0, 0);
     std::thread(run).detach();
     watchingProcess.store(getpid());
@@ -147,6 +146,8 @@ CloseWatchdog::Handler CloseWatchdog::watch(Handler handler) {
   epoch.fetch_add(1);
   return onSignal;
 }
+
+void CloseWatchdog::setSaveOutstanding(bool outstanding) { saveOutstanding.store(outstanding); }
 
 void CloseWatchdog::setBoundsForTests(double idleSeconds, double limitSeconds) {
   idleBound.store(idleSeconds);

@@ -51,6 +51,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The close signals the process started with ignored (nohup, a shell's background job): they stay so.
 bool ignoredAtStart[std::size(kCloseSignals)] = {};
+void (*closeRequestHandler)() = nullptr;
 void (*displayLostHandler)() = nullptr;
 void (*displayErrorHandler)(const char* problem) = nullptr;
 std::string displayFailure;  // why no window could be made, for displayProblem
@@ -103,14 +104,23 @@ void translate(const SDL_Event& event) {
   }
 }
 
-// SDL's events become messages; a close request waits until there is a window to close.
+// A close request, taken once there is a window to close; its handler runs first.
+bool takeCloseRequest() {
+  if (windows.empty() || !closeRequested.exchange(false)) return false;
+  if (closeRequestHandler) closeRequestHandler();
+  return true;
+}
+
+// SDL's events become messages. A close signal's request is taken before the display is read
+// (a stopped X server would hold that read), then posted as WM_CLOSE after the events.
 void pumpEvents() {
+  const bool bSignalled = takeCloseRequest();
   SDL_Event event;
   while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) {
     for (auto& [id, observer] : sdlObservers) observer(event);
     translate(event);
   }
-  if (!windows.empty() && closeRequested.exchange(false)) post(windows.front(), WM_CLOSE, 0, 0);
+  if ((takeCloseRequest() || bSignalled) && !windows.empty()) post(windows.front(), WM_CLOSE, 0, 0);
 }
 
 bool matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -491,6 +501,8 @@ void installCloseRequestSignals() {
   }
   setCloseSignalHandler(CloseWatchdog::watch(onCloseSignal), SA_RESTART);
 }
+
+void setCloseRequestHandler(void (*handler)()) { closeRequestHandler = handler; }
 
 bool isCloseRequestPending() { return closeRequested.load(); }
 

@@ -62,6 +62,10 @@ struct WNDCLASSEXA {
 // own (they would turn a signal into a quit event while the window is being made). A signal the
 // process started with ignored stays ignored, here and after endProcessOnCloseSignals.
 void installCloseRequestSignals();
+// Runs on the main thread as the next peek or get takes a close request, before that call reads
+// the display and before the WM_CLOSE: the close's save goes there, ahead of anything that can
+// wait on the display. Set it with installCloseRequestSignals.
+void setCloseRequestHandler(void (*handler)());
 // True while a close request waits for a window to take it.
 bool isCloseRequestPending();
 // After the close, when nothing is left to save: from here on a close signal ends the process at

@@ -1,0 +1,26 @@
+#pragma once
+// How the kernel schedules a thread of this process, read from /proc/self/task/<tid>/: its time
+// on a processor and its time runnable but waiting for one ("schedstat"), and whether it waits
+// for the disk (state D in "stat"). Nothing here allocates: the close watch reads it while a
+// stuck main thread may hold the allocator's lock.
+#include <sys/types.h>
+
+struct ThreadSchedule {
+  double running = 0.0;  // seconds on a processor
+  double waiting = 0.0;  // seconds on a run queue, runnable but not running
+  bool bKnown = false;   // the kernel told both (it keeps no schedstat without CONFIG_SCHED_INFO)
+
+  // The thread's schedstat; unknown when it cannot be read.
+  static ThreadSchedule of(pid_t tid);
+  // True when the thread waits for the disk or another uninterruptible wait (state D).
+  static bool waitsForDisk(pid_t tid);
+  // Running plus waiting, summed over the process's threads but the two given; negative when
+  // the threads cannot be listed.
+  static double othersDemand(pid_t skip, pid_t alsoSkip);
+
+  // "running-ns waiting-ns timeslices\n"; unknown when it is not that.
+  static ThreadSchedule parse(const char* schedstat);
+  // The state letter of a "stat" line ("1234 (name) S 1 ..."; the name may hold spaces and
+  // brackets); '\0' when there is none.
+  static char parseState(const char* stat);
+};

@@ -1,0 +1,143 @@
+#include "platform/win32/ThreadSchedule.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+using namespace std::chrono_literals;
+
+bool kernelKeepsSchedstat() { return std::filesystem::exists("/proc/self/task/" + std::to_string(gettid()) + "/schedstat"); }
+
+// A thread that spins until told to stop, on the processor it is given (-1: any).
+class Spinner {
+public:
+  explicit Spinner(int cpu = -1) {
+    thread = std::thread([this, cpu] {
+      if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+      }
+      tid.store(gettid());
+      while (!bStop.load()) {
+      }
+    });
+    while (tid.load() == 0) std::this_thread::yield();
+  }
+  ~Spinner() {
+    bStop.store(true);
+    thread.join();
+  }
+  std::atomic<pid_t> tid{0};
+
+private:
+  std::atomic<bool> bStop{false};
+  std::thread thread;
+};
+
+int firstAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  return 0;
+}
+}  // namespace
+
+TEST(ThreadScheduleTest, ReadsSchedstatAndTheStateLetterAndNothingElse) {
+  const struct {
+    const char* text;
+    bool bKnown;
+    double running, waiting;
+  } schedstats[] = {
+      {"15351095 8655005 2\n", true, 0.015351095, 0.008655005},
+      {"0 0 0\n", true, 0.0, 0.0},
+      {"15351095 8655005", false, 0.0, 0.0},
+      {"15351095\n", false, 0.0, 0.0},
+      {"", false, 0.0, 0.0},
+      {"-1 5 2\n", false, 0.0, 0.0},
+      {"abc def 2\n", false, 0.0, 0.0},
+  };
+  for (const auto& c : schedstats) {
+    SCOPED_TRACE(c.text);
+    const ThreadSchedule schedule = ThreadSchedule::parse(c.text);
+    EXPECT_EQ(schedule.bKnown, c.bKnown);
+    EXPECT_DOUBLE_EQ(schedule.running, c.running);
+    EXPECT_DOUBLE_EQ(schedule.waiting, c.waiting);
+  }
+  const struct {
+    const char* text;
+    char state;
+  } stats[] = {
+      {"29690 (cat) R 29662 29662 8946", 'R'},
+      {"12 (a) S (b) D 1 2", 'D'},
+      {"12 (name with spaces) D 1", 'D'},
+      {"12 (cut short)", '\0'},
+      {"12 (cut short) ", '\0'},
+      {"no brackets S 1", '\0'},
+      {"", '\0'},
+  };
+  for (const auto& c : stats) EXPECT_EQ(ThreadSchedule::parseState(c.text), c.state) << c.text;
+}
+
+// Two threads that spin on one processor take turns: each spends time waiting for it. The demand
+// of the threads but the ones left out holds that of a spinner counted, and not of one left out.
+TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
+  if (!kernelKeepsSchedstat()) GTEST_SKIP() << "this kernel keeps no schedstat (CONFIG_SCHED_INFO)";
+  const int cpu = firstAllowedCpu();
+  Spinner first(cpu), second(cpu);
+  const pid_t main = gettid();
+  const ThreadSchedule before = ThreadSchedule::of(first.tid.load());
+  const double withFirstBefore = ThreadSchedule::othersDemand(main, second.tid.load());
+  const double withoutBothBefore = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load());
+  std::this_thread::sleep_for(400ms);
+  const ThreadSchedule after = ThreadSchedule::of(first.tid.load());
+  const double withFirst = ThreadSchedule::othersDemand(main, second.tid.load()) - withFirstBefore;
+  const double withoutBoth = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load()) - withoutBothBefore;
+  ASSERT_TRUE(before.bKnown && after.bKnown);
+  // Always runnable: running or waiting all the time it was watched, and waiting for a share.
+  EXPECT_GT(after.running + after.waiting - before.running - before.waiting, 0.3);
+  EXPECT_GT(after.waiting - before.waiting, 0.04);
+  EXPECT_GT(withFirst, 0.3);
+  EXPECT_LT(withoutBoth, withFirst / 2) << "the main thread slept meanwhile";
+  EXPECT_FALSE(ThreadSchedule::waitsForDisk(first.tid.load()));
+}
+
+// A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D.
+TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> bDone{false};
+  std::thread waiter([&] {
+    tid.store(gettid());
+    const pid_t child = vfork();
+    if (child == 0) {
+      const timespec pause{2, 0};
+      syscall(SYS_nanosleep, &pause, nullptr);
+      _exit(0);
+    }
+    bDone.store(true);
+    if (child > 0) waitpid(child, nullptr, 0);
+  });
+  bool bSeen = false;
+  while (!bSeen && !bDone.load()) {
+    std::this_thread::sleep_for(2ms);
+    bSeen = tid.load() != 0 && ThreadSchedule::waitsForDisk(tid.load());
+  }
+  waiter.join();
+  EXPECT_TRUE(bSeen);
+  EXPECT_FALSE(ThreadSchedule::waitsForDisk(gettid()));
+}
