@@ -65,7 +65,7 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
 // A host sent a player who never comes (a stranger, a closed laptop) is never held: the next
 // player is sent at once while it has room, and the no-show's place is free again at its first
 // heartbeat after the time a join takes. A host of 2 places that takes a player is full and
-// silent; when the player leaves, its next heartbeat gets the waiting player at once, and the
+// silent; when the player leaves, its WITHDRAW gets the waiting player sent at once, and the
 // player who left is not kept from it.
 TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -90,11 +90,11 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   // The leaver is in at once: 2 of 2, and silent while it plays.
   run.beat(master, lobbyWaitingGame(true), next, 35.0);
   EXPECT_TRUE(run.peers(next).empty()) << "no place while it is full";
-  lobbyWithdraw(master, leaver, 42.0);  // it played 11 s
+  run.withdraw(master, leaver, 42.0);  // it played 11 s
+  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{small})) << "sent at once, as the leaver withdraws";
   run.beat(master, lobbyHost(1, 2), small, 43.0);
-  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{small})) << "sent at once, at its first heartbeat";
   run.beat(master, lobbyWaitingGame(true), leaver, 44.0);  // "Try again"
-  lobbyWithdraw(master, next, 60.0);
+  run.withdraw(master, next, 60.0);
   run.beat(master, lobbyHost(1, 2), small, 61.0);
   EXPECT_EQ(run.peers(leaver), (std::vector<NetAddress>{small, small})) << "the player who left is not kept from it";
   EXPECT_EQ(master.counters().held, 0u);
@@ -118,20 +118,20 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
     run.beat(master, lobbyWaitingGame(true), player, t);
     for (int ask = 1; ask <= 15 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
-    lobbyWithdraw(master, player, t + 8.0);
+    run.withdraw(master, player, t + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
     run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
     EXPECT_EQ(master.counters().held, p < 3 ? 0u : 1u) << "after player " << p;
     const std::vector<NetAddress> peers = run.peers(player);
     EXPECT_EQ(std::count(peers.begin(), peers.end(), host), 1) << "player " << p << " sent back to it";
     run.beat(master, lobbyHost(1), host, t + 11.5);  // the players never showed
-    lobbyWithdraw(master, player, t + 12.0);          // and this one gave up
+    run.withdraw(master, player, t + 12.0);          // and this one gave up
   }
   EXPECT_EQ(master.counters().failedJoins, 3u);
   run.beat(master, lobbyHost(1), other, t + 13.0);
   run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), t + 14.0);
   EXPECT_EQ(run.peers(lobbyPlayer(4)), std::vector<NetAddress>{other}) << "the held host gets nobody";
-  lobbyWithdraw(master, other, t + 79.0);
+  run.withdraw(master, other, t + 79.0);
   run.beat(master, lobbyHost(1), host, t + 80.0);  // the hold is over
   run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), t + 81.0);
   for (double ask = t + 83.0; ask < t + 120.0 && run.peers(lobbyPlayer(5)).empty(); ask += 2.0)
@@ -150,10 +150,10 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000001, 50123);
     run.beat(master, lobbyHost(1), host, 0.0);
     run.beat(master, lobbyWaitingGame(true), first, 1.0);
-    lobbyWithdraw(master, first, 9.0);
+    run.withdraw(master, first, 9.0);
     run.beat(master, lobbyWaitingGame(true), first, 10.0);  // back: it could not get in
     EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
-    lobbyWithdraw(master, first, 10.5);  // and gave up
+    run.withdraw(master, first, 10.5);  // and gave up
     run.beat(master, lobbyWaitingGame(true), second, 11.0);
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
@@ -244,7 +244,9 @@ TEST(MasterServerMatchingTest, OneLostMatchCostsAPlayerNoWait) {
   ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host});
   run.beat(master, lobbyWaitingGame(false), player, 7.0);
   EXPECT_EQ(run.peers(player), (std::vector<NetAddress>{host, host})) << "matched anew on the ask that came through";
-  lobbyWithdraw(master, player, 9.0);
+  run.beat(master, lobbyHost(2, 4), host, 8.3);  // it came in...
+  run.withdraw(master, player, 9.0);             // ...and left
+  run.beat(master, lobbyHost(1, 4), host, 10.0);
   run.beat(master, lobbyWaitingGame(true), player, 20.0);
   EXPECT_EQ(run.peers(player).size(), 3u) << "its next session";
   EXPECT_EQ(master.counters().failedJoins, 0u);
@@ -370,7 +372,7 @@ TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
   run.beat(master, lobbyWaitingGame(true), next, 2.0);
   for (double t = 4.0; t <= 8.0; t += 2.0) run.beat(master, lobbyWaitingGame(false), next, t);
   EXPECT_TRUE(run.peers(next).empty()) << "no place while the other may be on its way";
-  lobbyWithdraw(master, gone, 9.0);
+  run.withdraw(master, gone, 9.0);
   run.beat(master, lobbyWaitingGame(false), next, 10.0);
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
 }
@@ -408,12 +410,12 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
       ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what << ", player " << p;
       run.beat(master, lobbyHost(2), host, now + 1.3);  // it came in
       const bool bWithdrawFirst = c.withdrawAt > 0.0 && c.withdrawAt < c.countFallsAt;
-      if (bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
+      if (bWithdrawFirst) run.withdraw(master, player, now + c.withdrawAt);
       run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
-      if (c.withdrawAt > 0.0 && !bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
+      if (c.withdrawAt > 0.0 && !bWithdrawFirst) run.withdraw(master, player, now + c.withdrawAt);
       run.beat(master, lobbyWaitingGame(true), player, now + 11.8);  // "Try again"
       run.beat(master, lobbyWaitingGame(false), player, now + 13.8);
-      lobbyWithdraw(master, player, now + 14.0);  // and quit
+      run.withdraw(master, player, now + 20.3);  // and quit, as a join gives up
     }
     EXPECT_EQ(master.counters().failedJoins, c.failedJoins) << c.what;
     const NetAddress next = lobbyPlayer(9);
@@ -433,10 +435,10 @@ TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
     run.beat(master, lobbyWaitingGame(true), player, now);
     while (run.peers(player).empty() && now < 400.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << player.toString();
-    lobbyWithdraw(master, player, now + 8.0);
+    run.withdraw(master, player, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, now + 9.0);
     run.beat(master, lobbyWaitingGame(false), player, now + 11.0);
-    lobbyWithdraw(master, player, now + 11.5);
+    run.withdraw(master, player, now + 11.5);
     now += 20.0;
   };
   double now = 1.0;
@@ -482,7 +484,7 @@ TEST(MasterServerMatchingTest, AStalledPlayersRetryIsNotAFailedJoin) {
     run.beat(master, lobbyHost(1, 4), host, 0.0);
     run.beat(master, lobbyWaitingGame(true), player, 1.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what;
-    if (c.withdrawAt > 0.0) lobbyWithdraw(master, player, 1.0 + c.withdrawAt);
+    if (c.withdrawAt > 0.0) run.withdraw(master, player, 1.0 + c.withdrawAt);
     const double back = 1.0 + c.retryAt;
     run.beat(master, lobbyWaitingGame(true), player, back);
     double now = back;
@@ -508,11 +510,11 @@ TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirReco
   for (uint16_t n = 1; n <= 3; ++n) {
     const NetAddress neighbour = lobbyPlayer(campus, uint16_t(40000 + n));
     ASSERT_EQ(run.peers(neighbour), std::vector<NetAddress>{host});
-    lobbyWithdraw(master, neighbour, 40.0);
+    run.withdraw(master, neighbour, 40.0);
     run.beat(master, lobbyWaitingGame(true), neighbour, 41.0);  // a new session...
-    lobbyWithdraw(master, neighbour, 42.0);                      // ...given up
+    run.withdraw(master, neighbour, 42.0);                      // ...given up
   }
-  lobbyWithdraw(master, host, 43.0);
+  run.withdraw(master, host, 43.0);
   double now = 50.0;
   for (uint16_t session = 0; session < 8; ++session) {
     const NetAddress troll = lobbyPlayer(campus, uint16_t(30000 + session));
@@ -526,8 +528,8 @@ TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirReco
       run.beat(master, lobbyWaitingGame(ask == start), troll, now += 0.5);
     }
     ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
-    lobbyWithdraw(master, troll, now + 0.1);
-    lobbyWithdraw(master, honest, now + 5.0);  // it gave up
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);  // it gave up
     now += 10.0;
   }
   const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(campus, 31000);
@@ -564,8 +566,8 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
       run.got.erase(troll);
       now = askUntilMatched(troll, partner, now);
       ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{partner}) << "troll " << t;
-      lobbyWithdraw(master, troll, now + 0.6);
-      lobbyWithdraw(master, partner, now + 5.5);  // it gave up
+      run.withdraw(master, troll, now + 0.6);
+      run.withdraw(master, partner, now + 5.5);  // it gave up
       now += 10.0;
     }
   EXPECT_EQ(master.counters().failedJoins, 6u) << "the trolls' no-shows";
@@ -577,9 +579,9 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
     for (const double start = now; run.peers(troll).empty() && now < start + 60.0;)
       run.beat(master, lobbyWaitingGame(false), troll, now += 2.0);
     ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{host}) << "troll " << t;
-    lobbyWithdraw(master, troll, now + 8.0);
+    run.withdraw(master, troll, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), troll, now + 9.0);  // back, as a failed join
-    lobbyWithdraw(master, troll, now + 9.5);
+    run.withdraw(master, troll, now + 9.5);
     now += 10.0;
   }
   EXPECT_EQ(master.counters().failedJoins, 9u) << "the trolls' failed joins are counted";

@@ -13,6 +13,7 @@ struct AddressRecord {
   double blame = 0.0;
   double met = 0.0;
   double at = 0.0;  // when both were brought up to date
+  double noShowAt = -1.0;   // when one of its sessions last withdrew from a partner still trying
   uint64_t apartFrom = 0;   // a game one of its players failed with is not offered to its other
   double apartUntil = 0.0;  // sessions before this, unless they meet others
 

@@ -86,8 +86,11 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket and game load while the datagram is read (its share is taken after).
-  buckets.prefetch(from.getIP());
+  // Counted against the sender's rate before a byte of it is read.
+  if (!buckets.take(from.getIP(), now)) {
+    ++counted.throttled;
+    return out;
+  }
   registry.prefetch(keyOf(from));
   const bool bSized = length > 0 && length <= DATAGRAM_LIMIT;
   Packet p(Packet::MODE_SKIP1, bSized ? int(length) : 1);
@@ -100,14 +103,10 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
     p.address = from;
     bRead = MasterServerDatagram::readRequest(p, kind, h);
   }
-  if (!buckets.take(from.getIP(), now)) {
-    ++counted.throttled;
-    return out;
-  }
   if (!bRead) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
-    onWithdraw(from, now);
+    onWithdraw(from, now, out);
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
     onHeartbeat(h, from, to, now, out);
   } else {
@@ -250,6 +249,9 @@ void MasterServer::startSession(uint64_t key, Game& g, double now) {
   g.pending = g.showing = 0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
+  AddressRecord* address = addresses.find(ipOf(key));
+  g.bHopped = address && address->noShowAt >= 0.0 && now - address->noShowAt < HOP_TIME;
+  if (g.bHopped) address->noShowAt = -1.0;  // one session takes it
 }
 
 // The player of `key` is back with a new session, within FAIL_WINDOW of its match and having
@@ -267,6 +269,7 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
+  if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
   endMatch(key, g, p);
   if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
@@ -285,10 +288,11 @@ void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 
 // A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
 // a joiner's as a join gives up keeps its address's other sessions from that host (its own
-// session is judged when it comes back).
-void MasterServer::judgeWithdrawal(uint64_t key, const Player& p, double now) {
+// session is judged when it comes back), and shows its own feet.
+void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (now - p.matchedAt < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) return judgeNoShow(key, p, now);
+  p.stoodAt = now;
   if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
 }
 
@@ -298,19 +302,23 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
   address.apartUntil = now + REJOIN_HOLD;
 }
 
-// A session paired with a waiting game that withdraws while the partner still tries to meet it
-// never showed up: that counts against it. (A joiner of a game that was hosting already costs
-// its host nothing once it withdraws.)
+// A session that withdraws while its partner still tries to meet it never showed up: that counts
+// against it, from any port. Its partner still tries when it is the waiting game it was paired
+// with, or the game it was sent to join, hosting since then.
 void MasterServer::judgeNoShow(uint64_t key, const Player& p, double now) {
   const Game* partner = registry.find(p.peer);
+  if (!partner || partner->registeredAt > p.matchedAt) return;
   const Player* other = players.find(p.peer);
-  if (!partner || partner->registeredAt > p.matchedAt || !other || other->peer != key || other->bEnded) return;
+  const bool bPairStillTries = other && other->peer == key && !other->bEnded;
+  const bool bHostStillTakes = p.bJoiner && partner->heartbeat.bHosting && (!other || other->peer != key);
+  if (!bPairStillTries && !bHostStillTakes) return;
   ++counted.failedJoins;
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s withdrew %.1f s after its match with %s, which was still trying",
                         addressOf(key).toString().c_str(), now - p.matchedAt, addressOf(p.peer).toString().c_str());
   });
   countFailure(key, ipOf(p.peer), 1.0, now);
+  addressRecord(ipOf(key), now).noShowAt = now;
 }
 
 // `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
@@ -366,10 +374,18 @@ int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
   const HostRecord* record = hosts.find(key);
   const double own = record ? doubtOf(*record, now) : 0.0;
   const Player* p = players.find(key);
-  const bool bMetLately = p && p->metAt >= 0.0 && now - p->metAt < AddressRecord::MEMORY;
-  const double inherited = bMetLately ? 0.0 : addressDoubt(ipOf(key), now) - ADDRESS_FORGIVEN;
-  bInherited = inherited > own;
-  return std::min(int(std::lround(2.0 * std::max(own, inherited))), MAX_RANK);
+  const auto lately = [now](double at) { return at >= 0.0 && now - at < AddressRecord::MEMORY; };
+  const bool bOwnFeet = p && (lately(p->metAt) || lately(p->stoodAt));
+  const AddressRecord* address = addresses.find(ipOf(key));
+  const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - ADDRESS_FORGIVEN;
+  const int ownRank = std::min(int(std::lround(2.0 * own)), MAX_RANK);
+  const Game* g = registry.find(key);
+  const bool bHopped = inherited > own && g && g->bHopped;
+  bInherited = bHopped;
+  if (inherited <= own) return ownRank;
+  // Until its first match, a session that did not just follow a no-show is given the benefit of the doubt.
+  const bool bUntried = !p && !bHopped;
+  return std::max(ownRank, std::min(int(std::lround(2.0 * inherited)), bUntried ? INHERITED_RANK_MAX : MAX_RANK));
 }
 
 void MasterServer::rerank(uint64_t key, Game& g, double now) {
@@ -419,7 +435,7 @@ bool MasterServer::isHeld(uint64_t key, double now) const {
 // does not show is not coming (or a full host took it silently), and no longer takes a place.
 void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   const int shown = std::clamp(risen, 0, g.pending);
-  credit(key, g, shown);
+  credit(key, g, shown, now);
   dropSent(g, shown);
   int stale = 0;
   while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
@@ -427,12 +443,13 @@ void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
 }
 
 // The oldest `count` players sent to `host` arrived, as its count shows.
-void MasterServer::credit(uint64_t host, Game& g, int count) {
+void MasterServer::credit(uint64_t host, Game& g, int count, double now) {
   for (int i = 0; i < count; ++i) {
     const uint64_t player = g.sent[size_t(i)].player;
     Player* p = players.find(player);
     if (!p || p->peer != host) continue;
     p->shownBy = host;
+    p->stoodAt = now;
     if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
   }
 }
@@ -561,15 +578,20 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
   log("resent", now, "match sent again to " + self.toString() + " (with " + other.toString() + ")");
 }
 
-// A joiner's WITHDRAW frees its place at its host at once.
-void MasterServer::onWithdraw(NetAddress from, double now) {
+// A joiner's WITHDRAW frees its place at its host at once, for the best waiting game.
+void MasterServer::onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out) {
   const uint64_t key = keyOf(from);
+  uint64_t freed = 0;
   if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
-    judgeWithdrawal(key, *p, now);
+    const uint64_t peer = p->peer;
+    const bool bJoiner = p->bJoiner;
+    judgeWithdrawal(key, *p, now);  // may move `p`
+    p = players.find(key);
     p->bEnded = true;
     p->endedAt = now;
-    if (p->bJoiner) unsend(p->peer, key);
+    if (bJoiner) unsend(peer, key), freed = peer;
   }
+  if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
   if (!registry.count(key)) return;
   forget(key);
   ++counted.withdrawals;
@@ -827,7 +849,7 @@ void MasterServer::prune(double now) {
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([this, now](uint64_t, const Player& p) {
-    return p.peer == 0 && p.apartUntil + expiry <= now && (p.metAt < 0.0 || now - p.metAt >= AddressRecord::MEMORY);
+    return p.peer == 0 && p.apartUntil + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
     return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01;

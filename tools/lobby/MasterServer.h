@@ -124,6 +124,7 @@ public:
     bool bHeld = false;       // held when last looked at (what the index shows)...
     int rank = 0;             // ...and its doubt, in steps of 1/2 failure...
     bool bRankInherited = false;  // ...that of its address's record
+    bool bHopped = false;  // the first session of its address after a no-show there, soon after
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -171,6 +172,12 @@ public:
   // Below this many recent meetings, one player's failure keeps its address's other sessions
   // apart from that game too (a troll that changes its port).
   static constexpr double ADDRESS_MET = 1.0;
+  // A new session's doubt from its address's record counts at most this (in steps of 1/2
+  // failure): it lasts only until the session's own feet speak.
+  // The first session registered within HOP_TIME of a no-show of its address (a troll taking a
+  // new port) inherits all of it.
+  static constexpr int INHERITED_RANK_MAX = 1;
+  static constexpr double HOP_TIME = 10.0;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -223,6 +230,7 @@ private:
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
     double metAt = -1.0;       // when it last met a game of another address
+    double stoodAt = -1.0;     // when it last stood by a match as the game does (no no-show)
   };
   struct Failure {
     uint32_t ip = 0;
@@ -242,7 +250,7 @@ private:
               std::vector<Outgoing>& out);
   void sendRegistered(NetAddress to, uint32_t from, std::vector<Outgoing>& out) const;
   void logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now);
-  void onWithdraw(NetAddress from, double now);
+  void onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out);
   void forget(uint64_t key);
   IndexEntry indexEntryOf(const Game& g) const;
   void index(uint64_t key, const Game& g);
@@ -263,7 +271,7 @@ private:
   AddressRecord& addressRecord(uint32_t ip, double now);
   double addressDoubt(uint32_t ip, double now) const;
   void creditMeeting(uint64_t joiner, uint64_t host, double now);
-  void judgeWithdrawal(uint64_t key, const Player& p, double now);
+  void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
@@ -272,7 +280,7 @@ private:
   void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
-  void credit(uint64_t host, Game& g, int count);
+  void credit(uint64_t host, Game& g, int count, double now);
   void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
   V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
