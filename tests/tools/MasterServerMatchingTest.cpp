@@ -155,6 +155,7 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
     run.withdraw(master, first, 10.5);  // and gave up
     run.beat(master, lobbyWaitingGame(true), second, 11.0);
+    EXPECT_TRUE(run.peers(second).empty()) << "the other player of that address is kept from it at first";
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
   }
@@ -360,8 +361,8 @@ TEST(MasterServerMatchingTest, RandomTrafficKeepsTheIndexSound) {
 }
 
 // A default host of two places has one for a player: a player sent to it that gives up and
-// withdraws frees it at once, and the player waiting is sent there at its next ask (not when
-// the host's next heartbeat, up to 20 s later, shows the place free).
+// withdraws frees it at once, and the player waiting is sent there as it withdraws (not at its
+// next ask, nor when the host's next heartbeat, up to 20 s later, shows the place free).
 TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -373,8 +374,9 @@ TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
   for (double t = 4.0; t <= 8.0; t += 2.0) run.beat(master, lobbyWaitingGame(false), next, t);
   EXPECT_TRUE(run.peers(next).empty()) << "no place while the other may be on its way";
   run.withdraw(master, gone, 9.0);
-  run.beat(master, lobbyWaitingGame(false), next, 10.0);
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+  run.beat(master, lobbyWaitingGame(false), next, 10.0);
+  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{host, host})) << "its ask gets the same match again";
 }
 
 // Players who came in (the host's count rose a second later and stayed up while they were
@@ -591,6 +593,136 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
   for (const double start = now; run.peers(next).empty() && now < start + 20.0;)
     run.beat(master, lobbyWaitingGame(false), next, now += 2.0);
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+}
+
+// A ghost joiner: each of its sessions withdraws from its match at once and registers again
+// from a new port. Before a lone host of 2 places, each early WITHDRAW counts against it from
+// any port, the place it leaves goes to the player waiting at once, and the honest player is
+// sent to the host, never paired with a session of the ghost.
+TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), honest = lobbyPlayer(0x0B000001);
+  run.beat(master, lobbyHost(1, 2), host, 0.0);
+  uint16_t port = 30000;
+  double nextAsk = 5.0;
+  bool bRegistered = false;
+  for (double now = 0.5; now < 40.0 && run.peers(honest).empty(); now += 0.5) {
+    const NetAddress ghost = lobbyPlayer(0x03000001, port);
+    if (!run.peers(ghost).empty()) {
+      run.withdraw(master, ghost, now);  // at once, and again from a new port
+      ++port;
+    } else {
+      run.beat(master, lobbyWaitingGame(true), ghost, now);
+    }
+    if (now >= nextAsk) {
+      run.beat(master, lobbyWaitingGame(!bRegistered), honest, now + 0.1);
+      bRegistered = true;
+      nextAsk += 2.0;
+    }
+  }
+  EXPECT_GE(master.counters().failedJoins, 1u) << "the ghost's early WITHDRAW";
+  ASSERT_FALSE(run.peers(honest).empty());
+  EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
+}
+
+// Behind the address of a troll that no-shows (a carrier's NAT, a campus), a newcomer inherits
+// that doubt only until its own feet speak: with another troll waiting (a ghost that keeps its
+// port), it is not paired with that ghost again and again; it meets an honest game within 30 s.
+TEST(MasterServerMatchingTest, ANewcomerBehindATrollMeetsAnHonestGame) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyWorld world(master, 1e9, 3.0);
+  const uint32_t shared = 0x03000001;
+  world.addPortHopper(shared, 0.0);
+  world.addGhost(lobbyPlayer(0x02000001, 23007), 0.0);
+  for (uint32_t p = 0; p < 12; ++p) world.addPlayer(lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 5.0 * p, 30.0);
+  const NetAddress newcomer = lobbyPlayer(shared, 41000);
+  world.addPlayer(newcomer, 70.0, 60.0);
+  for (uint32_t p = 0; p < 6; ++p) world.addPlayer(lobbyPlayer(0x0B000001 + p, 23007), 75.0 + 5.0 * p, 30.0);
+  world.runUntil(150.0);
+  const LobbyWorld::Player& n = world.players.at(newcomer);
+  ASSERT_GE(n.metAt, 0.0) << "never met";
+  EXPECT_LT(n.metAt - n.arriveAt, 30.0);
+  EXPECT_LE(n.fakesTried.size(), 1u) << "paired with trolls";
+}
+
+// A session that follows its address's no-show at once inherits its doubt in full: it is not
+// paired with another game of that address, a newcomer whose record is its address's too (two
+// games of one doubted address tell nothing of each other).
+TEST(MasterServerMatchingTest, TwoGamesSharedWithATrollAreNotPaired) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const uint32_t shared = 0x03000001;
+  double now = 1.0;
+  for (uint16_t session = 0; session < 4; ++session) {  // no-shows to honest partners
+    const NetAddress troll = lobbyPlayer(shared, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + session);
+    run.beat(master, lobbyWaitingGame(true), honest, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), troll, now);
+      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
+    }
+    ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);  // it gave up
+    now += 20.0;
+  }
+  const NetAddress newcomer = lobbyPlayer(shared, 41000), troll = lobbyPlayer(shared, 31000);
+  run.beat(master, lobbyWaitingGame(true), newcomer, now);
+  const NetAddress last = lobbyPlayer(shared, 30003);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(0x0C000001), now + 1.0);
+  run.beat(master, lobbyWaitingGame(true), last, now + 2.0);  // a no-show...
+  run.withdraw(master, last, now + 2.1);
+  run.beat(master, lobbyWaitingGame(true), troll, now + 2.5);  // ...and a new port at once
+  for (double t = now + 4.0; t < now + 10.0; t += 2.0) {
+    run.beat(master, lobbyWaitingGame(false), newcomer, t);
+    run.beat(master, lobbyWaitingGame(false), troll, t + 0.5);
+  }
+  EXPECT_TRUE(run.peers(troll).empty()) << "paired with " << (run.peers(troll).empty() ? "" : run.peers(troll)[0].toString());
+}
+
+// A troll's address that "meets" an address of its own again and again in a pool of their own
+// (one hosts, its count shows the other, which stays 9 s) buys back nothing of its record: a new
+// session of the troll is not paired with a newcomer at once.
+TEST(MasterServerMatchingTest, BoughtMeetingsWithOwnAddressesBuyNothing) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const uint32_t trollIp = 0x03000001, accomplice = 0x05000001;
+  double now = 1.0;
+  for (uint16_t session = 0; session < 6; ++session) {  // no-shows to honest partners
+    const NetAddress troll = lobbyPlayer(trollIp, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + session);
+    run.beat(master, lobbyWaitingGame(true), honest, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), troll, now);
+      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
+    }
+    ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);
+    now += 10.0;
+  }
+  const NetAddress privateHost = lobbyPlayer(trollIp, 45000), privateJoiner = lobbyPlayer(accomplice, 45000);
+  LobbyHeartbeat hosting = lobbyWaitingGame(false, "ours");
+  hosting.bHosting = true;
+  hosting.maxPlayers = 2;
+  for (int meeting = 0; meeting < 6; ++meeting, now += 12.0) {
+    hosting.clients = 1;
+    run.beat(master, hosting, privateHost, now);
+    run.got.erase(privateJoiner);
+    run.beat(master, lobbyWaitingGame(true, "ours"), privateJoiner, now += 0.5);
+    for (const double start = now; run.peers(privateJoiner).empty() && now < start + 30.0;)
+      run.beat(master, lobbyWaitingGame(false, "ours"), privateJoiner, now += 2.0);
+    ASSERT_EQ(run.peers(privateJoiner), std::vector<NetAddress>{privateHost}) << "meeting " << meeting;
+    hosting.clients = 2;
+    run.beat(master, hosting, privateHost, now + 1.5);  // it shows the joiner
+    run.withdraw(master, privateJoiner, now + 10.5);      // which stayed 9 s
+  }
+  hosting.clients = 1;
+  run.beat(master, hosting, privateHost, now);
+  EXPECT_GE(master.counters().matches, 12u);
+  const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(trollIp, 31000);
+  run.beat(master, lobbyWaitingGame(true), newcomer, now + 1.0);
+  run.beat(master, lobbyWaitingGame(true), troll, now + 1.5);
+  EXPECT_TRUE(run.peers(troll).empty()) << "the troll's record still speaks for its new session";
 }
 
 }  // namespace

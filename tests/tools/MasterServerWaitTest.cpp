@@ -187,25 +187,3 @@ TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) {
 }
 
 }  // namespace
-namespace {
-TEST(MasterServerWaitTest, DISABLED_Debug) {
-  const Crowd crowd = SHARED_ADDRESS.crowd;
-  MasterServerLimits limits;
-  limits.gamesPerAddress = crowd.gamesPerAddress;
-  MasterServer master(LobbyWorld::INTERVAL, LobbyWorld::EXPIRY, limits);
-  LobbyWorld world(master, 1e9, TRY_AGAIN);
-  for (int h = 0; h < crowd.hoppers; ++h) world.addPortHopper(HOPPER_IP + uint32_t(h), 0.3 * h, NetAddress(), crowd.lingers);
-  addHonestPlayers(world, crowd, 2);
-  for (double t = 0; t < 420; t += 0.5) {
-    world.runUntil(t);
-    master.tick(t);
-    if (t >= 41 && t <= 62 && int(t * 2) % 4 == 0)
-      master.games().forEach([&](uint64_t key, const MasterServer::Game& g) {
-        std::cout << t << " " << (key >> 16) << ":" << (key & 0xFFFF) << " rank " << g.rank << " inh " << g.bRankInherited
-                  << " matched " << g.bMatched << " reg " << g.registeredAt << " heard " << g.lastHeard << " hosting " << g.heartbeat.bHosting << "\n";
-      });
-    for (const std::string& l : master.takeLog()) std::cout << l << "\n";
-  }
-  for (const auto& [a, p] : world.players) std::cout << a.toString() << " arrive " << p.arriveAt << " met " << p.metAt << " fakes " << p.fakesTried.size() << "\n";
-}
-}

@@ -278,11 +278,19 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
 // The games of two addresses met: each game and each address's record says so. (A player's
 // record may be made: no reference to one outlives this.)
 void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
-  if (ipOf(joiner) == ipOf(host)) return;
+  const uint32_t a = ipOf(joiner), b = ipOf(host);
+  if (a == b) return;
+  addressRecord(a, now);
+  addressRecord(b, now);  // both made before either is referred to
+  AddressRecord &first = *addresses.find(a), &second = *addresses.find(b);
+  const double forFirst = first.meetingWorth(a, b, &second, now), forSecond = second.meetingWorth(b, a, &first, now);
+  first.met += forFirst;
+  second.met += forSecond;
+  first.notePartner(b, now);
+  second.notePartner(a, now);
   for (const uint64_t key : {joiner, host}) {
-    addressRecord(ipOf(key), now).met += 1.0;
     Player* p = players.find(key);
-    (p ? *p : insertWithin(players, key, "players", now)).metAt = now;
+    (p ? *p : insertWithin(players, key, "players", counted.evictedPlayers, now)).metAt = now;
   }
 }
 
@@ -351,7 +359,7 @@ void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, do
   weight /= 1.0 + addressDoubt(ip, now);
   addressRecord(ipOf(suspect), now).blame += weight;
   HostRecord* record = hosts.find(suspect);
-  if (!record) record = &insertWithin(hosts, suspect, "records of games", now);
+  if (!record) record = &insertWithin(hosts, suspect, "records of games", counted.evictedGames, now);
   auto& failures = record->failures;
   auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ip; });
   if (last->ip == ip && last->at + FAILURE_MEMORY > now) weight = std::max(last->weight, weight);
@@ -395,7 +403,7 @@ void MasterServer::rerank(uint64_t key, Game& g, double now) {
 
 AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {
   AddressRecord* record = addresses.find(ip);
-  if (!record) record = &insertWithin(addresses, ip, "address records", now);
+  if (!record) record = &insertWithin(addresses, ip, "address records", counted.evictedAddresses, now);
   record->fadeTo(now);
   return *record;
 }
@@ -504,13 +512,15 @@ void MasterServer::removeSent(Game& host, uint64_t player) {
   --host.pending;
 }
 
-// A new entry for `key`; a full table forgets its oldest entry first.
+// A new entry for `key`; a full table first forgets its oldest entry that does not matter (the
+// log names a few each minute, the summary counts them all).
 template <class V>
-V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now) {
+V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now) {
   bool bEvicted = false;
-  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted);
+  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted, [now](const V& v) { return matters(v, now); });
   if (bEvicted) {
     ++counted.evicted;
+    ++evictedHere;
     lines.write("evicted", now, [&] { return stringFormat("full: the oldest of %zu %s forgotten", table.size(), what); });
   }
   return value;
@@ -518,7 +528,7 @@ V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what,
 
 void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double now) {
   Player* p = players.find(player);
-  if (!p) p = &insertWithin(players, player, "players", now);
+  if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
   p->peer = peer;
   p->matchedAt = p->lastSentAt = now;
   p->bJoiner = bJoiner;
@@ -867,12 +877,14 @@ void MasterServer::summarize(double now) {
   log("summary", now, stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
       "%llu heartbeats, %llu matches, %llu sent again, %llu failed joins, %llu withdrawn, %llu expired, "
-      "%llu refused, %llu invalid, %llu throttled, %llu hosts held, %llu evicted from full tables",
+      "%llu refused, %llu invalid, %llu throttled, %llu hosts held, %llu evicted from full tables "
+      "(%llu players, %llu records of games, %llu address records)",
       registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
       (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.resent,
       (unsigned long long)c.failedJoins, (unsigned long long)c.withdrawals, (unsigned long long)c.expired,
       (unsigned long long)c.refused, (unsigned long long)c.invalid, (unsigned long long)c.throttled,
-      (unsigned long long)c.held, (unsigned long long)c.evicted));
+      (unsigned long long)c.held, (unsigned long long)c.evicted, (unsigned long long)c.evictedPlayers,
+      (unsigned long long)c.evictedGames, (unsigned long long)c.evictedAddresses));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }

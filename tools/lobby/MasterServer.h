@@ -52,7 +52,7 @@
 // failures weigh HOLD_FAILURES, none of its joiners staying in between, is held: it is sent
 // nobody for HOST_HOLD. Holds and memories are per game (address and port); only the shares
 // are per address. Full tables of players and records make room by forgetting their oldest
-// entry, counted in the summary.
+// entry that counts against no game or address (else its oldest), counted per table in the summary.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
@@ -100,7 +100,8 @@ public:
     uint64_t held = 0;       // hosts that players of several addresses failed to join
     uint64_t failedJoins = 0;  // joiners that came back as a join fails
     uint64_t resent = 0;       // matches sent again to a player that asked again
-    uint64_t evicted = 0;      // players and records forgotten to make room in a full table
+    uint64_t evicted = 0;      // players and records forgotten to make room in a full table...
+    uint64_t evictedPlayers = 0, evictedGames = 0, evictedAddresses = 0;  // ...in each table
   };
   struct Outgoing {
     NetAddress to;
@@ -283,7 +284,11 @@ private:
   void credit(uint64_t host, Game& g, int count, double now);
   void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
-  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
+  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now);
+  // What a full table keeps longest: what counts against a game or an address.
+  static bool matters(const Player& p, double now) { return now < p.apartUntil; }
+  static bool matters(const HostRecord& r, double now) { return r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now; }
+  static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
   bool isWaiting(const Game& g) const;
   int freePlaces(const Game& g) const;
   void review(uint64_t key, Game& g, int risen, double now);
