@@ -155,9 +155,23 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
     run.withdraw(master, first, 10.5);  // and gave up
     run.beat(master, lobbyWaitingGame(true), second, 11.0);
-    EXPECT_TRUE(run.peers(second).empty()) << "the other player of that address is kept from it at first";
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
+  }
+  {  // One that gave up on the host and left for good: nothing counts against the host, but the
+     // other player of its address is kept from it at first.
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), stranger = lobbyPlayer(0x0B000001);
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000001, 50123);
+    run.beat(master, lobbyHost(1), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), first, 1.0);
+    ASSERT_EQ(run.peers(first), std::vector<NetAddress>{host});
+    run.withdraw(master, first, 9.0);  // it gave up
+    run.beat(master, lobbyWaitingGame(true), second, 9.5);
+    EXPECT_TRUE(run.peers(second).empty()) << "kept from the host its neighbour could not reach";
+    run.beat(master, lobbyWaitingGame(true), stranger, 10.0);
+    EXPECT_EQ(run.peers(stranger), std::vector<NetAddress>{host}) << "the host is not doubted";
   }
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyWorld world(master, 10.0);
