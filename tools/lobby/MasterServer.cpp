@@ -86,12 +86,12 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // Counted against the sender's rate before a byte of it is read.
+  // Counted against the sender's rate before a byte of it is read (its game loads meanwhile).
+  registry.prefetch(keyOf(from));
   if (!buckets.take(from.getIP(), now)) {
     ++counted.throttled;
     return out;
   }
-  registry.prefetch(keyOf(from));
   const bool bSized = length > 0 && length <= DATAGRAM_LIMIT;
   Packet p(Packet::MODE_SKIP1, bSized ? int(length) : 1);
   int kind = -1;
@@ -378,7 +378,7 @@ double MasterServer::doubtOf(const HostRecord& record, double now) {
 
 // The doubt of a game's own record, or what its address's record gives its sessions (a game
 // that met another address's lately is spared that); `bInherited` when the latter counts.
-int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
+int MasterServer::rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const {
   const HostRecord* record = hosts.find(key);
   const double own = record ? doubtOf(*record, now) : 0.0;
   const Player* p = players.find(key);
@@ -387,7 +387,6 @@ int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
   const AddressRecord* address = addresses.find(ipOf(key));
   const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - ADDRESS_FORGIVEN;
   const int ownRank = std::min(int(std::lround(2.0 * own)), MAX_RANK);
-  const Game* g = registry.find(key);
   const bool bHopped = inherited > own && g && g->bHopped;
   bInherited = bHopped;
   if (inherited <= own) return ownRank;
@@ -398,7 +397,7 @@ int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
 
 void MasterServer::rerank(uint64_t key, Game& g, double now) {
   g.bHeld = isHeld(key, now);
-  g.rank = rankOf(key, now, g.bRankInherited);
+  g.rank = rankOf(key, &g, now, g.bRankInherited);
 }
 
 AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {

@@ -277,7 +277,7 @@ private:
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
-  int rankOf(uint64_t key, double now, bool& bInherited) const;
+  int rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const;
   void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
