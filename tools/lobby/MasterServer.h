@@ -32,15 +32,19 @@
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
 // is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair). A game also
 // counts against itself by asking on past its match time (it never took its match), and by
-// withdrawing from a pair sooner than the game gives up while its partner still tries (a
-// no-show).
+// withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
+// paired with, or the game it was sent to join) still tries: a no-show, from any port. A place a
+// joiner leaves goes to the best waiting game at once.
 //
 // A record follows its address (AddressRecord): what counts against a game counts against its
-// address too, fading, and meetings with other addresses' games count for it. A new session
-// starts with its address's failures per meeting beyond ADDRESS_FORGIVEN as its doubt, unless
-// it met another address's game itself lately; a joiner that gave up on a host keeps its
-// address's other sessions from it while they meet nobody. A failure weighs 1 / (1 + the
-// doubt of its witness's address).
+// address too, fading, and meetings with other addresses' games count for it, by whom they were
+// with. A session inherits its address's failures per meeting beyond ADDRESS_FORGIVEN as its
+// doubt until its own feet speak (it met another address's game, or stood by a match, lately):
+// in full when it is the first session after a no-show of its address within HOP_TIME (and it
+// is then never paired with another game of that address), else, until its first match, at
+// most INHERITED_RANK_MAX. A joiner that gave up on a host keeps its address's other sessions
+// from it while they meet nobody. A failure weighs 1 / (1 + the doubt of its witness's
+// address).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
