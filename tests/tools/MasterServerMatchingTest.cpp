@@ -659,6 +659,33 @@ TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
   EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
 }
 
+// A ghost joiner that never arrives and never withdraws: each session, sent to the only host's
+// one free place, goes silent there and the next registers from a new port while the place is
+// taken. The host's count not rising by SHOW_TIME counts against the joiner and its address
+// (from any port), so the honest player who comes later is sent to the host, not paired with
+// a session of the ghost, nor passed over for one.
+TEST(MasterServerMatchingTest, AGhostJoinerThatNeverArrivesDoesNotHoldTheOnlyHost) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), honest = lobbyPlayer(0x0B000001);
+  const auto ghost = [](uint16_t session) { return lobbyPlayer(0x03000001, uint16_t(30000 + session)); };
+  run.beat(master, lobbyHost(1, 2), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), ghost(0), 1.0);
+  run.beat(master, lobbyHost(1, 2), host, 12.0);  // nobody came
+  run.beat(master, lobbyWaitingGame(true), ghost(1), 13.0);
+  run.beat(master, lobbyHost(1, 2), host, 24.0);
+  run.beat(master, lobbyWaitingGame(true), ghost(2), 25.0);
+  for (double now = 26.0; now < 36.0; now += 2.0) run.beat(master, lobbyWaitingGame(now == 26.0), ghost(3), now);
+  EXPECT_EQ(master.counters().failedJoins, 2u) << "the sessions that never came";
+  run.beat(master, lobbyWaitingGame(true), honest, 33.0);
+  run.beat(master, lobbyWaitingGame(false), honest, 35.0);
+  run.beat(master, lobbyHost(1, 2), host, 36.0);
+  ASSERT_EQ(run.peers(ghost(0)), std::vector<NetAddress>{host});
+  ASSERT_EQ(run.peers(ghost(1)), std::vector<NetAddress>{host});
+  ASSERT_FALSE(run.peers(honest).empty());
+  EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
+}
+
 // Behind the address of a troll that no-shows (a carrier's NAT, a campus), a newcomer inherits
 // that doubt only until its own feet speak: with another troll waiting (a ghost that keeps its
 // port), it is not paired with that ghost again and again; it meets an honest game within 30 s.

@@ -203,7 +203,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    review(key, g, h.clients - shownBefore, now);
+    review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
   rerank(key, g, now);
@@ -446,7 +446,33 @@ void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   dropSent(g, shown);
   int stale = 0;
   while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
+  for (int i = 0; i < stale; ++i) judgeAbsence(g.sent[size_t(i)].player, key, g, now);
   dropSent(g, stale);
+}
+
+// A joiner `host`'s count never showed, that neither withdrew nor came back: a no-show, from any
+// port. An honest joiner gives up and withdraws sooner; a doubted host's word is not taken.
+void MasterServer::judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now) {
+  const Player* p = players.find(joiner);
+  if (!p || p->peer != host || !p->bJoiner || p->bEnded || p->shownBy == host || g.rank > 0) return;
+  ++counted.failedJoins;
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s never came to %s, %.1f s after its match", addressOf(joiner).toString().c_str(),
+                        addressOf(host).toString().c_str(), now - p->matchedAt);
+  });
+  countFailure(joiner, ipOf(host), 1.0, now);
+  addressRecord(ipOf(joiner), now).noShowAt = now;
+}
+
+// Players `host`'s count showed that left since (their WITHDRAW came): a count that did not fall
+// for them shows as many others arrived (a full host is silent until one leaves).
+int MasterServer::leftSinceShown(uint64_t host, const Game& g) const {
+  int left = 0;
+  for (int i = 0; i < g.showing; ++i) {
+    const Player* p = players.find(g.shown[size_t(i)]);
+    left += !p || p->shownBy != host || p->peer != host || p->bEnded ? 1 : 0;
+  }
+  return left;
 }
 
 // The oldest `count` players sent to `host` arrived, as its count shows.

@@ -278,6 +278,7 @@ private:
   void creditMeeting(uint64_t joiner, uint64_t host, double now);
   void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
+  void judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now);
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
@@ -285,6 +286,7 @@ private:
   void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
+  int leftSinceShown(uint64_t host, const Game& g) const;
   void credit(uint64_t host, Game& g, int count, double now);
   void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
