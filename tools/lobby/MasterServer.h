@@ -42,7 +42,9 @@
 // doubt until its own feet speak (it met another address's game, or stood by a match, lately):
 // in full when it is the first session after a no-show of its address within HOP_TIME (and it
 // is then never paired with another game of that address), else, until its first match, at
-// most INHERITED_RANK_MAX. A joiner that gave up on a host keeps its address's other sessions
+// most INHERITED_RANK_MAX. A joiner sent to a host that neither withdraws nor comes back, its
+// host's count never showing it by SHOW_TIME (a count that did not fall for a shown player's
+// WITHDRAW shows another arrived), is a no-show too, unless that host is doubted. A joiner that gave up on a host keeps its address's other sessions
 // from it while they meet nobody. A failure weighs 1 / (1 + the doubt of its witness's
 // address).
 //
@@ -178,10 +180,12 @@ public:
   // apart from that game too (a troll that changes its port).
   static constexpr double ADDRESS_MET = 1.0;
   // A new session's doubt from its address's record counts at most this (in steps of 1/2
-  // failure): it lasts only until the session's own feet speak.
+  // failure: one failure, which it is forgiven when it takes a place at a host, while an
+  // undoubted game waits 8 s before it is paired with it): it lasts only until the session's
+  // own feet speak.
   // The first session registered within HOP_TIME of a no-show of its address (a troll taking a
   // new port) inherits all of it.
-  static constexpr int INHERITED_RANK_MAX = 1;
+  static constexpr int INHERITED_RANK_MAX = 2;
   static constexpr double HOP_TIME = 10.0;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
