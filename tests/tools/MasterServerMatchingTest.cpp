@@ -64,9 +64,9 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
 
 // A host sent a player who never comes (a stranger, a closed laptop) is never held: the next
 // player is sent at once while it has room, and the no-show's place is free again at its first
-// heartbeat after the time a join takes. A host of 2 places that takes a player is full and
-// silent; when the player leaves, its WITHDRAW gets the waiting player sent at once, and the
-// player who left is not kept from it.
+// heartbeat after the time a join takes (the no-show counts against itself, not the host). A
+// host of 2 places that takes a player is full and silent; when the player leaves, its WITHDRAW
+// gets the waiting player sent at once, and the player who left is not kept from it.
 TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -98,7 +98,7 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   run.beat(master, lobbyHost(1, 2), small, 61.0);
   EXPECT_EQ(run.peers(leaver), (std::vector<NetAddress>{small, small})) << "the player who left is not kept from it";
   EXPECT_EQ(master.counters().held, 0u);
-  EXPECT_EQ(master.counters().failedJoins, 0u);
+  EXPECT_EQ(master.counters().failedJoins, 1u) << "only the stranger, who never came nor withdrew";
 }
 
 // Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
