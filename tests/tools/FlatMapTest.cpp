@@ -75,4 +75,26 @@ TEST(FlatMapTest, FullTableEvictsItsOldestEntry) {
   EXPECT_EQ(table.count(4990), 0u);
 }
 
+// A full table keeps what matters longest: entries to be kept (negative values here) go after
+// the others, whatever their age, through a flood of new keys; when every entry is to be kept,
+// one of them goes after a bounded look.
+TEST(FlatMapTest, FullTableEvictsEntriesNotKeptFirst) {
+  FlatMap<int> table;
+  bool bEvicted = false;
+  const auto kept = [](const int& v) { return v < 0; };
+  table.insertWithin(1, 4, bEvicted, kept) = -1;
+  table.insertWithin(2, 4, bEvicted, kept) = -2;
+  for (uint64_t key = 3; key < 100000; ++key) {
+    table.insertWithin(key, 4, bEvicted, kept) = int(key);
+    ASSERT_LE(table.size(), 4u);
+  }
+  EXPECT_TRUE(bEvicted);
+  EXPECT_TRUE(table.find(1) && table.find(2)) << "the kept entries outlive a flood";
+  EXPECT_TRUE(table.find(99999) && table.find(99998));
+  for (uint64_t key = 100000; key < 100004; ++key) table.insertWithin(key, 4, bEvicted, kept) = -1 - int(key % 1000);
+  EXPECT_EQ(table.size(), 4u) << "all kept: room is still made";
+  EXPECT_TRUE(table.find(100003) && table.find(100002));
+  EXPECT_FALSE(table.find(1) && table.find(2));
+}
+
 }  // namespace

@@ -45,9 +45,10 @@ inline LobbyReplies lobbyBeat(MasterServer& master, const LobbyHeartbeat& h, Net
   return lobbyRead(master.receive(bytes.data(), bytes.size(), from, now));
 }
 
-inline void lobbyWithdraw(MasterServer& master, NetAddress from, double now) {
+// The replies of a WITHDRAW (a place it frees goes to a waiting game at once).
+inline LobbyReplies lobbyWithdraw(MasterServer& master, NetAddress from, double now) {
   const std::vector<uint8_t> withdrawal = lobbyWithdrawBytes();
-  master.receive(withdrawal.data(), withdrawal.size(), from, now);
+  return lobbyRead(master.receive(withdrawal.data(), withdrawal.size(), from, now));
 }
 
 struct LobbyAddressOrder {
@@ -61,7 +62,12 @@ struct LobbyMatches {
   std::map<NetAddress, std::vector<MasterServerDatagram::Reply>, LobbyAddressOrder> got;
 
   LobbyReplies beat(MasterServer& master, const LobbyHeartbeat& h, NetAddress from, double now) {
-    LobbyReplies replies = lobbyBeat(master, h, from, now);
+    return note(lobbyBeat(master, h, from, now));
+  }
+  LobbyReplies withdraw(MasterServer& master, NetAddress from, double now) {
+    return note(lobbyWithdraw(master, from, now));
+  }
+  LobbyReplies note(LobbyReplies replies) {
     for (const auto& [to, reply] : replies)
       if (reply.kind == MasterServerDatagram::MATCH) got[to].push_back(reply);
     return replies;

@@ -8,8 +8,11 @@
 // in-game match, and is silent while full. A fake heartbeats every second with the count it
 // chooses and lets nobody in. A ghost registers, asks every 2 s and never answers a peer. A
 // port hopper is a ghost that, after each match, withdraws and registers again from a new port:
-// at once, or, sent to the host it aims at, when a join gives up (a troll that blames that host).
-// Players stay their `stay` seconds once they are in, then leave (and withdraw).
+// at once (or after lingering a moment), or, sent to the host it aims at, when a join gives up (a
+// troll that blames that host).
+// Players stay their `stay` seconds once they are in, then leave (and withdraw). A bought pair is
+// two games of a troll's own in a private pool of their own: one hosts 2 places, the other
+// registers, is matched into it, is shown by its count, stays 9 s, withdraws and registers again.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -59,11 +62,21 @@ public:
   struct Hopper {
     NetAddress at;       // its current session's address and port
     NetAddress aim;      // the host it blames (0.0.0.0:0: none)
+    double lingers = 0.0;  // from a match to its withdrawal (unless it blames that host)
     double nextAt = 0.0;  // its next ask, or its withdrawal
     bool bRegistered = false;
     bool bLeaving = false;
     int sessions = 0;
   };
+
+  struct BoughtPair {
+    NetAddress host, joiner;
+    double nextAt = 0.0;  // the joiner's next step
+    enum State { AWAY, WAITING, IN } state = AWAY;
+    int hostClients = 1;
+    double hostBeatAt = 0.0;
+  };
+  static constexpr double BOUGHT_STAY = 9.0;
 
   explicit LobbyWorld(MasterServer& master, double stay = 1e9, double tryAgain = 1.0)
       : master(master), stay(stay), tryAgain(tryAgain) {}
@@ -71,8 +84,11 @@ public:
   void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
   void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
   void addGhost(NetAddress at, double arriveAt) { ghosts[at] = Ghost{arriveAt, false}; }
-  void addPortHopper(uint32_t ip, double arriveAt, NetAddress aim = NetAddress()) {
-    hoppers[ip] = Hopper{NetAddress(ip, 30000), aim, arriveAt, false, false, 0};
+  void addPortHopper(uint32_t ip, double arriveAt, NetAddress aim = NetAddress(), double lingers = 0.0) {
+    hoppers[ip] = Hopper{NetAddress(ip, 30000), aim, lingers, arriveAt, false, false, 0};
+  }
+  void addBoughtPair(NetAddress host, NetAddress joiner, double start) {
+    bought.push_back(BoughtPair{host, joiner, start + 0.5, BoughtPair::AWAY, 1, start});
   }
   void addPlayer(NetAddress at, double arriveAt, double stays = -1.0) {
     Player& p = players[at];
@@ -113,12 +129,14 @@ public:
   std::map<NetAddress, Fake, LobbyAddressOrder> fakes;
   std::map<NetAddress, Ghost, LobbyAddressOrder> ghosts;
   std::map<uint32_t, Hopper> hoppers;  // by address
+  std::vector<BoughtPair> bought;
   std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> arrivals;  // time, (joiner, host)
   double now = 0.0;
 
 private:
-  void beat(const LobbyHeartbeat& h, NetAddress from) {
-    const LobbyReplies replies = lobbyBeat(master, h, from, now);
+  void beat(const LobbyHeartbeat& h, NetAddress from) { deliver(lobbyBeat(master, h, from, now)); }
+  void withdraw(NetAddress from) { deliver(lobbyWithdraw(master, from, now)); }
+  void deliver(const LobbyReplies& replies) {
     // Hosts first: a pair's joiner then finds its host in place.
     for (const bool bHosts : {true, false})
       for (const auto& [to, reply] : replies)
@@ -133,7 +151,7 @@ private:
       if (h.at != to || h.bLeaving) return;
       h.bLeaving = true;
       const bool bAimed = !match.bHost && match.peer == h.aim;
-      h.nextAt = now + (bAimed ? GIVE_UP : 0.0);
+      h.nextAt = now + (bAimed ? GIVE_UP : h.lingers);
       return;
     }
     if (auto host = hosts.find(to); host != hosts.end()) {  // an in-game match
@@ -191,6 +209,7 @@ private:
       ghost.nextAt = now + ASK_AGAIN;
     }
     for (auto& [ip, hopper] : hoppers) hop(hopper);
+    for (BoughtPair& pair : bought) buy(pair);
     std::vector<std::pair<double, std::pair<NetAddress, NetAddress>>> due;
     std::erase_if(arrivals, [&](const auto& a) { return a.first <= now + 1e-9 ? (due.push_back(a), true) : false; });
     for (const auto& [at, who] : due) arrive(who.first, who.second);
@@ -201,10 +220,41 @@ private:
     }
     for (auto& [address, p] : players) act(p);
   }
+  static LobbyHeartbeat privateGame(bool bReply) { return lobbyWaitingGame(bReply, "ours"); }
+  void buy(BoughtPair& b) {
+    if (now + 1e-9 >= b.hostBeatAt) {  // every 5 s, and a second after a change
+      LobbyHeartbeat h = privateGame(false);
+      h.bHosting = true;
+      h.clients = b.hostClients;
+      h.maxPlayers = 2;
+      const LobbyReplies replies = lobbyBeat(master, h, b.host, now);
+      b.hostBeatAt = now + 5.0;
+      for (const auto& [to, reply] : replies)
+        if (to == b.joiner && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
+    }
+    if (now + 1e-9 < b.nextAt) return;
+    if (b.state == BoughtPair::AWAY || b.state == BoughtPair::WAITING) {
+      const LobbyReplies replies = lobbyBeat(master, privateGame(b.state == BoughtPair::AWAY), b.joiner, now);
+      b.state = BoughtPair::WAITING;
+      b.nextAt = now + ASK_AGAIN;
+      for (const auto& [to, reply] : replies)
+        if (to == b.joiner && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
+    } else if (b.hostClients == 1) {  // it arrives: the host shows it a second later
+      b.hostClients = 2;
+      b.hostBeatAt = now + 1.0;
+      b.nextAt = now + BOUGHT_STAY;
+    } else {  // it leaves, and comes back a second later
+      b.hostClients = 1;
+      b.hostBeatAt = now + 1.0;
+      withdraw(b.joiner);
+      b.state = BoughtPair::AWAY;
+      b.nextAt = now + 1.0;
+    }
+  }
   void hop(Hopper& h) {
     if (now + 1e-9 < h.nextAt) return;
     if (h.bLeaving) {  // about 4 datagrams a second at most
-      lobbyWithdraw(master, h.at, now);
+      withdraw(h.at);
       h.at = NetAddress(h.at.getIP(), uint16_t(30000 + ++h.sessions));
       h.bLeaving = h.bRegistered = false;
       h.nextAt = now + REGISTER_AGAIN;
@@ -225,7 +275,7 @@ private:
       beat(lobbyWaitingGame(false), p.address);
     } else if ((p.state == Player::JOINING_NOBODY || p.state == Player::HOSTING) && bDue) {
       if (p.state == Player::HOSTING) hosts.erase(p.address);  // nobody came
-      lobbyWithdraw(master, p.address, now);
+      withdraw(p.address);
       p.state = Player::AWAY;
       p.nextAt = now + tryAgain;
     } else if (p.state == Player::IN && bDue) {
@@ -233,7 +283,7 @@ private:
         --host->second.clients;
         host->second.nextBeat = now + 1.0;
       }
-      lobbyWithdraw(master, p.address, now);
+      withdraw(p.address);
       p.state = Player::GONE;
     } else if (p.state == Player::AWAY && bDue) {
       p.state = Player::ABSENT;

@@ -64,9 +64,9 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
 
 // A host sent a player who never comes (a stranger, a closed laptop) is never held: the next
 // player is sent at once while it has room, and the no-show's place is free again at its first
-// heartbeat after the time a join takes. A host of 2 places that takes a player is full and
-// silent; when the player leaves, its next heartbeat gets the waiting player at once, and the
-// player who left is not kept from it.
+// heartbeat after the time a join takes (the no-show counts against itself, not the host). A
+// host of 2 places that takes a player is full and silent; when the player leaves, its WITHDRAW
+// gets the waiting player sent at once, and the player who left is not kept from it.
 TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -90,15 +90,15 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   // The leaver is in at once: 2 of 2, and silent while it plays.
   run.beat(master, lobbyWaitingGame(true), next, 35.0);
   EXPECT_TRUE(run.peers(next).empty()) << "no place while it is full";
-  lobbyWithdraw(master, leaver, 42.0);  // it played 11 s
+  run.withdraw(master, leaver, 42.0);  // it played 11 s
+  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{small})) << "sent at once, as the leaver withdraws";
   run.beat(master, lobbyHost(1, 2), small, 43.0);
-  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{small})) << "sent at once, at its first heartbeat";
   run.beat(master, lobbyWaitingGame(true), leaver, 44.0);  // "Try again"
-  lobbyWithdraw(master, next, 60.0);
+  run.withdraw(master, next, 60.0);
   run.beat(master, lobbyHost(1, 2), small, 61.0);
   EXPECT_EQ(run.peers(leaver), (std::vector<NetAddress>{small, small})) << "the player who left is not kept from it";
   EXPECT_EQ(master.counters().held, 0u);
-  EXPECT_EQ(master.counters().failedJoins, 0u);
+  EXPECT_EQ(master.counters().failedJoins, 1u) << "only the stranger, who never came nor withdrew";
 }
 
 // Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
@@ -118,20 +118,20 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
     run.beat(master, lobbyWaitingGame(true), player, t);
     for (int ask = 1; ask <= 15 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
-    lobbyWithdraw(master, player, t + 8.0);
+    run.withdraw(master, player, t + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
     run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
     EXPECT_EQ(master.counters().held, p < 3 ? 0u : 1u) << "after player " << p;
     const std::vector<NetAddress> peers = run.peers(player);
     EXPECT_EQ(std::count(peers.begin(), peers.end(), host), 1) << "player " << p << " sent back to it";
     run.beat(master, lobbyHost(1), host, t + 11.5);  // the players never showed
-    lobbyWithdraw(master, player, t + 12.0);          // and this one gave up
+    run.withdraw(master, player, t + 12.0);          // and this one gave up
   }
   EXPECT_EQ(master.counters().failedJoins, 3u);
   run.beat(master, lobbyHost(1), other, t + 13.0);
   run.beat(master, lobbyWaitingGame(true), lobbyPlayer(4), t + 14.0);
   EXPECT_EQ(run.peers(lobbyPlayer(4)), std::vector<NetAddress>{other}) << "the held host gets nobody";
-  lobbyWithdraw(master, other, t + 79.0);
+  run.withdraw(master, other, t + 79.0);
   run.beat(master, lobbyHost(1), host, t + 80.0);  // the hold is over
   run.beat(master, lobbyWaitingGame(true), lobbyPlayer(5), t + 81.0);
   for (double ask = t + 83.0; ask < t + 120.0 && run.peers(lobbyPlayer(5)).empty(); ask += 2.0)
@@ -150,13 +150,28 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000001, 50123);
     run.beat(master, lobbyHost(1), host, 0.0);
     run.beat(master, lobbyWaitingGame(true), first, 1.0);
-    lobbyWithdraw(master, first, 9.0);
+    run.withdraw(master, first, 9.0);
     run.beat(master, lobbyWaitingGame(true), first, 10.0);  // back: it could not get in
     EXPECT_EQ(run.peers(first), std::vector<NetAddress>{host}) << "not sent back";
-    lobbyWithdraw(master, first, 10.5);  // and gave up
+    run.withdraw(master, first, 10.5);  // and gave up
     run.beat(master, lobbyWaitingGame(true), second, 11.0);
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
+  }
+  {  // One that gave up on the host and left for good: nothing counts against the host, but the
+     // other player of its address is kept from it at first.
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), stranger = lobbyPlayer(0x0B000001);
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000001, 50123);
+    run.beat(master, lobbyHost(1), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), first, 1.0);
+    ASSERT_EQ(run.peers(first), std::vector<NetAddress>{host});
+    run.withdraw(master, first, 9.0);  // it gave up
+    run.beat(master, lobbyWaitingGame(true), second, 9.5);
+    EXPECT_TRUE(run.peers(second).empty()) << "kept from the host its neighbour could not reach";
+    run.beat(master, lobbyWaitingGame(true), stranger, 10.0);
+    EXPECT_EQ(run.peers(stranger), std::vector<NetAddress>{host}) << "the host is not doubted";
   }
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyWorld world(master, 10.0);
@@ -244,7 +259,9 @@ TEST(MasterServerMatchingTest, OneLostMatchCostsAPlayerNoWait) {
   ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host});
   run.beat(master, lobbyWaitingGame(false), player, 7.0);
   EXPECT_EQ(run.peers(player), (std::vector<NetAddress>{host, host})) << "matched anew on the ask that came through";
-  lobbyWithdraw(master, player, 9.0);
+  run.beat(master, lobbyHost(2, 4), host, 8.3);  // it came in...
+  run.withdraw(master, player, 9.0);             // ...and left
+  run.beat(master, lobbyHost(1, 4), host, 10.0);
   run.beat(master, lobbyWaitingGame(true), player, 20.0);
   EXPECT_EQ(run.peers(player).size(), 3u) << "its next session";
   EXPECT_EQ(master.counters().failedJoins, 0u);
@@ -358,8 +375,8 @@ TEST(MasterServerMatchingTest, RandomTrafficKeepsTheIndexSound) {
 }
 
 // A default host of two places has one for a player: a player sent to it that gives up and
-// withdraws frees it at once, and the player waiting is sent there at its next ask (not when
-// the host's next heartbeat, up to 20 s later, shows the place free).
+// withdraws frees it at once, and the player waiting is sent there as it withdraws (not at its
+// next ask, nor when the host's next heartbeat, up to 20 s later, shows the place free).
 TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -370,9 +387,10 @@ TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
   run.beat(master, lobbyWaitingGame(true), next, 2.0);
   for (double t = 4.0; t <= 8.0; t += 2.0) run.beat(master, lobbyWaitingGame(false), next, t);
   EXPECT_TRUE(run.peers(next).empty()) << "no place while the other may be on its way";
-  lobbyWithdraw(master, gone, 9.0);
-  run.beat(master, lobbyWaitingGame(false), next, 10.0);
+  run.withdraw(master, gone, 9.0);
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+  run.beat(master, lobbyWaitingGame(false), next, 10.0);
+  EXPECT_EQ(run.peers(next), (std::vector<NetAddress>{host, host})) << "its ask gets the same match again";
 }
 
 // Players who came in (the host's count rose a second later and stayed up while they were
@@ -408,12 +426,12 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
       ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what << ", player " << p;
       run.beat(master, lobbyHost(2), host, now + 1.3);  // it came in
       const bool bWithdrawFirst = c.withdrawAt > 0.0 && c.withdrawAt < c.countFallsAt;
-      if (bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
+      if (bWithdrawFirst) run.withdraw(master, player, now + c.withdrawAt);
       run.beat(master, lobbyHost(1), host, now + c.countFallsAt);
-      if (c.withdrawAt > 0.0 && !bWithdrawFirst) lobbyWithdraw(master, player, now + c.withdrawAt);
+      if (c.withdrawAt > 0.0 && !bWithdrawFirst) run.withdraw(master, player, now + c.withdrawAt);
       run.beat(master, lobbyWaitingGame(true), player, now + 11.8);  // "Try again"
       run.beat(master, lobbyWaitingGame(false), player, now + 13.8);
-      lobbyWithdraw(master, player, now + 14.0);  // and quit
+      run.withdraw(master, player, now + 20.3);  // and quit, as a join gives up
     }
     EXPECT_EQ(master.counters().failedJoins, c.failedJoins) << c.what;
     const NetAddress next = lobbyPlayer(9);
@@ -433,10 +451,10 @@ TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
     run.beat(master, lobbyWaitingGame(true), player, now);
     while (run.peers(player).empty() && now < 400.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << player.toString();
-    lobbyWithdraw(master, player, now + 8.0);
+    run.withdraw(master, player, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, now + 9.0);
     run.beat(master, lobbyWaitingGame(false), player, now + 11.0);
-    lobbyWithdraw(master, player, now + 11.5);
+    run.withdraw(master, player, now + 11.5);
     now += 20.0;
   };
   double now = 1.0;
@@ -482,7 +500,7 @@ TEST(MasterServerMatchingTest, AStalledPlayersRetryIsNotAFailedJoin) {
     run.beat(master, lobbyHost(1, 4), host, 0.0);
     run.beat(master, lobbyWaitingGame(true), player, 1.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << c.what;
-    if (c.withdrawAt > 0.0) lobbyWithdraw(master, player, 1.0 + c.withdrawAt);
+    if (c.withdrawAt > 0.0) run.withdraw(master, player, 1.0 + c.withdrawAt);
     const double back = 1.0 + c.retryAt;
     run.beat(master, lobbyWaitingGame(true), player, back);
     double now = back;
@@ -508,11 +526,11 @@ TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirReco
   for (uint16_t n = 1; n <= 3; ++n) {
     const NetAddress neighbour = lobbyPlayer(campus, uint16_t(40000 + n));
     ASSERT_EQ(run.peers(neighbour), std::vector<NetAddress>{host});
-    lobbyWithdraw(master, neighbour, 40.0);
+    run.withdraw(master, neighbour, 40.0);
     run.beat(master, lobbyWaitingGame(true), neighbour, 41.0);  // a new session...
-    lobbyWithdraw(master, neighbour, 42.0);                      // ...given up
+    run.withdraw(master, neighbour, 42.0);                      // ...given up
   }
-  lobbyWithdraw(master, host, 43.0);
+  run.withdraw(master, host, 43.0);
   double now = 50.0;
   for (uint16_t session = 0; session < 8; ++session) {
     const NetAddress troll = lobbyPlayer(campus, uint16_t(30000 + session));
@@ -526,8 +544,8 @@ TEST(MasterServerMatchingTest, PlayersOfASharedAddressWhoMeetOthersKeepTheirReco
       run.beat(master, lobbyWaitingGame(ask == start), troll, now += 0.5);
     }
     ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
-    lobbyWithdraw(master, troll, now + 0.1);
-    lobbyWithdraw(master, honest, now + 5.0);  // it gave up
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);  // it gave up
     now += 10.0;
   }
   const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(campus, 31000);
@@ -564,8 +582,8 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
       run.got.erase(troll);
       now = askUntilMatched(troll, partner, now);
       ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{partner}) << "troll " << t;
-      lobbyWithdraw(master, troll, now + 0.6);
-      lobbyWithdraw(master, partner, now + 5.5);  // it gave up
+      run.withdraw(master, troll, now + 0.6);
+      run.withdraw(master, partner, now + 5.5);  // it gave up
       now += 10.0;
     }
   EXPECT_EQ(master.counters().failedJoins, 6u) << "the trolls' no-shows";
@@ -577,9 +595,9 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
     for (const double start = now; run.peers(troll).empty() && now < start + 60.0;)
       run.beat(master, lobbyWaitingGame(false), troll, now += 2.0);
     ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{host}) << "troll " << t;
-    lobbyWithdraw(master, troll, now + 8.0);
+    run.withdraw(master, troll, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), troll, now + 9.0);  // back, as a failed join
-    lobbyWithdraw(master, troll, now + 9.5);
+    run.withdraw(master, troll, now + 9.5);
     now += 10.0;
   }
   EXPECT_EQ(master.counters().failedJoins, 9u) << "the trolls' failed joins are counted";
@@ -589,6 +607,160 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
   for (const double start = now; run.peers(next).empty() && now < start + 20.0;)
     run.beat(master, lobbyWaitingGame(false), next, now += 2.0);
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+}
+
+// `count` sessions of a troll at `ip` (from ports 30000 on), each paired with an honest game
+// (asking every 2 s from `now`) and withdrawing from it at once: no-shows its partner witnesses
+// (it gives up 5 s later). The next start, `pause` seconds after each.
+double noShows(MasterServer& master, LobbyMatches& run, uint32_t ip, int count, double now, double pause) {
+  for (int session = 0; session < count; ++session) {
+    const NetAddress troll = lobbyPlayer(ip, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + uint32_t(session));
+    run.beat(master, lobbyWaitingGame(true), honest, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), troll, now);
+      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
+    }
+    EXPECT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);
+    now += pause;
+  }
+  return now;
+}
+
+// A ghost joiner: each of its sessions withdraws from its match at once and registers again
+// from a new port. Before a lone host of 2 places, each early WITHDRAW counts against it from
+// any port, the place it leaves goes to the player waiting at once, and the honest player is
+// sent to the host, never paired with a session of the ghost.
+TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), honest = lobbyPlayer(0x0B000001);
+  run.beat(master, lobbyHost(1, 2), host, 0.0);
+  uint16_t port = 30000;
+  double nextAsk = 5.0;
+  bool bRegistered = false;
+  for (double now = 0.5; now < 40.0 && run.peers(honest).empty(); now += 0.5) {
+    const NetAddress ghost = lobbyPlayer(0x03000001, port);
+    if (!run.peers(ghost).empty()) {
+      run.withdraw(master, ghost, now);  // at once, and again from a new port
+      ++port;
+    } else {
+      run.beat(master, lobbyWaitingGame(true), ghost, now);
+    }
+    if (now >= nextAsk) {
+      run.beat(master, lobbyWaitingGame(!bRegistered), honest, now + 0.1);
+      bRegistered = true;
+      nextAsk += 2.0;
+    }
+  }
+  EXPECT_GE(master.counters().failedJoins, 1u) << "the ghost's early WITHDRAW";
+  ASSERT_FALSE(run.peers(honest).empty());
+  EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
+}
+
+// A ghost joiner that never arrives and never withdraws: each session, sent to the only host's
+// one free place, goes silent there and the next registers from a new port while the place is
+// taken. The host's count not rising by SHOW_TIME counts against the joiner and its address
+// (from any port), so the honest player who comes later is sent to the host, not paired with
+// a session of the ghost, nor passed over for one.
+TEST(MasterServerMatchingTest, AGhostJoinerThatNeverArrivesDoesNotHoldTheOnlyHost) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), honest = lobbyPlayer(0x0B000001);
+  const auto ghost = [](uint16_t session) { return lobbyPlayer(0x03000001, uint16_t(30000 + session)); };
+  run.beat(master, lobbyHost(1, 2), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), ghost(0), 1.0);
+  run.beat(master, lobbyHost(1, 2), host, 12.0);  // nobody came
+  run.beat(master, lobbyWaitingGame(true), ghost(1), 13.0);
+  run.beat(master, lobbyHost(1, 2), host, 24.0);
+  run.beat(master, lobbyWaitingGame(true), ghost(2), 25.0);
+  for (double now = 26.0; now < 36.0; now += 2.0) run.beat(master, lobbyWaitingGame(now == 26.0), ghost(3), now);
+  EXPECT_EQ(master.counters().failedJoins, 2u) << "the sessions that never came";
+  run.beat(master, lobbyWaitingGame(true), honest, 33.0);
+  run.beat(master, lobbyWaitingGame(false), honest, 35.0);
+  run.beat(master, lobbyHost(1, 2), host, 36.0);
+  ASSERT_EQ(run.peers(ghost(0)), std::vector<NetAddress>{host});
+  ASSERT_EQ(run.peers(ghost(1)), std::vector<NetAddress>{host});
+  ASSERT_FALSE(run.peers(honest).empty());
+  EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
+}
+
+// Behind the address of a troll that no-shows (a carrier's NAT, a campus), a newcomer inherits
+// that doubt only until its own feet speak: with another troll waiting (a ghost that keeps its
+// port), it is not paired with that ghost again and again; it meets an honest game within 30 s.
+TEST(MasterServerMatchingTest, ANewcomerBehindATrollMeetsAnHonestGame) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyWorld world(master, 1e9, 3.0);
+  const uint32_t shared = 0x03000001;
+  world.addPortHopper(shared, 0.0);
+  world.addGhost(lobbyPlayer(0x02000001, 23007), 0.0);
+  for (uint32_t p = 0; p < 12; ++p) world.addPlayer(lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 5.0 * p, 30.0);
+  const NetAddress newcomer = lobbyPlayer(shared, 41000);
+  world.addPlayer(newcomer, 70.0, 60.0);
+  for (uint32_t p = 0; p < 6; ++p) world.addPlayer(lobbyPlayer(0x0B000001 + p, 23007), 75.0 + 5.0 * p, 30.0);
+  world.runUntil(150.0);
+  const LobbyWorld::Player& n = world.players.at(newcomer);
+  ASSERT_GE(n.metAt, 0.0) << "never met";
+  EXPECT_LT(n.metAt - n.arriveAt, 30.0);
+  EXPECT_LE(n.fakesTried.size(), 1u) << "paired with trolls";
+}
+
+// A session that follows its address's no-show at once inherits its doubt in full: it is not
+// paired with another game of that address, a newcomer whose record is its address's too (two
+// games of one doubted address tell nothing of each other).
+TEST(MasterServerMatchingTest, TwoGamesSharedWithATrollAreNotPaired) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const uint32_t shared = 0x03000001;
+  double now = 1.0;
+  now = noShows(master, run, shared, 4, now, 20.0);
+  const NetAddress newcomer = lobbyPlayer(shared, 41000), troll = lobbyPlayer(shared, 31000);
+  run.beat(master, lobbyWaitingGame(true), newcomer, now);
+  const NetAddress last = lobbyPlayer(shared, 30003);
+  run.beat(master, lobbyWaitingGame(true), lobbyPlayer(0x0C000001), now + 1.0);
+  run.beat(master, lobbyWaitingGame(true), last, now + 2.0);  // a no-show...
+  run.withdraw(master, last, now + 2.1);
+  run.beat(master, lobbyWaitingGame(true), troll, now + 2.5);  // ...and a new port at once
+  for (double t = now + 4.0; t < now + 10.0; t += 2.0) {
+    run.beat(master, lobbyWaitingGame(false), newcomer, t);
+    run.beat(master, lobbyWaitingGame(false), troll, t + 0.5);
+  }
+  EXPECT_TRUE(run.peers(troll).empty()) << "paired with " << (run.peers(troll).empty() ? "" : run.peers(troll)[0].toString());
+}
+
+// A troll's address that "meets" an address of its own again and again in a pool of their own
+// (one hosts, its count shows the other, which stays 9 s) buys back nothing of its record: a new
+// session of the troll is not paired with a newcomer at once.
+TEST(MasterServerMatchingTest, BoughtMeetingsWithOwnAddressesBuyNothing) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const uint32_t trollIp = 0x03000001, accomplice = 0x05000001;
+  double now = 1.0;
+  now = noShows(master, run, trollIp, 6, now, 10.0);
+  const NetAddress privateHost = lobbyPlayer(trollIp, 45000), privateJoiner = lobbyPlayer(accomplice, 45000);
+  LobbyHeartbeat hosting = lobbyWaitingGame(false, "ours");
+  hosting.bHosting = true;
+  hosting.maxPlayers = 2;
+  for (int meeting = 0; meeting < 6; ++meeting, now += 12.0) {
+    hosting.clients = 1;
+    run.beat(master, hosting, privateHost, now);
+    run.got.erase(privateJoiner);
+    run.beat(master, lobbyWaitingGame(true, "ours"), privateJoiner, now += 0.5);
+    for (const double start = now; run.peers(privateJoiner).empty() && now < start + 30.0;)
+      run.beat(master, lobbyWaitingGame(false, "ours"), privateJoiner, now += 2.0);
+    ASSERT_EQ(run.peers(privateJoiner), std::vector<NetAddress>{privateHost}) << "meeting " << meeting;
+    hosting.clients = 2;
+    run.beat(master, hosting, privateHost, now + 1.5);  // it shows the joiner
+    run.withdraw(master, privateJoiner, now + 10.5);      // which stayed 9 s
+  }
+  hosting.clients = 1;
+  run.beat(master, hosting, privateHost, now);
+  EXPECT_GE(master.counters().matches, 12u);
+  const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(trollIp, 31000);
+  run.beat(master, lobbyWaitingGame(true), newcomer, now + 1.0);
+  run.beat(master, lobbyWaitingGame(true), troll, now + 1.5);
+  EXPECT_TRUE(run.peers(troll).empty()) << "the troll's record still speaks for its new session";
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST(MasterServerTest, LogLinesAreBoundedAndSayWhatWasLeftOut) {
 
 // With room for four players remembered, six paired players push out the oldest: the newest
 // pair is remembered (its match goes out again when it asks), and the summary counts the
-// entries forgotten.
-TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndSaySo) {
+// entries forgotten, table by table.
+TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndCountEachTable) {
   MasterServerLimits limits;
   limits.trackedAddresses = 4;
   MasterServer master(20.0, 45.0, limits);
@@ -168,7 +168,7 @@ TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndSaySo) {
   master.tick(61.0);
   std::string text;
   for (const std::string& line : master.takeLog()) text += line + "\n";
-  EXPECT_NE(text.find("2 evicted from full tables"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 evicted from full tables (2 players, 0 records of games, 0 address records)"), std::string::npos) << text;
   EXPECT_NE(text.find("full: the oldest of"), std::string::npos) << text;
 }
 

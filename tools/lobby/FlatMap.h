@@ -3,7 +3,7 @@
 // linear probing, at most half full, so that finding a key is usually one cache line, which can
 // be loaded ahead (prefetch). Inserting may move every value and erasing may move some: no
 // pointer to a value outlives the next insert or erase. A table given a limit makes room by
-// erasing its oldest entry (the one inserted first).
+// erasing its oldest entry (the one inserted first), or its oldest one that is not to be kept.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +40,16 @@ public:
 
   // As insert, but a table holding `limit` entries first erases its oldest; true when it did.
   V& insertWithin(uint64_t key, size_t limit, bool& bEvicted) {
+    return insertWithin(key, limit, bEvicted, [](const V&) { return false; });
+  }
+  // As above, but an entry for which `bKeep(value)` holds goes after those for which it does not:
+  // it is passed over (and counts as newest from then on) while no more than KEPT_LOOKED such
+  // entries were passed over for this insertion.
+  static constexpr int KEPT_LOOKED = 16;
+  template <class K>
+  V& insertWithin(uint64_t key, size_t limit, bool& bEvicted, K bKeep) {
     bEvicted = used >= limit && limit > 0;
-    if (bEvicted) eraseOldest();
+    if (bEvicted) eraseOldest(bKeep);
     return insert(key);
   }
 
@@ -117,11 +125,21 @@ private:
     }
   }
   // Entries of `order` whose key was erased (or inserted again since) are skipped.
-  void eraseOldest() {
+  template <class K>
+  void eraseOldest(K bKeep) {
+    int passed = 0;
     while (!order.empty()) {
       const auto [key, bornAt] = order.front();
       order.pop_front();
-      if (const Slot* s = slotOf(key); s && s->born == bornAt) return erase(key);
+      Slot* s = const_cast<Slot*>(slotOf(key));
+      if (!s || s->born != bornAt) continue;
+      if (passed < KEPT_LOOKED && bKeep(std::as_const(s->value))) {
+        ++passed;
+        s->born = ++born;
+        order.emplace_back(key, born);
+        continue;
+      }
+      return erase(key);
     }
   }
   // The insertion order again, without the entries of erased keys.

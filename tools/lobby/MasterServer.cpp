@@ -86,9 +86,12 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
                                                           double now, uint32_t to) {
   std::vector<Outgoing> out;
   if (from.getIP() == 0 || from.getPort() == 0) return out;
-  // The sender's bucket and game load while the datagram is read (its share is taken after).
-  buckets.prefetch(from.getIP());
+  // Counted against the sender's rate before a byte of it is read (its game loads meanwhile).
   registry.prefetch(keyOf(from));
+  if (!buckets.take(from.getIP(), now)) {
+    ++counted.throttled;
+    return out;
+  }
   const bool bSized = length > 0 && length <= DATAGRAM_LIMIT;
   Packet p(Packet::MODE_SKIP1, bSized ? int(length) : 1);
   int kind = -1;
@@ -100,14 +103,10 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
     p.address = from;
     bRead = MasterServerDatagram::readRequest(p, kind, h);
   }
-  if (!buckets.take(from.getIP(), now)) {
-    ++counted.throttled;
-    return out;
-  }
   if (!bRead) {
     ++counted.invalid;
   } else if (kind == MasterServerDatagram::WITHDRAW) {
-    onWithdraw(from, now);
+    onWithdraw(from, now, out);
   } else if (kind == MasterServerDatagram::HEARTBEAT) {
     onHeartbeat(h, from, to, now, out);
   } else {
@@ -204,7 +203,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    review(key, g, h.clients - shownBefore, now);
+    review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
   rerank(key, g, now);
@@ -250,6 +249,9 @@ void MasterServer::startSession(uint64_t key, Game& g, double now) {
   g.pending = g.showing = 0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
+  AddressRecord* address = addresses.find(ipOf(key));
+  g.bHopped = address && address->noShowAt >= 0.0 && now - address->noShowAt < HOP_TIME;
+  if (g.bHopped) address->noShowAt = -1.0;  // one session takes it
 }
 
 // The player of `key` is back with a new session, within FAIL_WINDOW of its match and having
@@ -267,6 +269,7 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
+  if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
   endMatch(key, g, p);
   if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
@@ -275,20 +278,29 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
 // The games of two addresses met: each game and each address's record says so. (A player's
 // record may be made: no reference to one outlives this.)
 void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
-  if (ipOf(joiner) == ipOf(host)) return;
+  const uint32_t a = ipOf(joiner), b = ipOf(host);
+  if (a == b) return;
+  addressRecord(a, now);
+  addressRecord(b, now);  // both made before either is referred to
+  AddressRecord &first = *addresses.find(a), &second = *addresses.find(b);
+  const double forFirst = first.meetingWorth(a, b, &second, now), forSecond = second.meetingWorth(b, a, &first, now);
+  first.met += forFirst;
+  second.met += forSecond;
+  first.notePartner(b, now);
+  second.notePartner(a, now);
   for (const uint64_t key : {joiner, host}) {
-    addressRecord(ipOf(key), now).met += 1.0;
     Player* p = players.find(key);
-    (p ? *p : insertWithin(players, key, "players", now)).metAt = now;
+    (p ? *p : insertWithin(players, key, "players", counted.evictedPlayers, now)).metAt = now;
   }
 }
 
 // A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
 // a joiner's as a join gives up keeps its address's other sessions from that host (its own
-// session is judged when it comes back).
-void MasterServer::judgeWithdrawal(uint64_t key, const Player& p, double now) {
+// session is judged when it comes back), and shows its own feet.
+void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (now - p.matchedAt < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) return judgeNoShow(key, p, now);
+  p.stoodAt = now;
   if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
 }
 
@@ -298,19 +310,23 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
   address.apartUntil = now + REJOIN_HOLD;
 }
 
-// A session paired with a waiting game that withdraws while the partner still tries to meet it
-// never showed up: that counts against it. (A joiner of a game that was hosting already costs
-// its host nothing once it withdraws.)
+// A session that withdraws while its partner still tries to meet it never showed up: that counts
+// against it, from any port. Its partner still tries when it is the waiting game it was paired
+// with, or the game it was sent to join, hosting since then.
 void MasterServer::judgeNoShow(uint64_t key, const Player& p, double now) {
   const Game* partner = registry.find(p.peer);
+  if (!partner || partner->registeredAt > p.matchedAt) return;
   const Player* other = players.find(p.peer);
-  if (!partner || partner->registeredAt > p.matchedAt || !other || other->peer != key || other->bEnded) return;
+  const bool bPairStillTries = other && other->peer == key && !other->bEnded;
+  const bool bHostStillTakes = p.bJoiner && partner->heartbeat.bHosting && (!other || other->peer != key);
+  if (!bPairStillTries && !bHostStillTakes) return;
   ++counted.failedJoins;
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s withdrew %.1f s after its match with %s, which was still trying",
                         addressOf(key).toString().c_str(), now - p.matchedAt, addressOf(p.peer).toString().c_str());
   });
   countFailure(key, ipOf(p.peer), 1.0, now);
+  addressRecord(ipOf(key), now).noShowAt = now;
 }
 
 // `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
@@ -343,7 +359,7 @@ void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, do
   weight /= 1.0 + addressDoubt(ip, now);
   addressRecord(ipOf(suspect), now).blame += weight;
   HostRecord* record = hosts.find(suspect);
-  if (!record) record = &insertWithin(hosts, suspect, "records of games", now);
+  if (!record) record = &insertWithin(hosts, suspect, "records of games", counted.evictedGames, now);
   auto& failures = record->failures;
   auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ip; });
   if (last->ip == ip && last->at + FAILURE_MEMORY > now) weight = std::max(last->weight, weight);
@@ -362,24 +378,31 @@ double MasterServer::doubtOf(const HostRecord& record, double now) {
 
 // The doubt of a game's own record, or what its address's record gives its sessions (a game
 // that met another address's lately is spared that); `bInherited` when the latter counts.
-int MasterServer::rankOf(uint64_t key, double now, bool& bInherited) const {
+int MasterServer::rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const {
   const HostRecord* record = hosts.find(key);
   const double own = record ? doubtOf(*record, now) : 0.0;
   const Player* p = players.find(key);
-  const bool bMetLately = p && p->metAt >= 0.0 && now - p->metAt < AddressRecord::MEMORY;
-  const double inherited = bMetLately ? 0.0 : addressDoubt(ipOf(key), now) - ADDRESS_FORGIVEN;
-  bInherited = inherited > own;
-  return std::min(int(std::lround(2.0 * std::max(own, inherited))), MAX_RANK);
+  const auto lately = [now](double at) { return at >= 0.0 && now - at < AddressRecord::MEMORY; };
+  const bool bOwnFeet = p && (lately(p->metAt) || lately(p->stoodAt));
+  const AddressRecord* address = addresses.find(ipOf(key));
+  const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - ADDRESS_FORGIVEN;
+  const int ownRank = std::min(int(std::lround(2.0 * own)), MAX_RANK);
+  const bool bHopped = inherited > own && g && g->bHopped;
+  bInherited = bHopped;
+  if (inherited <= own) return ownRank;
+  // Until its first match, a session that did not just follow a no-show is given the benefit of the doubt.
+  const bool bUntried = !p && !bHopped;
+  return std::max(ownRank, std::min(int(std::lround(2.0 * inherited)), bUntried ? INHERITED_RANK_MAX : MAX_RANK));
 }
 
 void MasterServer::rerank(uint64_t key, Game& g, double now) {
   g.bHeld = isHeld(key, now);
-  g.rank = rankOf(key, now, g.bRankInherited);
+  g.rank = rankOf(key, &g, now, g.bRankInherited);
 }
 
 AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {
   AddressRecord* record = addresses.find(ip);
-  if (!record) record = &insertWithin(addresses, ip, "address records", now);
+  if (!record) record = &insertWithin(addresses, ip, "address records", counted.evictedAddresses, now);
   record->fadeTo(now);
   return *record;
 }
@@ -419,20 +442,47 @@ bool MasterServer::isHeld(uint64_t key, double now) const {
 // does not show is not coming (or a full host took it silently), and no longer takes a place.
 void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   const int shown = std::clamp(risen, 0, g.pending);
-  credit(key, g, shown);
+  credit(key, g, shown, now);
   dropSent(g, shown);
   int stale = 0;
   while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
+  for (int i = 0; i < stale; ++i) judgeAbsence(g.sent[size_t(i)].player, key, g, now);
   dropSent(g, stale);
 }
 
+// A joiner `host`'s count never showed, that neither withdrew nor came back: a no-show, from any
+// port. An honest joiner gives up and withdraws sooner; a doubted host's word is not taken.
+void MasterServer::judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now) {
+  const Player* p = players.find(joiner);
+  if (!p || p->peer != host || !p->bJoiner || p->bEnded || p->shownBy == host || g.rank > 0) return;
+  ++counted.failedJoins;
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s never came to %s, %.1f s after its match", addressOf(joiner).toString().c_str(),
+                        addressOf(host).toString().c_str(), now - p->matchedAt);
+  });
+  countFailure(joiner, ipOf(host), 1.0, now);
+  addressRecord(ipOf(joiner), now).noShowAt = now;
+}
+
+// Players `host`'s count showed that left since (their WITHDRAW came): a count that did not fall
+// for them shows as many others arrived (a full host is silent until one leaves).
+int MasterServer::leftSinceShown(uint64_t host, const Game& g) const {
+  int left = 0;
+  for (int i = 0; i < g.showing; ++i) {
+    const Player* p = players.find(g.shown[size_t(i)]);
+    left += !p || p->shownBy != host || p->peer != host || p->bEnded ? 1 : 0;
+  }
+  return left;
+}
+
 // The oldest `count` players sent to `host` arrived, as its count shows.
-void MasterServer::credit(uint64_t host, Game& g, int count) {
+void MasterServer::credit(uint64_t host, Game& g, int count, double now) {
   for (int i = 0; i < count; ++i) {
     const uint64_t player = g.sent[size_t(i)].player;
     Player* p = players.find(player);
     if (!p || p->peer != host) continue;
     p->shownBy = host;
+    p->stoodAt = now;
     if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
   }
 }
@@ -487,13 +537,15 @@ void MasterServer::removeSent(Game& host, uint64_t player) {
   --host.pending;
 }
 
-// A new entry for `key`; a full table forgets its oldest entry first.
+// A new entry for `key`; a full table first forgets its oldest entry that does not matter (the
+// log names a few each minute, the summary counts them all).
 template <class V>
-V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now) {
+V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now) {
   bool bEvicted = false;
-  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted);
+  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted, [now](const V& v) { return matters(v, now); });
   if (bEvicted) {
     ++counted.evicted;
+    ++evictedHere;
     lines.write("evicted", now, [&] { return stringFormat("full: the oldest of %zu %s forgotten", table.size(), what); });
   }
   return value;
@@ -501,7 +553,7 @@ V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what,
 
 void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double now) {
   Player* p = players.find(player);
-  if (!p) p = &insertWithin(players, player, "players", now);
+  if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
   p->peer = peer;
   p->matchedAt = p->lastSentAt = now;
   p->bJoiner = bJoiner;
@@ -561,15 +613,20 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
   log("resent", now, "match sent again to " + self.toString() + " (with " + other.toString() + ")");
 }
 
-// A joiner's WITHDRAW frees its place at its host at once.
-void MasterServer::onWithdraw(NetAddress from, double now) {
+// A joiner's WITHDRAW frees its place at its host at once, for the best waiting game.
+void MasterServer::onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out) {
   const uint64_t key = keyOf(from);
+  uint64_t freed = 0;
   if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
-    judgeWithdrawal(key, *p, now);
+    const uint64_t peer = p->peer;
+    const bool bJoiner = p->bJoiner;
+    judgeWithdrawal(key, *p, now);  // may move `p`
+    p = players.find(key);
     p->bEnded = true;
     p->endedAt = now;
-    if (p->bJoiner) unsend(p->peer, key);
+    if (bJoiner) unsend(peer, key), freed = peer;
   }
+  if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
   if (!registry.count(key)) return;
   forget(key);
   ++counted.withdrawals;
@@ -827,7 +884,7 @@ void MasterServer::prune(double now) {
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([this, now](uint64_t, const Player& p) {
-    return p.peer == 0 && p.apartUntil + expiry <= now && (p.metAt < 0.0 || now - p.metAt >= AddressRecord::MEMORY);
+    return p.peer == 0 && p.apartUntil + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
     return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01;
@@ -845,12 +902,14 @@ void MasterServer::summarize(double now) {
   log("summary", now, stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "
       "%llu heartbeats, %llu matches, %llu sent again, %llu failed joins, %llu withdrawn, %llu expired, "
-      "%llu refused, %llu invalid, %llu throttled, %llu hosts held, %llu evicted from full tables",
+      "%llu refused, %llu invalid, %llu throttled, %llu hosts held, %llu evicted from full tables "
+      "(%llu players, %llu records of games, %llu address records)",
       registry.size(), hosting, gamesPerIp.size(), (unsigned long long)c.registrations,
       (unsigned long long)c.heartbeats, (unsigned long long)c.matches, (unsigned long long)c.resent,
       (unsigned long long)c.failedJoins, (unsigned long long)c.withdrawals, (unsigned long long)c.expired,
       (unsigned long long)c.refused, (unsigned long long)c.invalid, (unsigned long long)c.throttled,
-      (unsigned long long)c.held, (unsigned long long)c.evicted));
+      (unsigned long long)c.held, (unsigned long long)c.evicted, (unsigned long long)c.evictedPlayers,
+      (unsigned long long)c.evictedGames, (unsigned long long)c.evictedAddresses));
   counted = Counters();
   nextSummary = now + SUMMARY_INTERVAL;
 }

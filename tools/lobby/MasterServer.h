@@ -32,15 +32,21 @@
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
 // is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair). A game also
 // counts against itself by asking on past its match time (it never took its match), and by
-// withdrawing from a pair sooner than the game gives up while its partner still tries (a
-// no-show).
+// withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
+// paired with, or the game it was sent to join) still tries: a no-show, from any port. A place a
+// joiner leaves goes to the best waiting game at once.
 //
 // A record follows its address (AddressRecord): what counts against a game counts against its
-// address too, fading, and meetings with other addresses' games count for it. A new session
-// starts with its address's failures per meeting beyond ADDRESS_FORGIVEN as its doubt, unless
-// it met another address's game itself lately; a joiner that gave up on a host keeps its
-// address's other sessions from it while they meet nobody. A failure weighs 1 / (1 + the
-// doubt of its witness's address).
+// address too, fading, and meetings with other addresses' games count for it, by whom they were
+// with. A session inherits its address's failures per meeting beyond ADDRESS_FORGIVEN as its
+// doubt until its own feet speak (it met another address's game, or stood by a match, lately):
+// in full when it is the first session after a no-show of its address within HOP_TIME (and it
+// is then never paired with another game of that address), else, until its first match, at
+// most INHERITED_RANK_MAX. A joiner sent to a host that neither withdraws nor comes back, its
+// host's count never showing it by SHOW_TIME (a count that did not fall for a shown player's
+// WITHDRAW shows another arrived), is a no-show too, unless that host is doubted. A joiner that gave up on a host keeps its address's other sessions
+// from it while they meet nobody. A failure weighs 1 / (1 + the doubt of its witness's
+// address).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
@@ -52,7 +58,7 @@
 // failures weigh HOLD_FAILURES, none of its joiners staying in between, is held: it is sent
 // nobody for HOST_HOLD. Holds and memories are per game (address and port); only the shares
 // are per address. Full tables of players and records make room by forgetting their oldest
-// entry, counted in the summary.
+// entry that counts against no game or address (else its oldest), counted per table in the summary.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
@@ -100,7 +106,8 @@ public:
     uint64_t held = 0;       // hosts that players of several addresses failed to join
     uint64_t failedJoins = 0;  // joiners that came back as a join fails
     uint64_t resent = 0;       // matches sent again to a player that asked again
-    uint64_t evicted = 0;      // players and records forgotten to make room in a full table
+    uint64_t evicted = 0;      // players and records forgotten to make room in a full table...
+    uint64_t evictedPlayers = 0, evictedGames = 0, evictedAddresses = 0;  // ...in each table
   };
   struct Outgoing {
     NetAddress to;
@@ -124,6 +131,7 @@ public:
     bool bHeld = false;       // held when last looked at (what the index shows)...
     int rank = 0;             // ...and its doubt, in steps of 1/2 failure...
     bool bRankInherited = false;  // ...that of its address's record
+    bool bHopped = false;  // the first session of its address after a no-show there, soon after
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -171,6 +179,14 @@ public:
   // Below this many recent meetings, one player's failure keeps its address's other sessions
   // apart from that game too (a troll that changes its port).
   static constexpr double ADDRESS_MET = 1.0;
+  // A new session's doubt from its address's record counts at most this (in steps of 1/2
+  // failure: one failure, which it is forgiven when it takes a place at a host, while an
+  // undoubted game waits 8 s before it is paired with it): it lasts only until the session's
+  // own feet speak.
+  // The first session registered within HOP_TIME of a no-show of its address (a troll taking a
+  // new port) inherits all of it.
+  static constexpr int INHERITED_RANK_MAX = 2;
+  static constexpr double HOP_TIME = 10.0;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -223,6 +239,7 @@ private:
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
     double metAt = -1.0;       // when it last met a game of another address
+    double stoodAt = -1.0;     // when it last stood by a match as the game does (no no-show)
   };
   struct Failure {
     uint32_t ip = 0;
@@ -242,7 +259,7 @@ private:
               std::vector<Outgoing>& out);
   void sendRegistered(NetAddress to, uint32_t from, std::vector<Outgoing>& out) const;
   void logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now);
-  void onWithdraw(NetAddress from, double now);
+  void onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out);
   void forget(uint64_t key);
   IndexEntry indexEntryOf(const Game& g) const;
   void index(uint64_t key, const Game& g);
@@ -263,19 +280,25 @@ private:
   AddressRecord& addressRecord(uint32_t ip, double now);
   double addressDoubt(uint32_t ip, double now) const;
   void creditMeeting(uint64_t joiner, uint64_t host, double now);
-  void judgeWithdrawal(uint64_t key, const Player& p, double now);
+  void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
+  void judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now);
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
-  int rankOf(uint64_t key, double now, bool& bInherited) const;
+  int rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const;
   void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
-  void credit(uint64_t host, Game& g, int count);
+  int leftSinceShown(uint64_t host, const Game& g) const;
+  void credit(uint64_t host, Game& g, int count, double now);
   void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
-  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, double now);
+  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now);
+  // What a full table keeps longest: what counts against a game or an address.
+  static bool matters(const Player& p, double now) { return now < p.apartUntil; }
+  static bool matters(const HostRecord& r, double now) { return r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now; }
+  static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
   bool isWaiting(const Game& g) const;
   int freePlaces(const Game& g) const;
   void review(uint64_t key, Game& g, int risen, double now);
