@@ -345,8 +345,9 @@ one_start() {
   pid=$!
   local deadline=$(( t0 + READY_TIMEOUT * 1000 ))
   if [[ $pattern == recipe ]]; then
-    # About 1 s after the loader's end: the close meets the first screens and the display test.
-    if await_line "$pid" "$log" 'Global initialization complete' "$deadline"; then
+    # About 1 s after the loader's end: the close meets the first screens and the display test (or
+    # the language choice, where the damage took the configuration's language).
+    if await_line "$pid" "$log" 'Global initialization complete\|Multilanguage mode (-1)' "$deadline"; then
       ready_ms=$(( $(now_ms) - t0 ))
       stop_asked || sleep_ms $(( 800 + RANDOM % 401 ))
     elif is_running "$pid"; then
