@@ -160,13 +160,13 @@ keep_first() {
 backtrace_of_core() {
   local exe=$1 core=$2 out=$3
   command -v gdb >/dev/null || return 0
-  timeout 120 gdb -batch -nx -ex 'info threads' -ex 'thread apply all bt' "$exe" "$core" >"$out" 2>&1
+  timeout -k 5 120 gdb -batch -nx -ex 'info threads' -ex 'thread apply all bt' "$exe" "$core" >"$out" 2>&1
 }
 
 backtrace_of_process() {
   local pid=$1 out=$2
   command -v gdb >/dev/null || return 0
-  timeout 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
+  timeout -k 5 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
 }
 
 sanitizer_report() { grep -qE 'ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$1"; }
@@ -331,6 +331,7 @@ one_start() {
   local t0 pid ready_ms=-1 verdict=ok detail=""
   t0=$(now_ms)
   (
+    trap - TERM INT HUP  # the game takes the close signals at their defaults
     cd "$dir/bin" || exit 127
     ulimit -c unlimited
     export U3_APP_DATA_PATH=$dir/data/ SDL_AUDIODRIVER=dummy
@@ -429,6 +430,10 @@ worker() {
   (( n > 1 )) && name=$PREFIX$n
   RANDOM=$(( n * 7919 + $$ % 10007 ))
   DISPLAY_NUMBER=${DISPLAY_LIST[n - 1]:-}
+  # A close signal to the soak's process group (timeout, Ctrl-C) must not end a worker before the
+  # game it started: the worker ignores it and stops by the file (no trap runs: bash 5.2 loses the
+  # parse of a command substitution that a trap interrupts).
+  trap '' TERM INT HUP
   local start=$n
   while ! stop_asked && (( start <= STARTS )); do
     (( MINUTES > 0 && $(date +%s) - BEGAN >= MINUTES * 60 )) && break
@@ -490,6 +495,7 @@ for n in $(seq "$COPIES"); do
 done
 # Builtins only while a signal may come: bash 5.2 loses its parse of a command substitution that a
 # trap interrupts, and the loop would end without stopping the copies.
+trap ': >"$STOP_FILE"; STOPPING=1' INT TERM HUP
 while (( !STOPPING )); do
   alive=0
   for pid in "${WORKERS[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
