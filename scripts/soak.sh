@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Soak: many starts of the built game, each stopped by SIGTERM at a random moment, several copies
-# side by side, beside a CPU load it makes itself. Counts crashes (deaths by a signal other than the
-# close signal, sanitizer reports), hangs (no exit within --hang-timeout of SIGTERM), starts the
-# game's own watch ended as stuck after SIGTERM, starts that never got ready, other exit codes and
-# locks left held, and keeps the first report of each kind.
+# Soak: many starts of the built game, each stopped by SIGTERM, several copies side by side, beside
+# a CPU load it makes itself. Two patterns of start, mixed: a plain start stopped at a random moment,
+# and the recipe that found the rare close faults: Mesa's software renderer on one thread
+# (LP_NUM_THREADS=1), damaged or re-signed player files, SIGTERM about 1 s after "Global
+# initialization complete". Counts as faults crashes (deaths by a signal other than the close
+# signal, sanitizer reports), hangs (no exit within --hang-timeout of SIGTERM) and starts the game's
+# own watch ended as stuck after SIGTERM; counts apart starts that never got ready, other exit codes
+# and locks left held; keeps the first report of each kind. Exits 1 when there was a fault.
 # Run by hand before a release; not part of the test suite.
 #
 #   scripts/soak.sh --bin build/release/bin --starts 10000 --copies 6
 #   scripts/soak.sh --bin build/asan/bin --starts 1000 --copies 4 --displays 73,83,84,85
+#   scripts/soak.sh --bin build/release/bin --starts 5000 --recipe 100   # the recipe only
 #
 # Each copy has its own program name (PREFIX, PREFIX2, ...), its own program folder and data folder
 # under WORK/<n>/, and its own display: an Xvfb it starts on the given display numbers, or SDL's
@@ -21,8 +25,10 @@ usage: soak.sh --bin DIR [options]
   --starts N            starts in all (default 100)
   --copies C            copies side by side (default 2)
   --load L              busy loops beside them (default twice the cores; 0 for none)
-  --after S             SIGTERM at a random moment from 0 to S seconds after ready (default 3)
-  --early P             percent of starts stopped at a random moment before ready (default 10)
+  --recipe P            percent of starts that follow the recipe (default 50; 0 none, 100 all)
+  --after S             plain starts: SIGTERM at a random moment from 0 to S seconds after ready
+                        (default 3)
+  --early P             percent of plain starts stopped at a random moment before ready (default 10)
   --displays LIST       X display numbers for the copies, comma-separated (default 73,83,...,89);
                         each copy with a number gets an Xvfb of its own
   --offscreen           copies without a display number use SDL's offscreen driver
@@ -35,7 +41,7 @@ usage: soak.sh --bin DIR [options]
 EOF
 }
 
-BIN="" STARTS=100 COPIES=2 LOAD=$(( 2 * $(nproc) )) AFTER=3 EARLY=10 DISPLAYS="73,83,84,85,86,87,88,89"
+BIN="" STARTS=100 COPIES=2 LOAD=$(( 2 * $(nproc) )) RECIPE=50 AFTER=3 EARLY=10 DISPLAYS="73,83,84,85,86,87,88,89"
 OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 WORK=/tmp/qz5-soak PREFIX=qz5-soak
 while (( $# )); do
   case "$1" in
@@ -43,6 +49,7 @@ while (( $# )); do
     --starts) STARTS=$2; shift ;;
     --copies) COPIES=$2; shift ;;
     --load) LOAD=$2; shift ;;
+    --recipe) RECIPE=$2; shift ;;
     --after) AFTER=$2; shift ;;
     --early) EARLY=$2; shift ;;
     --displays) DISPLAYS=$2; shift ;;
@@ -58,6 +65,11 @@ while (( $# )); do
   shift
 done
 [[ -n $BIN && -x $BIN/qz5 && -f $BIN/QZ5.dat ]] || { echo "soak.sh: no game in '$BIN'" >&2; usage >&2; exit 2; }
+[[ $RECIPE =~ ^[0-9]+$ ]] && (( RECIPE <= 100 )) || { echo "soak.sh: --recipe takes a percentage" >&2; exit 2; }
+if (( RECIPE > 0 )) && ! command -v python3 >/dev/null; then
+  echo "soak.sh: the recipe re-signs player files with python3, which is missing" >&2
+  exit 2
+fi
 IFS=, read -r -a DISPLAY_LIST <<<"$DISPLAYS"
 if (( !OFFSCREEN && ${#DISPLAY_LIST[@]} < COPIES )); then
   echo "soak.sh: $COPIES copies need $COPIES displays (--displays) or --offscreen" >&2
@@ -79,9 +91,14 @@ BEGAN=$(date +%s)
 
 HELPERS=()  # pids of the Xvfbs and busy loops
 WORKERS=()
+# The copies are told to stop by a file, never by a signal: a worker that died of one would leave
+# its game running unsignalled. Each ends the start it is in (every wait there is bounded).
+STOP_FILE=$WORK/stop
+rm -f "$STOP_FILE"
+stop_asked() { [[ -e $STOP_FILE ]]; }
 cleanup() {
   trap - EXIT INT TERM HUP
-  (( ${#WORKERS[@]} )) && kill -TERM "${WORKERS[@]}" 2>/dev/null
+  : >"$STOP_FILE"
   (( ${#WORKERS[@]} )) && wait "${WORKERS[@]}" 2>/dev/null
   (( ${#HELPERS[@]} )) && kill -TERM "${HELPERS[@]}" 2>/dev/null
   wait 2>/dev/null
@@ -92,9 +109,34 @@ trap 'STOPPING=1' INT TERM HUP
 
 now_ms() { date +%s%3N; }
 
-# The state letter of a process, "" once it is gone (a zombie still answers kill -0).
-process_state() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null; }
-is_running() { local s; s=$(process_state "$1"); [[ -n $s && $s != Z ]]; }
+# The state letter of a process's first thread, "" once it is gone (a zombie still answers kill -0).
+# The name in parentheses may hold spaces: the state follows its closing parenthesis.
+process_state() { sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "/proc/$1/stat" 2>/dev/null; }
+# Running while any of its threads is: a first thread that has ended leaves a zombie leader while
+# the others (and the process) go on.
+is_running() {
+  local stat
+  for stat in /proc/"$1"/task/*/stat; do
+    [[ $(sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "$stat" 2>/dev/null) =~ ^[^ZX]$ ]] && return 0
+  done
+  return 1
+}
+
+# Sleeps S.mmm seconds given in milliseconds.
+sleep_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
+
+# Waits until the log has a line matching the pattern or the process has ended, at most until the
+# deadline (ms); true when the line came.
+await_line() {
+  local pid=$1 log=$2 pattern=$3 deadline=$4
+  while is_running "$pid"; do
+    grep -q "$pattern" "$log" 2>/dev/null && return 0
+    (( $(now_ms) > deadline )) && return 1
+    stop_asked && return 1
+    sleep 0.05
+  done
+  grep -q "$pattern" "$log" 2>/dev/null
+}
 
 # True when someone holds a lock file in the data folder (the game keeps it in a folder per version).
 lock_is_held() {
@@ -118,16 +160,113 @@ keep_first() {
 backtrace_of_core() {
   local exe=$1 core=$2 out=$3
   command -v gdb >/dev/null || return 0
-  timeout 120 gdb -batch -nx -ex 'info threads' -ex 'thread apply all bt' "$exe" "$core" >"$out" 2>&1
+  timeout -k 5 120 gdb -batch -nx -ex 'info threads' -ex 'thread apply all bt' "$exe" "$core" >"$out" 2>&1
 }
 
 backtrace_of_process() {
   local pid=$1 out=$2
   command -v gdb >/dev/null || return 0
-  timeout 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
+  timeout -k 5 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
 }
 
 sanitizer_report() { grep -qE 'ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$1"; }
+
+# The player files of the recipe: the profiles (QZ5.pro), the settings (QZ5.hst), both packed and
+# signed, and the configuration (QZ5.cfg, text). A good copy of each is kept from the copy's plain
+# starts; before a recipe start each is put back good, damaged or re-signed with hostile contents.
+PLAYER_FILES=(QZ5.pro QZ5.hst QZ5.cfg)
+
+# The data folder of a copy's version (where its lock lies), "" before its first start made it.
+version_folder() {
+  local lock
+  lock=$(find "$1" -maxdepth 2 -name QZ5.lock -type f 2>/dev/null | head -1)
+  [[ -n $lock ]] && dirname "$lock"
+}
+
+# The configuration is kept with a language chosen, as a player's is: without one the loader ends
+# in the language choice and never reaches "Global initialization complete".
+keep_good_files() {
+  local dir=$1 folder file
+  folder=$(version_folder "$dir/data")
+  [[ -n $folder ]] || return 0
+  mkdir -p "$dir/good"
+  for file in "${PLAYER_FILES[@]}"; do
+    [[ -f $dir/good/$file || ! -f $folder/$file ]] || cp "$folder/$file" "$dir/good/$file"
+  done
+  if [[ -f $dir/good/QZ5.cfg ]] && grep -q '^defaultLanguage=-1' "$dir/good/QZ5.cfg"; then
+    sed -i 's/^defaultLanguage=-1.*/defaultLanguage=0/' "$dir/good/QZ5.cfg"
+    cp "$dir/good/QZ5.cfg" "$folder/QZ5.cfg"
+  fi
+}
+
+# A packed record with hostile contents under a valid signature: some of its 32-bit words become
+# extremes, small numbers or noise, then the body is packed and signed again as the game does.
+resign_record() {
+  python3 - "$1" "$2" "$3" <<'EOF_PY'
+import hashlib, random, struct, sys, zlib
+path, name, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
+HEADER, DIGEST = 64, 48
+data = open(path, 'rb').read()
+try:
+    raw = bytearray(zlib.decompress(data[HEADER + 4:]))
+except zlib.error:
+    sys.exit(0)
+rng = random.Random(seed)
+for _ in range(rng.randint(1, 48)):
+    at = rng.randrange(max(1, len(raw) - 3)) & ~3
+    word = rng.choice([0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, rng.randrange(1 << 32), rng.randrange(256), 0])
+    raw[at:at + 4] = struct.pack('<I', word)
+key = 0
+for c in (name + '3.72').encode():
+    key = (key * 33 + (c - 256 if c > 127 else c)) & 0xFFFFFFFF
+body = struct.pack('<I', len(raw)) + zlib.compress(bytes(raw))
+header = bytearray(data[:HEADER])
+header[DIGEST:HEADER] = hashlib.md5(struct.pack('<I', key) + body).digest()
+open(path, 'wb').write(bytes(header) + body)
+EOF_PY
+}
+
+# The configuration with hostile values: some keys get extremes, nonsense or long text.
+hostile_config() {
+  local path=$1 seed=$2
+  python3 - "$path" "$seed" <<'EOF_PY'
+import random, sys
+path, seed = sys.argv[1], int(sys.argv[2])
+rng = random.Random(seed)
+values = ['-1', '0', '2147483647', '-2147483648', '99999999999999999999', '1e308', 'nan', '-inf', '', 'x' * 5000, 'Yes']
+lines = open(path, encoding='latin-1').read().split('\n')
+for i, line in enumerate(lines):
+    if '=' in line and rng.random() < 0.3:
+        lines[i] = line.split('=', 1)[0] + '=' + rng.choice(values)
+open(path, 'w', encoding='latin-1').write('\n'.join(lines))
+EOF_PY
+}
+
+# Puts each player file back as a good copy, a damaged one (truncated, flipped bytes, oversized, a
+# folder, a pipe) or, for most recipe starts, a re-signed one with hostile contents.
+damage_player_files() {
+  local dir=$1 folder file path kind
+  folder=$(version_folder "$dir/data")
+  [[ -n $folder ]] || return 0
+  rm -rf "$folder"/*.bad
+  for file in "${PLAYER_FILES[@]}"; do
+    [[ -f $dir/good/$file ]] || continue
+    path=$folder/$file
+    rm -rf "$path"
+    cp "$dir/good/$file" "$path"
+    kind=$(( RANDOM % 10 ))
+    case $kind in
+      0) ;;  # good
+      1) truncate -s $(( $(stat -c %s "$path") / 2 )) "$path" ;;
+      2) printf '\377\001\376' | dd of="$path" bs=1 seek=$(( $(stat -c %s "$path") / 3 )) conv=notrunc status=none ;;
+      3) head -c 3000000 /dev/zero >>"$path" ;;
+      4) rm -f "$path"; mkdir -p "$path/inside" ;;
+      5) rm -f "$path"; mkfifo "$path" ;;
+      *) if [[ $file == QZ5.cfg ]]; then hostile_config "$path" "$RANDOM"; else resign_record "$path" "$file" "$RANDOM"; fi ;;
+    esac
+    echo "$file:$kind" >>"$dir/damage"
+  done
+}
 
 # One copy's folders: a program of its own name beside copies of the data archives.
 prepare_copy() {
@@ -141,7 +280,8 @@ prepare_copy() {
 
 start_display() {
   local number=$1
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb$number.log" 2>&1 &
+  # -noreset: a server that resets when its last client leaves keeps the next start waiting.
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb$number.log" 2>&1 &
   HELPERS+=($!)
   local tries
   for tries in $(seq 50); do
@@ -152,20 +292,51 @@ start_display() {
   return 1
 }
 
-# One start: returns after the game ended (or was killed) and its line is in the results.
+# Ends the game for good: SIGKILL, then waits for it (bounded) and reaps it; its exit status.
+end_for_good() {
+  local pid=$1 deadline
+  kill -KILL "$pid" 2>/dev/null
+  deadline=$(( $(now_ms) + 10000 ))
+  while is_running "$pid" && (( $(now_ms) < deadline )); do sleep 0.05; done
+  reap "$pid"
+}
+
+# The exit status of an ended game. A signal to the soak interrupts the wait: it waits again
+# until the game is reaped.
+reap() {
+  local pid=$1 rc again
+  wait "$pid"
+  rc=$?
+  while (( rc > 128 )) && [[ -n $(process_state "$pid") ]]; do
+    wait "$pid"
+    again=$?
+    (( again == 127 )) && break  # reaped already
+    rc=$again
+  done
+  return "$rc"
+}
+
+# One start: returns after the game ended (or was killed) and its line is in the results. Every
+# game started is signalled or ended here, and every wait is bounded.
 one_start() {
   local n=$1 name=$2 start=$3 dir=$WORK/$1
   local exe=$dir/bin/$name log=$dir/bin/QZ5.log lock=$dir/data
-  rm -f "$log" "$dir/stderr" "$dir"/bin/core*
+  rm -f "$log" "$dir/stderr" "$dir/damage" "$dir"/bin/core*
+  local pattern=plain
+  # A copy's first start is plain: it makes the player files the recipe damages.
+  (( start > n && RANDOM % 100 < RECIPE )) && pattern=recipe
+  [[ $pattern == recipe ]] && damage_player_files "$dir"
   local early=$(( RANDOM % 100 < EARLY ))
   local delay_ms=$(( RANDOM * 32768 + RANDOM ))
   local t0 pid ready_ms=-1 verdict=ok detail=""
   t0=$(now_ms)
   (
+    trap - TERM INT HUP  # the game takes the close signals at their defaults
     cd "$dir/bin" || exit 127
     ulimit -c unlimited
     export U3_APP_DATA_PATH=$dir/data/ SDL_AUDIODRIVER=dummy
     if [[ -n $DISPLAY_NUMBER ]]; then export DISPLAY=:$DISPLAY_NUMBER; else export SDL_VIDEODRIVER=offscreen; fi
+    [[ $pattern == recipe ]] && export LP_NUM_THREADS=1
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WORK/lsan.supp:print_suppressions=0}
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$WORK/tsan.supp:second_deadlock_stack=1}
@@ -173,28 +344,32 @@ one_start() {
     exec "./$name" </dev/null >/dev/null 2>"$dir/stderr"
   ) &
   pid=$!
-  if (( early )); then
+  local deadline=$(( t0 + READY_TIMEOUT * 1000 ))
+  if [[ $pattern == recipe ]]; then
+    # About 1 s after the loader's end: the close meets the first screens and the display test (or
+    # the language choice, where the damage took the configuration's language).
+    if await_line "$pid" "$log" 'Global initialization complete\|Multilanguage mode (-1)' "$deadline"; then
+      ready_ms=$(( $(now_ms) - t0 ))
+      stop_asked || sleep_ms $(( 800 + RANDOM % 401 ))
+    elif is_running "$pid"; then
+      verdict=notready
+    fi
+  elif (( early )); then
     # Somewhere in start-up, ready or not: at most 4 s after the start.
-    delay_ms=$(( delay_ms % 4000 ))
-    sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+    sleep_ms $(( delay_ms % 4000 ))
   else
-    local deadline=$(( t0 + READY_TIMEOUT * 1000 ))
-    while is_running "$pid"; do
-      if grep -q 'Entering game loop\.' "$log" 2>/dev/null; then ready_ms=$(( $(now_ms) - t0 )); break; fi
-      (( $(now_ms) > deadline )) && { verdict=notready; break; }
-      (( running )) || break
-      sleep 0.05
-    done
-    if (( ready_ms >= 0 && running )); then
-      delay_ms=$(( delay_ms % (AFTER * 1000 + 1) ))
-      sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+    if await_line "$pid" "$log" 'Entering game loop\.' "$deadline"; then
+      ready_ms=$(( $(now_ms) - t0 ))
+      stop_asked || sleep_ms $(( delay_ms % (AFTER * 1000 + 1) ))
+    elif is_running "$pid"; then
+      verdict=notready
     fi
   fi
-  local term_ms=-1 ended=1
+  local term_ms=-1 ended=1 rc
   if is_running "$pid"; then
     term_ms=$(( $(now_ms) - t0 ))
     kill -TERM "$pid" 2>/dev/null
-    local deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
+    deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
     while is_running "$pid" && (( $(now_ms) < deadline )); do sleep 0.05; done
     if is_running "$pid"; then
       ended=0
@@ -202,20 +377,11 @@ one_start() {
       lock_is_held "$lock" && detail="lock held while hanging"
       backtrace_of_process "$pid" "$dir/hang-backtrace.txt"
       keep_first hang "$dir" "$dir/hang-backtrace.txt"
-      kill -KILL "$pid" 2>/dev/null
     fi
   fi
-  local rc
-  wait "$pid"
+  # Whatever is left of it goes now; a game that ended is only reaped.
+  if is_running "$pid"; then end_for_good "$pid"; else reap "$pid"; fi
   rc=$?
-  # A signal to the soak interrupts the wait: wait again until the game is gone.
-  local again
-  while (( rc > 128 )) && [[ -n $(process_state "$pid") ]]; do
-    wait "$pid"
-    again=$?
-    (( again == 127 )) && break  # reaped already
-    rc=$again
-  done
   local end_ms=$(( $(now_ms) - t0 ))
   if (( ended )); then
     if sanitizer_report "$dir/stderr"; then
@@ -231,10 +397,10 @@ one_start() {
       detail="exit code $rc"
     fi
   fi
+  [[ $pattern == recipe && -f $dir/damage ]] && detail="${detail:+$detail; }files $(tr '\n' ' ' <"$dir/damage")"
   if [[ $verdict != hang ]] && lock_is_held "$lock"; then
-    detail="${detail:+$detail; }lock left held after the exit"
     keep_first lockheld "$dir"
-    echo "$n $start lockheld $rc $ready_ms $term_ms $end_ms lock left held" >>"$RESULTS"
+    echo "$n $start lockheld $rc $ready_ms $term_ms $end_ms $pattern lock left held" >>"$RESULTS"
   fi
   case $verdict in
     crash)
@@ -255,7 +421,8 @@ one_start() {
     cp "$dir/bin/QZ5.log" "$REPORTS/each/$verdict-$name-$start.log" 2>/dev/null
   fi
   rm -f "$dir"/bin/core*
-  echo "$n $start $verdict $rc $ready_ms $term_ms $end_ms $detail" >>"$RESULTS"
+  [[ $pattern == plain && $verdict == ok ]] && keep_good_files "$dir"
+  echo "$n $start $verdict $rc $ready_ms $term_ms $end_ms $pattern $detail" >>"$RESULTS"
 }
 
 worker() {
@@ -263,10 +430,12 @@ worker() {
   (( n > 1 )) && name=$PREFIX$n
   RANDOM=$(( n * 7919 + $$ % 10007 ))
   DISPLAY_NUMBER=${DISPLAY_LIST[n - 1]:-}
-  running=1
-  trap 'running=0' TERM
+  # A close signal to the soak's process group (timeout, Ctrl-C) must not end a worker before the
+  # game it started: the worker ignores it and stops by the file (no trap runs: bash 5.2 loses the
+  # parse of a command substitution that a trap interrupts).
+  trap '' TERM INT HUP
   local start=$n
-  while (( running && start <= STARTS )); do
+  while ! stop_asked && (( start <= STARTS )); do
     (( MINUTES > 0 && $(date +%s) - BEGAN >= MINUTES * 60 )) && break
     one_start "$n" "$name" "$start"
     start=$(( start + COPIES ))
@@ -276,7 +445,11 @@ worker() {
 summary() {
   local seconds=$(( $(date +%s) - BEGAN ))
   awk -v seconds="$seconds" -v copies="$COPIES" -v load="$LOAD" -v bin="$BIN" -v reports="$REPORTS" '
-    $3 != "lockheld" { starts++; kind[$3]++; if ($5 >= 0) { ready += $5; readies++ } }
+    $3 != "lockheld" {
+      starts++; kind[$3]++; pattern[$8]++
+      if ($5 >= 0) { ready += $5; readies++ }
+      if ($3 == "crash" || $3 == "sanitizer" || $3 == "hang" || $3 == "stuck") { faults++; patternFaults[$8]++ }
+    }
     $3 == "lockheld" { kind["lockheld"]++ }
     $3 == "hang" && /lock held/ { heldhangs++ }
     END {
@@ -284,10 +457,13 @@ summary() {
       printf "copies:      %d side by side, %d busy loops\n", copies, load
       printf "duration:    %d s (%.1f starts a minute)\n", seconds, seconds ? starts * 60 / seconds : 0
       printf "starts:      %d (ready after %.2f s on average)\n", starts, readies ? ready / readies / 1000 : 0
-      printf "crashes:     %d\n", kind["crash"]
-      printf "sanitizer:   %d\n", kind["sanitizer"]
-      printf "hangs:       %d (%d of them holding the lock)\n", kind["hang"], heldhangs
-      printf "stuck:       %d (ended by their own watch after SIGTERM)\n", kind["stuck"]
+      printf "  recipe:    %d (%d faults)\n", pattern["recipe"], patternFaults["recipe"]
+      printf "  plain:     %d (%d faults)\n", pattern["plain"], patternFaults["plain"]
+      printf "faults:      %d\n", faults
+      printf "  crashes:   %d\n", kind["crash"]
+      printf "  sanitizer: %d\n", kind["sanitizer"]
+      printf "  hangs:     %d (%d of them holding the lock)\n", kind["hang"], heldhangs
+      printf "  stuck:     %d (ended by their own watch after SIGTERM)\n", kind["stuck"]
       printf "lock held:   %d\n", kind["lockheld"]
       printf "not ready:   %d\n", kind["notready"]
       printf "other exits: %d\n", kind["exitcode"]
@@ -317,19 +493,28 @@ for n in $(seq "$COPIES"); do
   worker "$n" &
   WORKERS+=($!)
 done
+# Builtins only while a signal may come: bash 5.2 loses its parse of a command substitution that a
+# trap interrupts, and the loop would end without stopping the copies.
+trap ': >"$STOP_FILE"; STOPPING=1' INT TERM HUP
 while (( !STOPPING )); do
   alive=0
   for pid in "${WORKERS[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
   (( alive )) || break
   sleep 10 &
   wait $!
-  printf '%s  %d starts, %d not ok, load %s\n' "$(date +%T)" "$(grep -vc ' lockheld ' "$RESULTS")" \
-    "$(grep -vc ' ok ' "$RESULTS")" "$(cut -d' ' -f1 /proc/loadavg)"
+  starts=0 notok=0
+  while read -r _ _ verdict _; do
+    [[ $verdict == lockheld ]] || starts=$(( starts + 1 ))
+    [[ $verdict == ok ]] || notok=$(( notok + 1 ))
+  done <"$RESULTS"
+  read -r load _ </proc/loadavg
+  printf '%(%T)T  %d starts, %d not ok, load %s\n' -1 "$starts" "$notok" "$load"
 done
 # Stopped early: each copy ends the start it is in (bounded by the hang time-out) and stops.
-(( STOPPING )) && kill -TERM "${WORKERS[@]}" 2>/dev/null
+(( STOPPING )) && : >"$STOP_FILE"
 for pid in "${WORKERS[@]}"; do
   while kill -0 "$pid" 2>/dev/null; do wait "$pid" 2>/dev/null; done
 done
 WORKERS=()
 summary | tee "$SUMMARY"
+! grep -qE ' (crash|sanitizer|hang|stuck) ' "$RESULTS"

@@ -217,7 +217,8 @@ void applySettings() {
 std::string formatThousands(int n) {
   std::string digits = stringFormat("%d", n);
   if (n < 0) return digits;
-  const std::string separator = qov->language->get(TextId::THOUSANDSEPARATOR);
+  // No language chosen yet (the language choice): the digits without a separator.
+  const std::string separator = qov->language->getChecked(TextId::THOUSANDSEPARATOR);
   for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), separator);
   return digits;
 }
@@ -225,7 +226,8 @@ std::string formatThousands(int n) {
 std::string formatDecimal(double value, int decimals) {
   std::string text = stringFormat("%.*f", decimals, value);
   const size_t point = text.find('.');
-  if (point != std::string::npos) text.replace(point, 1, qov->language->get(TextId::DECIMALSEPARATOR));
+  const char* separator = qov->language->getChecked(TextId::DECIMALSEPARATOR);
+  if (point != std::string::npos && *separator) text.replace(point, 1, separator);
   return text;
 }
 

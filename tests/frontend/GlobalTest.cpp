@@ -42,6 +42,15 @@ TEST(GlobalTest, ThousandsGetTheLanguagesSeparator) {
   }
 }
 
+// Before the player has chosen a language (the language choice after a configuration that lost
+// it) the frame rate a settings record switched on is still drawn: numbers keep their digits.
+TEST(GlobalTest, NumbersBeforeALanguageIsChosenGetPlainSeparators) {
+  StartupFixture app;
+  app.language->currentLanguage = -1;
+  EXPECT_EQ(formatDecimal(22.9166, 1), "22.9");
+  EXPECT_EQ(formatThousands(1234567), "1234567");
+}
+
 // French, German, Italian, Spanish and Polish players read "22,92"; the others "22.92". The
 // career's percentages and the speed test's frame rate are written so.
 TEST(GlobalTest, DecimalNumbersGetTheLanguagesSeparator) {
