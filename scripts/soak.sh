@@ -81,6 +81,7 @@ SUMMARY=$WORK/summary.txt
 REPORTS=$WORK/reports
 KEEP_CORES=3  # cores are large: the first few are kept with their backtraces
 KEEP_EACH=500
+WAITED_MS=2500  # a close whose main thread sleeps this long on end gets its stacks taken
 mkdir -p "$WORK" "$REPORTS"
 # Leaks at exit count, except those of the system's libraries under SDL (never the game's own);
 # under ThreadSanitizer, the software GL driver's own threads synchronise in code it cannot see.
@@ -167,6 +168,28 @@ backtrace_of_process() {
   local pid=$1 out=$2
   command -v gdb >/dev/null || return 0
   timeout -k 5 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
+}
+
+# The main thread's state letter (S sleeping, D in the disk, R running), "" once it is gone.
+main_thread_state() { sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "/proc/$1/task/$1/stat" 2>/dev/null; }
+
+# The stacks of a close whose main thread has slept WAITED_MS on end, taken before the game's own
+# watch ends it (it does at 4 s of such a wait): the game is stopped meanwhile, so the watch's
+# clock stands still, and the kernel's view of each thread comes first (gdb takes seconds to attach).
+backtrace_of_waiting_close() {
+  local pid=$1 out=$2 task
+  kill -STOP "$pid" 2>/dev/null || return 0
+  {
+    echo "main thread asleep $WAITED_MS ms on end after the close signal; the log ends:"
+    tail -3 "$3" 2>/dev/null
+    for task in /proc/"$pid"/task/*; do
+      echo "thread $(basename "$task") $(cat "$task/comm" 2>/dev/null) state $(cut -d' ' -f3 "$task/stat" 2>/dev/null) waits in $(cat "$task/wchan" 2>/dev/null)"
+    done
+  } >"$out"
+  backtrace_of_process "$pid" "$out.gdb"
+  cat "$out.gdb" >>"$out" 2>/dev/null
+  rm -f "$out.gdb"
+  kill -CONT "$pid" 2>/dev/null
 }
 
 sanitizer_report() { grep -qE 'ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$1"; }
@@ -326,7 +349,7 @@ one_start() {
   # A copy's first start is plain: it makes the player files the recipe damages.
   (( start > n && RANDOM % 100 < RECIPE )) && pattern=recipe
   [[ $pattern == recipe ]] && damage_player_files "$dir"
-  local early=$(( RANDOM % 100 < EARLY ))
+  local early=$(( RANDOM % 100 < EARLY )) audio_dummy=$(( RANDOM % 2 ))
   local delay_ms=$(( RANDOM * 32768 + RANDOM ))
   local t0 pid ready_ms=-1 verdict=ok detail=""
   t0=$(now_ms)
@@ -334,7 +357,10 @@ one_start() {
     trap - TERM INT HUP  # the game takes the close signals at their defaults
     cd "$dir/bin" || exit 127
     ulimit -c unlimited
-    export U3_APP_DATA_PATH=$dir/data/ SDL_AUDIODRIVER=dummy
+    export U3_APP_DATA_PATH=$dir/data/
+    # Half the starts on the system's own audio driver, as players start it (SDL's ALSA driver
+    # keeps a device watch thread of the lowest priority), half on SDL's dummy driver.
+    if (( audio_dummy )); then export SDL_AUDIODRIVER=dummy; else unset SDL_AUDIODRIVER; fi
     if [[ -n $DISPLAY_NUMBER ]]; then export DISPLAY=:$DISPLAY_NUMBER; else export SDL_VIDEODRIVER=offscreen; fi
     [[ $pattern == recipe ]] && export LP_NUM_THREADS=1
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -370,7 +396,20 @@ one_start() {
     term_ms=$(( $(now_ms) - t0 ))
     kill -TERM "$pid" 2>/dev/null
     deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
-    while is_running "$pid" && (( $(now_ms) < deadline )); do sleep 0.05; done
+    local asleep_since=-1 waited=0 state
+    rm -f "$dir/close-backtrace.txt"
+    while is_running "$pid" && (( $(now_ms) < deadline )); do
+      state=$(main_thread_state "$pid")
+      if [[ $state != [SD] ]]; then
+        asleep_since=-1
+      elif (( asleep_since < 0 )); then
+        asleep_since=$(now_ms)
+      elif (( !waited && $(now_ms) - asleep_since >= WAITED_MS )); then
+        waited=1
+        backtrace_of_waiting_close "$pid" "$dir/close-backtrace.txt" "$log"
+      fi
+      sleep 0.05
+    done
     if is_running "$pid"; then
       ended=0
       verdict=hang
@@ -412,13 +451,15 @@ one_start() {
         backtrace_of_core "$dir/cores/$name-$start.exe" "$dir/cores/$name-$start.core" "$dir/crash-backtrace.txt"
       fi
       keep_first crash "$dir" "$dir/crash-backtrace.txt" ;;
-    sanitizer|exitcode|notready|stuck) keep_first "$verdict" "$dir" ;;
+    stuck) keep_first stuck "$dir" "$dir/close-backtrace.txt" ;;
+    sanitizer|exitcode|notready) keep_first "$verdict" "$dir" ;;
   esac
   # Standard error and log of every start that was not all right, up to a bound, beside the first reports.
   if [[ $verdict != ok ]] && (( $(ls "$REPORTS/each" 2>/dev/null | wc -l) < KEEP_EACH )); then
     mkdir -p "$REPORTS/each"
     cp "$dir/stderr" "$REPORTS/each/$verdict-$name-$start.stderr" 2>/dev/null
     cp "$dir/bin/QZ5.log" "$REPORTS/each/$verdict-$name-$start.log" 2>/dev/null
+    cp "$dir/close-backtrace.txt" "$REPORTS/each/$verdict-$name-$start.stacks" 2>/dev/null
   fi
   rm -f "$dir"/bin/core*
   [[ $pattern == plain && $verdict == ok ]] && keep_good_files "$dir"

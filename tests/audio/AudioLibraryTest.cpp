@@ -1,8 +1,16 @@
 #include "platform/audiolib/AudioLibrary.h"
 
+#include <SDL.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "audio/AudioFixtures.h"
@@ -66,6 +74,104 @@ TEST(AudioLibraryTest, CallsWithoutAnOpenOutputFailHarmlessly) {
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
   EXPECT_FALSE(BASS_Init(99, 22050, 0, nullptr, nullptr));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+}
+
+// Holds one thread of the process in a signal handler until released: a thread the scheduler does
+// not run (a lowest-priority one on a loaded machine), made certain.
+class ThreadHold {
+public:
+  ThreadHold() {
+    held = false;
+    released = false;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      held = true;
+      const timespec pause{0, 1000000};
+      while (!released) nanosleep(&pause, nullptr);
+      held = false;
+    };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &previous);
+  }
+  ~ThreadHold() {
+    release();
+    sigaction(SIGUSR1, &previous, nullptr);
+  }
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
+
+  // Holds the thread of that name while it sleeps (so it holds no lock in the handler); false when
+  // the process has no such thread or it cannot be held.
+  bool hold(const std::string& name) {
+    // A new thread takes its name once it runs.
+    pid_t thread = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((thread = threadNamed(name)) <= 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (thread <= 0) return false;
+    while (!isSleeping(thread)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (syscall(SYS_tgkill, getpid(), thread, SIGUSR1) != 0) return false;
+    while (!held) std::this_thread::yield();
+    return true;
+  }
+
+  // Lets the thread go on and waits until it has left the handler.
+  void release() {
+    released = true;
+    while (held) std::this_thread::yield();
+  }
+
+private:
+  static pid_t threadNamed(const std::string& name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(tasks)) {
+      std::string comm;
+      std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), comm);
+      if (comm == name) found = pid_t(std::atoi(entry->d_name));
+    }
+    closedir(tasks);
+    return found;
+  }
+
+  static bool isSleeping(pid_t thread) {
+    std::string wait;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(thread) + "/wchan"), wait);
+    return wait.find("nanosleep") != std::string::npos;
+  }
+
+  static inline std::atomic<bool> held{false}, released{false};
+  struct sigaction previous {};
+};
+
+// SDL's ALSA driver watches for devices on a thread of the lowest priority, which a loaded machine
+// may leave unrun for many seconds: closing the output must not wait for it (the close would hang
+// in the audio shutdown until the process is ended).
+TEST(AudioLibraryTest, ClosingTheOutputWaitsOnNoThreadOfTheAudioDriver) {
+  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "alsa", SDL_HINT_OVERRIDE);
+  const bool opened = BASS_Init(0, 22050, 0, nullptr, nullptr);
+  ThreadHold hold;
+  if (!opened || !hold.hold("SDLHotplugALSA")) {
+    if (opened) BASS_Free();
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    GTEST_SKIP() << "no device watch of SDL's ALSA driver here (driver " << (driver ? driver : "none") << ")";
+  }
+  std::atomic<bool> closed{false};
+  std::thread closer([&closed] {
+    BASS_Free();
+    closed = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!closed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(closed) << "closing the output waited 60 s on the audio driver's held thread";
+  hold.release();
+  closer.join();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
 }  // namespace

@@ -31,7 +31,6 @@ struct Library {
   std::unique_ptr<Mixer> mixer;
   int openDevice = 0;  // number of the open device while a mixer exists (-1 default, 0 silent)
   SDL_AudioDeviceID sdlDevice = 0;
-  bool bSdlAudio = false;
   bool bFailDevices = false;
   int lastError = BASS_OK;
   std::atomic<bool> bManualClock{false};
@@ -119,13 +118,14 @@ void updaterLoop() {
   }
 }
 
+// Started once and kept for the process: quitting it joins the driver's own threads (ALSA's device
+// watch runs at the lowest priority), which a loaded machine may not run for many seconds.
 bool startSdlAudio() {
-  if (!lib.bSdlAudio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    lib.bSdlAudio = true;
-    const char* driver = SDL_GetCurrentAudioDriver();
-    lib.driverName = driver ? driver : "";
-  }
-  return lib.bSdlAudio;
+  if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  lib.driverName = driver ? driver : "";
+  return true;
 }
 
 void listDevices() {
@@ -237,8 +237,6 @@ void closeOutput() {
   lib.mixer.reset();
   lib.openDevice = 0;
   lib.cpu = 0.0f;
-  if (lib.bSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  lib.bSdlAudio = false;
   lib.deviceNames.clear();
 }
 }  // namespace
