@@ -217,6 +217,18 @@ void writeSensitivity(const DesktopGame& game, int sensitivity) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// Clicks at (x, y) of the layout until done() holds, for up to a minute. Out of the window first
+// (the menus give the mouse back at the edge), so that the click takes the mouse back where it
+// is, whatever way the game follows the pointer.
+bool clickUntilDone(const PointerGame& player, int x, int y, const std::function<bool()>& done) {
+  return tryFor(60, player.pid, [&] {
+    player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
+    player.moveTo(player.screenPoint(x, y));
+    player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+    return done();
+  });
+}
+
 class PointerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -265,14 +277,7 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
     player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
   ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
-    // Out of the window first (the menus give the mouse back at the edge), so that the click
-    // takes the mouse back where it is, whatever way the game follows the pointer.
-    return tryFor(60, player.pid, [&] {
-      player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
-      player.moveTo(player.screenPoint(x, y));
-      player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
-      return done();
-    });
+    return clickUntilDone(player, x, y, done);
   };
   const auto logShows = [&](const std::string& text) {
     return [&player, text] { return player.game.log().find(text) != std::string::npos; };
@@ -390,12 +395,7 @@ TEST_F(PointerTest, FirstClickBackInTheWindowActsAfterTheDesktopHadTheFocus) {
   expectOneClickActs(menu);
 
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
-    return tryFor(60, player.pid, [&] {
-      player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
-      player.moveTo(player.screenPoint(x, y));
-      player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
-      return done();
-    });
+    return clickUntilDone(player, x, y, done);
   };
   const auto logShows = [&](const std::string& text) {
     return [&player, text] { return player.game.log().find(text) != std::string::npos; };
