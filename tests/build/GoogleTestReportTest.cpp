@@ -19,7 +19,9 @@ std::string testEntry(const std::string& name, const std::string& status, const 
 // without the comma before it).
 const std::string REPORT =
     R"({"tests": 4, "failures": 1, "disabled": 1, "errors": 0, "timestamp": "2026-01-01T00:00:00Z",
-  "time": "0.5s", "name": "AllTests", "testsuites": [
+  "time": "0.5s",
+  "writer_pid": "4321",
+  "name": "AllTests", "testsuites": [
     {"name": "A", "tests": 4, "failures": 1, "disabled": 1, "errors": 0, "time": "0s", "testsuite": [
 )" + testEntry("Passes", "RUN", "COMPLETED") +
     ",\n" + testEntry("Skips", "RUN", "SKIPPED") + ",\n" +
@@ -40,6 +42,22 @@ TEST(GoogleTestReportTest, CountsEachOutcome) {
   EXPECT_EQ(report.skipped, 1);
   EXPECT_EQ(report.disabled, 1);
   EXPECT_EQ(report.failed, 2) << "the failed test and the failure outside any test";
+  EXPECT_EQ(report.writer, 4321);
+}
+
+// The writer is a process id, or none (0) where the report names none or no number.
+TEST(GoogleTestReportTest, ReadsTheWriterOnlyAsAProcessId) {
+  for (const auto& [member, writer] : {std::pair<std::string, long>{R"("writer_pid": "77", )", 77},
+                                       {"", 0},
+                                       {R"("writer_pid": "", )", 0},
+                                       {R"("writer_pid": "-5", )", 0},
+                                       {R"("writer_pid": "12x", )", 0},
+                                       {R"("writer_pid": "99999999999999", )", 0}}) {
+    const std::string text = "{" + member + R"("tests": 0, "failures": 0, "testsuites": []})";
+    GoogleTestReport report;
+    ASSERT_TRUE(report.read(text.data(), text.size())) << text;
+    EXPECT_EQ(report.writer, writer) << text;
+  }
 }
 
 // A run that ended while writing its report: no cut of it reads.

@@ -136,6 +136,7 @@ TEST_F(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
       {"QuickExitInTheMiddle", "Failed"},
       {"ChildRunThenExit", "Failed"},
       {"FailureThenQuietExit", "Failed"},
+      {"ForkedChildRunsOn", "Failed"},
       {"CrashWithAChild", "Failed"},
       {"HangWithAChild", "Skipped"},
   };
@@ -168,6 +169,8 @@ TEST_F(TestRegistrationTest, EveryFailureFailsAndOnlyAllSkippedSkips) {
       {"ChildRunThenExit.ExitsAfterAChild", "Failed"},
       {"ChildRunThenExit.NeverRuns", "Passed"},
       {"FailureThenQuietExit.Fails", "Failed"},
+      {"ForkedChildRunsOn.ReturnsInTheChild", "Failed"},
+      {"ForkedChildRunsOn.Passes", "Passed"},
       {"CrashWithAChild.Aborts", "Failed"},
       {"HangWithAChild.WaitsToBeEnded", "Skipped"},
   };
@@ -226,3 +229,30 @@ TEST_F(TestRegistrationTest, StoppingTheRunnerEndsWhatItsTestStarted) {
 }
 
 }  // namespace
+
+// The report must be the program's own: one written by another process, or naming no writer,
+// fails the run, whatever it says. The program here is a shell that writes the report itself.
+TEST_F(TestRegistrationTest, AReportTheProgramDidNotWriteFails) {
+  const auto report = [](const std::string& writer) {
+    return R"({"tests": 1, "failures": 0, )" + writer +
+           R"("testsuites": [{"name": "A", "testsuite": [{"name": "T", "status": "RUN", "result": "COMPLETED"}]}]})";
+  };
+  const struct {
+    std::string report;
+    int expected;
+    const char* said;
+  } cases[] = {
+      {report(R"("writer_pid": "OWN_PID", )"), 0, ""},
+      {report(R"("writer_pid": "1", )"), 1, "process 1 wrote the report"},
+      {report(""), 1, "names no writer"},
+  };
+  for (const auto& [text, expected, said] : cases) {
+    int status = 0;
+    const std::string output = outputOf(std::string("'" QZ5_TEST_RUNNER "' 1 /bin/sh -c ") +
+                                            R"('printf "%s" "$1" | sed "s/OWN_PID/$$/" > "$QZ5_TEST_REPORT"' sh ')" +
+                                            text + "'",
+                                        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << text << ":\n" << output;
+    EXPECT_NE(output.find(said), std::string::npos) << text << ":\n" << output;
+  }
+}

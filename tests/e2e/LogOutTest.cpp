@@ -5,29 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/SavedAtClose.h"
 #include "e2e/XDesktop.h"
-#include "frontend/HstRecord.h"
-#include "frontend/ProfileManager.h"
 #include "support/RecordFiles.h"
-
-namespace {
-
-// A record (QZ5.pro, QZ5.hst) as the game's data folder holds it; empty when it does not load.
-std::vector<uint8_t> savedRecord(const GameFolder& game, const std::string& name, int size) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  const std::string folder = (game.dataPath / "3.72").string() + "/";
-  if (!qov->fileManager->loadPackedFile(bytes.data(), uint32_t(size), folder, name, "3.72")) return {};
-  return bytes;
-}
-
-constexpr size_t kTotalPlayTimeAt = 832;  // in the settings record, added to only as the game ends
-
-}  // namespace
 
 TEST(LogOutTest, HangupOrLostDisplaySavesWhatACloseSavesAndFreesTheLock) {
   for (const char* tool : {"Xvfb", "xdpyinfo"})
@@ -54,13 +37,6 @@ TEST(LogOutTest, HangupOrLostDisplaySavesWhatACloseSavesAndFreesTheLock) {
     } else {
       EXPECT_NE(log.find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << log;
     }
-    // The configuration gets the screen and sound keys and the warning only as the game ends.
-    const std::string config = readWholeFile((game.dataPath / "3.72" / "QZ5.cfg").string());
-    for (const char* key : {"warning=You may edit", "defaultLanguage=0", "[QovGraphics]", "screenWidth=",
-                            "[QovAudio]", "frequency="})
-      EXPECT_NE(config.find(key), std::string::npos) << key << "\n" << config;
-    EXPECT_FALSE(savedRecord(game, "QZ5.pro", ProfileManager::BODY_SIZE).empty());
-    const std::vector<uint8_t> settings = savedRecord(game, "QZ5.hst", HstRecord::STORED_SIZE);
-    EXPECT_GT(settings.empty() ? 0 : le32At(settings, kTotalPlayTimeAt), 0) << "the time played, counted at the end";
+    EXPECT_EQ(missingFromClose(game), "") << game.log();
   }
 }

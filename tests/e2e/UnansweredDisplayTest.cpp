@@ -2,6 +2,7 @@
 // drops (the game in a network namespace of its own), one that is stopped, and a Wayland socket
 // nobody answers. The game gives up within seconds with the no-display line, and a close asked
 // for while it waits ends it at once.
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,7 +170,7 @@ public:
 
 // A Wayland socket whose compositor never answers (stopped, or hung): libwayland alone would wait
 // for ever. Given up on the same way, and a SIGTERM ends the wait. With an X server that does not
-// answer either, both together are given up on within the time.
+// answer either, the X server alone is asked and given up on within the time.
 TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsTheWait) {
   TempFolder runtime;
   SilentSocket compositor(runtime.path() + "/wayland-q", false);
@@ -190,9 +193,9 @@ TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsThe
   } cases[] = {
       {"Wayland", "", Close::NONE, "WAYLAND_DISPLAY=wayland-q; wayland: the Wayland compositor did not answer within 8 s"},
       {"Wayland, SIGTERM", "", Close::SIGTERM_SIGNAL, ""},
+      // DISPLAY set: X11 alone is tried, as SDL 2 orders the drivers.
       {"Wayland and X", ":" + std::to_string(number), Close::NONE,
-       "wayland: the Wayland compositor did not answer within 8 s (it may be stopped); x11: the X server did not answer "
-       "within 1 s"},
+       "WAYLAND_DISPLAY=wayland-q; x11: the X server did not answer within 8 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,6 +206,97 @@ TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsThe
     EXPECT_EQ(ending.code, c.close == Close::NONE ? 1 : 0) << ending.errors;
     EXPECT_LT(ending.afterClose, std::chrono::seconds(c.close == Close::NONE ? 15 : 4));
     EXPECT_NE(ending.errors.find(c.said), std::string::npos) << ending.errors;
+    EXPECT_TRUE(lockIsFree(game));
+  }
+}
+
+// A compositor that answers the first connection (the game's own question) and then hangs: SDL's
+// Wayland start would wait on it for ever. The game tries SDL's start in a process of its own,
+// gives up on it within seconds with the Wayland line, and a close signal ends that wait at once
+// (-U3stop sends the same signal; the waits before it show that it is sent).
+class HangingCompositor {
+public:
+  explicit HangingCompositor(const std::string& path) : listening(path, false) {
+    if (listening.bListening) answering = std::thread([this] { answerTheFirst(); });
+  }
+  ~HangingCompositor() {
+    bDone = true;
+    if (answering.joinable()) answering.join();
+    for (int fd : taken) close(fd);
+  }
+  HangingCompositor(const HangingCompositor&) = delete;
+  HangingCompositor& operator=(const HangingCompositor&) = delete;
+  bool listens() const { return listening.bListening; }
+
+private:
+  // Each connection is taken and kept; the first one's request gets a reply.
+  void answerTheFirst() {
+    while (!bDone) {
+      pollfd entry{listening.fd, POLLIN, 0};
+      if (poll(&entry, 1, 50) <= 0) continue;
+      const int fd = accept4(listening.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      taken.push_back(fd);
+      if (taken.size() > 1) continue;
+      char request[12];
+      pollfd asked{fd, POLLIN, 0};
+      if (poll(&asked, 1, 10000) > 0 && recv(fd, request, sizeof(request), 0) > 0)
+        send(fd, request, sizeof(request), MSG_NOSIGNAL);
+    }
+  }
+
+  SilentSocket listening;
+  std::atomic<bool> bDone{false};
+  std::vector<int> taken;
+  std::thread answering;
+};
+
+// Whether a process of the machine has the parent (from /proc/N/stat: "pid (name) state ppid ...").
+bool hasChild(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = readWholeFile((entry.path() / "stat").string());
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) return true;
+  }
+  return false;
+}
+
+TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) {
+  for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL}) {
+    SCOPED_TRACE(int(close));
+    TempFolder runtime;
+    HangingCompositor compositor(runtime.path() + "/wayland-h");
+    ASSERT_TRUE(compositor.listens()) << std::strerror(errno);
+    GameFolder game("qz5hanging");
+    const std::string errorFile = (game.root / "stderr.txt").string();
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = game.start(
+        {}, 0, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-h", "XDG_RUNTIME_DIR=" + runtime.path()},
+        errorFile);
+    // The close comes while SDL's Wayland start is tried, in a process of the game's own.
+    ASSERT_TRUE(XDesktop::poll(60, [&] { return hasChild(pid); }, pid)) << readWholeFile(errorFile);
+    const Clock::time_point closed = Clock::now();
+    if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
+    const int code = GameFolder::waitExit(pid, 60);
+    const std::string errors = readWholeFile(errorFile);
+    if (close == Close::NONE) {
+      EXPECT_EQ(code, 1) << errors;
+      EXPECT_LT(Clock::now() - started, std::chrono::seconds(40));
+      EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+      EXPECT_NE(errors.find("Wayland could not be used (DISPLAY unset, WAYLAND_DISPLAY=wayland-h; "), std::string::npos)
+          << errors;
+      EXPECT_NE(errors.find("did not finish within 10 s"), std::string::npos) << errors;
+      EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72")) << "a start that showed nothing leaves no data folder";
+    } else {
+      EXPECT_EQ(code, 0) << errors;
+      // The trial alone would hold the game 10 s.
+      EXPECT_LT(Clock::now() - closed, std::chrono::seconds(7));
+      EXPECT_EQ(errors, "") << "a close is no failure";
+    }
+    EXPECT_FALSE(hasChild(pid));
     EXPECT_TRUE(lockIsFree(game));
   }
 }

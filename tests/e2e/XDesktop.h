@@ -42,8 +42,9 @@ public:
 
   static bool hasProgram(const std::string& name) { return !onPath(name).empty(); }
 
-  // Xvfb at 1024 x 768 x 24, then openbox when asked. Other tests take and free displays of the
-  // range as they go, so the range is tried again for a while; false when none came up.
+  // The X server (Xvfb at 1024 x 768 x 24 unless `server` names another), then openbox when
+  // asked. Other tests take and free displays of the range as they go, so the range is tried
+  // again for a while; false when none came up.
   bool start(bool bWindowManager) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!startServer()) {
@@ -188,11 +189,13 @@ public:
   }
 
   std::string display;
+  // The X server and its screen, set before start (Xvnc offers several display modes by RandR).
+  std::vector<std::string> server = {"Xvfb", "-screen", "0", "1024x768x24"};
   // More options for the X server, set before start ({"-extension", "GLX"}: a server without OpenGL).
   std::vector<std::string> serverOptions;
 
 private:
-  // The first free display of the range with an Xvfb of ours on it; false when none was free.
+  // The first free display of the range with an X server of ours on it; false when none was free.
   bool startServer() {
     const auto [first, last] = displayRange();
     for (int n = first; n <= last && display.empty(); ++n) {
@@ -201,7 +204,9 @@ private:
       if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
         continue;
       const std::string name = std::string(":").append(number);
-      std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+      std::vector<std::string> command = {server.at(0), name};
+      command.insert(command.end(), server.begin() + 1, server.end());
+      command.insert(command.end(), {"-nolisten", "tcp"});
       command.insert(command.end(), serverOptions.begin(), serverOptions.end());
       pid_t server = spawn(command);
       if (server <= 0) continue;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/d3d8/D3DDeviceImpl.h"
 #include "support/D3DTestDevice.h"
 
@@ -268,6 +271,65 @@ TEST_F(D3DDevice8Test, ResetChangesTheBackBufferSize) {
   EXPECT_EQ(32u, desc.Width);
   EXPECT_EQ(16u, desc.Height);
   back->Release();
+}
+
+// The picture scaled as large as its aspect allows, centred: bars left and right on a wider area,
+// above and below on a taller one, none where the aspects agree.
+TEST(D3D8DisplayTest, LetterboxKeepsThePictureAspectCentred) {
+  const struct {
+    int areaWidth, areaHeight, pictureWidth, pictureHeight;
+    RECT expected;
+  } cases[] = {
+      {1280, 720, 800, 600, {160, 0, 1120, 720}},   {1024, 768, 800, 600, {0, 0, 1024, 768}},
+      {800, 600, 800, 600, {0, 0, 800, 600}},       {1366, 768, 1024, 768, {171, 0, 1195, 768}},
+      {800, 1280, 800, 600, {0, 340, 800, 940}},    {1920, 1200, 640, 480, {160, 0, 1760, 1200}},
+      {1280, 1024, 800, 600, {0, 32, 1280, 992}},   {640, 480, 0, 0, {0, 0, 640, 480}},
+      {0, 0, 800, 600, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const RECT r = D3D8Display::letterbox(c.areaWidth, c.areaHeight, c.pictureWidth, c.pictureHeight);
+    SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " in " +
+                 std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight));
+    EXPECT_EQ(c.expected.left, r.left);
+    EXPECT_EQ(c.expected.top, r.top);
+    EXPECT_EQ(c.expected.right, r.right);
+    EXPECT_EQ(c.expected.bottom, r.bottom);
+  }
+}
+
+// A device tells where its picture stands in its window, follows a reset to another size, and
+// once gone leaves the whole window to the pointer again; the back buffer reads back at the
+// picture's own size.
+TEST(D3D8DisplayTest, PictureInWindowFollowsTheDevice) {
+  HWND window = D3D8Display::createTestWindow(200, 100);
+  ASSERT_NE(nullptr, window) << "no test window (offscreen video driver)";
+  auto expectPicture = [&](RECT expected, const char* when) {
+    const RECT r = D3D8Display::pictureInWindow(window);
+    EXPECT_EQ(expected.left, r.left) << when;
+    EXPECT_EQ(expected.top, r.top) << when;
+    EXPECT_EQ(expected.right, r.right) << when;
+    EXPECT_EQ(expected.bottom, r.bottom) << when;
+  };
+  expectPicture({0, 0, 200, 100}, "no device");
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(nullptr, d3d);
+  D3DPRESENT_PARAMETERS pp = D3DTestDevice::parameters(80, 60);
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(D3D_OK, d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0, &pp, &device));
+  expectPicture({33, 0, 166, 100}, "4:3 in 2:1");
+  EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060C0, 1.0f, 0));
+  EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+  std::vector<uint32_t> pixels(80 * 60);
+  device->readBackBuffer(pixels.data());
+  EXPECT_EQ(0xFF3060C0u, pixels[0]);
+  EXPECT_EQ(0xFF3060C0u, pixels.back());
+  pp = D3DTestDevice::parameters(40, 80);
+  ASSERT_EQ(D3D_OK, device->Reset(&pp));
+  expectPicture({75, 0, 125, 100}, "1:2 in 2:1");
+  device->Release();
+  expectPicture({0, 0, 200, 100}, "device released");
+  d3d->Release();
+  D3D8Display::destroyTestWindow(window);
 }
 
 TEST(Direct3D8Test, ReportsModesIncludingTheCommonSizes) {

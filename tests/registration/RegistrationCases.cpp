@@ -109,6 +109,19 @@ TEST(FailureThenQuietExit, Fails) {
   ADD_FAILURE() << "meant";
 }
 
+// A child that a test forked and that returns from the test body runs the rest of the suite in its
+// parent's place, and ends as a whole run does; the parent then ends quietly.
+TEST(ForkedChildRunsOn, ReturnsInTheChild) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) return;
+  ASSERT_GT(child, 0);
+  int status = -1;
+  waitpid(child, &status, 0);
+  _exit(0);
+}
+TEST(ForkedChildRunsOn, Passes) { SUCCEED(); }
+
 // The child would run on, holding ctest's output open, unless the runner ends it.
 TEST(CrashWithAChild, Aborts) {
   ASSERT_GT(startWaitingChild(), 0);

@@ -8,6 +8,8 @@
 //       {"name": "Test", ..., "status": "RUN" | "NOTRUN", "result": "COMPLETED" | "SKIPPED" | "SUPPRESSED",
 //        "failures": [{"failure": "text", "type": ""}, ...]  (only when it failed)
 //       }, ...]}, ...]}
+// The test main (TestMain.cpp) adds the writer's process id to the report's own members:
+//   "writer_pid": "1234".
 // A failure outside any test (a global environment's) adds a suite "NonTestSuiteFailure" holding
 // one unnamed test with its failures, written without the comma before it.
 namespace {
@@ -218,6 +220,21 @@ bool readSuite(Input& in, GoogleTestReport& report, int& outside) {
   return true;
 }
 
+// A process id written as a string: its digits, 0 when it is none.
+bool readProcessId(Input& in, long& pid) {
+  char text[16];
+  if (!readString(in, text, sizeof text)) return false;
+  pid = 0;
+  for (const char* digit = text; *digit; ++digit) {
+    if (!isDigit(*digit) || pid > 100000000L) {
+      pid = 0;
+      break;
+    }
+    pid = pid * 10 + (*digit - '0');
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GoogleTestReport::read(const char* text, size_t size) {
@@ -228,6 +245,7 @@ bool GoogleTestReport::read(const char* text, size_t size) {
   const bool read = readObject(in, [&](const char* key) {
     if (std::strcmp(key, "tests") == 0) return readNumber(in, saidTests);
     if (std::strcmp(key, "failures") == 0) return readNumber(in, saidFailures);
+    if (std::strcmp(key, "writer_pid") == 0) return readProcessId(in, writer);
     if (std::strcmp(key, "testsuites") == 0) return readArray(in, [&] { return readSuite(in, *this, outside); });
     return skipValue(in, 0);
   });

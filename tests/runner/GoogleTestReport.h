@@ -14,4 +14,5 @@ public:
   int skipped = 0;   // ended by GTEST_SKIP without a failure
   int disabled = 0;  // selected but not run (DISABLED_)
   int failed = 0;    // tests with a failure, plus one for failures outside any test
+  long writer = 0;   // the process that wrote it (the test main's "writer_pid"), 0 when not named
 };

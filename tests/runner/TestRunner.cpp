@@ -3,7 +3,8 @@
 // program writes once its run is over into a file of the runner's own, named by QZ5_TEST_REPORT
 // (the test main takes it out of the environment, so no program that a test starts writes there).
 // The run fails when the program was ended by a signal, wrote no report (it ended before all its
-// tests ran) or no whole one, when the report holds another number of tests than were selected
+// tests ran) or no whole one, when the report names another writer than the program (a process
+// that a test forked ran on through the rest of the suite), when the report holds another number of tests than were selected
 // or lists a failure, and when the exit code is a failure; it is skipped (SKIPPED_EXIT_CODE) when
 // no test passed. The program runs in a process group of its own and dies with the runner; what is
 // left of that group when it ends is killed, so that nothing a test started runs on or keeps
@@ -97,8 +98,8 @@ char* readFile(const char* path, size_t& size) {
   return text;
 }
 
-// The verdict on a run that ended with `status` and wrote the report at `path`.
-int judge(const char* program, int status, const char* path, int selected) {
+// The verdict on the run of process `pid`, which ended with `status`; its report is at `path`.
+int judge(const char* program, pid_t pid, int status, const char* path, int selected) {
   if (WIFSIGNALED(status)) {
     std::fprintf(stderr, "%s was ended by signal %d (%s)\n", program, WTERMSIG(status), strsignal(WTERMSIG(status)));
     return 128 + WTERMSIG(status);
@@ -115,6 +116,14 @@ int judge(const char* program, int status, const char* path, int selected) {
   std::free(text);
   if (!read) {
     std::fprintf(stderr, "%s wrote no whole report of its tests (exit code %d)\n", program, code);
+    return FAILED;
+  }
+  if (report.writer != pid) {
+    if (report.writer == 0)
+      std::fprintf(stderr, "%s wrote a report that names no writer (exit code %d)\n", program, code);
+    else
+      std::fprintf(stderr, "%s (pid %ld) ran its tests, but process %ld wrote the report: a process that a test "
+                   "forked ran on (exit code %d)\n", program, long(pid), report.writer, code);
     return FAILED;
   }
   if (report.tests != selected) {
@@ -154,7 +163,7 @@ int main(int argc, char** argv) {
   const pid_t child = setenv("QZ5_TEST_REPORT", report, 1) == 0 ? start(argv + 2) : -1;
   if (child > 0) group = child;
   const bool ended = child > 0 && finish(child, status);
-  const int verdict = ended ? judge(argv[2], status, report, int(selected)) : RUNNER_ERROR;
+  const int verdict = ended ? judge(argv[2], child, status, report, int(selected)) : RUNNER_ERROR;
   if (!ended) std::fprintf(stderr, "qz5-test-runner: cannot run %s: %s\n", argv[2], std::strerror(errno));
   unlink(report);
   rmdir(folder);

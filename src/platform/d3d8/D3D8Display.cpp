@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ std::optional<RECT> scriptedWorkArea;
 D3D8Display::WindowResolver resolver = nullptr;
 D3D8Display::GammaRampSetter gammaSetter = nullptr;
 std::vector<SDL_Window*> testWindows;
+
+struct PictureSize {
+  SDL_Window* window;
+  int width, height;
+};
+std::vector<PictureSize> pictureSizes;
 
 D3DFORMAT formatOf(uint32_t sdlFormat) {
   switch (sdlFormat) {
@@ -99,20 +106,43 @@ void* sdlWindow(HWND window) {
 void placeWindow(HWND window, bool bFullScreen, const RECT& client) {
   SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow(window));
   if (!sdl) return;
-  int width = client.right - client.left, height = client.bottom - client.top;
   if (bFullScreen) {
-    SDL_DisplayMode mode = {SDL_PIXELFORMAT_UNKNOWN, width, height, 0, nullptr};
-    SDL_SetWindowDisplayMode(sdl, &mode);
-    SDL_SetWindowSize(sdl, width, height);
-    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(sdl, 0);
     SDL_SetWindowBordered(sdl, SDL_TRUE);
-    SDL_SetWindowSize(sdl, width, height);
+    SDL_SetWindowSize(sdl, client.right - client.left, client.bottom - client.top);
     SDL_SetWindowPosition(sdl, client.left, client.top);
   }
   SDL_ShowWindow(sdl);
-  if (bFullScreen) fitFullScreenWindow(sdl, width, height);
+  if (bFullScreen) fitFullScreenWindow(sdl);
+}
+
+RECT letterbox(int areaWidth, int areaHeight, int pictureWidth, int pictureHeight) {
+  if (areaWidth <= 0 || areaHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+    return {0, 0, std::max(0, areaWidth), std::max(0, areaHeight)};
+  const int64_t wide = int64_t(areaWidth) * pictureHeight, tall = int64_t(areaHeight) * pictureWidth;
+  int width = areaWidth, height = areaHeight;
+  if (wide > tall)
+    width = int((2 * int64_t(areaHeight) * pictureWidth + pictureHeight) / (2 * pictureHeight));
+  else if (wide < tall)
+    height = int((2 * int64_t(areaWidth) * pictureHeight + pictureWidth) / (2 * pictureWidth));
+  const int left = (areaWidth - width) / 2, top = (areaHeight - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+void setPictureSize(void* window, int width, int height) {
+  std::erase_if(pictureSizes, [window](const PictureSize& p) { return p.window == window; });
+  if (window && width > 0 && height > 0) pictureSizes.push_back({static_cast<SDL_Window*>(window), width, height});
+}
+
+RECT pictureInWindow(HWND window) {
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow(window));
+  int width = 0, height = 0;
+  if (sdl) SDL_GetWindowSize(sdl, &width, &height);
+  for (const PictureSize& picture : pictureSizes)
+    if (picture.window == sdl) return letterbox(width, height, picture.width, picture.height);
+  return {0, 0, width, height};
 }
 
 bool setGammaRamp(void* window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {

@@ -1,6 +1,8 @@
 #pragma once
 // Display services beneath the device: the adapter's modes, the desktop mode, the work area,
-// the SDL window behind a window handle, and window placement.
+// the SDL window behind a window handle, window placement and where the picture stands in it.
+// Full screen never changes the display's mode: the window covers the display at the desktop's
+// mode and the device's picture (the back buffer) is scaled into it, aspect kept.
 // Under the offscreen video driver the mode list is fixed (it includes 800 x 600 and 1024 x 768).
 #include <cstdint>
 #include <vector>
@@ -25,8 +27,19 @@ using WindowResolver = void* (*)(HWND window);
 void setWindowResolver(WindowResolver resolver);
 void* sdlWindow(HWND window);
 
-// Client size, position (left, top of the client area) and full-screen state of a window.
+// Client size, position (left, top of the client area) and full-screen state of a window; a
+// full-screen window covers its display whatever the client size.
 void placeWindow(HWND window, bool bFullScreen, const RECT& client);
+
+// The largest rectangle of the picture's aspect centred in an area (the rest is black bars).
+RECT letterbox(int areaWidth, int areaHeight, int pictureWidth, int pictureHeight);
+
+// The device notes the size of the picture it draws into a window (0 x 0: none any more).
+void setPictureSize(void* sdlWindow, int width, int height);
+
+// Where the picture stands in the window, in the window's coordinates (those of its mouse
+// events): the whole window when no device draws there or the window has the picture's size.
+RECT pictureInWindow(HWND window);
 
 // A hidden GL-capable SDL window of the given client size, for tests and tools that run the
 // device without the program's window; its handle works everywhere a window handle does.

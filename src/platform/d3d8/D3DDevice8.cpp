@@ -1,7 +1,8 @@
 // The device: D3D state kept as values, draws collected on the CPU (world transform and the
 // stage-0 colour arguments applied per vertex) and sent to GL in one call per run of draws that
 // share texture and states. The back buffer is a framebuffer object of the presentation size;
-// Present scales it onto the window.
+// Present scales it onto the window, aspect kept, with black bars where the aspects differ. Full
+// screen is a window over the display at the desktop's mode: no display mode is ever switched.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -101,6 +102,7 @@ D3DDeviceImpl::~D3DDeviceImpl() {
     texture->glName = 0;
     texture->device = nullptr;
   }
+  if (window) D3D8Display::setPictureSize(window, 0, 0);
   if (context) {
     SDL_GL_MakeCurrent(window, context);
     glDeleteRenderbuffers(1, &colorBuffer);
@@ -139,13 +141,8 @@ void D3DDeviceImpl::applyPresentation(const D3DPRESENT_PARAMETERS& parameters) {
   width = std::max<UINT>(1, parameters.BackBufferWidth);
   height = std::max<UINT>(1, parameters.BackBufferHeight);
   bool bFullScreen = !parameters.Windowed;
-  if (bFullScreen) {
-    SDL_DisplayMode mode = {SDL_PIXELFORMAT_UNKNOWN, static_cast<int>(width), static_cast<int>(height), 0, nullptr};
-    SDL_SetWindowDisplayMode(window, &mode);
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
-  } else {
-    SDL_SetWindowFullscreen(window, 0);
-  }
+  SDL_SetWindowFullscreen(window, bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  D3D8Display::setPictureSize(window, static_cast<int>(width), static_cast<int>(height));
   SDL_GL_SetSwapInterval(bFullScreen && parameters.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
@@ -361,9 +358,15 @@ HRESULT D3DDeviceImpl::present() {
   makeCurrent();
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+  const RECT picture = D3D8Display::letterbox(drawableWidth, drawableHeight, int(width), int(height));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  if (picture.right - picture.left != drawableWidth || picture.bottom - picture.top != drawableHeight) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the bars
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, width, height, picture.left, drawableHeight - picture.bottom, picture.right,
+                    drawableHeight - picture.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(window);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   return D3D_OK;

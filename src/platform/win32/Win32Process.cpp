@@ -16,7 +16,9 @@
 #include "platform/win32/Win32Time.h"
 
 namespace {
+#ifdef QZ5_WITH_TEST_SWITCHES
 bool bStoppedForTest = false;
+#endif
 
 struct ProcessInfo {
   DWORD pid = 0;
@@ -131,6 +133,7 @@ StopReport stopRunningCopy(const std::string& lockPath, const std::string& where
   return {STOP_ASKED, "asked " + copy + " to close."};
 }
 
+#ifdef QZ5_WITH_TEST_SWITCHES
 bool isTestStopPending() {
   const char* step = std::getenv(TEST_STOP_VARIABLE);
   return !bStoppedForTest && step && *step;
@@ -142,3 +145,7 @@ void stopAtTestStep(const std::string& step) {
   std::fprintf(stderr, "Stopped at step '%s' (%s).\n", step.c_str(), TEST_STOP_VARIABLE);
   raise(SIGSTOP);
 }
+#else
+bool isTestStopPending() { return false; }
+void stopAtTestStep(const std::string&) {}
+#endif

@@ -44,8 +44,11 @@ StopReport stopRunningCopy(const std::string& lockPath, const std::string& where
 
 // Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
 // the program reaches that step it stops itself (SIGSTOP), so that a test can act at that very
-// moment and then continue it (SIGCONT). Without the variable nothing happens.
+// moment and then continue it (SIGCONT). Without the variable nothing happens. Only builds with the
+// tests (QZ5_WITH_TEST_SWITCHES) read it: in the shipped game both calls do nothing.
+#ifdef QZ5_WITH_TEST_SWITCHES
 constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
+#endif
 // True while the variable is set and the process has not stopped for it yet.
 bool isTestStopPending();
 void stopAtTestStep(const std::string& step);

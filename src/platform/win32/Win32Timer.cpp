@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/win32/Win32Event.h"
@@ -32,7 +33,7 @@ public:
     std::lock_guard lock(mutex);
     if (!thread.joinable()) thread = std::thread([this] { run(); });
     MMRESULT id = ++lastId == 0 ? ++lastId : lastId;
-    pending.emplace(Clock::now() + std::chrono::milliseconds(delay), Timer{id, std::move(event)});
+    pending.emplace(now() + std::chrono::milliseconds(delay), Timer{id, std::move(event)});
     wake.notify_all();
     return id;
   }
@@ -43,6 +44,26 @@ public:
     if (found == pending.end()) return false;
     pending.erase(found);
     return true;
+  }
+
+  // Tests: the timers' clock stands still, moves by `advance` only, or runs again.
+  void hold() {
+    std::lock_guard lock(mutex);
+    if (!held) held = Clock::now();
+  }
+  void advance(UINT milliseconds) {
+    {
+      std::lock_guard lock(mutex);
+      if (held) *held += std::chrono::milliseconds(milliseconds);
+    }
+    wake.notify_all();
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      held.reset();
+    }
+    wake.notify_all();
   }
 
 private:
@@ -61,8 +82,11 @@ private:
       auto first = pending.begin();
       // A copy: the wait lets go of the lock, and a withdrawal may free the entry meanwhile.
       const Clock::time_point deadline = first->first;
-      if (Clock::now() < deadline) {
-        wake.wait_until(lock, deadline);
+      if (now() < deadline) {
+        if (held)
+          wake.wait(lock);
+        else
+          wake.wait_until(lock, deadline);
         continue;
       }
       std::shared_ptr<Win32EventState> event = std::move(first->second.event);
@@ -71,8 +95,12 @@ private:
     }
   }
 
+  // Under the lock.
+  Clock::time_point now() const { return held ? *held : Clock::now(); }
+
   std::mutex mutex;
   std::condition_variable wake;
+  std::optional<Clock::time_point> held;
   std::multimap<Clock::time_point, Timer> pending;
   std::thread thread;
   MMRESULT lastId = 0;
@@ -107,6 +135,10 @@ MMRESULT timeEndPeriod(UINT period) {
 }
 
 int timePeriodRequestsForTests() { return periodRequests; }
+
+void timeHoldForTests() { timerThread().hold(); }
+void timeAdvanceForTests(UINT milliseconds) { timerThread().advance(milliseconds); }
+void timeReleaseForTests() { timerThread().release(); }
 
 MMRESULT timeSetEvent(UINT delay, UINT, HANDLE event, uintptr_t, UINT flags) {
   if (flags != (TIME_ONESHOT | TIME_CALLBACK_EVENT_SET)) return 0;

@@ -29,3 +29,10 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, HANDLE event, uintptr_t user,
 // Withdraws a pending timer: once this returns it sets nothing. MMSYSERR_INVALPARAM when the timer
 // is not pending (it has fired, or never was).
 MMRESULT timeKillEvent(MMRESULT id);
+
+// Tests: the one-shot timers' clock stands still from timeHoldForTests on and moves only by
+// timeAdvanceForTests, so that what fires, and in which order, rests on no thread's timing;
+// timeReleaseForTests lets it run with real time again (a timer due by then fires at once).
+void timeHoldForTests();
+void timeAdvanceForTests(UINT milliseconds);
+void timeReleaseForTests();

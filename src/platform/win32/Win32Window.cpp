@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
+#include "platform/win32/ChildTrial.h"
 #include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/DisplayProbe.h"
 #include "platform/win32/StandardErrorHold.h"
@@ -333,41 +334,104 @@ std::string problemBeforeStart(const char* driver, Deadline deadline, DisplayPro
   return "";
 }
 
+// How long SDL's Wayland start may take in its trial process.
+constexpr std::chrono::seconds kWaylandTrialLimit{10};
+
+bool isSet(const char* variable) {
+  const char* value = getenv(variable);
+  return value && *value;
+}
+
+// In a trial process: SDL's Wayland video and the OpenGL window and context the game makes, then
+// all of it closed again; "" when that went well, else SDL's reason.
+std::string startWaylandWithOpenGL() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+  std::string problem;
+  if (SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    if (SDL_GLContext context = SDL_GL_CreateContext(window))
+      SDL_GL_DeleteContext(context);
+    else
+      problem = SDL_GetError();
+    SDL_DestroyWindow(window);
+  } else {
+    problem = SDL_GetError();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return problem;
+}
+
+// Why Wayland cannot be used ("" when it can), found by SDL's Wayland start in a trial process
+// first: where SDL crashes or hangs on the compositor, the trial does and the game is told.
+std::string waylandTrialProblem() {
+  const ChildTrial::Result trial = ChildTrial::run(startWaylandWithOpenGL, kWaylandTrialLimit, isCloseAsked);
+  const std::string what = "SDL's Wayland video with an OpenGL window, tried in a process of its own, ";
+  switch (trial.outcome) {
+    case ChildTrial::Outcome::PASSED: return "";
+    case ChildTrial::Outcome::FAILED: return what + "failed: " + trial.detail;
+    case ChildTrial::Outcome::ENDED: return what + "died (" + trial.detail + ")";
+    case ChildTrial::Outcome::SILENT:
+      return what + "did not finish within " + std::to_string(kWaylandTrialLimit.count()) + " s";
+    case ChildTrial::Outcome::STOPPED: break;
+  }
+  return "a close was asked for while the display was awaited";
+}
+
+// Why SDL's video did not start on a driver; Wayland's own failure is told with its own advice.
+struct StartProblem {
+  std::string text;  // "" when it started
+  bool bWaylandUnusable = false;
+};
+
 // SDL's video on the given driver, or on the one SDL_VIDEODRIVER names when null; else why not.
 // The probe's connection is closed only once SDL has connected (or failed to).
-std::string startVideo(const char* driver, Deadline deadline) {
+StartProblem startVideo(const char* driver, Deadline deadline) {
   const char* asked = driver ? driver : getenv("SDL_VIDEODRIVER");
   DisplayProbe::Held held;
-  if (std::string problem = problemBeforeStart(asked, deadline, held); !problem.empty()) return problem;
+  if (std::string problem = problemBeforeStart(asked, deadline, held); !problem.empty()) return {problem};
+  if (asked && !strcasecmp(asked, "wayland"))
+    if (std::string problem = waylandTrialProblem(); !problem.empty()) return {problem, !isCloseAsked()};
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  return started ? "" : SDL_GetError();
+  return {started ? "" : SDL_GetError()};
 }
 
-// The driver SDL_VIDEODRIVER names, else a desktop's own (Wayland, then X11, as SDL orders them),
-// never a headless one nobody asked for. On failure displayFailure says what was tried.
+// The player's line where Wayland was tried and cannot be used: why, and the way that works.
+std::string waylandUnusable(const std::string& why) {
+  const bool bAsked = isSet("SDL_VIDEODRIVER");
+  return "Wayland could not be used (" + displayEnvironment() +
+         (bAsked ? std::string(", SDL_VIDEODRIVER=") + getenv("SDL_VIDEODRIVER") : std::string()) + "; " +
+         why + "). Start the game with DISPLAY set to an X server" + (bAsked ? " and SDL_VIDEODRIVER unset" : "") +
+         ": on a Wayland session, its Xwayland (the DISPLAY the session's other programs have).";
+}
+
+// The driver SDL_VIDEODRIVER names, else the desktop's own as SDL 2 orders them: X11 wherever
+// DISPLAY is set (Xwayland on a Wayland session), Wayland only without it; never a headless one
+// nobody asked for. On failure displayFailure says what was tried.
 bool startVideoOnADisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   const Deadline deadline = std::chrono::steady_clock::now() + kAnswerLimit;
-  const char* asked = getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) {
-    const std::string problem = startVideo(nullptr, deadline);
-    if (problem.empty()) return true;
-    displayFailure = "the video driver SDL_VIDEODRIVER=" + std::string(asked) + " did not start (" + problem + "; " +
-                     displayEnvironment() + "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
+  if (isSet("SDL_VIDEODRIVER")) {
+    const StartProblem problem = startVideo(nullptr, deadline);
+    if (problem.text.empty()) return true;
+    displayFailure = problem.bWaylandUnusable ? waylandUnusable(problem.text)
+                                              : "the video driver SDL_VIDEODRIVER=" + std::string(getenv("SDL_VIDEODRIVER")) +
+                                                    " did not start (" + problem.text + "; " + displayEnvironment() +
+                                                    "). Unset SDL_VIDEODRIVER, or name a driver that works here.";
     return false;
   }
-  std::string tried;
-  for (auto [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
-    const char* value = getenv(variable);
-    if (!value || !*value) continue;
-    const std::string problem = startVideo(driver, deadline);
-    if (problem.empty()) return true;
-    tried += std::string("; ") + driver + ": " + problem;
-  }
-  displayFailure = "no display could be opened (" + displayEnvironment() + tried +
-                   "). Start the game on a desktop (X11 or Wayland), or set DISPLAY to a running X server.";
+  const char* driver = isSet("DISPLAY") ? "x11" : isSet("WAYLAND_DISPLAY") ? "wayland" : nullptr;
+  const StartProblem problem = driver ? startVideo(driver, deadline) : StartProblem{};
+  if (driver && problem.text.empty()) return true;
+  displayFailure = problem.bWaylandUnusable
+                       ? waylandUnusable(problem.text)
+                       : "no display could be opened (" + displayEnvironment() +
+                             (driver ? std::string("; ") + driver + ": " + problem.text : std::string()) +
+                             "). Start the game on a desktop (X11 or Wayland), or set DISPLAY to a running X server.";
   return false;
 }
 
@@ -504,13 +568,15 @@ BOOL setWindowIcon(HWND window, int width, int height, int rowPixels, const uint
   return TRUE;
 }
 
-void fitFullScreenWindow(SDL_Window* sdl, int width, int height) {
+void fitFullScreenWindow(SDL_Window* sdl) {
   if (!sdl || !isX11() || x11HasWindowManager(sdl)) return;
   // SDL leaves an X11 full-screen window's size and place to the window manager; without one
-  // the window covers the display mode's area itself and keeps the keyboard.
+  // the window covers its display itself and keeps the keyboard.
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &display) != 0) return;
   X11Calls x(sdl);
   if (!x.loaded()) return;
-  x.moveResize(x.display, x.window, 0, 0, unsigned(width), unsigned(height));
+  x.moveResize(x.display, x.window, display.x, display.y, unsigned(display.w), unsigned(display.h));
   x.flush(x.display);
   SDL_RaiseWindow(sdl);
   SDL_SetWindowInputFocus(sdl);

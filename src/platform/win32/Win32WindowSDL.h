@@ -7,9 +7,9 @@
 #include "platform/win32/Win32Window.h"
 
 SDL_Window* sdlWindowOf(HWND window);
-// A full-screen window on an X server without a window manager: moved to the origin and sized
-// to the mode (width x height), as a window manager would; elsewhere nothing.
-void fitFullScreenWindow(SDL_Window* window, int width, int height);
+// A full-screen window on an X server without a window manager: moved and sized to cover its
+// display at the desktop's mode, as a window manager would; elsewhere nothing.
+void fitFullScreenWindow(SDL_Window* window);
 // Every SDL event the message pump takes from SDL is shown to the observers first (input
 // devices read key and text events here). Returns an id for removeSdlEventObserver.
 int addSdlEventObserver(std::function<void(const SDL_Event&)> observer);

@@ -1,0 +1,184 @@
+// Full screen on an X server that offers several display modes (Xvnc, as a remote desktop runs
+// one): the game draws at its resolution (800 x 600) scaled into a window at the desktop's own
+// mode, so the desktop keeps its mode while the game runs and after it ends, by the main menu's
+// Quit, by SIGTERM or by SIGKILL; where the aspects differ the picture keeps its own between
+// black bars.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "e2e/DesktopGame.h"
+#include "e2e/StartupSkip.h"
+#include "e2e/XDesktop.h"
+
+namespace {
+
+enum class GameEnd { MENU_QUIT, SIGNAL_TERM, SIGNAL_KILL };
+const char* gameEndName(GameEnd end) {
+  return end == GameEnd::MENU_QUIT ? "Quit in the main menu" : end == GameEnd::SIGNAL_TERM ? "SIGTERM" : "SIGKILL";
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+};
+
+// The game, full screen at 800 x 600, on a VNC desktop of the size given.
+class FullScreenGame {
+public:
+  FullScreenGame(const std::string& geometry, bool bWindowManager) : bWindowManager(bWindowManager) {
+    desktop.server = {"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1"};
+    std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::app)
+        << "[QovGraphics]\r\nbFullScreen=Yes\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
+  }
+
+  bool startDesktop() { return desktop.start(bWindowManager); }
+
+  // The game up to its loop, its window shown.
+  bool start() {
+    pid = game.start(desktop);
+    return pid > 0 && game.waitForLog("Global initialization complete", 90, pid) &&
+           XDesktop::poll(30, [&] { return desktop.window(DesktopGame::kTitle).bViewable; }, pid);
+  }
+
+  // Whether the game's window comes to cover the whole screen of the size given.
+  bool coversTheScreen(int width, int height) const {
+    return XDesktop::poll(20, [&] {
+      const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
+      return window.x == 0 && window.y == 0 && window.width == width && window.height == height;
+    });
+  }
+
+  // The screen's mode as RandR reports it ("1024 x 768"), or "" when it could not be read.
+  std::string screenMode() const {
+    const std::string text = desktop.run("xrandr --current 2>/dev/null");
+    const size_t at = text.find("current ");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 8, text.find(',', at) - at - 8);
+  }
+
+  // The bounding box of what is not black on the screen, and the brightest pixel outside it.
+  Box litBox(int width, int height) const {
+    const std::string gray = desktop.run("import -window root -colorspace Gray -depth 8 gray:- 2>/dev/null");
+    Box box{width, height, 0, 0};
+    if (gray.size() != size_t(width) * size_t(height)) return {};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (uint8_t(gray[size_t(y) * size_t(width) + size_t(x)]) <= kBlack) continue;
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+    return box;
+  }
+
+  // Ends the game the way given; its exit code (-2: a signal).
+  int end(GameEnd how) {
+    switch (how) {
+      case GameEnd::MENU_QUIT: quitFromTheMainMenu(); break;
+      case GameEnd::SIGNAL_TERM: kill(pid, SIGTERM); break;
+      case GameEnd::SIGNAL_KILL: kill(pid, SIGKILL); break;
+    }
+    return GameFolder::waitExit(pid, 60);
+  }
+
+  std::string state() const {
+    const std::string log = game.log();
+    return "mode " + screenMode() + "\nstandard error:\n" + game.errors() + "\nlog end:\n" +
+           log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  }
+
+  static constexpr int kBlack = 8;  // the brightest grey that counts as black
+  XDesktop desktop;
+  DesktopGame game;
+  pid_t pid = 0;
+
+private:
+  // Past the start-up screens, a name for the first profile, then a click on Quit (the menu's
+  // bottom left corner) until the game ends.
+  void quitFromTheMainMenu() {
+    if (!startupSkip::pressFireToTheMainMenu(desktop, game, 120, pid)) return;
+    for (const char* key : {"A", "d", "a", "Return"})
+      desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
+    if (!game.waitForLog("Changing profile to 'Ada'", 20, pid)) return;
+    // The process is left to waitExit to reap: the log tells when it ends.
+    XDesktop::poll(60, [&] {
+      DesktopGame::click(desktop, 100, 550);
+      return game.waitForLog("Done. Clean exit.", 2);
+    });
+  }
+
+  bool bWindowManager;
+};
+
+bool hasVncTools() {
+  for (const char* tool : {"Xvnc", "xrandr", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "openbox"})
+    if (!XDesktop::hasProgram(tool)) return false;
+  return true;
+}
+
+class DesktopModeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!hasVncTools())
+      GTEST_SKIP() << "Xvnc, xrandr, xdotool, x11-utils, imagemagick or openbox is missing (scripts/install-deps.sh)";
+  }
+};
+
+}  // namespace
+
+// A desktop at 1024 x 768 with 800 x 600 on offer and no window manager (a bare remote
+// desktop): full screen at 800 x 600 covers it at 1024 x 768, and however the game ends the
+// desktop stays at 1024 x 768.
+TEST_F(DesktopModeTest, FullScreenKeepsTheDesktopModeHoweverTheGameEnds) {
+  for (const GameEnd how : {GameEnd::MENU_QUIT, GameEnd::SIGNAL_TERM, GameEnd::SIGNAL_KILL}) {
+    SCOPED_TRACE(gameEndName(how));
+    FullScreenGame player("1024x768", false);
+    ASSERT_TRUE(player.startDesktop()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
+    const std::string before = player.screenMode();
+    ASSERT_EQ(before, "1024 x 768");
+    ASSERT_NE(player.desktop.run("xrandr --current").find("800x600"), std::string::npos) << "800 x 600 on offer";
+    ASSERT_TRUE(player.start()) << player.state();
+    EXPECT_EQ(player.screenMode(), before) << "while the game runs";
+    EXPECT_TRUE(player.coversTheScreen(1024, 768)) << player.state();
+    const int exitCode = player.end(how);
+    if (how != GameEnd::SIGNAL_KILL) {
+      EXPECT_EQ(exitCode, 0) << player.state();
+      EXPECT_NE(player.game.log().find("Done. Clean exit."), std::string::npos) << player.state();
+    }
+    EXPECT_EQ(player.screenMode(), before) << "after the game ended";
+  }
+}
+
+// A 1280 x 720 desktop (wider than 4:3) with a window manager: the 800 x 600 picture fills the
+// screen's height, 960 pixels wide in the middle, between black bars of 160 pixels; the desktop
+// keeps its mode.
+TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
+  FullScreenGame player("1280x720", true);
+  ASSERT_TRUE(player.startDesktop()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
+  ASSERT_TRUE(player.start()) << player.state();
+  EXPECT_TRUE(player.coversTheScreen(1280, 720)) << player.state();
+  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
+  // The menu fades in: looked at until its picture reaches the edges.
+  Box lit;
+  const bool bFilled = XDesktop::poll(
+      30,
+      [&] {
+        lit = player.litBox(1280, 720);
+        return lit.top <= 2 && lit.bottom >= 718;
+      },
+      player.pid);
+  EXPECT_TRUE(bFilled) << "lit from row " << lit.top << " to " << lit.bottom;
+  EXPECT_NEAR(lit.left, 160, 2);
+  EXPECT_NEAR(lit.right, 1120, 2);
+  EXPECT_EQ(player.screenMode(), "1280 x 720");
+  kill(player.pid, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
+}

@@ -1,0 +1,125 @@
+#pragma once
+// A Wayland session of the test's own: Weston on its headless back end with Xwayland, in a
+// runtime folder of its own (mode 0700), as GNOME, KDE and Weston sessions give their programs
+// WAYLAND_DISPLAY beside DISPLAY. Weston starts Xwayland on the first X connection. Only the
+// processes started here are ever signalled.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "e2e/XDesktop.h"
+#include "support/DieWithTheTest.h"
+#include "support/GameFolder.h"
+
+class WestonDesktop {
+public:
+  static constexpr const char* kSocket = "qz5-wayland";
+
+  WestonDesktop() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qz5weston.XXXXXX").string();
+    if (mkdtemp(pattern.data())) runtimeDir = pattern;
+  }
+  ~WestonDesktop() {
+    for (pid_t process : {client, pid}) {
+      if (process <= 0) continue;
+      kill(process, SIGTERM);
+      GameFolder::waitExit(process, 20);
+    }
+    std::error_code error;
+    if (!runtimeDir.empty()) std::filesystem::remove_all(runtimeDir, error);
+  }
+  WestonDesktop(const WestonDesktop&) = delete;
+  WestonDesktop& operator=(const WestonDesktop&) = delete;
+
+  // Weston up with its Wayland socket and an Xwayland that answers on xDisplay; false when not,
+  // with why in `problem`. bStarted: Weston itself came up (false: it cannot run on this machine).
+  bool start() {
+    const std::string weston = XDesktop::onPath("weston");
+    if (weston.empty() || runtimeDir.empty()) {
+      problem = weston.empty() ? "weston is not installed (scripts/install-deps.sh installs it)" : "no runtime folder";
+      return false;
+    }
+    pid = spawn(weston, {"--backend=headless-backend.so", std::string("--socket=") + kSocket, "--xwayland",
+                         "--no-config", "--log=" + logPath()});
+    bStarted = pid > 0 && XDesktop::poll(60, [&] { return readXDisplay() && std::filesystem::exists(waylandSocket()); },
+                                         pid);
+    if (!bStarted) {
+      problem = "weston did not come up with a Wayland socket and an X display within 60 s: " + log();
+      return false;
+    }
+    // Xwayland starts on the first connection and ends when its last client leaves: a client of
+    // the fixture's stays connected, as a session's own do, so no start meets it ending.
+    client = spawn(XDesktop::onPath("xprop"), {"-display", xDisplay, "-root", "-spy"});
+    if (client <= 0 || !XDesktop::poll(60, [&] { return run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; }, client)) {
+      problem = "Xwayland on " + xDisplay + " did not answer within 60 s: " + log();
+      return false;
+    }
+    return true;
+  }
+
+  // A shell command on the Xwayland display; its standard output.
+  std::string run(const std::string& command) const {
+    std::string text;
+    FILE* pipe = popen(("DISPLAY=" + xDisplay + " " + command).c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  }
+
+  std::string log() const { return readWholeFile(logPath()); }
+  std::string waylandSocket() const { return runtimeDir + "/" + kSocket; }
+
+  std::string runtimeDir;
+  std::string xDisplay;  // ":N", as Weston's log names it
+  bool bStarted = false;
+  std::string problem;
+
+private:
+  std::string logPath() const { return runtimeDir + "/weston.log"; }
+
+  // "xserver listening on display :N" in Weston's log.
+  bool readXDisplay() {
+    const std::string text = log();
+    const std::string label = "xserver listening on display ";
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return false;
+    const size_t end = text.find_first_of(" \n", at + label.size());
+    xDisplay = text.substr(at + label.size(), end - at - label.size());
+    return xDisplay.size() > 1;
+  }
+
+  // A program with the runtime folder; its output in the folder. It dies with the test program.
+  pid_t spawn(const std::string& program, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir, "PATH=/usr/bin:/bin", "HOME=" + runtimeDir};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string output = runtimeDir + "/" + std::filesystem::path(program).filename().string() + ".out";
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (dieWithTheTest(parent) && file >= 0 && dup2(file, 1) == 1 && dup2(file, 2) == 2)
+        execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    return child > 0 ? child : 0;
+  }
+
+  pid_t pid = 0;
+  pid_t client = 0;
+};
