@@ -14,6 +14,7 @@
 #include "graphics/QovGraphics.h"
 #include "graphics/ResourceManager.h"
 #include "input/LayoutKeyNames.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "platform/dinput8/TypedText.h"
 #include "platform/dinput8/WinUserInput.h"
 
@@ -76,19 +77,6 @@ std::vector<const FontQuad*> loadedFonts() {
   return fonts;
 }
 
-// The window's client size in pixels; the display size of the graphics object when the window
-// has none (a full-screen window may be larger than the display size: the picture is stretched).
-struct ClientSize {
-  float width, height;
-};
-
-ClientSize clientSize(const ScreenSizes& sizes) {
-  RECT rect{};
-  if (GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect) && rect.right > rect.left && rect.bottom > rect.top)
-    return {float(rect.right - rect.left), float(rect.bottom - rect.top)};
-  return {sizes.screenWidth, sizes.screenHeight};
-}
-
 // Between the window's pixels (y down) and the pointer's logical screen (y up): the picture's
 // rectangle in the window and the logical screen's size. Every mapping of the pointer to the
 // window and back goes through here.
@@ -104,11 +92,15 @@ struct WindowMapping {
   float windowY(float y) const { return top + height - y * height / viewHeight; }
 };
 
-// The picture fills the window's client area.
+// The picture's rectangle in the window (between black bars when the window is of another
+// aspect); the display size of the graphics object when there is no window.
 WindowMapping windowMapping() {
   const ScreenSizes sizes = screenSizes();
-  const ClientSize client = clientSize(sizes);
-  return {0.0f, 0.0f, client.width, client.height, sizes.width, sizes.height};
+  const RECT picture = D3D8Display::pictureInWindow(static_cast<HWND>(qov->hWindowHandle));
+  if (picture.right <= picture.left || picture.bottom <= picture.top)
+    return {0.0f, 0.0f, sizes.screenWidth, sizes.screenHeight, sizes.width, sizes.height};
+  return {float(picture.left), float(picture.top), float(picture.right - picture.left),
+          float(picture.bottom - picture.top), sizes.width, sizes.height};
 }
 
 DWORD absoluteMouseCoordinate(float position, int screenSize) {

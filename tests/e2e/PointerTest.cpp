@@ -22,6 +22,7 @@
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
 #include "frontend/HstRecord.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "support/GameFolder.h"
 #include "support/RecordFiles.h"
 
@@ -51,11 +52,14 @@ bool tryFor(int seconds, pid_t game, Step step) {
   return false;
 }
 
-// The game on a desktop of its own, in an 800 x 600 window or full screen, at its first start
-// (the flag screen asks for a language) or as a player who chose English before.
+// The game on a desktop of its own (1024 x 768 unless given another size), in an 800 x 600 window
+// or full screen, at its first start (the flag screen asks for a language) or as a player who
+// chose English before.
 class PointerGame {
 public:
-  PointerGame(PointerScreen screen, bool bFirstStart) : screen(screen) {
+  PointerGame(PointerScreen screen, bool bFirstStart, int desktopWidth = 1024, int desktopHeight = 768)
+      : screen(screen), desktopWidth(desktopWidth) {
+    desktop.server = {"Xvfb", "-screen", "0", std::to_string(desktopWidth) + "x" + std::to_string(desktopHeight) + "x24"};
     std::ofstream config(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::trunc);
     if (!bFirstStart) config << "[Qov]\r\ndefaultLanguage=0\r\n";
     if (screen == PointerScreen::WINDOW)
@@ -71,9 +75,12 @@ public:
   // Where the window stands now, once it stays there.
   bool settle(int seconds) { return XDesktop::poll(seconds, [&] { return findArea(); }, pid); }
 
-  // The screen point of a point of the 800 x 600 layout.
+  // The screen point of a point of the 800 x 600 layout: the picture stands between black bars
+  // where the window's aspect differs.
   ScreenPoint screenPoint(int x, int y) const {
-    return {area.x + x * area.width / 800, area.y + y * area.height / 600};
+    const RECT picture = D3D8Display::letterbox(area.width, area.height, 800, 600);
+    return {area.x + picture.left + x * (picture.right - picture.left) / 800,
+            area.y + picture.top + y * (picture.bottom - picture.top) / 600};
   }
 
   void moveTo(ScreenPoint to) const {
@@ -144,6 +151,7 @@ public:
   }
 
   PointerScreen screen;
+  int desktopWidth;
   XDesktop desktop;
   DesktopGame game;
   pid_t pid = 0;
@@ -155,7 +163,7 @@ private:
   bool findArea() {
     const XDesktop::WindowInfo before = area;
     area = desktop.window(DesktopGame::kTitle);
-    const int width = screen == PointerScreen::WINDOW ? 800 : 1024;
+    const int width = screen == PointerScreen::WINDOW ? 800 : desktopWidth;
     if (!area.bViewable || area.width != width) return false;
     if (area.x == before.x && area.y == before.y && area.id == before.id) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -314,21 +322,25 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   player.expectCleanExit();
 }
 
-// At the lowest and the highest mouse speed, in a window and full screen, absolute jumps still
-// put the arrow where they point, each place twice, reached from different places; a mouse's
-// relative motion after a jump is scaled by the speed (the system pointer follows the arrow).
+// At the lowest and the highest mouse speed, in a window and full screen (also on a wide desktop,
+// the picture between black bars), absolute jumps still put the arrow where they point, each
+// place twice, reached from different places; a mouse's relative motion after a jump is scaled
+// by the speed (the system pointer follows the arrow).
 TEST_F(PointerTest, SensitivityLeavesAbsoluteJumpsWhereTheyPoint) {
   struct Case {
     PointerScreen screen;
     int sensitivity;
     double speed;
+    int desktopWidth = 1024, desktopHeight = 768;
   } const cases[] = {{PointerScreen::WINDOW, 0, 0.5},
                      {PointerScreen::WINDOW, 4, 1.5},
                      {PointerScreen::FULL, 0, 0.5},
-                     {PointerScreen::FULL, 4, 1.5}};
+                     {PointerScreen::FULL, 4, 1.5},
+                     {PointerScreen::FULL, 4, 1.5, 1280, 720}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(pointerScreenName(c.screen)) + ", sensitivity " + std::to_string(c.sensitivity));
-    PointerGame player(c.screen, true);
+    SCOPED_TRACE(std::string(pointerScreenName(c.screen)) + ", sensitivity " + std::to_string(c.sensitivity) +
+                 ", desktop " + std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight));
+    PointerGame player(c.screen, true, c.desktopWidth, c.desktopHeight);
     writeSensitivity(player.game, c.sensitivity);
     ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
     ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();

@@ -158,6 +158,7 @@ void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) bFocused = true;
   if (event.event == SDL_WINDOWEVENT_LEAVE || event.event == SDL_WINDOWEVENT_ENTER)
     pointer.bOutside = event.event == SDL_WINDOWEVENT_LEAVE;
+  if (event.event == SDL_WINDOWEVENT_ENTER) bEntering = true;
   if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
   bFocused = false;
   forgetState();
@@ -180,11 +181,16 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
 // Motion comes as places in the window. A place a device put the pointer at (a tablet, a remote
 // desktop) is kept as such and replaces the steps before it; otherwise the steps are taken
 // between the places the device knows, so that where the device placed the pointer itself is no
-// step of the player's.
+// step of the player's. The motion that comes with the pointer entering the window is a place:
+// where it came from is not known (the window system reports it from where the pointer was last
+// seen, or from the corner before any).
 void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
   if (kind != MOUSE) return;
   bool bPlaced = motionWatch && motionWatch->wasPlaced(event);
-  if (!bAcquired || !isOwnWindow(event.windowID)) return;
+  if (!isOwnWindow(event.windowID)) return;
+  bPlaced = bPlaced || bEntering;
+  bEntering = false;
+  if (!bAcquired) return;
   if (bWarpPending && event.x == warpX && event.y == warpY) bPlaced = bWarpPending = false;
   if (bPlaced) {
     motion[0] = motion[1] = 0;
@@ -235,7 +241,7 @@ void SdlInputDevice::forgetState() {
   std::memset(buttons, 0, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
   pointer = DIPOINTERSTATE{};
-  bPlaceKnown = bWarpPending = false;
+  bPlaceKnown = bWarpPending = bEntering = false;
   keyLatch.clear();
   buttonLatch.clear();
   joyButtonLatch.clear();

@@ -68,6 +68,7 @@ private:
   // whether it moved since it was last reported.
   DIPOINTERSTATE pointer = {};
   bool bPlaceKnown = false;
+  bool bEntering = false;  // the pointer entered the window; its next motion places it
   // Where the device last put the system pointer itself; its motion there is no placement.
   LONG warpX = 0, warpY = 0;
   bool bWarpPending = false;
