@@ -332,8 +332,12 @@ void QovInput::movePointer(const DIPOINTERSTATE& placed) {
   if (isWindowed() && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
   pointer.x = std::clamp(pointer.x, pointerMin[0], pointerMax[0]);
   pointer.y = std::clamp(pointer.y, pointerMin[1], pointerMax[1]);
-  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired)
-    mouseDevice->SetPointerPosition(LONG(mapping.windowX(pointer.x)), LONG(mapping.windowY(pointer.y)));
+  // Not where the system pointer stands already: the placement's own motion would place it again,
+  // frame after frame, and such a placement arriving after a device's jump would undo the jump.
+  const LONG windowX = LONG(mapping.windowX(pointer.x)), windowY = LONG(mapping.windowY(pointer.y));
+  const bool bThere = placed.bMoved && placed.x == windowX && placed.y == windowY;
+  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired && !bThere)
+    mouseDevice->SetPointerPosition(windowX, windowY);
   followed = pointer;
 }
 
