@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libvorbis-dev zlib1g-dev libjpeg62-turbo-dev
+  libsdl2-dev libxi-dev libgl-dev libegl-dev libgl1-mesa-dri libvorbis-dev zlib1g-dev libjpeg62-turbo-dev
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core libmd-dev libcairo2-dev
   libfontconfig-dev fonts-dejavu-extra libcpp-httplib-dev cmark-gfm xdg-utils
   fonts-wqy-microhei fonts-noto-mono

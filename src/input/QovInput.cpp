@@ -14,6 +14,7 @@
 #include "graphics/QovGraphics.h"
 #include "graphics/ResourceManager.h"
 #include "input/LayoutKeyNames.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "platform/dinput8/TypedText.h"
 #include "platform/dinput8/WinUserInput.h"
 
@@ -76,17 +77,30 @@ std::vector<const FontQuad*> loadedFonts() {
   return fonts;
 }
 
-// The window's client size in pixels; the display size of the graphics object when the window
-// has none (a full-screen window may be larger than the display size: the picture is stretched).
-struct ClientSize {
-  float width, height;
+// Between the window's pixels (y down) and the pointer's logical screen (y up): the picture's
+// rectangle in the window and the logical screen's size. Every mapping of the pointer to the
+// window and back goes through here.
+struct WindowMapping {
+  float left, top, width, height;
+  float viewWidth, viewHeight;
+
+  Vec3 pointerAt(float x, float y) const {
+    return Vec3((x - left) * viewWidth / width, (top + height - y) * viewHeight / height, 0.0f);
+  }
+  Vec3 stepOf(float dx, float dy) const { return Vec3(dx * viewWidth / width, -dy * viewHeight / height, 0.0f); }
+  float windowX(float x) const { return left + x * width / viewWidth; }
+  float windowY(float y) const { return top + height - y * height / viewHeight; }
 };
 
-ClientSize clientSize(const ScreenSizes& sizes) {
-  RECT rect{};
-  if (GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect) && rect.right > rect.left && rect.bottom > rect.top)
-    return {float(rect.right - rect.left), float(rect.bottom - rect.top)};
-  return {sizes.screenWidth, sizes.screenHeight};
+// The picture's rectangle in the window (between black bars when the window is of another
+// aspect); the display size of the graphics object when there is no window.
+WindowMapping windowMapping() {
+  const ScreenSizes sizes = screenSizes();
+  const RECT picture = D3D8Display::pictureInWindow(static_cast<HWND>(qov->hWindowHandle));
+  if (picture.right <= picture.left || picture.bottom <= picture.top)
+    return {0.0f, 0.0f, sizes.screenWidth, sizes.screenHeight, sizes.width, sizes.height};
+  return {float(picture.left), float(picture.top), float(picture.right - picture.left),
+          float(picture.bottom - picture.top), sizes.width, sizes.height};
 }
 
 DWORD absoluteMouseCoordinate(float position, int screenSize) {
@@ -291,36 +305,39 @@ void QovInput::readMouse() {
   movePointer(placed);
 }
 
-// Relative motion moves the pointer by the mouse speed; at the speed of 1 the pointer stands
-// where the system pointer stands (so absolute devices place it), at other speeds the system
-// pointer is placed where the pointer went.
+// Relative motion moves the pointer by the mouse speed; a place a device put the pointer at
+// (tablets, touch, remote desktops) puts it there at any speed. At the speed of 1 the pointer
+// stands where the system pointer stands; at other speeds the system pointer is placed where the
+// pointer went.
 void QovInput::movePointer(const DIPOINTERSTATE& placed) {
-  const float speed = float(mouseSpeed);
-  const float scaling = float(qov->hardwareMouseScaling);
-  const ScreenSizes sizes = screenSizes();
-  const ClientSize client = clientSize(sizes);
+  const float speed = float(mouseSpeed) * float(qov->hardwareMouseScaling);
+  const WindowMapping mapping = windowMapping();
   const Vec3 before = pointer;
   // Moved by the game itself (a screen placing it, a click taking the mouse back): the system
   // pointer goes there too.
   const bool bMovedByGame = before.x != followed.x || before.y != followed.y;
-  pointerDelta = Vec3(float(mouseState.lX) * speed * scaling * (sizes.width / client.width),
-                      -float(mouseState.lY) * speed * scaling * (sizes.height / client.height),
-                      float(mouseState.lZ) * speed * scaling);
-  pointer = pointer + pointerDelta;
-  const bool bFollows = placed.bMoved && speed * scaling == 1.0f;
+  const Vec3 step = mapping.stepOf(float(mouseState.lX), float(mouseState.lY));
+  pointerDelta = Vec3(step.x * speed, step.y * speed, float(mouseState.lZ) * speed);
+  const Vec3 start = placed.bPlaced ? mapping.pointerAt(float(placed.placedX), float(placed.placedY)) : before;
+  pointer = Vec3(start.x, start.y, before.z) + pointerDelta;
+  const bool bFollows = placed.bMoved && speed == 1.0f;
   if (bFollows) {
-    pointer.x = float(placed.x) * (sizes.width / client.width);
-    pointer.y = (client.height - float(placed.y)) * (sizes.height / client.height);
-    pointerDelta = pointer - before;
+    const Vec3 at = mapping.pointerAt(float(placed.x), float(placed.y));
+    pointer.x = at.x;
+    pointer.y = at.y;
   }
+  if (bFollows || placed.bPlaced) pointerDelta = pointer - before;
   bool bOutside = placed.bOutside || pointer.x < pointerMin[0] || pointer.x > pointerMax[0] ||
                   pointer.y < pointerMin[1] || pointer.y > pointerMax[1];
   if (isWindowed() && bReleaseMouseAtEdge && bOutside) setMouseAcquired(false, 0.0f, 0.0f, 0.0f);
   pointer.x = std::clamp(pointer.x, pointerMin[0], pointerMax[0]);
   pointer.y = std::clamp(pointer.y, pointerMin[1], pointerMax[1]);
-  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired)
-    mouseDevice->SetPointerPosition(LONG(pointer.x * (client.width / sizes.width)),
-                                    LONG((sizes.height - pointer.y) * (client.height / sizes.height)));
+  // Not where the system pointer stands already: the placement's own motion would place it again,
+  // frame after frame, and such a placement arriving after a device's jump would undo the jump.
+  const LONG windowX = LONG(mapping.windowX(pointer.x)), windowY = LONG(mapping.windowY(pointer.y));
+  const bool bThere = placed.bMoved && placed.x == windowX && placed.y == windowY;
+  if (((placed.bMoved && !bFollows) || (bMovedByGame && !placed.bMoved)) && bMouseAcquired && !bThere)
+    mouseDevice->SetPointerPosition(windowX, windowY);
   followed = pointer;
 }
 
@@ -389,10 +406,8 @@ void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
     bMouseAcquired = true;
     pointerDelta = Vec3();
     if (x == 0.0f && y == 0.0f && z == 0.0f) return;
-    ScreenSizes sizes = screenSizes();
-    ClientSize client = clientSize(sizes);
-    float scaleX = sizes.width / client.width, scaleY = sizes.height / client.height;
-    pointer = Vec3(std::trunc(x * scaleX), std::trunc((client.height - y) * scaleY), 0.0f);
+    const Vec3 at = windowMapping().pointerAt(x, y);
+    pointer = Vec3(std::trunc(at.x), std::trunc(at.y), 0.0f);
   } else if (!acquire && bMouseAcquired) {
     mouseDevice->Unacquire();
     bMouseAcquired = false;
@@ -406,10 +421,9 @@ void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
 void QovInput::placeCursorAtPointer() {
   RECT rect{};
   GetWindowRect(static_cast<HWND>(qov->hWindowHandle), &rect);
-  ScreenSizes sizes = screenSizes();
-  ClientSize client = clientSize(sizes);
-  float x = float(rect.left + GetSystemMetrics(SM_CXFIXEDFRAME)) + pointer.x * (client.width / sizes.width);
-  float y = float(rect.bottom + GetSystemMetrics(SM_CYFIXEDFRAME)) - pointer.y * (client.height / sizes.height);
+  const WindowMapping mapping = windowMapping();
+  float x = float(rect.left + GetSystemMetrics(SM_CXFIXEDFRAME)) + mapping.windowX(pointer.x);
+  float y = float(rect.top + GetSystemMetrics(SM_CYFIXEDFRAME)) + mapping.windowY(pointer.y);
   mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, absoluteMouseCoordinate(x, GetSystemMetrics(SM_CXSCREEN)),
               absoluteMouseCoordinate(y, GetSystemMetrics(SM_CYSCREEN)), 0, 0);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/XDesktop.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "platform/win32/InstanceLock.h"
 #include "support/GameFolder.h"
 
@@ -40,12 +41,14 @@ public:
   }
   // xdotool steps to the top left corner of a full-screen game, then by relative motion to a point
   // of its 800 x 600 layout: the pointer stands where the system pointer does, and the picture
-  // may be stretched over a larger screen.
+  // may be scaled over a larger screen, between black bars where the screen's aspect differs.
   static std::string moveFromCorner(const XDesktop& desktop, int x, int y) {
     const XDesktop::WindowInfo window = desktop.window(kTitle);
     const int width = window.width > 0 ? window.width : 800, height = window.height > 0 ? window.height : 600;
-    return "xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " + std::to_string(x * width / 800) +
-           " " + std::to_string(y * height / 600);
+    const RECT picture = D3D8Display::letterbox(width, height, 800, 600);
+    return "xdotool mousemove_relative -- -2000 -2000 sleep 0.2 mousemove_relative " +
+           std::to_string(picture.left + x * (picture.right - picture.left) / 800) + " " +
+           std::to_string(picture.top + y * (picture.bottom - picture.top) / 600);
   }
 };
 

@@ -21,7 +21,10 @@
 #include "e2e/DesktopGame.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
+#include "frontend/HstRecord.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "support/GameFolder.h"
+#include "support/RecordFiles.h"
 
 namespace {
 
@@ -49,11 +52,14 @@ bool tryFor(int seconds, pid_t game, Step step) {
   return false;
 }
 
-// The game on a desktop of its own, in an 800 x 600 window or full screen, at its first start
-// (the flag screen asks for a language) or as a player who chose English before.
+// The game on a desktop of its own (1024 x 768 unless given another size), in an 800 x 600 window
+// or full screen, at its first start (the flag screen asks for a language) or as a player who
+// chose English before.
 class PointerGame {
 public:
-  PointerGame(PointerScreen screen, bool bFirstStart) : screen(screen) {
+  PointerGame(PointerScreen screen, bool bFirstStart, int desktopWidth = 1024, int desktopHeight = 768)
+      : screen(screen), desktopWidth(desktopWidth) {
+    desktop.server = {"Xvfb", "-screen", "0", std::to_string(desktopWidth) + "x" + std::to_string(desktopHeight) + "x24"};
     std::ofstream config(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::trunc);
     if (!bFirstStart) config << "[Qov]\r\ndefaultLanguage=0\r\n";
     if (screen == PointerScreen::WINDOW)
@@ -69,9 +75,12 @@ public:
   // Where the window stands now, once it stays there.
   bool settle(int seconds) { return XDesktop::poll(seconds, [&] { return findArea(); }, pid); }
 
-  // The screen point of a point of the 800 x 600 layout.
+  // The screen point of a point of the 800 x 600 layout: the picture stands between black bars
+  // where the window's aspect differs.
   ScreenPoint screenPoint(int x, int y) const {
-    return {area.x + x * area.width / 800, area.y + y * area.height / 600};
+    const RECT picture = D3D8Display::letterbox(area.width, area.height, 800, 600);
+    return {area.x + picture.left + x * (picture.right - picture.left) / 800,
+            area.y + picture.top + y * (picture.bottom - picture.top) / 600};
   }
 
   void moveTo(ScreenPoint to) const {
@@ -142,6 +151,7 @@ public:
   }
 
   PointerScreen screen;
+  int desktopWidth;
   XDesktop desktop;
   DesktopGame game;
   pid_t pid = 0;
@@ -153,7 +163,7 @@ private:
   bool findArea() {
     const XDesktop::WindowInfo before = area;
     area = desktop.window(DesktopGame::kTitle);
-    const int width = screen == PointerScreen::WINDOW ? 800 : 1024;
+    const int width = screen == PointerScreen::WINDOW ? 800 : desktopWidth;
     if (!area.bViewable || area.width != width) return false;
     if (area.x == before.x && area.y == before.y && area.id == before.id) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -180,6 +190,53 @@ void expectHeldInside(const PointerGame& player, const std::string& where) {
   EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
 }
 
+// On the first start's flag screen (a plain background), XTEST absolute jumps to three places of
+// the picture (away from the flags, whose names show beside them when the arrow is over them):
+// the arrow is drawn there each time, within 4 pixels. In two rounds each place is reached from
+// both others.
+void expectArrowAtJumps(const PointerGame& player, int rounds) {
+  const ScreenPoint places[] = {player.screenPoint(120, 100), player.screenPoint(650, 470),
+                                player.screenPoint(230, 520)};
+  const int order[] = {0, 1, 2, 0, 2, 1};
+  const int jumps = std::min(rounds, 2) * 3;
+  for (int jump = 0; jump < jumps; ++jump) {
+    SCOPED_TRACE("jump " + std::to_string(jump));
+    const int next = order[(jump + 1) % jumps];
+    const ScreenPoint at = places[order[jump]], away = places[3 - order[jump] - next];
+    std::optional<ScreenPoint> tip;
+    // The screen fades in after a start: looked at again for a while.
+    ASSERT_TRUE(tryFor(30, player.pid, [&] { return (tip = player.arrowTipNear(at, away)).has_value(); }))
+        << "no arrow near (" << at.x << ", " << at.y << ")" << player.state();
+    EXPECT_LE(std::abs(tip->x), 4) << "the arrow's tip " << tip->x << " pixels right of the pointer";
+    EXPECT_LE(std::abs(tip->y), 4) << "the arrow's tip " << tip->y << " pixels below the pointer";
+  }
+}
+
+// The player's settings with the mouse-speed option at `sensitivity` (0 lowest, 2 the default, 4
+// highest), written as the game writes them, into the game's data folder.
+void writeSensitivity(const DesktopGame& game, int sensitivity) {
+  RecordEngine records;
+  {
+    HstRecord settings;
+    settings.controlSensitivity = sensitivity;
+  }  // saved as it goes
+  std::filesystem::copy_file(records.dataFolder() + HstRecord::getFileName(),
+                             game.dataPath / "3.72" / HstRecord::getFileName(),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// Clicks at (x, y) of the layout until done() holds, for up to a minute. Out of the window first
+// (the menus give the mouse back at the edge), so that the click takes the mouse back where it
+// is, whatever way the game follows the pointer.
+bool clickUntilDone(const PointerGame& player, int x, int y, const std::function<bool()>& done) {
+  return tryFor(60, player.pid, [&] {
+    player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
+    player.moveTo(player.screenPoint(x, y));
+    player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
+    return done();
+  });
+}
+
 class PointerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -190,9 +247,8 @@ protected:
 
 }  // namespace
 
-// On the first start's flag screen (a plain background), the pointer jumps by XTEST absolute
-// motion to places of the picture: the arrow is drawn there each time, within 4 pixels; then a
-// jump onto the French flag and a click choose French.
+// On the first start's flag screen the arrow is drawn where XTEST absolute jumps put the pointer;
+// then a jump onto the French flag and a click choose French.
 TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
   for (const PointerScreen screen : {PointerScreen::WINDOW, PointerScreen::FULL}) {
     SCOPED_TRACE(pointerScreenName(screen));
@@ -200,19 +256,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
     ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
     ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();
     ASSERT_TRUE(player.settle(20)) << player.state();
-    // Away from the flags, whose names show beside them when the arrow is over them.
-    const ScreenPoint places[] = {player.screenPoint(120, 100), player.screenPoint(650, 470),
-                                  player.screenPoint(230, 520)};
-    for (size_t i = 0; i < std::size(places); ++i) {
-      SCOPED_TRACE("place " + std::to_string(i));
-      const ScreenPoint at = places[i], away = places[(i + 1) % std::size(places)];
-      std::optional<ScreenPoint> tip;
-      // The screen fades in after a start: looked at again for a while.
-      ASSERT_TRUE(tryFor(30, player.pid, [&] { return (tip = player.arrowTipNear(at, away)).has_value(); }))
-          << "no arrow near (" << at.x << ", " << at.y << ")";
-      EXPECT_LE(std::abs(tip->x), 4) << "the arrow's tip " << tip->x << " pixels right of the pointer";
-      EXPECT_LE(std::abs(tip->y), 4) << "the arrow's tip " << tip->y << " pixels below the pointer";
-    }
+    expectArrowAtJumps(player, 1);
     const ScreenPoint french = player.screenPoint(400, 225);
     const bool bChosen = tryFor(30, player.pid, [&] {
       player.moveTo(french);
@@ -241,14 +285,7 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
     player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
   ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
-    // Out of the window first (the menus give the mouse back at the edge), so that the click
-    // takes the mouse back where it is, whatever way the game follows the pointer.
-    return tryFor(60, player.pid, [&] {
-      player.desktop.run("xdotool mousemove_relative -- -2000 -2000 sleep 0.2");
-      player.moveTo(player.screenPoint(x, y));
-      player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
-      return done();
-    });
+    return clickUntilDone(player, x, y, done);
   };
   const auto logShows = [&](const std::string& text) {
     return [&player, text] { return player.game.log().find(text) != std::string::npos; };
@@ -282,5 +319,107 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   player.desktop.run("xdotool mousemove_relative -- 50 0 sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 1");
   EXPECT_TRUE(player.focused()) << "the click on the window's edge went to the desktop";
   EXPECT_EQ(player.game.log().find("Window focus lost.", mark), std::string::npos) << player.game.log().substr(mark);
+  player.expectCleanExit();
+}
+
+// At the lowest and the highest mouse speed, in a window and full screen (also on a wide desktop,
+// the picture between black bars), absolute jumps still put the arrow where they point, each
+// place twice, reached from different places; a mouse's relative motion after a jump is scaled
+// by the speed (the system pointer follows the arrow).
+TEST_F(PointerTest, SensitivityLeavesAbsoluteJumpsWhereTheyPoint) {
+  struct Case {
+    PointerScreen screen;
+    int sensitivity;
+    double speed;
+    int desktopWidth = 1024, desktopHeight = 768;
+  } const cases[] = {{PointerScreen::WINDOW, 0, 0.5},
+                     {PointerScreen::WINDOW, 4, 1.5},
+                     {PointerScreen::FULL, 0, 0.5},
+                     {PointerScreen::FULL, 4, 1.5},
+                     {PointerScreen::FULL, 4, 1.5, 1280, 720}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(pointerScreenName(c.screen)) + ", sensitivity " + std::to_string(c.sensitivity) +
+                 ", desktop " + std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight));
+    PointerGame player(c.screen, true, c.desktopWidth, c.desktopHeight);
+    writeSensitivity(player.game, c.sensitivity);
+    ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+    ASSERT_TRUE(player.game.waitForLog("Multilanguage mode (-1).", 60, player.pid)) << player.game.log();
+    ASSERT_TRUE(player.settle(20)) << player.state();
+    expectArrowAtJumps(player, 2);
+    const ScreenPoint from = player.screenPoint(300, 300);
+    player.moveTo(from);
+    player.desktop.run("xdotool sleep 0.4 mousemove_relative -- 100 -60 sleep 0.4");
+    const ScreenPoint to = player.pointerLocation();
+    EXPECT_NEAR(to.x - from.x, 100 * c.speed, 3) << "a mouse's step at speed " << c.speed << player.state();
+    EXPECT_NEAR(to.y - from.y, -60 * c.speed, 3) << "a mouse's step at speed " << c.speed;
+    player.expectCleanExit();
+  }
+}
+
+// Where a menu or the pause box gave the mouse back, a click on the desktop takes the focus
+// away; then one click on a button in the window takes the mouse back and acts: in the main menu
+// (Start game shows the start screen) and on the pause box of a solo game (Resume game closes it).
+TEST_F(PointerTest, FirstClickBackInTheWindowActsAfterTheDesktopHadTheFocus) {
+  PointerGame player(PointerScreen::WINDOW, false);
+  ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+  ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
+  ASSERT_TRUE(player.settle(20)) << player.state();
+  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
+  for (const char* key : {"A", "d", "a", "Return"})
+    player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
+  ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  // The pointer leaves the window at its left edge (given back there), then a click on the
+  // desktop's corner gives the desktop the focus; one click on (x, y) of the layout follows.
+  const auto clickBackOnce = [&](int x, int y) {
+    const size_t mark = player.game.log().size();
+    player.moveTo(player.screenPoint(100, 300));
+    player.desktop.run("xdotool sleep 0.5 mousemove_relative -- -400 0 sleep 0.5 mousemove 10 10 sleep 0.3 "
+                       "mousedown 1 sleep 0.15 mouseup 1");
+    const bool bLost = XDesktop::poll(
+        10, [&] { return player.game.log().find("Window focus lost.", mark) != std::string::npos; }, player.pid);
+    player.moveTo(player.screenPoint(x, y));
+    player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
+    return bLost;
+  };
+  struct Case {
+    const char* name;
+    int x, y;                    // the button
+    int lookX, lookY, lookSide;  // where the button's outcome shows
+    bool bLit;                   // lit there once it acted, else dark
+  };
+  const Case menu{"Start game in the main menu", 400, 349, 200, 149, 52, true};
+  const Case pause{"Resume game on the pause box", 400, 275, 240, 320, 30, false};
+  const auto expectOneClickActs = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const ScreenPoint look = player.screenPoint(c.lookX, c.lookY);
+    const auto acted = [&] {
+      const double brightness = player.desktop.meanBrightness(look.x - c.lookSide / 2, look.y - c.lookSide / 2,
+                                                              c.lookSide, c.lookSide);
+      return c.bLit ? brightness > 40 : brightness <= 40;
+    };
+    ASSERT_FALSE(acted()) << "it showed before the click";
+    ASSERT_TRUE(clickBackOnce(c.x, c.y)) << "the click on the desktop did not take the focus: " << player.state();
+    EXPECT_TRUE(XDesktop::poll(10, acted, player.pid)) << "one click did not act: " << player.state();
+    EXPECT_TRUE(player.focused()) << "the window did not get the focus back";
+  };
+  expectOneClickActs(menu);
+
+  const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
+    return clickUntilDone(player, x, y, done);
+  };
+  const auto logShows = [&](const std::string& text) {
+    return [&player, text] { return player.game.log().find(text) != std::string::npos; };
+  };
+  ASSERT_TRUE(clickUntil(699, 549, logShows("Starting net manager for gametype"))) << player.state();  // Next
+  ASSERT_TRUE(clickUntil(699, 549, logShows("ContextNetManager::onStateChange(): State=7"))) << player.state();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const ScreenPoint panel = player.screenPoint(pause.lookX, pause.lookY);
+  ASSERT_TRUE(tryFor(30, player.pid, [&] {
+    player.desktop.run("xdotool keydown Escape sleep 0.15 keyup Escape sleep 1");
+    return player.desktop.meanBrightness(panel.x - 15, panel.y - 15, 30, 30) > 40;
+  })) << "no pause box";
+  expectOneClickActs(pause);
   player.expectCleanExit();
 }

@@ -11,6 +11,7 @@
 #include "engine/MemoryIniFile.h"
 #include "language/Language.h"
 #include "platform/dinput8/WinUserInput.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "support/InputFixture.h"
 
 namespace {
@@ -581,6 +582,60 @@ TEST(QovInputTest, PointerPlacedByTheGameTakesTheSystemPointerAlong) {
   fixture.motion(5, 0);
   fixture.frame();
   EXPECT_FLOAT_EQ(input->pointer.x, 205.0f);
+}
+
+// A window of another aspect than the picture (full screen on a wide desktop) shows the picture
+// between black bars: places are read, and the system pointer placed, through the picture's
+// rectangle (960 x 720 at 160, 0 in a 1280 x 720 window).
+TEST(QovInputTest, LetterboxedPictureMapsThePointerThroughItsRectangle) {
+  InputFixture fixture;
+  SDL_Window* sdl = sdlWindowOf(fixture.window);
+  SDL_SetWindowSize(sdl, 1280, 720);
+  D3D8Display::setPictureSize(sdl, 800, 600);
+  QovInput* input = fixture.start();
+  struct Place {
+    int x, y;
+    float pointerX, pointerY;
+  };
+  for (const Place& p : {Place{640, 360, 400.0f, 300.0f}, Place{160, 719, 0.0f, 0.8333f}, Place{1119, 0, 799.1667f, 600.0f},
+                         Place{400, 180, 200.0f, 450.0f}, Place{100, 360, 0.0f, 300.0f}}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    fixture.moveTo(p.x, p.y);
+    fixture.frame();
+    EXPECT_NEAR(input->pointer.x, p.pointerX, 0.01f);
+    EXPECT_NEAR(input->pointer.y, p.pointerY, 0.01f);
+  }
+  fixture.moveTo(640, 360);
+  fixture.frame();
+  input->mouseSpeed = 1.5;
+  fixture.motion(12, -24);  // 10, 20 of the picture's pixels
+  fixture.frame();
+  EXPECT_NEAR(input->pointer.x, 415.0f, 0.01f);
+  EXPECT_NEAR(input->pointer.y, 330.0f, 0.01f);
+  DIPOINTERSTATE placed{};
+  ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
+  EXPECT_EQ(placed.x, 658) << "the system pointer under the pointer, in the picture";
+  EXPECT_EQ(placed.y, 324);
+  D3D8Display::setPictureSize(sdl, 0, 0);
+}
+
+// The motion that comes with the pointer entering the window starts from no known place (the
+// window system counts it from where it last saw the pointer, or from its corner): it puts the
+// pointer there at any speed, and never moves it past the edge, where a menu would let go.
+TEST(QovInputTest, EnteringTheWindowPlacesThePointerAtAnySpeed) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  input->mouseSpeed = 1.5;
+  input->bReleaseMouseAtEdge = true;
+  fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
+  fixture.moveTo(700, 100);  // from the centre: a step of 300, 1.5 times past the right edge
+  fixture.frame();
+  EXPECT_TRUE(input->bMouseAcquired);
+  EXPECT_FLOAT_EQ(input->pointer.x, 700.0f);
+  EXPECT_FLOAT_EQ(input->pointer.y, 500.0f);
+  fixture.motion(10, 0);
+  fixture.frame();
+  EXPECT_FLOAT_EQ(input->pointer.x, 715.0f) << "the next motion is a step";
 }
 
 TEST(QovInputTest, SwappedButtonsReadTheLeftButtonAsButtonOne) {

@@ -25,6 +25,8 @@ LONG clampToLong(int64_t value) {
 SdlInputDevice::SdlInputDevice(Kind kind, SDL_Joystick* joystick) : kind(kind), joystick(joystick) {
   observerId = addSdlEventObserver([this](const SDL_Event& event) { onEvent(event); });
   if (kind == KEYBOARD) TypedText::reset();
+  // The click that gives the window the focus is a click in it too (SDL drops it otherwise).
+  if (kind == MOUSE) SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   for (int button = 0; joystick && button < 32 && button < SDL_JoystickNumButtons(joystick); ++button)
     joyButtons[button] = SDL_JoystickGetButton(joystick, button) != 0;
 }
@@ -43,6 +45,9 @@ ULONG SdlInputDevice::Release() {
 HRESULT SdlInputDevice::SetCooperativeLevel(void* newWindow, DWORD flags) {
   window = static_cast<HWND>(newWindow);
   cooperation = flags;
+  motionWatch.reset();
+  if (kind == MOUSE && window && SDL_WasInit(SDL_INIT_VIDEO))
+    motionWatch = std::make_unique<AbsoluteMotionWatch>(sdlWindowOf(window));
   return DI_OK;
 }
 
@@ -88,8 +93,8 @@ HRESULT SdlInputDevice::Unacquire() {
   if (bAcquired) holdPointer(false);
   bAcquired = false;
   std::memset(motion, 0, sizeof(motion));
-  pointer.bMoved = pointer.bOutside = FALSE;
-  bPlaceKnown = false;
+  pointer.bMoved = pointer.bOutside = pointer.bPlaced = FALSE;
+  bPlaceKnown = bWarpPending = false;
   return DI_OK;
 }
 
@@ -153,6 +158,7 @@ void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) bFocused = true;
   if (event.event == SDL_WINDOWEVENT_LEAVE || event.event == SDL_WINDOWEVENT_ENTER)
     pointer.bOutside = event.event == SDL_WINDOWEVENT_LEAVE;
+  if (event.event == SDL_WINDOWEVENT_ENTER) bEntering = true;
   if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
   bFocused = false;
   forgetState();
@@ -172,13 +178,29 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (down && !event.repeat) keyLatch.press(dik);
 }
 
-// Motion comes as places in the window (absolute devices: tablets, remote desktops); the steps
-// are taken between the places the device knows, so that where the device placed the pointer
-// itself is no step of the player's.
+// Motion comes as places in the window. A place a device put the pointer at (a tablet, a remote
+// desktop) is kept as such and replaces the steps before it; otherwise the steps are taken
+// between the places the device knows, so that where the device placed the pointer itself is no
+// step of the player's. The motion that comes with the pointer entering the window is a place:
+// where it came from is not known (the window system reports it from where the pointer was last
+// seen, or from the corner before any).
 void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
-  if (kind != MOUSE || !bAcquired || !isOwnWindow(event.windowID)) return;
-  motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
-  motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
+  if (kind != MOUSE) return;
+  bool bPlaced = motionWatch && motionWatch->wasPlaced(event);
+  if (!isOwnWindow(event.windowID)) return;
+  bPlaced = bPlaced || bEntering;
+  bEntering = false;
+  if (!bAcquired) return;
+  if (bWarpPending && event.x == warpX && event.y == warpY) bPlaced = bWarpPending = false;
+  if (bPlaced) {
+    motion[0] = motion[1] = 0;
+    pointer.placedX = event.x;
+    pointer.placedY = event.y;
+    pointer.bPlaced = TRUE;
+  } else {
+    motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
+    motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
+  }
   pointer.x = event.x;
   pointer.y = event.y;
   pointer.bMoved = TRUE;
@@ -186,8 +208,9 @@ void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
   bPlaceKnown = true;
 }
 
+// A press in the window counts before its focus does (the click that gives it the focus).
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
-  if (kind != MOUSE || !bFocused) return;
+  if (kind != MOUSE || (!bFocused && !(down && window && isOwnWindow(event.windowID)))) return;
   int index = event.button == SDL_BUTTON_LEFT     ? 0
               : event.button == SDL_BUTTON_RIGHT  ? 1
               : event.button == SDL_BUTTON_MIDDLE ? 2
@@ -218,7 +241,7 @@ void SdlInputDevice::forgetState() {
   std::memset(buttons, 0, sizeof(buttons));
   std::memset(motion, 0, sizeof(motion));
   pointer = DIPOINTERSTATE{};
-  bPlaceKnown = false;
+  bPlaceKnown = bWarpPending = bEntering = false;
   keyLatch.clear();
   buttonLatch.clear();
   joyButtonLatch.clear();
@@ -241,7 +264,7 @@ HRESULT SdlInputDevice::GetPointerState(DIPOINTERSTATE* state) {
   if (!state) return DIERR_INVALIDPARAM;
   if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
   *state = pointer;
-  pointer.bMoved = FALSE;
+  pointer.bMoved = pointer.bPlaced = FALSE;
   return DI_OK;
 }
 
@@ -250,9 +273,9 @@ HRESULT SdlInputDevice::SetPointerPosition(LONG x, LONG y) {
   if (!bAcquired) return bLostByFocus ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
   SDL_Window* sdl = window ? sdlWindowOf(window) : nullptr;
   if (!sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return DIERR_UNSUPPORTED;
-  pointer.x = x;
-  pointer.y = y;
-  bPlaceKnown = true;
+  pointer.x = warpX = x;
+  pointer.y = warpY = y;
+  bPlaceKnown = bWarpPending = true;
   SDL_WarpMouseInWindow(sdl, int(x), int(y));
   return DI_OK;
 }

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/dinput8/AbsoluteMotionWatch.h"
 #include "platform/dinput8/PressLatch.h"
 #include "platform/dinput8/dinput.h"
 
@@ -66,6 +68,11 @@ private:
   // whether it moved since it was last reported.
   DIPOINTERSTATE pointer = {};
   bool bPlaceKnown = false;
+  bool bEntering = false;  // the pointer entered the window; its next motion places it
+  // Where the device last put the system pointer itself; its motion there is no placement.
+  LONG warpX = 0, warpY = 0;
+  bool bWarpPending = false;
+  std::unique_ptr<AbsoluteMotionWatch> motionWatch;  // tells placements from steps (X11)
   bool bConfined = true;
   bool buttons[4] = {};
   bool joyButtons[32] = {};

@@ -63,10 +63,14 @@ struct DIMOUSESTATE {
 
 // Not DirectInput: where the system mouse's pointer stands, in client pixels of the device's
 // window (y down). bMoved: it moved since the last GetPointerState; bOutside: it left the window
-// (a pointer the device does not confine) and has not come back.
+// (a pointer the device does not confine) and has not come back. bPlaced: since the last
+// GetPointerState a device placed the pointer at (placedX, placedY) (a tablet, a touch screen, a
+// remote desktop), and the mouse state's movement is what mice stepped after that.
 struct DIPOINTERSTATE {
   LONG x, y;
   BOOL bMoved, bOutside;
+  LONG placedX, placedY;
+  BOOL bPlaced;
 };
 
 struct DIJOYSTATE {
