@@ -1,6 +1,9 @@
 // Program entry: the main window, its window procedure and the message loop that runs one
 // engine frame whenever no message waits.
 #include <cxxabi.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,4 +391,15 @@ void WMhooks::onDisplayError(const char* problem) {
   saveWithoutTheDisplay();
 }
 
-int main(int argc, char** argv) { return WinMain(nullptr, argc, argv); }
+// Once WinMain returns the engine is down and every file is saved: the process ends here, without
+// the libraries' exit handlers, which join threads of their own (the GL driver's shader cache
+// writer, the audio driver's device watch) and on a loaded machine wait for those to be scheduled.
+int main(int argc, char** argv) {
+  const int code = WinMain(nullptr, argc, argv);
+  instanceLock.release();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  _exit(code);
+}

@@ -26,7 +26,7 @@
 namespace {
 
 const char* const CHILD_VARIABLE = "QZ5_WINDOW_PLACEMENT_CHILD";
-constexpr int TIMEOUT_MS = 60000;
+constexpr int TIMEOUT_MS = 300000;  // far beyond a start on a starved machine
 
 std::string findProgram(const char* name) {
   const char* path = getenv("PATH");
@@ -119,7 +119,7 @@ TEST(WindowPlacementTest, WindowOpensAtTheMatchedSizeUnderXvfb) {
   // -displayfd: the server takes a free display number and writes it to fd 3 once it accepts clients.
   Child server;
   ASSERT_TRUE(server.start({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, true));
-  std::string display = readUntil(server.output, 20000, "\n");
+  std::string display = readUntil(server.output, 120000, "\n");
   ASSERT_NE(std::string::npos, display.find('\n')) << "Xvfb did not report a display in time";
   display.erase(display.find('\n'));
 
@@ -168,7 +168,7 @@ protected:
   std::pair<int, int> clientSize(int expectWidth, int expectHeight) {
     SDL_Window* sdl = sdlWindowOf(window);
     int w = 0, h = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       SDL_PumpEvents();
       SDL_GetWindowSize(sdl, &w, &h);

@@ -104,10 +104,21 @@ TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
   const ThreadSchedule before = ThreadSchedule::of(first.tid.load());
   const double withFirstBefore = ThreadSchedule::othersDemand(main, second.tid.load());
   const double withoutBothBefore = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load());
-  std::this_thread::sleep_for(400ms);
-  const ThreadSchedule after = ThreadSchedule::of(first.tid.load());
-  const double withFirst = ThreadSchedule::othersDemand(main, second.tid.load()) - withFirstBefore;
-  const double withoutBoth = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load()) - withoutBothBefore;
+  // The kernel counts a wait when the thread gets the processor at last, which a starved machine
+  // may put off for long: looked at until it shows, within a bound far from what is asserted.
+  ThreadSchedule after = before;
+  double withFirst = 0.0, withoutBoth = 0.0;
+  auto shown = [&] {
+    return after.running + after.waiting - before.running - before.waiting > 0.3 &&
+           after.waiting - before.waiting > 0.04 && withFirst > 0.3;
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + 120s;
+       !shown() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    after = ThreadSchedule::of(first.tid.load());
+    withFirst = ThreadSchedule::othersDemand(main, second.tid.load()) - withFirstBefore;
+    withoutBoth = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load()) - withoutBothBefore;
+  }
   ASSERT_TRUE(before.bKnown && after.bKnown);
   // Always runnable: running or waiting all the time it was watched, and waiting for a share.
   EXPECT_GT(after.running + after.waiting - before.running - before.waiting, 0.3);
@@ -118,26 +129,27 @@ TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
 }
 
 // A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D.
+// The child shares the parent's memory: it ends once the test has seen the state (or after a bound
+// far from anything a starved machine takes), so the look never depends on being scheduled in time.
 TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
   std::atomic<pid_t> tid{0};
-  std::atomic<bool> bDone{false};
+  std::atomic<bool> bDone{false}, bSeen{false};
   std::thread waiter([&] {
     tid.store(gettid());
     const pid_t child = vfork();
     if (child == 0) {
-      const timespec pause{2, 0};
-      syscall(SYS_nanosleep, &pause, nullptr);
+      const timespec pause{0, 10'000'000};
+      for (int i = 0; i < 12'000 && !bSeen.load(); ++i) syscall(SYS_nanosleep, &pause, nullptr);
       _exit(0);
     }
     bDone.store(true);
     if (child > 0) waitpid(child, nullptr, 0);
   });
-  bool bSeen = false;
-  while (!bSeen && !bDone.load()) {
+  while (!bSeen.load() && !bDone.load()) {
     std::this_thread::sleep_for(2ms);
-    bSeen = tid.load() != 0 && ThreadSchedule::waitsForDisk(tid.load());
+    if (tid.load() != 0 && ThreadSchedule::waitsForDisk(tid.load())) bSeen.store(true);
   }
   waiter.join();
-  EXPECT_TRUE(bSeen);
+  EXPECT_TRUE(bSeen.load());
   EXPECT_FALSE(ThreadSchedule::waitsForDisk(gettid()));
 }
