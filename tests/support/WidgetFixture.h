@@ -26,6 +26,7 @@
 #include "graphics/Texture.h"
 #include "input/QovInput.h"
 #include "language/Language.h"
+#include "platform/d3d8/D3D8Display.h"
 #include "platform/win32/Win32Window.h"
 #include "platform/win32/Win32WindowSDL.h"
 #include "support/FullEngine.h"
@@ -158,10 +159,11 @@ protected:
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId();
-    // The system pointer's place in the window (y down); the window has the display's size.
-    const float width = float(qov->pQovGraphics->screenWidth), height = float(qov->pQovGraphics->screenHeight);
-    event.motion.x = int((x + kHalfWidth) * width / (2 * kHalfWidth));
-    event.motion.y = int((kHalfHeight - y) * height / (2 * kHalfHeight));
+    // The system pointer's place in the window (y down), in the picture's rectangle there.
+    const RECT picture = D3D8Display::pictureInWindow(static_cast<HWND>(qov->hWindowHandle));
+    const float width = float(picture.right - picture.left), height = float(picture.bottom - picture.top);
+    event.motion.x = int(float(picture.left) + (x + kHalfWidth) * width / (2 * kHalfWidth));
+    event.motion.y = int(float(picture.top) + (kHalfHeight - y) * height / (2 * kHalfHeight));
     event.motion.xrel = int(x + kHalfWidth - p.x);
     event.motion.yrel = -int(y + kHalfHeight - p.y);
     SDL_PushEvent(&event);
