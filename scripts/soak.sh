@@ -66,7 +66,11 @@ while (( $# )); do
 done
 [[ -n $BIN && -x $BIN/qz5 && -f $BIN/QZ5.dat ]] || { echo "soak.sh: no game in '$BIN'" >&2; usage >&2; exit 2; }
 [[ $RECIPE =~ ^[0-9]+$ ]] && (( RECIPE <= 100 )) || { echo "soak.sh: --recipe takes a percentage" >&2; exit 2; }
-if (( RECIPE > 0 )) && ! command -v python3 >/dev/null; then
+# The system's own interpreter where there is one: a version manager's shim costs a shell script
+# of its own on each of the recipe's several calls per start.
+PYTHON=/usr/bin/python3
+[[ -x $PYTHON ]] || PYTHON=$(command -v python3)
+if (( RECIPE > 0 )) && [[ -z $PYTHON ]]; then
   echo "soak.sh: the recipe re-signs player files with python3, which is missing" >&2
   exit 2
 fi
@@ -108,35 +112,66 @@ trap cleanup EXIT
 STOPPING=0
 trap 'STOPPING=1' INT TERM HUP
 
-now_ms() { date +%s%3N; }
+# The clock in milliseconds, and naps, without a process of their own: the copies poll often, and
+# a fork per poll is a load of its own that slows the games it watches.
+now_ms() { local us=${EPOCHREALTIME//[!0-9]/}; echo $(( us / 1000 )); }
+# NOW_MS set to the clock, for the polling loops (no subshell).
+clock() { local us=${EPOCHREALTIME//[!0-9]/}; NOW_MS=$(( us / 1000 )); }
+nap() { read -rt "$1" -u "$NAP_FD" _ || :; }
 
 # The state letter of a process's first thread, "" once it is gone (a zombie still answers kill -0).
 # The name in parentheses may hold spaces: the state follows its closing parenthesis.
-process_state() { sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "/proc/$1/stat" 2>/dev/null; }
+stat_state() {
+  local line
+  { read -r line <"$1"; } 2>/dev/null || return 0
+  line=${line##*) }
+  echo "${line%% *}"
+}
+# STATE set to the state letter of a stat file, "" when it is gone (no subshell).
+read_state() {
+  local line=""
+  { read -r line <"$1"; } 2>/dev/null
+  line=${line##*) }
+  STATE=${line%% *}
+}
+process_state() { stat_state "/proc/$1/stat"; }
 # Running while any of its threads is: a first thread that has ended leaves a zombie leader while
 # the others (and the process) go on.
 is_running() {
   local stat
   for stat in /proc/"$1"/task/*/stat; do
-    [[ $(sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "$stat" 2>/dev/null) =~ ^[^ZX]$ ]] && return 0
+    read_state "$stat"
+    [[ $STATE == [!ZX] ]] && return 0
   done
   return 1
 }
 
 # Sleeps S.mmm seconds given in milliseconds.
-sleep_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
+sleep_ms() { nap "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
 
-# Waits until the log has a line matching the pattern or the process has ended, at most until the
-# deadline (ms); true when the line came.
+# Waits until the log has a line matching the pattern (an extended regular expression) or the
+# process has ended, at most until the deadline (ms); true when the line came. The log is read as
+# it grows, by the shell itself.
 await_line() {
-  local pid=$1 log=$2 pattern=$3 deadline=$4
+  local pid=$1 log=$2 pattern=$3 deadline=$4 fd="" line partial="" found=1
   while is_running "$pid"; do
-    grep -q "$pattern" "$log" 2>/dev/null && return 0
-    (( $(now_ms) > deadline )) && return 1
-    stop_asked && return 1
-    sleep 0.05
+    [[ -z $fd && -f $log ]] && { exec {fd}<"$log"; } 2>/dev/null
+    if [[ -n $fd ]]; then
+      while IFS= read -r -u "$fd" line; do
+        line=$partial$line partial=""
+        [[ $line =~ $pattern ]] && { found=0; break 2; }
+      done
+      partial+=$line  # a line the game has not ended yet
+    fi
+    clock
+    (( NOW_MS > deadline )) && break
+    stop_asked && break
+    nap 0.1
   done
-  grep -q "$pattern" "$log" 2>/dev/null
+  [[ -n $fd ]] && exec {fd}<&-
+  (( found == 0 )) && return 0
+  is_running "$pid" && return 1
+  grep -qE "$pattern" "$log" 2>/dev/null
 }
 
 # True when someone holds a lock file in the data folder (the game keeps it in a folder per version).
@@ -170,8 +205,6 @@ backtrace_of_process() {
   timeout -k 5 60 gdb -batch -nx -p "$pid" -ex 'info threads' -ex 'thread apply all bt' >"$out" 2>&1
 }
 
-# The main thread's state letter (S sleeping, D in the disk, R running), "" once it is gone.
-main_thread_state() { sed -n 's/^.*) \([A-Za-z]\) .*$/\1/p' "/proc/$1/task/$1/stat" 2>/dev/null; }
 
 # The stacks of a close whose main thread has slept WAITED_MS on end, taken before the game's own
 # watch ends it (it does at 4 s of such a wait): the game is stopped meanwhile, so the watch's
@@ -225,7 +258,7 @@ keep_good_files() {
 # A packed record with hostile contents under a valid signature: some of its 32-bit words become
 # extremes, small numbers or noise, then the body is packed and signed again as the game does.
 resign_record() {
-  python3 - "$1" "$2" "$3" <<'EOF_PY'
+  "$PYTHON" - "$1" "$2" "$3" <<'EOF_PY'
 import hashlib, random, struct, sys, zlib
 path, name, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
 HEADER, DIGEST = 64, 48
@@ -252,7 +285,7 @@ EOF_PY
 # The configuration with hostile values: some keys get extremes, nonsense or long text.
 hostile_config() {
   local path=$1 seed=$2
-  python3 - "$path" "$seed" <<'EOF_PY'
+  "$PYTHON" - "$path" "$seed" <<'EOF_PY'
 import random, sys
 path, seed = sys.argv[1], int(sys.argv[2])
 rng = random.Random(seed)
@@ -320,7 +353,7 @@ end_for_good() {
   local pid=$1 deadline
   kill -KILL "$pid" 2>/dev/null
   deadline=$(( $(now_ms) + 10000 ))
-  while is_running "$pid" && (( $(now_ms) < deadline )); do sleep 0.05; done
+  while is_running "$pid" && clock && (( NOW_MS < deadline )); do nap 0.05; done
   reap "$pid"
 }
 
@@ -374,7 +407,7 @@ one_start() {
   if [[ $pattern == recipe ]]; then
     # About 1 s after the loader's end: the close meets the first screens and the display test (or
     # the language choice, where the damage took the configuration's language).
-    if await_line "$pid" "$log" 'Global initialization complete\|Multilanguage mode (-1)' "$deadline"; then
+    if await_line "$pid" "$log" 'Global initialization complete|Multilanguage mode \(-1\)' "$deadline"; then
       ready_ms=$(( $(now_ms) - t0 ))
       stop_asked || sleep_ms $(( 800 + RANDOM % 401 ))
     elif is_running "$pid"; then
@@ -398,17 +431,17 @@ one_start() {
     deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
     local asleep_since=-1 waited=0 state
     rm -f "$dir/close-backtrace.txt"
-    while is_running "$pid" && (( $(now_ms) < deadline )); do
-      state=$(main_thread_state "$pid")
-      if [[ $state != [SD] ]]; then
+    while is_running "$pid" && clock && (( NOW_MS < deadline )); do
+      read_state "/proc/$pid/task/$pid/stat"
+      if [[ $STATE != [SD] ]]; then
         asleep_since=-1
       elif (( asleep_since < 0 )); then
-        asleep_since=$(now_ms)
-      elif (( !waited && $(now_ms) - asleep_since >= WAITED_MS )); then
+        asleep_since=$NOW_MS
+      elif (( !waited && NOW_MS - asleep_since >= WAITED_MS )); then
         waited=1
         backtrace_of_waiting_close "$pid" "$dir/close-backtrace.txt" "$log"
       fi
-      sleep 0.05
+      nap 0.05
     done
     if is_running "$pid"; then
       ended=0
@@ -475,6 +508,7 @@ worker() {
   # game it started: the worker ignores it and stops by the file (no trap runs: bash 5.2 loses the
   # parse of a command substitution that a trap interrupts).
   trap '' TERM INT HUP
+  exec {NAP_FD}<> <(:)  # a pipe nobody writes to: nap's read waits out its time-out
   local start=$n
   while ! stop_asked && (( start <= STARTS )); do
     (( MINUTES > 0 && $(date +%s) - BEGAN >= MINUTES * 60 )) && break
