@@ -2,6 +2,7 @@
 // What the real game saves as it closes (the user configuration, the profiles, the settings with
 // the time played), read back from its data folder. Needs a RecordEngine for the file manager.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,23 @@
 
 inline std::string savedFolder(const GameFolder& game) { return (game.dataPath / "3.72").string() + "/"; }
 
-// What of a close's saving is missing from the data folder: "" when all of it is there.
-inline std::string missingFromClose(const GameFolder& game) {
+// What of a close's saving is missing from a data folder (ending in '/'): "" when all of it is
+// there and no temporary file is left.
+inline std::string missingFromClose(const std::string& folder) {
   std::string missing;
   // The configuration gets the screen and sound keys and the warning only as the game ends.
-  const std::string config = readWholeFile((game.dataPath / "3.72" / "QZ5.cfg").string());
+  const std::string config = readWholeFile(folder + "QZ5.cfg");
   for (const char* key : {"warning=You may edit", "defaultLanguage=0", "[QovGraphics]", "screenWidth=", "[QovAudio]",
                           "frequency="})
     if (config.find(key) == std::string::npos) missing += std::string("QZ5.cfg without ") + key + "; ";
-  if (savedRecord(savedFolder(game), "QZ5.pro", ProfileManager::BODY_SIZE).empty()) missing += "no profiles (QZ5.pro); ";
-  const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);
+  if (savedRecord(folder, "QZ5.pro", ProfileManager::BODY_SIZE).empty()) missing += "no profiles (QZ5.pro); ";
+  const std::vector<uint8_t> settings = savedRecord(folder, "QZ5.hst", HstRecord::STORED_SIZE);
   if (settings.empty() || le32At(settings, kTotalPlayTimeAt) <= 0)
     missing += "no time played in the settings (QZ5.hst), counted at the end; ";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().extension() == ".tmp") missing += "a temporary file left: " + entry.path().string() + "; ";
   return missing;
 }
+
+inline std::string missingFromClose(const GameFolder& game) { return missingFromClose(savedFolder(game)); }

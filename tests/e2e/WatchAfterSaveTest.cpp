@@ -21,11 +21,10 @@
 // WinSock.h (through HstRecord.h) comes before <sys/mount.h> (through PrivateMounts.h), whose
 // <sys/ioctl.h> defines FIONBIO, a name WinSock.h declares, as a macro.
 #include "frontend/HstRecord.h"
-#include "frontend/ProfileManager.h"
 #include "e2e/DesktopGame.h"
 #include "e2e/PrivateMounts.h"
+#include "e2e/SavedAtClose.h"
 #include "e2e/XDesktop.h"
-#include "support/RecordFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,20 +45,6 @@ std::string waitEnd(pid_t pid, int seconds) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return "running";
-}
-
-// What a close saves, as the data folder (ending in "/") holds it after the game ended: the
-// settings record with the session's play time added, the profiles, the configuration with the
-// keys only the close writes, and no temporary file left.
-void expectSavedByTheClose(const std::string& folder) {
-  const std::vector<uint8_t> settings = savedRecord(folder, "QZ5.hst", HstRecord::STORED_SIZE);
-  EXPECT_GT(settings.empty() ? 0 : le32At(settings, kTotalPlayTimeAt), 0) << "the session's play time";
-  EXPECT_FALSE(savedRecord(folder, "QZ5.pro", ProfileManager::BODY_SIZE).empty());
-  const std::string config = readWholeFile(folder + "QZ5.cfg");
-  for (const char* key : {"warning=You may edit", "[QovGraphics]", "screenWidth=", "[QovAudio]"})
-    EXPECT_NE(config.find(key), std::string::npos) << key << "\n" << config;
-  for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 // Ended by itself, or by the watch's signal once it had saved.
@@ -161,7 +146,7 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
     std::this_thread::sleep_for(12s);
     ASSERT_TRUE(desktop.stopServer(false));
     expectEndedOnceItCould(waitEnd(running, 120));
-    expectSavedByTheClose((game.dataPath / "3.72").string() + "/");
+    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log();
     EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
   }
 }
@@ -184,6 +169,6 @@ TEST(WatchAfterSaveTest, AFileSystemFrozenDuringTheExitSaveCostsNoSave) {
   std::this_thread::sleep_for(6s);
   ASSERT_TRUE(data.freeze(false));
   expectEndedOnceItCould(waitEnd(running, 120));
-  expectSavedByTheClose(data.inside + "/3.72/");
+  EXPECT_EQ(missingFromClose(data.inside + "/3.72/"), "") << game.log();
   EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
 }
