@@ -4,12 +4,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -76,6 +80,17 @@ TEST(AudioLibraryTest, CallsWithoutAnOpenOutputFailHarmlessly) {
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
 }
 
+// Opens the silent output with SDL's audio started afresh on its ALSA driver (which watches for
+// devices on a thread of its own): SDL's audio, started by earlier tests on another driver, is
+// quit, and the device list read again, which starts it.
+bool openOnSdlsAlsaDriver() {
+  while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);  // each init counts
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "alsa", SDL_HINT_OVERRIDE);
+  BASS_DEVICEINFO info{};
+  BASS_GetDeviceInfo(0, &info);
+  return BASS_Init(0, 22050, 0, nullptr, nullptr);
+}
+
 // Holds one thread of the process in a signal handler until released: a thread the scheduler does
 // not run (a lowest-priority one on a loaded machine), made certain.
 class ThreadHold {
@@ -121,7 +136,6 @@ public:
     while (held) std::this_thread::yield();
   }
 
-private:
   static pid_t threadNamed(const std::string& name) {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) return 0;
@@ -135,6 +149,7 @@ private:
     return found;
   }
 
+private:
   static bool isSleeping(pid_t thread) {
     std::string wait;
     std::getline(std::ifstream("/proc/self/task/" + std::to_string(thread) + "/wchan"), wait);
@@ -149,9 +164,7 @@ private:
 // may leave unrun for many seconds: closing the output must not wait for it (the close would hang
 // in the audio shutdown until the process is ended).
 TEST(AudioLibraryTest, ClosingTheOutputWaitsOnNoThreadOfTheAudioDriver) {
-  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "alsa", SDL_HINT_OVERRIDE);
-  const bool opened = BASS_Init(0, 22050, 0, nullptr, nullptr);
+  const bool opened = openOnSdlsAlsaDriver();
   ThreadHold hold;
   if (!opened || !hold.hold("SDLHotplugALSA")) {
     if (opened) BASS_Free();
@@ -172,6 +185,44 @@ TEST(AudioLibraryTest, ClosingTheOutputWaitsOnNoThreadOfTheAudioDriver) {
   closer.join();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
+
+// The nice value of a thread of this process (field 19 of its stat line, after the name's closing
+// parenthesis: state is field 3); INT32_MIN when it cannot be read.
+int niceOf(pid_t thread) {
+  std::string line;
+  std::getline(std::ifstream("/proc/self/task/" + std::to_string(thread) + "/stat"), line);
+  const size_t end = line.rfind(')');
+  if (end == std::string::npos) return INT32_MIN;
+  std::istringstream fields(line.substr(end + 2));
+  std::string field;
+  for (int number = 3; number <= 19 && fields >> field; ++number)
+    if (number == 19) return std::atoi(field.c_str());
+  return INT32_MIN;
+}
+
+// SDL's ALSA driver demotes its device watch to the lowest priority; that thread holds the dynamic
+// loader's lock while it loads ALSA's plugins, and on a loaded machine it then waits seconds for a
+// processor while the main thread, loading or looking up a symbol (the GL driver compiling a
+// shader), waits for it. No thread of the game's process is made nicer than the process.
+TEST(AudioLibraryTest, TheAudioDriversThreadsKeepTheProcesssPriority) {
+  const int processNice = niceOf(pid_t(syscall(SYS_gettid)));
+  ASSERT_NE(processNice, INT32_MIN);
+  std::thread([processNice] {
+    EXPECT_EQ(setpriority(PRIO_PROCESS, 0, 19), 0);  // answered as done...
+    EXPECT_EQ(niceOf(pid_t(syscall(SYS_gettid))), processNice);  // ...and not done
+  }).join();
+  const bool opened = openOnSdlsAlsaDriver();
+  ThreadHold hold;  // held once it sleeps in its loop: past the priority it sets as it starts
+  const pid_t watch = opened && hold.hold("SDLHotplugALSA") ? ThreadHold::threadNamed("SDLHotplugALSA") : 0;
+  const int watchNice = watch > 0 ? niceOf(watch) : INT32_MIN;
+  hold.release();
+  if (opened) BASS_Free();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (watch <= 0) GTEST_SKIP() << "no device watch of SDL's ALSA driver here";
+  EXPECT_EQ(watchNice, processNice) << "the audio driver's device watch was demoted";
 }
 
 }  // namespace
