@@ -8,6 +8,7 @@
 #include "engine/DiskFile.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
+#include "frontend/GameApplication.h"
 #include "frontend/Global.h"
 #include "frontend/GuiHelpers.h"
 #include "frontend/HstRecord.h"
@@ -52,7 +53,12 @@ ContextCrashReport::~ContextCrashReport() {
   for (const CrashFile& file : kCrashFiles) std::remove(toDiskPath(file.path()).c_str());
 }
 
-bool ContextCrashReport::isWizardDone() const { return settings().bNetWizardDone != 0; }
+// The settings record's flag while the record is there; once a close has saved and let go of
+// the records, the flag as it was last read.
+bool ContextCrashReport::isWizardDone() {
+  if (application && application->hstRecord) bWizardDoneSeen = application->hstRecord->bNetWizardDone != 0;
+  return bWizardDoneSeen;
+}
 
 void ContextCrashReport::onEnter(bool bFirstTime) {
   ContextUploadScreen::onEnter(bFirstTime);

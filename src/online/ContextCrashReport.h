@@ -27,5 +27,7 @@ protected:
   void tickButtons() override;
 
 private:
-  bool isWizardDone() const;
+  bool isWizardDone();
+
+  bool bWizardDoneSeen = false;
 };

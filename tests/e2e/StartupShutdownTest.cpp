@@ -222,6 +222,7 @@ TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
       {"screen:Loader:20", SIGINT, "Loading resources...", "Multilanguage mode"},
       {"screen:ContextLanguageSelect:1", SIGTERM, "Multilanguage mode (-1).", "Global initialization complete"},
       {"screen:ContextIntro:1", SIGTERM, "Global initialization complete", "Main menu."},
+      {"screen:ContextCrashReport:1", SIGTERM, "Global initialization complete", "Main menu."},
   };
   for (const Moment& moment : moments) {
     SCOPED_TRACE(std::string(moment.step) + (moment.signal == SIGINT ? " SIGINT" : " SIGTERM"));
@@ -230,6 +231,14 @@ TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
       // A player's language from an earlier start, saved by an old Mac editor (CR line ends).
       fs::create_directories(game.dataPath / "3.72");
       std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\rdefaultLanguage=2\r";
+    }
+    const fs::path crashLog = game.dataPath / "3.72" / "crash.QZ5.log";
+    const bool bCrashReport = std::string(moment.step) == "screen:ContextCrashReport:1";
+    if (bCrashReport) {
+      // An earlier run's crash log: its report screen is stacked, never passed, when the close comes.
+      fs::create_directories(game.dataPath / "3.72");
+      std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary) << "[Qov]\ndefaultLanguage=0\n";
+      std::ofstream(crashLog, std::ios::binary) << "an earlier run's log\n";
     }
     pid_t running = 0;
     ASSERT_TRUE(startStoppedAt(game, moment.step, running)) << game.log();
@@ -252,6 +261,10 @@ TEST(StartupShutdownTest, CloseSignalAtAnyMomentOfStartUpEndsTheGame) {
     if (std::string(moment.step) == "screen:ContextIntro:1") {
       // Read (the intro came without the flag screen) and written back with CR LF.
       EXPECT_NE(userConfig(game).find("[Qov]\r\ndefaultLanguage=2\r\n"), std::string::npos) << userConfig(game);
+    }
+    // The report was not sent and the network wizard never done: the files stay for the next start.
+    if (bCrashReport) {
+      EXPECT_EQ(readWholeFile(crashLog.string()), "an earlier run's log\n");
     }
   }
 }

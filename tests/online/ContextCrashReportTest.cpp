@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/StringHelpers.h"
+#include "frontend/HstRecord.h"
 #include "frontend/MenuItemButton.h"
+#include "frontend/ProfileManager.h"
 #include "language/TextKeys.h"
 #include "online/ContextNetTest.h"
 #include "online/CrashFiles.h"
@@ -174,3 +177,27 @@ TEST_F(ContextCrashReportTest, WithoutTheWizardNothingCanBeSentAndTheFilesStay) 
 }
 
 }  // namespace
+
+// A close saves and lets go of the records first, then deletes the screens still stacked: the
+// report screen, never closed by the player, keeps or deletes the files by the flag it read while
+// the record was there.
+TEST_F(ContextCrashReportTest, DeletedAfterTheCloseHasSavedTheRecordsItGoesByTheFlagItRead) {
+  struct Case {
+    uint8_t bWizardDone;
+    int filesLeft;
+  };
+  for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+    SCOPED_TRACE(int(c.bWizardDone));
+    app->hstRecord->bNetWizardDone = c.bWizardDone;
+    write(getCrashLogPath(), "log");
+    ContextCrashReport* page = open(new ContextCrashReport);
+    app->profileManager.reset();
+    app->hstRecord.reset();
+    root->removeChild(page);
+    delete page;
+    EXPECT_EQ(existingCrashFiles(), c.filesLeft);
+    app->hstRecord = std::make_unique<HstRecord>();
+    app->profileManager = std::make_unique<ProfileManager>();
+    app->hstRecord->bFullScreen = 0;
+  }
+}
