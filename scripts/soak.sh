@@ -431,7 +431,13 @@ one_start() {
     deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
     local asleep_since=-1 waited=0 state
     rm -f "$dir/close-backtrace.txt"
-    while is_running "$pid" && clock && (( NOW_MS < deadline )); do
+    while clock && (( NOW_MS < deadline )); do
+      # Ended only when seen so twice: one reading of the threads' states may fall on a moment
+      # of their change and miss them all.
+      if ! is_running "$pid"; then
+        nap 0.05
+        is_running "$pid" || break
+      fi
       read_state "/proc/$pid/task/$pid/stat"
       if [[ $STATE != [SD] ]]; then
         asleep_since=-1
