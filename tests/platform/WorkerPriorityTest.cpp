@@ -14,6 +14,10 @@ namespace {
 
 int niceOf(pid_t thread) { return getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); }
 
+// Sets a thread's nice value by the system call itself: the game's process answers a request to
+// lower a thread's priority through setpriority() as done without carrying it out.
+void setNice(pid_t thread, int nice) { syscall(SYS_setpriority, PRIO_PROCESS, thread, nice); }
+
 struct Outcome {
   bool bRaised = false;
   int before = 0, after = 0;
@@ -24,7 +28,7 @@ Outcome raiseOnWorker(const int* start) {
   Outcome outcome;
   std::thread([&] {
     const pid_t self = gettid();
-    if (start) setpriority(PRIO_PROCESS, static_cast<id_t>(self), *start);
+    if (start) setNice(self, *start);
     outcome.before = niceOf(self);
     outcome.bRaised = wininet::RaiseCallingThreadPriority();
     outcome.after = niceOf(self);
@@ -53,7 +57,7 @@ TEST(WorkerPriorityTest, WithoutTheRightToRaiseTheThreadKeepsItsPriorityAndGoesO
   getrlimit(RLIMIT_NICE, &niceLimit);
   std::thread([&] {
     const pid_t self = gettid();
-    setpriority(PRIO_PROCESS, static_cast<id_t>(self), 5);
+    setNice(self, 5);
     // Capabilities are per thread: this worker alone gives up the right to raise priorities.
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
