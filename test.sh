@@ -31,6 +31,10 @@ run_tests() {
   # than there are cores keeps the cores busy with the other tests meanwhile.
   (cd "$build" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
+  # Why each failed test failed, again at the end, where a long log's last lines are read.
+  if [ "$status" -ne 0 ] && [ -f "$build/Testing/Temporary/LastTest.log" ]; then
+    awk -f scripts/failure-excerpts.awk "$build/Testing/Temporary/LastTest.log"
+  fi
   if [ -d "$build/campaign" ]; then echo "$build: campaign screenshots and contact sheet in $build/campaign"; fi
   return "$status"
 }

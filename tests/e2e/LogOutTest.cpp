@@ -23,6 +23,7 @@ TEST(LogOutTest, HangupOrLostDisplaySavesWhatACloseSavesAndFreesTheLock) {
     DesktopGame game;
     const pid_t running = game.start(desktop);
     ASSERT_TRUE(game.waitForLog("Global initialization complete", 120, running)) << game.log();
+    playThroughTwoClockTicks();
     if (bDisplayLost)
       ASSERT_TRUE(desktop.endServer());
     else

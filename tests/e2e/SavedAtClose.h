@@ -1,15 +1,26 @@
 #pragma once
 // What the real game saves as it closes (the user configuration, the profiles, the settings with
 // the time played), read back from its data folder. Needs a RecordEngine for the file manager.
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/HstRecord.h"
 #include "frontend/ProfileManager.h"
 #include "support/GameFolder.h"
 #include "support/RecordFiles.h"
+
+// The settings count the time played in whole seconds of the clock, from the record's load early
+// in the start: a test lets the game play through two of its ticks before the close, so that a
+// second is counted however the close falls, on a machine however quick.
+inline void playThroughTwoClockTicks() {
+  const time_t begun = time(nullptr);
+  while (time(nullptr) < begun + 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 inline std::string savedFolder(const GameFolder& game) { return (game.dataPath / "3.72").string() + "/"; }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -59,13 +58,6 @@ Start awaitStart(const GameFolder& game, pid_t pid, int seconds) {
 int closeBySignal(pid_t pid, int seconds) {
   kill(pid, SIGTERM);
   return GameFolder::waitExit(pid, seconds);
-}
-
-// The settings count the time played in whole seconds of the clock: the game plays through two
-// of its ticks before the close, so that a second is counted however the close falls.
-void playThroughTwoClockTicks() {
-  const time_t begun = time(nullptr);
-  while (time(nullptr) < begun + 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // The session's environment: the game's own SDL_VIDEODRIVER taken away, as a player has it.
