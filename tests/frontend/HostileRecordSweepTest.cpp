@@ -280,7 +280,6 @@ protected:
     }
   }
 
-
   // Joins, plays a wave worth a place in the table, clears a planet (bookkeeping: medals,
   // unlockables) and ends the game (career, high-score row, records saved).
   void play(int gameType) {
@@ -320,8 +319,7 @@ protected:
 
 TEST_F(HostileRecordGameTest, ManyWordsAtOnceThroughSoloAndTwoPlayerGames) {
   // As saved, the game ends with its row in the table.
-  hostile::reloadWith(app, {{ProfileData::getProfileFileName(), profileBody}, {HstRecord::getFileName(), settingsBody}});
-  play(ContextNetManager::GAME_LOCAL);
+  playFrom(profileBody, settingsBody, ContextNetManager::GAME_LOCAL);
   ASSERT_GE(app->profileManager->newestHighScoreRow, 0);
   EXPECT_EQ(app->hstRecord->highScores[app->profileManager->newestHighScoreRow].getName(), "Ada");
 
