@@ -39,12 +39,14 @@
 #include "game/GameCheckpoints.h"
 #include "game/MyRootObject.h"
 #include "game/PlayerInfo.h"
+#include "game/PlayerObject.h"
 #include "online/ContextCareerUpload.h"
 #include "online/ContextHighscoreTable.h"
 #include "support/HostileWords.h"
 #include "support/OptionPageFixture.h"
 #include "support/SoloSession.h"
 #include "support/TestEngine.h"
+#include "weapons/Weapon.h"
 
 namespace {
 
@@ -296,12 +298,17 @@ protected:
     endGame();
   }
 
+  // The application loaded from these records, beside the saved games as they were left.
+  void reloadFrom(const std::vector<uint8_t>& profileImage, const std::vector<uint8_t>& settingsImage) {
+    for (const auto& [path, bytes] : savegames) ASSERT_TRUE(DiskFile::replaceFile(path, bytes.data(), bytes.size()));
+    hostile::reloadWith(app, {{ProfileData::getProfileFileName(), profileImage},
+                              {HstRecord::getFileName(), settingsImage}});
+  }
+
   // Plays a game of the type from these records; a fatal error of the engine is a failure.
   void playFrom(const std::vector<uint8_t>& profileImage, const std::vector<uint8_t>& settingsImage, int gameType) {
     try {
-      for (const auto& [path, bytes] : savegames) ASSERT_TRUE(DiskFile::replaceFile(path, bytes.data(), bytes.size()));
-      hostile::reloadWith(app, {{ProfileData::getProfileFileName(), profileImage},
-                                {HstRecord::getFileName(), settingsImage}});
+      reloadFrom(profileImage, settingsImage);
       if (HasFatalFailure()) return;
       play(gameType);
     } catch (const std::exception& e) {
@@ -310,8 +317,10 @@ protected:
     }
   }
 
-  // Offset of medal k of the first profile in the profile list's body.
+  // Offsets in the profile list's body of the first profile's medal k and saved lives and
+  // firepower.
   static size_t medalOffset(int k) { return 8 + 5312 + RecordStream::COUNTER_SLOT_SIZE * size_t(k); }
+  static constexpr size_t kSavedLivesOffset = 8 + 8788, kSavedFirepowerOffset = 8 + 8792;
 
   std::vector<uint8_t> profileBody, settingsBody;
   std::vector<std::pair<std::string, std::string>> savegames;  // path, bytes
@@ -350,6 +359,29 @@ TEST_F(HostileRecordGameTest, MedalCountsAtTheirLimitStayThere) {
   for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) putLE32(&profileImage[medalOffset(k)], 0x7FFFFFFFu);
   playFrom(profileImage, settingsBody, ContextNetManager::GAME_LOCAL);
   for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) EXPECT_EQ(profile().medalCount[k], INT32_MAX) << "medal " << k;
+}
+
+// A game continued from its checkpoint takes the lower of the saved and the checkpoint's lives
+// and firepower; the profile's values below zero leave the ship with none of either, never fewer.
+TEST_F(HostileRecordGameTest, SavedLivesAndFirepowerBelowZeroContinueWithNone) {
+  for (uint32_t value : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(testing::Message() << "saved lives and firepower 0x" << std::hex << value);
+    std::vector<uint8_t> profileImage = profileBody;
+    putLE32(&profileImage[kSavedLivesOffset], value);
+    putLE32(&profileImage[kSavedFirepowerOffset], value);
+    reloadFrom(profileImage, settingsBody);
+    if (HasFatalFailure()) return;
+    startGame();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(serverRoot()->savegames[ProfileData::SAVEGAME_WAVE], nullptr);
+    withRole(manager->server, [&] {
+      PlayerInfo* solo = serverRoot()->findSoloPlayerInfo();
+      EXPECT_EQ(solo->lives, 0);
+      ASSERT_NE(solo->getShip(), nullptr);
+      EXPECT_EQ(solo->getShip()->weapon->firepower, 0);
+    });
+    endGame();
+  }
 }
 
 }  // namespace
