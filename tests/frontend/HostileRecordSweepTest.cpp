@@ -317,6 +317,21 @@ protected:
     }
   }
 
+  // An iteration of the campaign: 1 to 48 words of the profiles, the settings or both drawn
+  // from the seed, and a solo game (even iterations) or a two-player game played from them.
+  void playSeed(uint32_t seed) {
+    std::mt19937 draw(seed);
+    const int which = int(draw() % 3);  // 0 the profiles, 1 the settings, 2 both
+    const int gameType =
+        (seed - hostile::kCampaignSeed) % 2 ? ContextNetManager::GAME_DOUBLE : ContextNetManager::GAME_LOCAL;
+    std::vector<uint8_t> profileImage = profileBody, settingsImage = settingsBody;
+    std::string words;
+    if (which != 1) words += " profiles:" + hostile::setHostileWords(profileImage, draw);
+    if (which != 0) words += " settings:" + hostile::setHostileWords(settingsImage, draw);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " game type " << gameType << words);
+    playFrom(profileImage, settingsImage, gameType);
+  }
+
   // Offsets in the profile list's body of the first profile's medal k and saved lives and
   // firepower.
   static size_t medalOffset(int k) { return 8 + 5312 + RecordStream::COUNTER_SLOT_SIZE * size_t(k); }
@@ -333,19 +348,12 @@ TEST_F(HostileRecordGameTest, ManyWordsAtOnceThroughSoloAndTwoPlayerGames) {
   EXPECT_EQ(app->hstRecord->highScores[app->profileManager->newestHighScoreRow].getName(), "Ada");
 
   const int iterations = hostile::iterationCount(6);
-  for (int i = 0; i < iterations; i++) {
-    const uint32_t seed = hostile::kCampaignSeed + uint32_t(i);
-    std::mt19937 draw(seed);
-    const int which = int(draw() % 3);  // 0 the profiles, 1 the settings, 2 both
-    const int gameType = i % 2 ? ContextNetManager::GAME_DOUBLE : ContextNetManager::GAME_LOCAL;
-    std::vector<uint8_t> profileImage = profileBody, settingsImage = settingsBody;
-    std::string words;
-    if (which != 1) words += " profiles:" + hostile::setHostileWords(profileImage, draw);
-    if (which != 0) words += " settings:" + hostile::setHostileWords(settingsImage, draw);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " game type " << gameType << words);
-    playFrom(profileImage, settingsImage, gameType);
-    if (HasFailure()) return;
-  }
+  for (int i = 0; i < iterations && !HasFailure(); i++) playSeed(hostile::kCampaignSeed + uint32_t(i));
+}
+
+// Iterations of the campaign that once failed.
+TEST_F(HostileRecordGameTest, CampaignSeedsThatFailed) {
+  for (uint32_t seed : {20275501u}) playSeed(seed);  // the current profile's saved lives at 0x80000000
 }
 
 // A medal count at the largest value a word holds stays there when the medal is won again.
