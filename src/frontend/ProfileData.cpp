@@ -89,6 +89,9 @@ bool ProfileData::sanitize() {
   for (uint8_t& flag : unlocked) changed |= normaliseSwitch(flag);
   for (int32_t& enabled : unlockableEnabled) changed |= normaliseSwitch(enabled);
   for (uint8_t& flag : savegameExists) changed |= normaliseSwitch(flag);
+  // A continued game takes the lower of these and its checkpoint's: never below none.
+  changed |= clampRecordValue(savedLives, 0, INT32_MAX);
+  changed |= clampRecordValue(savedFirepower, 0, INT32_MAX);
   return changed;
 }
 

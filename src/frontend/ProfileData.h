@@ -39,7 +39,8 @@ public:
   void reset();
   void serialize(RecordStream& stream);
   // Brings values read from a file into their ranges (name terminated, difficulty 0 to 2,
-  // switches and flags 0 or 1); true when something had to change.
+  // switches and flags 0 or 1, saved lives and firepower not below 0); true when something had
+  // to change.
   bool sanitize();
 
   static std::string getProfileFileName();

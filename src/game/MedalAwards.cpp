@@ -1,6 +1,7 @@
 #include "game/MedalAwards.h"
 
 #include <bit>
+#include <cstdint>
 
 #include "frontend/CareerStats.h"
 #include "frontend/GameApplication.h"
@@ -60,8 +61,9 @@ void MedalAwards::awardMedals(GameController* gc, bool planetDone, bool gameDone
   if (!bits) return;
   if (application && application->profileManager) {
     ProfileData& profile = application->profileManager->current();
+    // A count at its limit (a damaged record) stays there.
     for (int k = 0; k < MEDAL_COUNT; k++)
-      if (bits & (1u << k)) profile.medalCount[k] += 1;
+      if ((bits & (1u << k)) && profile.medalCount[k] < INT32_MAX) profile.medalCount[k] += 1;
   }
   MyRootObject* root = MyRootObject::get();
   if (PlayerInfo* pi = root ? root->findSoloPlayerInfo() : nullptr)

@@ -1,10 +1,12 @@
 // Every word of the player records set to hostile values, written signed as the game writes
 // them, loaded by the game's own loaders and shown by every screen that reads them. The
 // sanitizer build turns any out-of-range read or write, bad bool or overflow into a failure;
-// the engine's fatal errors throw here and are reported with the word and value.
+// the engine's fatal errors throw here and are reported with the word and value. The campaigns
+// set many words at once, as a hostile editor does, and play a game from such records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -12,8 +14,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/DiskFile.h"
 #include "engine/LittleEndian.h"
 #include "frontend/ContextCareerPage.h"
 #include "frontend/ContextControls2Options.h"
@@ -32,16 +36,34 @@
 #include "frontend/Global.h"
 #include "frontend/RecordStream.h"
 #include "game/ContextNetManager.h"
+#include "game/GameCheckpoints.h"
+#include "game/MyRootObject.h"
+#include "game/PlayerInfo.h"
+#include "game/PlayerObject.h"
 #include "online/ContextCareerUpload.h"
 #include "online/ContextHighscoreTable.h"
+#include "support/HostileWords.h"
 #include "support/OptionPageFixture.h"
+#include "support/SoloSession.h"
 #include "support/TestEngine.h"
+#include "weapons/Weapon.h"
 
 namespace {
 
 // The values a hostile editor puts into a word; kRandom and kByte draw from a fixed seed.
 enum : uint32_t { kRandom = 1, kByte = 2 };
 constexpr uint32_t kHostile[] = {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, kRandom, kByte, 0u};
+
+// A career with every counter, medal and unlockable in use and a game left to continue.
+void fillCareer(ProfileData& profile) {
+  for (int n = 1; n <= CareerStats::COUNTER_COUNT; n++) profile.careerStats.counter(n) = 100 * n + 7;
+  profile.careerStats.playTime = 4321.5;
+  for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) profile.medalCount[k] = k % 5;
+  for (int k = 0; k < ProfileData::UNLOCKABLE_COUNT; k++) profile.unlocked[k] = profile.unlockableEnabled[k] = k % 2;
+  profile.difficulty = 1;
+  profile.savedLives = 3;
+  profile.savedFirepower = 4;
+}
 
 class HostileRecordSweepTest : public OptionPageFixture {
 protected:
@@ -58,16 +80,6 @@ protected:
     // The record not swept stays as saved here.
     EXPECT_TRUE(profiles().saveFile());
     EXPECT_TRUE(settings().save());
-  }
-
-  static void fillCareer(ProfileData& profile) {
-    for (int n = 1; n <= CareerStats::COUNTER_COUNT; n++) profile.careerStats.counter(n) = 100 * n + 7;
-    profile.careerStats.playTime = 4321.5;
-    for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) profile.medalCount[k] = k % 5;
-    for (int k = 0; k < ProfileData::UNLOCKABLE_COUNT; k++) profile.unlocked[k] = profile.unlockableEnabled[k] = k % 2;
-    profile.difficulty = 1;
-    profile.savedLives = 3;
-    profile.savedFirepower = 4;
   }
 
   // The hostile value of a draw: the fixed ones as they are, the random ones from the seed.
@@ -90,19 +102,17 @@ protected:
     return kept;
   }
 
-  // The record written as the game writes it (packed and signed), then loaded with the other
-  // one by a new application. The old application leaves the files as they are.
-  void loadRecord(const std::string& name, const std::vector<uint8_t>& image) {
+  // The records written as the game writes them (packed and signed), then loaded by a new
+  // application (with the other record as it is on disk). The old application leaves the files
+  // as they are.
+  void loadRecords(const std::vector<hostile::NamedImage>& records) {
     for (Context* top = root->getTopContext(); top && top != screen; top = root->getTopContext()) {
       root->removeChild(top);
       delete top;
     }
-    if (app) app->profileManager->bFileLeft = app->hstRecord->bFileLeft = true;
-    app.reset();
-    ASSERT_TRUE(qov->fileManager->savePackedFile(image.data(), uint32_t(image.size()), getAppDataPath(true), name,
-                                                 "3.72"));
-    app = std::make_unique<GameApplication>();
+    hostile::reloadWith(app, records);
   }
+  void loadRecord(const std::string& name, const std::vector<uint8_t>& image) { loadRecords({{name, image}}); }
 
   // Opens the screen for one frame (ticked and drawn, with the frame-rate display) and takes it
   // down.
@@ -203,6 +213,183 @@ TEST_F(HostileRecordSweepTest, EveryWordOfTheProfileList) {
   sweep(profileBody, words, true, [](size_t offset) {
     return offset < 8 ? 0 : int((offset - 8) / ProfileData::STORED_SIZE);
   });
+}
+
+// Many words of one record or of both at once, on a full list and on a list of three (free slots
+// behind the current one); every screen that reads them is shown.
+TEST_F(HostileRecordSweepTest, ManyWordsAtOnceThroughEveryScreen) {
+  ErrorManager::setThrowForTests(true);
+  std::vector<uint8_t> shortListBody;
+  for (int slot = ProfileManager::PROFILE_COUNT - 1; slot >= 3; slot--) profiles().deleteProfile(slot);
+  shortListBody = profiles().toBytes();
+  const int iterations = hostile::iterationCount(12);
+  for (int i = 0; i < iterations; i++) {
+    const uint32_t seed = hostile::kCampaignSeed + uint32_t(i);
+    std::mt19937 draw(seed);
+    const int which = int(draw() % 3);  // 0 the profiles, 1 the settings, 2 both
+    std::vector<uint8_t> profileImage = i % 2 ? profileBody : shortListBody, settingsImage = settingsBody;
+    std::string words;
+    if (which != 1) words += " profiles:" + hostile::setHostileWords(profileImage, draw);
+    if (which != 0) words += " settings:" + hostile::setHostileWords(settingsImage, draw);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << words);
+    try {
+      loadRecords({{ProfileData::getProfileFileName(), profileImage}, {HstRecord::getFileName(), settingsImage}});
+      if (HasFatalFailure()) return;
+      driveProfileReaders();
+      driveSettingsReaders();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "fatal error: " << e.what();
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// Games played from hostile records: the in-game readers of the settings (key bindings, detail)
+// and of the current profile (difficulty, unlockables, career, medals, saved lives and
+// firepower), and the game's end, which adds to the career and enters a high-score row.
+class HostileRecordGameTest : public SoloSession {
+protected:
+  void SetUp() override {
+    SoloSession::SetUp();
+    addPlayResources();
+    app->profileManager->createProfile("Bob");
+    app->profileManager->currentProfile = 0;
+    for (int slot = 0; slot < 2; slot++) fillCareer(app->profileManager->profiles[slot]);
+    // The default table (down to 10,000 points) with two of the players in it.
+    app->hstRecord->insertHighScore("Ada", 60000, 40, 1, true);
+    app->hstRecord->insertHighScore("Bob", 30000, 20, 2, false);
+    leaveSavegames();
+    profileBody = app->profileManager->toBytes();
+    settingsBody = app->hstRecord->toBytes();
+  }
+
+  // A game left at the start of planet 4: both checkpoints on disk, their flags, lives and
+  // firepower in the profile, so that a new game continues from them.
+  void leaveSavegames() {
+    startGame();
+    if (HasFatalFailure()) return;
+    onServer([&] {
+      GameController* gc = serverGc();
+      gc->totalWave = 31;
+      gc->planet = 4;
+      gc->wave = 0;
+      GameCheckpoints::saveCheckpoint(gc, true);
+    });
+    endGame();
+    for (int kind : {ProfileData::SAVEGAME_WAVE, ProfileData::SAVEGAME_PLANET}) {
+      ASSERT_TRUE(profile().savegameExists[kind]);
+      savegames.emplace_back(profile().getSavegameFile(kind), readWholeFile(profile().getSavegameFile(kind)));
+    }
+  }
+
+  // Joins, plays a wave worth a place in the table, clears a planet (bookkeeping: medals,
+  // unlockables) and ends the game (career, high-score row, records saved).
+  void play(int gameType) {
+    startGame(gameType);
+    if (HasFatalFailure()) return;
+    enter(7, 1, 3, 4);
+    if (gameType == ContextNetManager::GAME_LOCAL)
+      onServer([] { MyRootObject::get()->findSoloPlayerInfo()->addScore(50000); });
+    frames(20);
+    enter(9, 2, 0, 11);
+    frames(10);
+    enter(13, 2, 0, 11);
+    frames(10);
+    endGame();
+  }
+
+  // The application loaded from these records, beside the saved games as they were left.
+  void reloadFrom(const std::vector<uint8_t>& profileImage, const std::vector<uint8_t>& settingsImage) {
+    for (const auto& [path, bytes] : savegames) ASSERT_TRUE(DiskFile::replaceFile(path, bytes.data(), bytes.size()));
+    hostile::reloadWith(app, {{ProfileData::getProfileFileName(), profileImage},
+                              {HstRecord::getFileName(), settingsImage}});
+  }
+
+  // Plays a game of the type from these records; a fatal error of the engine is a failure.
+  void playFrom(const std::vector<uint8_t>& profileImage, const std::vector<uint8_t>& settingsImage, int gameType) {
+    try {
+      reloadFrom(profileImage, settingsImage);
+      if (HasFatalFailure()) return;
+      play(gameType);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "fatal error: " << e.what();
+      endGame();
+    }
+  }
+
+  // An iteration of the campaign: 1 to 48 words of the profiles, the settings or both drawn
+  // from the seed, and a solo game (even iterations) or a two-player game played from them.
+  void playSeed(uint32_t seed) {
+    std::mt19937 draw(seed);
+    const int which = int(draw() % 3);  // 0 the profiles, 1 the settings, 2 both
+    const int gameType =
+        (seed - hostile::kCampaignSeed) % 2 ? ContextNetManager::GAME_DOUBLE : ContextNetManager::GAME_LOCAL;
+    std::vector<uint8_t> profileImage = profileBody, settingsImage = settingsBody;
+    std::string words;
+    if (which != 1) words += " profiles:" + hostile::setHostileWords(profileImage, draw);
+    if (which != 0) words += " settings:" + hostile::setHostileWords(settingsImage, draw);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " game type " << gameType << words);
+    playFrom(profileImage, settingsImage, gameType);
+  }
+
+  // Offsets in the profile list's body of the first profile's medal k and saved lives and
+  // firepower.
+  static size_t medalOffset(int k) { return 8 + 5312 + RecordStream::COUNTER_SLOT_SIZE * size_t(k); }
+  static constexpr size_t kSavedLivesOffset = 8 + 8788, kSavedFirepowerOffset = 8 + 8792;
+
+  std::vector<uint8_t> profileBody, settingsBody;
+  std::vector<std::pair<std::string, std::string>> savegames;  // path, bytes
+};
+
+TEST_F(HostileRecordGameTest, ManyWordsAtOnceThroughSoloAndTwoPlayerGames) {
+  // As saved, the game ends with its row in the table.
+  playFrom(profileBody, settingsBody, ContextNetManager::GAME_LOCAL);
+  ASSERT_GE(app->profileManager->newestHighScoreRow, 0);
+  EXPECT_EQ(app->hstRecord->highScores[app->profileManager->newestHighScoreRow].getName(), "Ada");
+
+  const int iterations = hostile::iterationCount(6);
+  for (int i = 0; i < iterations && !HasFailure(); i++) playSeed(hostile::kCampaignSeed + uint32_t(i));
+}
+
+// Iterations of the campaign that once failed.
+TEST_F(HostileRecordGameTest, CampaignSeedsThatFailed) {
+  for (uint32_t seed : {20275501u}) playSeed(seed);  // the current profile's saved lives at 0x80000000
+}
+
+// A medal count at the largest value a word holds stays there when the medal is won again.
+TEST_F(HostileRecordGameTest, MedalCountsAtTheirLimitStayThere) {
+  playFrom(profileBody, settingsBody, ContextNetManager::GAME_LOCAL);
+  int won = 0;
+  for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) won += profile().medalCount[k] - k % 5;
+  ASSERT_GT(won, 0) << "the game played awards no medal";
+
+  std::vector<uint8_t> profileImage = profileBody;
+  for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) putLE32(&profileImage[medalOffset(k)], 0x7FFFFFFFu);
+  playFrom(profileImage, settingsBody, ContextNetManager::GAME_LOCAL);
+  for (int k = 0; k < ProfileData::MEDAL_COUNT; k++) EXPECT_EQ(profile().medalCount[k], INT32_MAX) << "medal " << k;
+}
+
+// A game continued from its checkpoint takes the lower of the saved and the checkpoint's lives
+// and firepower; the profile's values below zero leave the ship with none of either, never fewer.
+TEST_F(HostileRecordGameTest, SavedLivesAndFirepowerBelowZeroContinueWithNone) {
+  for (uint32_t value : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(testing::Message() << "saved lives and firepower 0x" << std::hex << value);
+    std::vector<uint8_t> profileImage = profileBody;
+    putLE32(&profileImage[kSavedLivesOffset], value);
+    putLE32(&profileImage[kSavedFirepowerOffset], value);
+    reloadFrom(profileImage, settingsBody);
+    if (HasFatalFailure()) return;
+    startGame();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(serverRoot()->savegames[ProfileData::SAVEGAME_WAVE], nullptr);
+    withRole(manager->server, [&] {
+      PlayerInfo* solo = serverRoot()->findSoloPlayerInfo();
+      EXPECT_EQ(solo->lives, 0);
+      ASSERT_NE(solo->getShip(), nullptr);
+      EXPECT_EQ(solo->getShip()->weapon->firepower, 0);
+    });
+    endGame();
+  }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/Sound.h"
 #include "engine/BasicLinkIterator.h"
 #include "engine/ErrorManager.h"
 #include "engine/StringHelpers.h"
@@ -21,7 +20,6 @@
 #include "game/PlayerObject.h"
 #include "language/TextKeys.h"
 #include "support/GameFixture.h"
-#include "support/EnemyResources.h"
 #include "support/SoloSession.h"
 #include "weapons/CollectiblePowerup.h"
 
@@ -162,30 +160,10 @@ class GameFlowSessionTest : public SoloSession {
 protected:
   void SetUp() override {
     SoloSession::SetUp();
-    addMusic();
-    addCollectibleFrames();
-    // The waves' enemies, with their sprites and (muted) sounds.
-    for (const auto& [name, count] : enemySheets()) {
-      bool bTaken = qov->resourceManager->find(name, false) != nullptr;
-      for (int i = 0; i < count; i++) bTaken = bTaken || qov->resourceManager->find(stringFormat("%s:%d", name.c_str(), i), false);
-      if (bTaken) continue;
-      addTexture(name, makeQuadSheet(count));
-    }
-    for (const std::string& name : enemySounds())
-      if (!qov->resourceManager->find(name, false)) add(name, new Sound(name, false, 4));
+    addPlayResources();
     startGame();
   }
   void TearDown() override { SoloSession::TearDown(); }
-  // Enters the state at that place of the game on every peer, as the state-change call runs it.
-  void enter(int state, int planet, int wave, int totalWave) {
-    onEveryPeer([&](GameController* gc) {
-      gc->state = state;
-      gc->planet = planet;
-      gc->wave = wave;
-      gc->totalWave = totalWave;
-      GameFlow(gc).enter(state);
-    });
-  }
   ContextGameHud* hud() { return hudOf(clientGc()); }
   std::string line(int messenger) { return shown(hud()->messageLine(messenger)); }
   void clearLines() {

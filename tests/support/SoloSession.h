@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/QovAudio.h"
+#include "audio/Sound.h"
 #include "audio/SoundStream.h"
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
@@ -25,6 +26,7 @@
 #include "game/GameCheckpoints.h"
 #include "game/GameClientRole.h"
 #include "game/GameController.h"
+#include "game/GameFlow.h"
 #include "game/GameServerRole.h"
 #include "game/GameStatistics.h"
 #include "game/MedalAwards.h"
@@ -41,6 +43,7 @@
 #include "language/Language.h"
 #include "net/QovNetwork.h"
 #include "net/ServerScope.h"
+#include "support/EnemyResources.h"
 #include "support/GeneratedFont.h"
 #include "support/GraphicsTestEngine.h"
 #include "support/NetPeers.h"
@@ -153,6 +156,17 @@ protected:
   ContextGameHud* hudOf(GameController* gc) { return static_cast<ContextGameHud*>(gc->hud); }
   ProfileData& profile() { return app->profileManager->current(); }
 
+  // Enters the state at that place of the game on every peer, as the state-change call runs it.
+  void enter(int state, int planet, int wave, int totalWave) {
+    onEveryPeer([&](GameController* gc) {
+      gc->state = state;
+      gc->planet = planet;
+      gc->wave = wave;
+      gc->totalWave = totalWave;
+      GameFlow(gc).enter(state);
+    });
+  }
+
   // Runs fn(controller) as shared game code runs it (inside a replicated call): on the server,
   // then on each client role, each with its own role active; calls made inside run where their
   // flags allow and are not sent again.
@@ -209,6 +223,21 @@ protected:
   void addCollectibleFrames() {
     for (const char* name : {"atom", "giftbox", "giftbow"}) addTexture(name, new Texture(32, 32));
     add("circleBlur:1", new Skin());
+  }
+
+  // What a game in play fetches: the music, the collectibles' frames and the waves' enemies
+  // (their sprites, where no frame of the name is taken, and muted sounds).
+  void addPlayResources() {
+    addMusic();
+    addCollectibleFrames();
+    for (const auto& [name, count] : enemySheets()) {
+      bool bTaken = qov->resourceManager->find(name, false) != nullptr;
+      for (int i = 0; i < count; i++) bTaken = bTaken || qov->resourceManager->find(name + ":" + std::to_string(i), false);
+      if (bTaken) continue;
+      addTexture(name, makeQuadSheet(count));
+    }
+    for (const std::string& name : enemySounds())
+      if (!qov->resourceManager->find(name, false)) add(name, new Sound(name, false, 4));
   }
 
   // Runs fn inside a server-only block of the server role.
