@@ -22,11 +22,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "e2e/DesktopGame.h"
 #include "e2e/XDesktop.h"
+#include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
 
 namespace {
@@ -60,44 +62,82 @@ enum class Close { NONE, SIGTERM_SIGNAL, STOP_REQUEST };
 
 struct Ending {
   int code = -1;
-  Clock::duration afterClose{};  // from the close asked for to the game's end
+  Clock::duration afterAwaiting{};  // from before the game began to await the display to its end
   std::string errors;
 };
+
+// The game's own limit on the display's answer, counted from its start of the wait: a game deaf
+// to a close ends no sooner than this after that start, however quick the machine.
+constexpr std::chrono::seconds kAnswerLimit{8};
+// Far beyond that limit and short of what the libraries alone would wait (Xlib two minutes on an
+// unanswered TCP connect, for ever on a stopped server or compositor), however slow the machine.
+constexpr std::chrono::seconds kGivenUpWithin{60};
 
 // The environment of a start on the X display alone.
 std::vector<std::string> onXDisplay(const std::string& display) {
   return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + display};
 }
 
-// Starts the game, asks it to close 2 s in (when asked to), and waits for its end.
-Ending runUntilItEnds(GameFolder& game, const std::vector<std::string>& environment, Close close,
-                      bool bDroppingNetwork) {
+// Whether the process holds a socket: the display's connection, once it is awaited.
+bool holdsASocket(pid_t pid) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable).string().rfind("socket:", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Starts the game, held just before it opens its window, however long its start takes; lets it
+// go on to await the display, asks it to close once it holds the connection (when asked to), and
+// waits for its end. The game's end is timed before the stop request's own (which gives the game
+// 2 s) is waited for.
+Ending runUntilItEnds(GameFolder& game, std::vector<std::string> environment, Close close, bool bDroppingNetwork) {
   const std::string errorFile = (game.root / "stderr.txt").string();
+  const std::string stopFile = (game.root / "stop.txt").string();
+  environment.push_back(std::string(TEST_STOP_VARIABLE) + "=window");
   const pid_t pid = game.start({}, 0, environment, errorFile,
                                [bDroppingNetwork] { return !bDroppingNetwork || enterDroppingNetwork(); });
   Ending ending;
-  if (pid <= 0) return ending;
-  Clock::time_point closed = Clock::now();
-  if (close != Close::NONE) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    closed = Clock::now();
-    if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
-    if (close == Close::STOP_REQUEST) {
-      const pid_t stop = game.start({"-U3stop"}, 0, {}, (game.root / "stop.txt").string());
-      EXPECT_EQ(GameFolder::waitExit(stop, 30), 0) << readWholeFile((game.root / "stop.txt").string());
-    }
+  if (pid <= 0 || !GameFolder::waitStopped(pid, 120)) {
+    ADD_FAILURE() << "the game did not reach its window: " << readWholeFile(errorFile);
+    return ending;
   }
-  ending.code = GameFolder::waitExit(pid, 30);
-  ending.afterClose = Clock::now() - closed;
+  const Clock::time_point awaiting = Clock::now();
+  kill(pid, SIGCONT);
+  pid_t stop = 0;
+  if (close != Close::NONE) {
+    // Where the connection is never seen (taken and given up on at once), the close comes anyway.
+    XDesktop::poll(int(kAnswerLimit.count()) / 2, [pid] { return holdsASocket(pid); }, pid);
+    if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
+    if (close == Close::STOP_REQUEST) stop = game.start({"-U3stop"}, 0, {}, stopFile);
+  }
+  ending.code = GameFolder::waitExit(pid, int(kGivenUpWithin.count()) + 30);
+  ending.afterAwaiting = Clock::now() - awaiting;
   ending.errors = readWholeFile(errorFile);
+  // The line the test stop writes is no word of the game's to the player.
+  const std::string stopNote = "Stopped at step 'window' (" + std::string(TEST_STOP_VARIABLE) + ").\n";
+  if (ending.errors.rfind(stopNote, 0) == 0) ending.errors.erase(0, stopNote.size());
+  if (stop > 0) {
+    EXPECT_EQ(GameFolder::waitExit(stop, 30), 0) << readWholeFile(stopFile);
+  }
   return ending;
+}
+
+// Given up on by the game's own limit, not by the libraries' waits; or, on a close, ended before
+// that limit could have ended the wait (the game began that wait only once it was let go on).
+void expectEndedInTime(const Ending& ending, Close close) {
+  if (close == Close::NONE)
+    EXPECT_LT(ending.afterAwaiting, kGivenUpWithin);
+  else
+    EXPECT_LT(ending.afterAwaiting, kAnswerLimit) << "the close did not end the wait";
 }
 
 }  // namespace
 
 // DISPLAY names a machine whose packets are dropped: Xlib alone would wait two minutes, deaf to
-// every close. The game gives up within 15 s with one line naming the display, or ends within
-// 4 s of a SIGTERM or -U3stop; the lock is free every time.
+// every close. The game gives up after its own 8 s with one line naming the display, or ends on
+// a SIGTERM or -U3stop before those 8 s are up; the lock is free every time.
 TEST(UnansweredDisplayTest, UnreachableDisplayIsGivenUpOnAndACloseEndsTheWait) {
   if (const std::string problem = droppingNetworkProblem(); !problem.empty()) GTEST_SKIP() << problem;
   for (Close close : {Close::NONE, Close::SIGTERM_SIGNAL, Close::STOP_REQUEST}) {
@@ -106,15 +146,14 @@ TEST(UnansweredDisplayTest, UnreachableDisplayIsGivenUpOnAndACloseEndsTheWait) {
     const Ending ending = runUntilItEnds(game, onXDisplay(kFarDisplay), close, true);
     if (close == Close::NONE) {
       EXPECT_EQ(ending.code, 1) << ending.errors;
-      EXPECT_LT(ending.afterClose, std::chrono::seconds(15));
       EXPECT_EQ(ending.errors.find('\n'), ending.errors.size() - 1) << "one line: " << ending.errors;
       EXPECT_NE(ending.errors.find("DISPLAY=" + kFarDisplay), std::string::npos) << ending.errors;
       EXPECT_NE(ending.errors.find("did not answer"), std::string::npos) << ending.errors;
     } else {
       EXPECT_EQ(ending.code, 0) << ending.errors;
-      EXPECT_LT(ending.afterClose, std::chrono::seconds(4));
       EXPECT_EQ(ending.errors, "") << "a close is no failure";
     }
+    expectEndedInTime(ending, close);
     EXPECT_TRUE(lockIsFree(game));
   }
 }
@@ -138,7 +177,7 @@ TEST(UnansweredDisplayTest, StoppedServerIsGivenUpOnAndASignalEndsTheWait) {
     GameFolder game("qz5stopped");
     const Ending ending = runUntilItEnds(game, onXDisplay(desktop.display), close, false);
     EXPECT_EQ(ending.code, close == Close::NONE ? 1 : 0) << ending.errors;
-    EXPECT_LT(ending.afterClose, std::chrono::seconds(close == Close::NONE ? 15 : 4));
+    expectEndedInTime(ending, close);
     if (close == Close::NONE) {
       EXPECT_NE(ending.errors.find("DISPLAY=" + desktop.display + ", WAYLAND_DISPLAY unset; x11: the X server did not answer"),
                 std::string::npos)
@@ -204,7 +243,7 @@ TEST(UnansweredDisplayTest, StoppedWaylandCompositorIsGivenUpOnAndASignalEndsThe
     environment.push_back(c.display.empty() ? "DISPLAY" : "DISPLAY=" + c.display);
     const Ending ending = runUntilItEnds(game, environment, c.close, false);
     EXPECT_EQ(ending.code, c.close == Close::NONE ? 1 : 0) << ending.errors;
-    EXPECT_LT(ending.afterClose, std::chrono::seconds(c.close == Close::NONE ? 15 : 4));
+    expectEndedInTime(ending, c.close);
     EXPECT_NE(ending.errors.find(c.said), std::string::npos) << ending.errors;
     EXPECT_TRUE(lockIsFree(game));
   }
@@ -251,17 +290,40 @@ private:
   std::thread answering;
 };
 
-// Whether a process of the machine has the parent (from /proc/N/stat: "pid (name) state ppid ...").
-bool hasChild(pid_t parent) {
+// A process of the machine that has the parent, 0 when none has (from /proc/N/stat: "pid (name)
+// state ppid ...").
+pid_t childOf(pid_t parent) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string stat = readWholeFile((entry.path() / "stat").string());
     const size_t nameEnd = stat.rfind(')');
     if (nameEnd == std::string::npos) continue;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) return true;
+    if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+      return pid_t(std::atoi(stat.c_str()));
   }
-  return false;
+  return 0;
+}
+
+// Seconds from the machine's boot to now (/proc/uptime).
+double secondsSinceBoot() {
+  double seconds = -1;
+  std::sscanf(readWholeFile("/proc/uptime").c_str(), "%lf", &seconds);
+  return seconds;
+}
+
+// Seconds from the machine's boot to the process's start, as the kernel recorded it (field 22 of
+// /proc/N/stat, in clock ticks); -1 when the process is gone.
+double startSinceBoot(pid_t pid) {
+  const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return -1;
+  unsigned long long ticks = 0;
+  // Fields 3 to 21 are skipped: state, ppid, ... itrealvalue.
+  if (std::sscanf(stat.c_str() + nameEnd + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                  &ticks) != 1)
+    return -1;
+  return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) {
@@ -277,14 +339,17 @@ TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) 
         {}, 0, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY=wayland-h", "XDG_RUNTIME_DIR=" + runtime.path()},
         errorFile);
     // The close comes while SDL's Wayland start is tried, in a process of the game's own.
-    ASSERT_TRUE(XDesktop::poll(60, [&] { return hasChild(pid); }, pid)) << readWholeFile(errorFile);
-    const Clock::time_point closed = Clock::now();
+    pid_t trial = 0;
+    ASSERT_TRUE(XDesktop::poll(60, [&] { return (trial = childOf(pid)) > 0; }, pid)) << readWholeFile(errorFile);
+    const double trialBegun = startSinceBoot(trial);
+    ASSERT_GE(trialBegun, 0.0) << "the trial ended before it was seen";
     if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
-    const int code = GameFolder::waitExit(pid, 60);
+    const int code = GameFolder::waitExit(pid, int(kGivenUpWithin.count()) + 30);
+    const double trialAge = secondsSinceBoot() - trialBegun;
     const std::string errors = readWholeFile(errorFile);
     if (close == Close::NONE) {
       EXPECT_EQ(code, 1) << errors;
-      EXPECT_LT(Clock::now() - started, std::chrono::seconds(40));
+      EXPECT_LT(Clock::now() - started, kGivenUpWithin);
       EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
       EXPECT_NE(errors.find("Wayland could not be used (DISPLAY unset, WAYLAND_DISPLAY=wayland-h; "), std::string::npos)
           << errors;
@@ -292,11 +357,12 @@ TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) 
       EXPECT_FALSE(std::filesystem::exists(game.dataPath / "3.72")) << "a start that showed nothing leaves no data folder";
     } else {
       EXPECT_EQ(code, 0) << errors;
-      // The trial alone would hold the game 10 s.
-      EXPECT_LT(Clock::now() - closed, std::chrono::seconds(7));
+      // The trial alone would hold the game its 10 s, counted from after the trial's process
+      // began: the game ended before, however long the machine took to answer the close.
+      EXPECT_LT(trialAge, 10.0) << "the close did not end the trial";
       EXPECT_EQ(errors, "") << "a close is no failure";
     }
-    EXPECT_FALSE(hasChild(pid));
+    EXPECT_EQ(childOf(pid), 0);
     EXPECT_TRUE(lockIsFree(game));
   }
 }
