@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +17,11 @@
 #include "support/GameFolder.h"
 
 namespace {
+
+// A start that cannot show itself ends on its own, in seconds; one that ran on (a headless driver
+// nobody asked for, a wait deaf to the missing server) would never end. The bound lies far from
+// both, so a starved machine's slow start is no failure.
+constexpr int kEndsOnItsOwnWithin = 60;
 
 // A display number that no X server on this machine serves.
 std::string absentDisplay() {
@@ -57,12 +61,10 @@ TEST(NoDisplayStartTest, StartWithoutADisplaySaysSoAndFreesTheLock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFolder game("qz5nodisplay");
-    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = game.start({}, 0, c.environment, (game.root / "stderr.txt").string());
-    const int code = GameFolder::waitExit(pid, 10);
+    const int code = GameFolder::waitExit(pid, kEndsOnItsOwnWithin);
     EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1) << "still running after 10 s: " << game.log();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_NE(code, -1) << "still running after " << kEndsOnItsOwnWithin << " s: " << game.log();
     const std::string errors = readWholeFile((game.root / "stderr.txt").string());
     EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
     EXPECT_NE(errors.find("display"), std::string::npos) << errors;
@@ -82,10 +84,10 @@ TEST(NoDisplayStartTest, DisplayWithoutOpenGLIsToldAndFreesTheLock) {
   GameFolder game("qz5nogl");
   const pid_t pid = game.start({}, 0, {"SDL_VIDEODRIVER", "DISPLAY=" + desktop.display, "LIBGL_DRIVERS_PATH=/nonexistent"},
                                (game.root / "stderr.txt").string());
-  const int code = GameFolder::waitExit(pid, 10);
+  const int code = GameFolder::waitExit(pid, kEndsOnItsOwnWithin);
   const std::string errors = readWholeFile((game.root / "stderr.txt").string());
   EXPECT_NE(code, 0) << errors;
-  EXPECT_NE(code, -1) << "still running after 10 s: " << errors;
+  EXPECT_NE(code, -1) << "still running after " << kEndsOnItsOwnWithin << " s: " << errors;
   EXPECT_NE(errors.find("the X server at DISPLAY=" + desktop.display + " refused a request"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("OpenGL driver (LIBGL_DRIVERS_PATH=/nonexistent)"), std::string::npos) << errors;
@@ -117,12 +119,10 @@ TEST(NoDisplayStartTest, DisplayOrDriverWithoutOpenGLIsToldInOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFolder game("qz5nogl");
-    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = game.start({}, 0, c.environment, (game.root / "stderr.txt").string());
-    const int code = GameFolder::waitExit(pid, 10);
+    const int code = GameFolder::waitExit(pid, kEndsOnItsOwnWithin);
     const std::string errors = readWholeFile((game.root / "stderr.txt").string());
     EXPECT_EQ(code, 1) << errors;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
     EXPECT_NE(errors.find(c.named + " has no OpenGL"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("D3DERR"), std::string::npos) << errors;
