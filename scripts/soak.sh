@@ -12,6 +12,7 @@
 #   scripts/soak.sh --bin build/release/bin --starts 10000 --copies 6
 #   scripts/soak.sh --bin build/asan/bin --starts 1000 --copies 4 --displays 73,83,84,85
 #   scripts/soak.sh --bin build/release/bin --starts 5000 --recipe 100   # the recipe only
+#   scripts/soak.sh --bin build/release/bin --starts 2000 --malloc-check  # glibc's checking allocator
 #
 # Each copy has its own program name (PREFIX, PREFIX2, ...), its own program folder and data folder
 # under WORK/<n>/, and its own display: an Xvfb it starts on the given display numbers, or SDL's
@@ -29,6 +30,10 @@ usage: soak.sh --bin DIR [options]
   --after S             plain starts: SIGTERM at a random moment from 0 to S seconds after ready
                         (default 3)
   --early P             percent of plain starts stopped at a random moment before ready (default 10)
+  --malloc-check        the games run on glibc's checking allocator (libc_malloc_debug), which ends a
+                        process whose heap blocks were written past or freed twice, whatever library
+                        did it (the GL driver, SDL, ALSA: code no sanitizer build instruments), and
+                        fills freed blocks; for a build without sanitizers
   --displays LIST       X display numbers for the copies, comma-separated (default 73,83,...,89);
                         each copy with a number gets an Xvfb of its own
   --offscreen           copies without a display number use SDL's offscreen driver
@@ -42,7 +47,7 @@ EOF
 }
 
 BIN="" STARTS=100 COPIES=2 LOAD=$(( 2 * $(nproc) )) RECIPE=50 AFTER=3 EARLY=10 DISPLAYS="73,83,84,85,86,87,88,89"
-OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 WORK=/tmp/qz5-soak PREFIX=qz5-soak
+OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 WORK=/tmp/qz5-soak PREFIX=qz5-soak MALLOC_CHECK=0
 while (( $# )); do
   case "$1" in
     --bin) BIN=$2; shift ;;
@@ -54,6 +59,7 @@ while (( $# )); do
     --early) EARLY=$2; shift ;;
     --displays) DISPLAYS=$2; shift ;;
     --offscreen) OFFSCREEN=1 ;;
+    --malloc-check) MALLOC_CHECK=1 ;;
     --minutes) MINUTES=$2; shift ;;
     --ready-timeout) READY_TIMEOUT=$2; shift ;;
     --hang-timeout) HANG_TIMEOUT=$2; shift ;;
@@ -73,6 +79,18 @@ PYTHON=/usr/bin/python3
 if (( RECIPE > 0 )) && [[ -z $PYTHON ]]; then
   echo "soak.sh: the recipe re-signs player files with python3, which is missing" >&2
   exit 2
+fi
+# glibc's checking allocator: each block's bounds checked as it is freed, freed blocks filled with
+# a pattern (so that a read after the free sees nonsense, not the old value).
+MALLOC_DEBUG_LIB="" MALLOC_DEBUG_TUNABLES=glibc.malloc.check=3:glibc.malloc.perturb=165
+MALLOC_DEBUG_NAME="glibc's checking allocator ($MALLOC_DEBUG_TUNABLES)"
+if (( MALLOC_CHECK )); then
+  MALLOC_DEBUG_LIB=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
+  [[ -n $MALLOC_DEBUG_LIB ]] || { echo "soak.sh: --malloc-check needs glibc's libc_malloc_debug.so.0 (glibc 2.34 or later)" >&2; exit 2; }
+  if ldd "$BIN/qz5" 2>/dev/null | grep -qE 'lib(a|t|l)san\.so'; then
+    echo "soak.sh: --malloc-check is for a build without sanitizers (they bring an allocator of their own)" >&2
+    exit 2
+  fi
 fi
 IFS=, read -r -a DISPLAY_LIST <<<"$DISPLAYS"
 if (( !OFFSCREEN && ${#DISPLAY_LIST[@]} < COPIES )); then
@@ -257,6 +275,8 @@ keep_good_files() {
 
 # A packed record with hostile contents under a valid signature: some of its 32-bit words become
 # extremes, small numbers or noise, then the body is packed and signed again as the game does.
+# Half the profile lists get players first, as a player's own list has: names in the first slots,
+# one of them current, and careers, medals and flags of plausible size.
 resign_record() {
   "$PYTHON" - "$1" "$2" "$3" <<'EOF_PY'
 import hashlib, random, struct, sys, zlib
@@ -268,6 +288,17 @@ try:
 except zlib.error:
     sys.exit(0)
 rng = random.Random(seed)
+SLOTS, SLOT_SIZE, NAME_SIZE = 10, 8800, 16
+if name.endswith('.pro') and len(raw) == 8 + SLOTS * SLOT_SIZE and rng.random() < 0.5:
+    players = rng.randint(1, SLOTS)
+    struct.pack_into('<i', raw, 4, rng.randrange(players))
+    for slot in range(players):
+        base = 8 + slot * SLOT_SIZE
+        player = ('P%d' % slot + 'x' * rng.randrange(NAME_SIZE - 3)).encode()
+        raw[base:base + len(player) + 1] = player + b'\0'
+        for _ in range(rng.randint(0, 200)):
+            at = base + NAME_SIZE + 4 * rng.randrange((SLOT_SIZE - NAME_SIZE) // 4)
+            struct.pack_into('<I', raw, at, rng.choice([0, 1, 2, 3, rng.randrange(100), rng.randrange(100000)]))
 for _ in range(rng.randint(1, 48)):
     at = rng.randrange(max(1, len(raw) - 3)) & ~3
     word = rng.choice([0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, rng.randrange(1 << 32), rng.randrange(256), 0])
@@ -400,6 +431,7 @@ one_start() {
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WORK/lsan.supp:print_suppressions=0}
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$WORK/tsan.supp:second_deadlock_stack=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    [[ -n $MALLOC_DEBUG_LIB ]] && export LD_PRELOAD=$MALLOC_DEBUG_LIB GLIBC_TUNABLES=$MALLOC_DEBUG_TUNABLES
     exec "./$name" </dev/null >/dev/null 2>"$dir/stderr"
   ) &
   pid=$!
@@ -525,7 +557,8 @@ worker() {
 
 summary() {
   local seconds=$(( $(date +%s) - BEGAN ))
-  awk -v seconds="$seconds" -v copies="$COPIES" -v load="$LOAD" -v bin="$BIN" -v reports="$REPORTS" '
+  awk -v seconds="$seconds" -v copies="$COPIES" -v load="$LOAD" -v bin="$BIN" -v reports="$REPORTS" \
+      -v allocator="${MALLOC_DEBUG_LIB:+$MALLOC_DEBUG_NAME}" '
     $3 != "lockheld" {
       starts++; kind[$3]++; pattern[$8]++
       if ($5 >= 0) { ready += $5; readies++ }
@@ -535,6 +568,7 @@ summary() {
     $3 == "hang" && /lock held/ { heldhangs++ }
     END {
       printf "game:        %s\n", bin
+      if (allocator != "") printf "allocator:   %s\n", allocator
       printf "copies:      %d side by side, %d busy loops\n", copies, load
       printf "duration:    %d s (%.1f starts a minute)\n", seconds, seconds ? starts * 60 / seconds : 0
       printf "starts:      %d (ready after %.2f s on average)\n", starts, readies ? ready / readies / 1000 : 0

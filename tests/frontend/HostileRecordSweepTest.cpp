@@ -5,11 +5,13 @@
 // set many words at once, as a hostile editor does, and play a game from such records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -106,13 +108,33 @@ protected:
   // application (with the other record as it is on disk). The old application leaves the files
   // as they are.
   void loadRecords(const std::vector<hostile::NamedImage>& records) {
+    removeScreensAbove();
+    hostile::reloadWith(app, records);
+  }
+  void removeScreensAbove() {
     for (Context* top = root->getTopContext(); top && top != screen; top = root->getTopContext()) {
       root->removeChild(top);
       delete top;
     }
-    hostile::reloadWith(app, records);
   }
   void loadRecord(const std::string& name, const std::vector<uint8_t>& image) { loadRecords({{name, image}}); }
+
+  // The application ends as at a close, saving both records as the screens left them, and the
+  // next start loads them: each loads as it was saved, so the loaders' repairs hold and no value
+  // drifts from one start to the next. The session's play time is the settings' one change: the
+  // save adds it and the load starts a new session.
+  void expectSavedAsShownAfterAClose() {
+    const std::vector<uint8_t> profilesShown = profiles().toBytes();
+    std::vector<uint8_t> settingsShown = settings().toBytes();
+    removeScreensAbove();
+    app.reset();
+    app = std::make_unique<GameApplication>();
+    EXPECT_EQ(profiles().toBytes(), profilesShown) << "the profile list changed from its save to its load";
+    const std::vector<uint8_t> settingsLoaded = settings().toBytes();
+    ASSERT_EQ(settingsLoaded.size(), settingsShown.size());
+    std::copy_n(settingsLoaded.begin() + kSessionOffset, kSessionSize, settingsShown.begin() + kSessionOffset);
+    EXPECT_EQ(settingsLoaded, settingsShown) << "the settings changed from their save to their load";
+  }
 
   // Opens the screen for one frame (ticked and drawn, with the frame-rate display) and takes it
   // down.
@@ -187,6 +209,8 @@ protected:
     }
   }
 
+  // The settings' session: its start (8 bytes) and the play time (4) its end adds.
+  static constexpr size_t kSessionOffset = 824, kSessionSize = 12;
   std::mt19937 rng{20261214u};
   std::vector<uint8_t> profileBody, settingsBody;
   std::set<size_t> shownStates;  // hashes of the loaded records
@@ -237,6 +261,7 @@ TEST_F(HostileRecordSweepTest, ManyWordsAtOnceThroughEveryScreen) {
       if (HasFatalFailure()) return;
       driveProfileReaders();
       driveSettingsReaders();
+      expectSavedAsShownAfterAClose();
     } catch (const std::exception& e) {
       ADD_FAILURE() << "fatal error: " << e.what();
     }
