@@ -1,8 +1,8 @@
 #pragma once
 // Writing and reading whole binary files and little-endian fields in tests.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +12,12 @@ inline void writeBytes(const std::string& name, const std::vector<uint8_t>& byte
 }
 
 inline std::vector<uint8_t> readBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(in ? size_t(std::max<std::streamoff>(in.tellg(), 0)) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
 }
 
 inline void putLE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
