@@ -13,6 +13,7 @@
 #   scripts/soak.sh --bin build/asan/bin --starts 1000 --copies 4 --displays 73,83,84,85
 #   scripts/soak.sh --bin build/release/bin --starts 5000 --recipe 100   # the recipe only
 #   scripts/soak.sh --bin build/release/bin --starts 2000 --malloc-check  # glibc's checking allocator
+#   scripts/soak.sh --bin build/release/bin --starts 500 --recipe 100 --stall-driver
 #
 # Each copy has its own program name (PREFIX, PREFIX2, ...), its own program folder and data folder
 # under WORK/<n>/, and its own display: an Xvfb it starts on the given display numbers, or SDL's
@@ -34,6 +35,11 @@ usage: soak.sh --bin DIR [options]
                         process whose heap blocks were written past or freed twice, whatever library
                         did it (the GL driver, SDL, ALSA: code no sanitizer build instruments), and
                         fills freed blocks; for a build without sanitizers
+  --stall-driver        the OpenGL driver's threads sleep 200 us after each condition they broadcast
+                        (scripts/driver_stall.c, preloaded; it needs a C compiler) and the heap keeps
+                        no per-thread cache, so that a free racing a driver thread's unlock damages
+                        the heap on most starts instead of once in thousands; for a build without
+                        sanitizers
   --displays LIST       X display numbers for the copies, comma-separated (default 73,83,...,89);
                         each copy with a number gets an Xvfb of its own
   --offscreen           copies without a display number use SDL's offscreen driver
@@ -48,6 +54,7 @@ EOF
 
 BIN="" STARTS=100 COPIES=2 LOAD=$(( 2 * $(nproc) )) RECIPE=50 AFTER=3 EARLY=10 DISPLAYS="73,83,84,85,86,87,88,89"
 OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 WORK=/tmp/qz5-soak PREFIX=qz5-soak MALLOC_CHECK=0
+STALL_DRIVER=0
 while (( $# )); do
   case "$1" in
     --bin) BIN=$2; shift ;;
@@ -60,6 +67,7 @@ while (( $# )); do
     --displays) DISPLAYS=$2; shift ;;
     --offscreen) OFFSCREEN=1 ;;
     --malloc-check) MALLOC_CHECK=1 ;;
+    --stall-driver) STALL_DRIVER=1 ;;
     --minutes) MINUTES=$2; shift ;;
     --ready-timeout) READY_TIMEOUT=$2; shift ;;
     --hang-timeout) HANG_TIMEOUT=$2; shift ;;
@@ -87,10 +95,10 @@ MALLOC_DEBUG_NAME="glibc's checking allocator ($MALLOC_DEBUG_TUNABLES)"
 if (( MALLOC_CHECK )); then
   MALLOC_DEBUG_LIB=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
   [[ -n $MALLOC_DEBUG_LIB ]] || { echo "soak.sh: --malloc-check needs glibc's libc_malloc_debug.so.0 (glibc 2.34 or later)" >&2; exit 2; }
-  if ldd "$BIN/qz5" 2>/dev/null | grep -qE 'lib(a|t|l)san\.so'; then
-    echo "soak.sh: --malloc-check is for a build without sanitizers (they bring an allocator of their own)" >&2
-    exit 2
-  fi
+fi
+if (( MALLOC_CHECK || STALL_DRIVER )) && ldd "$BIN/qz5" 2>/dev/null | grep -qE 'lib(a|t|l)san\.so'; then
+  echo "soak.sh: --malloc-check and --stall-driver are for a build without sanitizers (they bring an allocator of their own)" >&2
+  exit 2
 fi
 IFS=, read -r -a DISPLAY_LIST <<<"$DISPLAYS"
 if (( !OFFSCREEN && ${#DISPLAY_LIST[@]} < COPIES )); then
@@ -105,6 +113,15 @@ KEEP_CORES=3  # cores are large: the first few are kept with their backtraces
 KEEP_EACH=500
 WAITED_MS=2500  # a close whose main thread sleeps this long on end gets its stacks taken
 mkdir -p "$WORK" "$REPORTS"
+# What every start preloads and the allocator's settings: the checking allocator, the driver's stall.
+PRELOAD=$MALLOC_DEBUG_LIB TUNABLES=${MALLOC_DEBUG_LIB:+$MALLOC_DEBUG_TUNABLES}
+STALL_DRIVER_NAME=""
+if (( STALL_DRIVER )); then
+  cc -O2 -Wall -shared -fPIC -o "$WORK/driver_stall.so" "$(dirname "$0")/driver_stall.c" -ldl ||
+    { echo "soak.sh: --stall-driver could not build scripts/driver_stall.c" >&2; exit 2; }
+  PRELOAD=${PRELOAD:+$PRELOAD:}$WORK/driver_stall.so TUNABLES=${TUNABLES:+$TUNABLES:}glibc.malloc.tcache_count=0
+  STALL_DRIVER_NAME="its threads stalled after each broadcast (scripts/driver_stall.c), no per-thread heap cache"
+fi
 # Leaks at exit count, except those of the system's libraries under SDL (never the game's own);
 # under ThreadSanitizer, the software GL driver's own threads synchronise in code it cannot see.
 printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
@@ -431,7 +448,7 @@ one_start() {
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WORK/lsan.supp:print_suppressions=0}
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$WORK/tsan.supp:second_deadlock_stack=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    [[ -n $MALLOC_DEBUG_LIB ]] && export LD_PRELOAD=$MALLOC_DEBUG_LIB GLIBC_TUNABLES=$MALLOC_DEBUG_TUNABLES
+    [[ -n $PRELOAD ]] && export LD_PRELOAD=$PRELOAD GLIBC_TUNABLES=$TUNABLES
     exec "./$name" </dev/null >/dev/null 2>"$dir/stderr"
   ) &
   pid=$!
@@ -558,7 +575,7 @@ worker() {
 summary() {
   local seconds=$(( $(date +%s) - BEGAN ))
   awk -v seconds="$seconds" -v copies="$COPIES" -v load="$LOAD" -v bin="$BIN" -v reports="$REPORTS" \
-      -v allocator="${MALLOC_DEBUG_LIB:+$MALLOC_DEBUG_NAME}" '
+      -v allocator="${MALLOC_DEBUG_LIB:+$MALLOC_DEBUG_NAME}" -v driver="$STALL_DRIVER_NAME" '
     $3 != "lockheld" {
       starts++; kind[$3]++; pattern[$8]++
       if ($5 >= 0) { ready += $5; readies++ }
@@ -569,6 +586,7 @@ summary() {
     END {
       printf "game:        %s\n", bin
       if (allocator != "") printf "allocator:   %s\n", allocator
+      if (driver != "") printf "GL driver:   %s\n", driver
       printf "copies:      %d side by side, %d busy loops\n", copies, load
       printf "duration:    %d s (%.1f starts a minute)\n", seconds, seconds ? starts * 60 / seconds : 0
       printf "starts:      %d (ready after %.2f s on average)\n", starts, readies ? ready / readies / 1000 : 0
