@@ -1,7 +1,11 @@
 # Every header under src/, tests/, tools/ and bench/ compiles alone: it includes what it uses.
 # Each header gets a generated unit holding only its #include, compiled with the include paths,
-# definitions and options of the target that owns the header's folder (below), without a
-# precompiled header and outside the unity batches, which would both hide a missing include. A
+# definitions and options of the target that owns the header's folder (below), outside the unity
+# batches, which would hide a missing include. The project's own headers are never precompiled
+# here; with QZ5_PCH on, the common standard headers are (QZ5_STD_PCH, and for the tests' headers
+# the tests' precompiled header of the standard headers and GoogleTest), as parsing them again
+# for each of some 540 headers was most of the Release build. A header that lacks one of those
+# standard includes then still compiles: -DQZ5_PCH=OFF checks those includes too. A
 # header that does not compile alone fails the build, with its own error and a first note
 # "In file included from .../header_check/<path of the header>.cpp": mend the header by including
 # what it uses, or move an inline body that needs a complete type into the .cpp. The check is on in
@@ -63,13 +67,18 @@ function(qz5_header_check)
   foreach(owner ${owners})
     set(check qz5_headers_${owner})
     add_library(${check} OBJECT ${units_${owner}})
-    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF DISABLE_PRECOMPILE_HEADERS ON)
+    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF)
     # The owner's own and inherited (linked libraries') settings; its libraries are linked too, as
     # they mark the include folders of other projects' headers as system folders.
     target_link_libraries(${check} PRIVATE $<TARGET_PROPERTY:${owner},LINK_LIBRARIES>)
     target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${owner},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_DEFINITIONS>)
     target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_OPTIONS>)
+    if(owner MATCHES "^test_")
+      qz5_precompile_reuse(${check} test_pch)  # the test programs' settings and header
+    else()
+      qz5_precompile(${check} QZ5_STD_PCH)
+    endif()
     get_target_property(type ${owner} TYPE)
     if(type STREQUAL "EXECUTABLE")
       # A program links the core as a whole archive, a link that passes nothing on to here.
