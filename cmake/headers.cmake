@@ -3,8 +3,9 @@
 # definitions and options of the target that owns the header's folder (below), outside the unity
 # batches, which would hide a missing include. The project's own headers are never precompiled
 # here; with QZ5_PCH on, the common standard headers are (QZ5_STD_PCH, and for the tests' headers
-# the tests' precompiled header of the standard headers and GoogleTest), as parsing them again
-# for each of some 540 headers was most of the Release build. A header that lacks one of those
+# the tests' precompiled header of the standard headers and GoogleTest), which each of some 540
+# checks parsed again (the checks are about two thirds of the Release build; this takes about a
+# seventh off them, as loading the header costs too). A header that lacks one of those
 # standard includes then still compiles: -DQZ5_PCH=OFF checks those includes too. A
 # header that does not compile alone fails the build, with its own error and a first note
 # "In file included from .../header_check/<path of the header>.cpp": mend the header by including
