@@ -69,55 +69,60 @@ void giveTo(const fs::path& root, uid_t uid) {
 }
 
 struct UserFile {
+  const char* label;  // the case's name
   const char* what;
   bool bSavegame;
   size_t limit;
 };
 
+// One case per user file, so that the slow starts of each spread over the parallel test slots.
+class UnusableUserFileTest : public ::testing::TestWithParam<UserFile> {};
+
 }  // namespace
 
-TEST(UserFilesTest, EveryUnusableUserFileIsSetAsideAndTheGameStarts) {
+TEST_P(UnusableUserFileTest, IsSetAsideAndTheGameStarts) {
   const GoodFiles good = makeGoodFiles();
   ASSERT_EQ(good.bytes.size(), 4u);
-  const UserFile files[] = {
-      {"QZ5.pro", false, 64 + 4 + compressBound(ProfileManager::BODY_SIZE)},
-      {"QZ5.hst", false, 64 + 4 + compressBound(HstRecord::STORED_SIZE)},
-      {"QZ5.cfg", false, MemoryIniFile::MAX_USER_FILE_SIZE},
-      {"save game", true, 16 + 4 * CareerStats::STORED_SIZE + 4096},
-  };
-  for (const UserFile& file : files) {
-    for (const DamageCase& c : kDamageCases) {
-      // A configuration cut short is still text: it is read as far as it goes (engine tests).
-      if (c.damage == Damage::TRUNCATED && std::string(file.what) == "QZ5.cfg") continue;
-      const std::string name = file.bSavegame ? good.savegame : file.what;
-      SCOPED_TRACE(std::string(file.what) + ", " + c.what);
-      GameFolder game(kProgram);
-      game.useSingleLanguageEdition();
-      const fs::path folder = game.dataPath / "3.72";
-      fs::create_directories(folder);
-      for (const auto& [other, bytes] : good.bytes) std::ofstream(folder / other, std::ios::binary) << bytes;
-      const std::string path = (folder / name).string();
-      const std::string bytes = makeDamaged(path, c.damage, good.bytes.at(name), file.limit);
-      // The permission case only bites a user who is not root.
-      const bool bDropRoot = c.damage == Damage::UNREADABLE && geteuid() == 0;
-      if (bDropRoot) giveTo(game.root, kNobody);
+  const UserFile& file = GetParam();
+  for (const DamageCase& c : kDamageCases) {
+    // A configuration cut short is still text: it is read as far as it goes (engine tests).
+    if (c.damage == Damage::TRUNCATED && std::string(file.what) == "QZ5.cfg") continue;
+    const std::string name = file.bSavegame ? good.savegame : file.what;
+    SCOPED_TRACE(std::string(file.what) + ", " + c.what);
+    GameFolder game(kProgram);
+    game.useSingleLanguageEdition();
+    const fs::path folder = game.dataPath / "3.72";
+    fs::create_directories(folder);
+    for (const auto& [other, bytes] : good.bytes) std::ofstream(folder / other, std::ios::binary) << bytes;
+    const std::string path = (folder / name).string();
+    const std::string bytes = makeDamaged(path, c.damage, good.bytes.at(name), file.limit);
+    // The permission case only bites a user who is not root.
+    const bool bDropRoot = c.damage == Damage::UNREADABLE && geteuid() == 0;
+    if (bDropRoot) giveTo(game.root, kNobody);
 
-      pid_t running = game.start({}, bDropRoot ? kNobody : 0);
-      ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
-      kill(running, SIGTERM);
-      EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
-      const std::string log = game.log();
-      EXPECT_NE(log.find("Done. Clean exit."), std::string::npos);
-      const std::string named = file.bSavegame ? "Kept '" + path + "' as '" : "WARNING: '" + path + "' could not be used (";
-      EXPECT_NE(log.find(named), std::string::npos) << log;
-      EXPECT_TRUE(originalKept(path, c.damage, bytes)) << contentAt(path);
-      // What stands there now is the game's own good file (or nothing, for a save game).
-      if (!file.bSavegame) {
-        EXPECT_EQ(contentAt(path).rfind("file:", 0), 0u);
-      }
+    pid_t running = game.start({}, bDropRoot ? kNobody : 0);
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+    kill(running, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+    const std::string log = game.log();
+    EXPECT_NE(log.find("Done. Clean exit."), std::string::npos);
+    const std::string named = file.bSavegame ? "Kept '" + path + "' as '" : "WARNING: '" + path + "' could not be used (";
+    EXPECT_NE(log.find(named), std::string::npos) << log;
+    EXPECT_TRUE(originalKept(path, c.damage, bytes)) << contentAt(path);
+    // What stands there now is the game's own good file (or nothing, for a save game).
+    if (!file.bSavegame) {
+      EXPECT_EQ(contentAt(path).rfind("file:", 0), 0u);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UserFilesTest, UnusableUserFileTest,
+    ::testing::Values(UserFile{"Profiles", "QZ5.pro", false, 64 + 4 + compressBound(ProfileManager::BODY_SIZE)},
+                      UserFile{"HighScores", "QZ5.hst", false, 64 + 4 + compressBound(HstRecord::STORED_SIZE)},
+                      UserFile{"Configuration", "QZ5.cfg", false, MemoryIniFile::MAX_USER_FILE_SIZE},
+                      UserFile{"SaveGame", "save game", true, 16 + 4 * CareerStats::STORED_SIZE + 4096}),
+    [](const ::testing::TestParamInfo<UserFile>& info) { return std::string(info.param.label); });
 
 // Links planted in the data folder (at the log, at the user files' temporary names, at a user
 // file itself) while or before the game runs: the game writes its own files in their place and

@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "effects/EffectsFixture.h"
 #include "engine/Context.h"
 #include "graphics/Renderable.h"
 #include "engine/Qov.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 class BentQuadTest : public EffectsFixture {
 protected:

@@ -22,7 +22,8 @@ protected:
 
 namespace {
 
-constexpr float W2 = 400.0f, H2 = 300.0f;
+constexpr float MEANWHILE_W2 = 400.0f;
+constexpr float MEANWHILE_H2 = 300.0f;
 
 }  // namespace
 
@@ -35,9 +36,9 @@ TEST_F(CutsceneLateMeanwhileScenesTest, PizzaSaucerArrivesSpeaksWhereItStandsAnd
   runUntil(scene, 20.05);
   ASSERT_NE(scene.saucer, nullptr);
   EXPECT_EQ(static_cast<BasicLink*>(scene.saucer)->parent, static_cast<BasicLink*>(scene.actors));
-  EXPECT_LT(scene.saucer->position.x, 2.8f * W2);
+  EXPECT_LT(scene.saucer->position.x, 2.8f * MEANWHILE_W2);
   runUntil(scene, 26.0);
-  EXPECT_NEAR(scene.saucer->position.x, 4.1f * W2, 1.0f);
+  EXPECT_NEAR(scene.saucer->position.x, 4.1f * MEANWHILE_W2, 1.0f);
   EXPECT_FLOAT_EQ(scene.saucer->position.y, -100.0f);
   runUntil(scene, 27.05);
   SpeechBubble* bubble = newest(scene);
@@ -52,12 +53,12 @@ TEST_F(CutsceneLateMeanwhileScenesTest, PizzaSaucerArrivesSpeaksWhereItStandsAnd
   EXPECT_EQ(actorCount(scene), 3);  // the saucer and two beams
   runUntil(scene, 47.25);
   const Vec3 fleeing = scene.saucer->position;
-  EXPECT_LT(fleeing.x, 3.2f * W2);
+  EXPECT_LT(fleeing.x, 3.2f * MEANWHILE_W2);
   runUntil(scene, 47.35);
   EXPECT_EQ(actorCount(scene), 7);
   auto* main = static_cast<IntroZidiBeam*>(QovBase::fromLink(scene.actors->lastChild));
   EXPECT_FLOAT_EQ(main->widthScale, 2.0f);
-  EXPECT_FLOAT_EQ(main->endFlare->position.x, 3.1f * W2);
+  EXPECT_FLOAT_EQ(main->endFlare->position.x, 3.1f * MEANWHILE_W2);
   EXPECT_FLOAT_EQ(main->startFlare->position.y, 70.0f);
   EXPECT_EQ(countOnStage<Explosion>(scene), 1);
   EXPECT_EQ(countOnStage<Smoke>(scene), 1);
@@ -106,16 +107,16 @@ TEST_F(CutsceneLateMeanwhileScenesTest, ConstructionScenesShowTheirStageOfTheSta
     std::unique_ptr<ContextCutscene> scene(c.make());
     auto* site = static_cast<CutsceneStarSite*>(scene.get());
     EXPECT_EQ(site->star->layerB.pSkin, qov->resourceManager->find("introZidiStar:" + std::to_string(c.frame)));
-    EXPECT_FLOAT_EQ(site->star->position.x, c.starX * W2);
+    EXPECT_FLOAT_EQ(site->star->position.x, c.starX * MEANWHILE_W2);
     runUntil(*scene, c.firstLine - 0.05);
     EXPECT_EQ(narration(*scene), "");
     runUntil(*scene, c.firstLine + 0.05);
     EXPECT_EQ(narration(*scene), text(c.firstText));
     // The sign bobs 4 units about its rest point; the camera arrives with the first line.
-    EXPECT_FLOAT_EQ(site->sign->position.x, c.signX * W2);
-    EXPECT_NEAR(site->sign->position.y, -0.6f * H2 + 4.0f * std::cos(float(scene->time)), 1e-3f);
+    EXPECT_FLOAT_EQ(site->sign->position.x, c.signX * MEANWHILE_W2);
+    EXPECT_NEAR(site->sign->position.y, -0.6f * MEANWHILE_H2 + 4.0f * std::cos(float(scene->time)), 1e-3f);
     runUntil(*scene, c.lastLine + 0.05);
-    EXPECT_NEAR(eye(*scene).x, c.starX * W2, 1e-2f);
+    EXPECT_NEAR(eye(*scene).x, c.starX * MEANWHILE_W2, 1e-2f);
     EXPECT_EQ(narration(*scene), text(c.lastText));
     EXPECT_NEAR(site->star->offset.value.x, -30.0f, 1e-3f);
   }
@@ -129,6 +130,6 @@ TEST_F(CutsceneLateMeanwhileScenesTest, ConstructionScenesStayQuietBetweenTheirS
     EXPECT_NE(narration(*scene), "");
     runUntil(*scene, 19.9);
     EXPECT_EQ(narration(*scene), "");
-    EXPECT_LT(eye(*scene).x, 4.0f * W2);
+    EXPECT_LT(eye(*scene).x, 4.0f * MEANWHILE_W2);
   }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "effects/CutsceneFixture.h"
 #include "effects/CutsceneGalaxyMap.h"
@@ -20,9 +19,9 @@
 #include "effects/Scooter.h"
 #include "graphics/StripQuad.h"
 #include "graphics/Texture.h"
+#include "support/Pi.h"
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
 }
 
 class CutscenePropsTest : public CutsceneFixture {

@@ -4,16 +4,14 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 
 #include "effects/ParticleSpray.h"
 #include "effects/Smoke.h"
 #include "graphics/Particle.h"
 #include "effects/EffectsFixture.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 class ExplosionTest : public EffectsFixture {};
 

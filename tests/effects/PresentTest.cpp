@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "effects/PlayPeers.h"
@@ -13,10 +12,9 @@
 #include "engine/BasicLinkIterator.h"
 #include "frontend/GuiHelpers.h"
 #include "game/CollisionCircle.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 class PresentTest : public PlayPeers {
 protected:

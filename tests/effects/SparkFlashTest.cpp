@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
 
 #include "effects/EffectsFixture.h"
 #include "graphics/Spark.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 class SparkFlashTest : public EffectsFixture {};
 

@@ -7,10 +7,9 @@
 #include "effects/SparkFlash.h"
 #include "enemies/Comet.h"
 #include "enemies/WaveEnemyFixture.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
 
 class AsteroidTest : public WaveEnemyFixture {
 public:

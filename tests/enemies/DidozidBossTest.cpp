@@ -12,10 +12,9 @@
 #include "enemies/MotionController.h"
 #include "enemies/Mover.h"
 #include "engine/BasicLinkIterator.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
 
 class DidozidBossTest : public BossFixture {
 public:

@@ -4,10 +4,9 @@
 
 #include "enemies/EggShip.h"
 #include "enemies/WaveEnemyFixture.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
 
 class FryingPanTest : public WaveEnemyFixture {
 public:

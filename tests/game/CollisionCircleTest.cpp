@@ -9,10 +9,9 @@
 #include "game/GameObject.h"
 #include "support/GameFixture.h"
 #include "support/TestEngine.h"
+#include "support/Pi.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
 
 // A circle placed at `from` and then at `to` (so it swept from `from` to `to`).
 struct Moved {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* kSection = "QovGraphics";
+const char* kQovGraphicsSection = "QovGraphics";
 
 D3DDISPLAYMODE mode(UINT w, UINT h, D3DFORMAT f = D3DFMT_X8R8G8B8) { return {w, h, 60, f}; }
 
@@ -42,9 +42,9 @@ protected:
   }
 
   void configure(int width, int height, bool bFullScreen) {
-    t.engine->config->setInt(kSection, "screenWidth", width);
-    t.engine->config->setInt(kSection, "screenHeight", height);
-    t.engine->config->setBool(kSection, "bFullScreen", bFullScreen);
+    t.engine->config->setInt(kQovGraphicsSection, "screenWidth", width);
+    t.engine->config->setInt(kQovGraphicsSection, "screenHeight", height);
+    t.engine->config->setBool(kQovGraphicsSection, "bFullScreen", bFullScreen);
   }
 
   void create() {
@@ -63,12 +63,12 @@ TEST_F(QovGraphicsTest, FirstStartWritesEveryKeyWithItsDefault) {
   for (const char* key : {"screenWidth", "screenHeight", "texelAlignment.x", "texelAlignment.y", "texelAlignment.z",
                           "bFullScreen", "bBilinearFilter", "bUseReferenceDevice", "bUseHardwareTL", "bUseVSync",
                           "bEnableFontCache", "bBrokenAlphaOp", "bTFACTORSupport", "bSimulate256x256TextureHW"})
-    EXPECT_TRUE(config->hasKey(kSection, key)) << key;
-  EXPECT_EQ(800, config->getInt(kSection, "screenWidth"));
-  EXPECT_DOUBLE_EQ(-0.5, config->getDouble(kSection, "texelAlignment.y"));
-  EXPECT_TRUE(config->getBool(kSection, "bFullScreen"));
-  EXPECT_TRUE(config->getBool(kSection, "bSimulate256x256TextureHW"));
-  EXPECT_FALSE(config->getBool(kSection, "bTFACTORSupport"));
+    EXPECT_TRUE(config->hasKey(kQovGraphicsSection, key)) << key;
+  EXPECT_EQ(800, config->getInt(kQovGraphicsSection, "screenWidth"));
+  EXPECT_DOUBLE_EQ(-0.5, config->getDouble(kQovGraphicsSection, "texelAlignment.y"));
+  EXPECT_TRUE(config->getBool(kQovGraphicsSection, "bFullScreen"));
+  EXPECT_TRUE(config->getBool(kQovGraphicsSection, "bSimulate256x256TextureHW"));
+  EXPECT_FALSE(config->getBool(kQovGraphicsSection, "bTFACTORSupport"));
   EXPECT_EQ(800, graphics->screenWidth);
   EXPECT_EQ(32, graphics->bitsPerPixel);
   EXPECT_FLOAT_EQ(0.75f, graphics->aspectRatio);
@@ -124,7 +124,7 @@ TEST_F(QovGraphicsTest, FullScreenWithoutFormatRunsWindowedAndSaysSoAtExit) {
   EXPECT_FALSE(graphics->bFullScreen);
   graphics.reset();
   t.engine->pQovGraphics = nullptr;
-  EXPECT_FALSE(t.engine->config->getBool(kSection, "bFullScreen"));
+  EXPECT_FALSE(t.engine->config->getBool(kQovGraphicsSection, "bFullScreen"));
 }
 
 TEST_F(QovGraphicsTest, DestructionWritesTheDisplayKeysAndLeavesFullScreen) {
@@ -135,10 +135,10 @@ TEST_F(QovGraphicsTest, DestructionWritesTheDisplayKeysAndLeavesFullScreen) {
   graphics.reset();
   t.engine->pQovGraphics = nullptr;
   MemoryIniFile* config = t.engine->config;
-  EXPECT_EQ(1024, config->getInt(kSection, "screenWidth"));
-  EXPECT_TRUE(config->getBool(kSection, "bFullScreen"));
-  EXPECT_TRUE(config->getBool(kSection, "bUseVSync"));
-  EXPECT_DOUBLE_EQ(0.25, config->getDouble(kSection, "texelAlignment.x"));
+  EXPECT_EQ(1024, config->getInt(kQovGraphicsSection, "screenWidth"));
+  EXPECT_TRUE(config->getBool(kQovGraphicsSection, "bFullScreen"));
+  EXPECT_TRUE(config->getBool(kQovGraphicsSection, "bUseVSync"));
+  EXPECT_DOUBLE_EQ(0.25, config->getDouble(kQovGraphicsSection, "texelAlignment.x"));
   EXPECT_NE(std::string::npos, t.logText().find("dxDevice->Reset() returned"));
 }
 
