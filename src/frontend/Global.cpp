@@ -1,5 +1,6 @@
 #include "frontend/Global.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/QovAudio.h"
@@ -39,6 +40,7 @@
 #include "platform/audiolib/AudioLibrary.h"
 #include "platform/d3dx/d3dx8.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/Win32Process.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -192,7 +194,7 @@ std::string getDataArchiveName() { return "./" + getGameShortName() + ".dat"; }
 
 void applySettings() {
   const HstRecord& record = *application->hstRecord;
-  qov->timer.period = 1.0 / record.maxFps;
+  qov->timer.period = std::max(1.0 / record.maxFps, testMinimumFramePeriod());
   qov->timer.last = qov->timeKeeper->getTime();
   static const int kSampleRates[] = {11025, 22050, 44100};
   if (qov->audio && record.soundQuality >= 0 && record.soundQuality < 3)

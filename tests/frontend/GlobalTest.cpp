@@ -152,6 +152,24 @@ TEST(GlobalTest, ApplySettingsSetsFrameRateAndMouseSpeed) {
   }
 }
 
+// The end-to-end tests' frame-rate cap lowers the setting's rate only; a value that is no rate
+// caps nothing.
+TEST(GlobalTest, TestFrameRateCapOnlyLowersTheSettingsRate) {
+  StartupFixture app;
+  struct Case {
+    const char* cap;
+    int maxFps;
+    double period;
+  } cases[] = {{"25", 100, 1.0 / 25}, {"25", 25, 1.0 / 25}, {"60", 30, 1.0 / 30}, {"0", 100, 1.0 / 100},
+               {"fast", 100, 1.0 / 100}, {"-5", 60, 1.0 / 60}};
+  for (const Case& c : cases) {
+    ScopedEnvironment cap("QZ5_TEST_MAX_FPS", std::string(c.cap));
+    app.app->hstRecord->maxFps = c.maxFps;
+    applySettings();
+    EXPECT_DOUBLE_EQ(app.engine().timer.period, c.period) << c.cap << " and " << c.maxFps;
+  }
+}
+
 TEST(GlobalTest, TheApplicationSavesBothRecordsWhenDeleted) {
   StartupFixture app;
   app.app->hstRecord->musicVolume = 3;

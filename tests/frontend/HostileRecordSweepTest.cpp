@@ -44,6 +44,7 @@
 #include "game/PlayerObject.h"
 #include "online/ContextCareerUpload.h"
 #include "online/ContextHighscoreTable.h"
+#include "platform/d3d8/d3d8.h"
 #include "support/HostileWords.h"
 #include "support/OptionPageFixture.h"
 #include "support/SoloSession.h"
@@ -82,7 +83,10 @@ protected:
     // The record not swept stays as saved here.
     EXPECT_TRUE(profiles().saveFile());
     EXPECT_TRUE(settings().save());
+    // The screens are drawn for the reads their drawing makes; the pixels would only cost time.
+    IDirect3DDevice8::discardPixels(true);
   }
+  ~HostileRecordSweepTest() override { IDirect3DDevice8::discardPixels(false); }
 
   // The hostile value of a draw: the fixed ones as they are, the random ones from the seed.
   uint32_t valueOf(uint32_t kind) {

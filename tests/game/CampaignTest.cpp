@@ -354,7 +354,10 @@ TEST_P(CampaignTest, FliesThePlanetsToTheEndCard) {
   loadEverything();
   ASSERT_FALSE(HasFatalFailure());
   takeTheClock();
-  drawEvery = 15;  // twice a simulated second: drawing on the software renderer is the cost
+  // Drawn twice a simulated second, without filling pixels but for the screenshots: on the
+  // software renderer the pixels are the cost (the frame costs printed leave them out).
+  drawEvery = 15;
+  bPeriodicPixels = false;
   createThePlayer();
   if (leg.continues()) {
     saveCheckpointFor(leg);

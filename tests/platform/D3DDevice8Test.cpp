@@ -18,7 +18,10 @@ protected:
     t.setPixelCamera(0.5f, -0.5f);
     t.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   }
-  void TearDown() override { IDirect3DDevice8::forceDeviceLost(false); }
+  void TearDown() override {
+    IDirect3DDevice8::forceDeviceLost(false);
+    IDirect3DDevice8::discardPixels(false);
+  }
 
   uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[y * W + x]; }
 
@@ -42,6 +45,21 @@ TEST_F(D3DDevice8Test, ClearFillsTheBackBufferAndReadsBackOpaque) {
   std::vector<uint32_t> p = t.grab();
   for (uint32_t pixel : {at(p, 0, 0), at(p, W - 1, 0), at(p, 0, H - 1), at(p, W - 1, H - 1)})
     EXPECT_EQ(0xFF336699u, pixel);
+}
+
+// The test hook that spares tests the pixel work: draws and clears change nothing while it is
+// set, and draw again once it is cleared.
+TEST_F(D3DDevice8Test, DiscardedPixelsLeaveTheBackBufferUntilTheHookIsCleared) {
+  t.drawQuad(-8, 8, 8, -8, 0xFF20C040);
+  IDirect3DDevice8::discardPixels(true);
+  t.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+  t.drawQuad(-32, 24, 32, -24, 0xFFFF0000);
+  std::vector<uint32_t> p = t.grab();
+  EXPECT_TRUE(colorNear(at(p, 32, 24), 0xFF20C040));
+  EXPECT_EQ(0xFF000000u, at(p, 2, 2));
+  IDirect3DDevice8::discardPixels(false);
+  t.drawQuad(-32, 24, 32, -24, 0xFFFF0000);
+  EXPECT_EQ(0xFFFF0000u, at(t.grab(), 2, 2));
 }
 
 TEST_F(D3DDevice8Test, BackBufferRowsRunTopDown) {

@@ -63,9 +63,11 @@ public:
   pid_t start(const std::vector<std::string>& arguments = {}, uid_t runAs = 0,
               const std::vector<std::string>& environment = {}, const std::string& errorFile = "",
               const std::function<bool()>& beforeExec = {}) {
+    // At most 25 frames a second, the frame-rate option's lowest: the software renderer draws a
+    // copy's frames on the processor, and tests run copies side by side.
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "U3_APP_DATA_PATH=" + dataPath.string(), "ASAN_OPTIONS=detect_leaks=0",
-                                    "HOME=" + root.string()};
+                                    "HOME=" + root.string(), "QZ5_TEST_MAX_FPS=25"};
     for (const std::string& entry : environment) setEntry(env, entry);
     std::vector<char*> envp, argv;
     for (auto& e : env) envp.push_back(e.data());

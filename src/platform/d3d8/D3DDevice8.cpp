@@ -19,6 +19,7 @@
 namespace {
 
 bool forcedLost = false;
+bool discardingPixels = false;
 
 D3DMATRIX identityMatrix() {
   D3DMATRIX m = {};
@@ -196,6 +197,7 @@ D3DDeviceImpl::DrawKey D3DDeviceImpl::currentKey(GLenum mode) const {
   key.alphaFunc = renderStates[D3DRS_ALPHAFUNC];
   key.alphaRef = renderStates[D3DRS_ALPHAREF] & 0xFF;
   key.cullMode = renderStates[D3DRS_CULLMODE];
+  key.bDiscardPixels = discardingPixels;
   if (key.texture) {
     key.magFilter = stageStates[D3DTSS_MAGFILTER];
     key.minFilter = stageStates[D3DTSS_MINFILTER];
@@ -335,16 +337,19 @@ void D3DDeviceImpl::flush() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   applyMatrices();
   applyKey(batchKey);
-  glVertexPointer(4, GL_FLOAT, sizeof(GLVertex), batch[0].position);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GLVertex), batch[0].color);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), batch[0].uv);
-  glDrawArrays(batchKey.mode, 0, static_cast<GLsizei>(batch.size()));
+  if (!batchKey.bDiscardPixels) {
+    glVertexPointer(4, GL_FLOAT, sizeof(GLVertex), batch[0].position);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GLVertex), batch[0].color);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), batch[0].uv);
+    glDrawArrays(batchKey.mode, 0, static_cast<GLsizei>(batch.size()));
+  }
   batch.clear();
   drawCalls++;
 }
 
 void D3DDeviceImpl::clear(D3DCOLOR color) {
   flush();
+  if (discardingPixels) return;
   makeCurrent();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
@@ -404,6 +409,8 @@ void D3DDeviceImpl::textureDestroyed(IDirect3DTexture8* t) {
 // ---- the public device
 
 void IDirect3DDevice8::forceDeviceLost(bool bLost) { forcedLost = bLost; }
+
+void IDirect3DDevice8::discardPixels(bool bDiscard) { discardingPixels = bDiscard; }
 
 IDirect3DDevice8::IDirect3DDevice8(HWND window, const D3DPRESENT_PARAMETERS& parameters)
     : impl(new D3DDeviceImpl(this)) {

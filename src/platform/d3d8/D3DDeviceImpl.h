@@ -25,6 +25,7 @@ public:
     bool bBlend, bAlphaTest;
     DWORD srcBlend, destBlend, alphaFunc, alphaRef, cullMode;
     DWORD magFilter, minFilter, addressU, addressV;
+    bool bDiscardPixels;  // the test hook's setting when drawn: no GL draw
     bool operator==(const DrawKey&) const = default;
   };
   struct GLVertex {

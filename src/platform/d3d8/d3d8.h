@@ -309,6 +309,10 @@ public:
   // D3DERR_DEVICENOTRESET until the next Reset. Nothing else loses this device: its GL context
   // outlives focus changes and minimising, full screen too.
   static void forceDeviceLost(bool bLost);
+  // Test hook: while set, draws and clears change no pixel: draws are collected, their states
+  // and textures sent to GL as ever, but no GL draw or clear is made. For tests that draw for the
+  // drawing code's sake: on a software renderer, the pixels are most of a frame's cost.
+  static void discardPixels(bool bDiscard);
 
   // Layer internals.
   IDirect3DDevice8(HWND window, const D3DPRESENT_PARAMETERS& parameters);

@@ -145,7 +145,14 @@ void stopAtTestStep(const std::string& step) {
   std::fprintf(stderr, "Stopped at step '%s' (%s).\n", step.c_str(), TEST_STOP_VARIABLE);
   raise(SIGSTOP);
 }
+
+double testMinimumFramePeriod() {
+  const char* text = std::getenv(TEST_MAX_FPS_VARIABLE);
+  const double fps = text ? std::atof(text) : 0.0;
+  return fps >= 1.0 ? 1.0 / fps : 0.0;
+}
 #else
 bool isTestStopPending() { return false; }
 void stopAtTestStep(const std::string&) {}
+double testMinimumFramePeriod() { return 0.0; }
 #endif

@@ -52,3 +52,12 @@ constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
 // True while the variable is set and the process has not stopped for it yet.
 bool isTestStopPending();
 void stopAtTestStep(const std::string& step);
+
+// Tests: QZ5_TEST_MAX_FPS caps the frames per second where the settings are applied (after the
+// loading), as a lower frame-rate option would, so that tests can run several copies on few
+// processor cores. Returns the shortest frame period it allows in seconds: 0 without the
+// variable (or with a value under 1), and always 0 in the shipped game.
+#ifdef QZ5_WITH_TEST_SWITCHES
+constexpr const char* TEST_MAX_FPS_VARIABLE = "QZ5_TEST_MAX_FPS";
+#endif
+double testMinimumFramePeriod();
