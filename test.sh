@@ -2,8 +2,13 @@
 # Builds and runs every test headless in a Release build (optimiser-dependent faults show there),
 # then in the test configuration (Debug, ASan + UBSan), which takes the Release build's data
 # archives instead of generating them again. Both are unity builds (QZ5_UNITY_BUILD=OFF builds
-# file by file). Arguments go to both ctest runs (for example -R Campaign); a -R that matches no
-# test fails. The exit code is failure when either run failed.
+# file by file). The tests leave the processor idle much of the time (the end-to-end tests run two
+# at a time and wait on the games they start), so the sanitizer build runs beside the Release
+# tests, and the Release build's header check (cmake/headers.cmake) beside the sanitizer tests,
+# both at the lowest priority: the tests have the processor whenever they ask for it. Their output
+# is shown when they are waited for. Arguments go to both ctest runs (for example -R Campaign); a
+# -R that matches no test fails. The exit code is failure when a build, the header check or either
+# run failed.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -39,21 +44,58 @@ run_tests() {
   return "$status"
 }
 
+# check_headers <build folder>: compiles every header alone, prints the time.
+check_headers() {
+  local start=$SECONDS status=0
+  cmake --build "$1" --target header_check || status=$?
+  echo "$1: headers checked in $((SECONDS - start)) s (exit $status)"
+  return "$status"
+}
+
+# beside <name> <command...>: runs the command in the background at the lowest priority, in a
+# process group of its own (ended with the script), its output into build/<name>.log.
+# settle <name>: waits for it, prints its output and returns its exit code.
+declare -A beside_pids=()
+beside() {
+  local name=$1
+  shift
+  set -m
+  (renice -n 19 -p "$BASHPID" >/dev/null && "$@") >"build/$name.log" 2>&1 &
+  set +m
+  beside_pids[$name]=$!
+}
+settle() {
+  local name=$1 status=0
+  wait "${beside_pids[$name]}" || status=$?
+  unset "beside_pids[$name]"
+  cat "build/$name.log"
+  return "$status"
+}
+trap 'for pid in "${beside_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
+
 ctest_args=("$@")
 # The two build folders take about 7 GB together; a full disk shows as odd compile failures.
 echo "free disk space here: $(df -h --output=avail . | tail -1 | tr -d ' ')"
+mkdir -p build
 failed=0
 release=build/release-tests
-data_from=""
-if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM=; then
-  data_from="$PWD/$release/bin"
+sanitizer=(build/test -DCMAKE_BUILD_TYPE=Debug -DQZ5_SANITIZE=ON)
+sanitizer_built=0
+if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM= -DQZ5_HEADER_CHECK=APART; then
+  beside sanitizer-build build "${sanitizer[@]}" -DQZ5_DATA_FROM="$PWD/$release/bin"
   run_tests "$release" || failed=1
+  settle sanitizer-build && sanitizer_built=1
+  beside header-check check_headers "$release"
+else
+  failed=1
+  build "${sanitizer[@]}" -DQZ5_DATA_FROM= && sanitizer_built=1
+fi
+if [ "$sanitizer_built" = 1 ]; then
+  run_tests "${sanitizer[0]}" || failed=1
 else
   failed=1
 fi
-if build build/test -DCMAKE_BUILD_TYPE=Debug -DQZ5_SANITIZE=ON -DQZ5_DATA_FROM="$data_from"; then
-  run_tests build/test || failed=1
-else
-  failed=1
+if [ -n "${beside_pids[header-check]:-}" ]; then
+  settle header-check || failed=1
 fi
 exit "$failed"

@@ -11,13 +11,17 @@
 # "In file included from .../header_check/<path of the header>.cpp": mend the header by including
 # what it uses, or move an inline body that needs a complete type into the .cpp. The check is on in
 # builds with the tests and without the sanitizers (./test.sh's Release build); headers do not
-# depend on the build type, so the sanitizer build does not repeat it.
+# depend on the build type, so the sanitizer build does not repeat it. The target header_check
+# builds the checks alone; with QZ5_HEADER_CHECK=APART the default build leaves them to it
+# (./test.sh builds them beside the tests, which leave the processor idle much of the time).
 if(QZ5_TESTS AND NOT QZ5_SANITIZE)
   set(QZ5_HEADER_CHECK_DEFAULT ON)
 else()
   set(QZ5_HEADER_CHECK_DEFAULT OFF)
 endif()
-option(QZ5_HEADER_CHECK "Compile every header alone" ${QZ5_HEADER_CHECK_DEFAULT})
+set(QZ5_HEADER_CHECK ${QZ5_HEADER_CHECK_DEFAULT} CACHE STRING
+    "Compile every header alone: ON (in the default build), APART (only by the target header_check) or OFF")
+set_property(CACHE QZ5_HEADER_CHECK PROPERTY STRINGS ON APART OFF)
 
 # The target whose settings a header is checked with: the one that compiles its folder's sources.
 function(qz5_header_owner header out)
@@ -45,9 +49,12 @@ endfunction()
 # One object library per owner, qz5_headers_<owner>. Run at the end of the top directory, when
 # every owner target and its settings exist.
 function(qz5_header_check)
-  if(NOT QZ5_HEADER_CHECK)
+  if(QZ5_HEADER_CHECK STREQUAL "APART")
+    set(apart EXCLUDE_FROM_ALL)
+  elseif(NOT QZ5_HEADER_CHECK)
     return()
   endif()
+  add_custom_target(header_check)
   set(folders src tools bench)
   if(QZ5_TESTS)
     list(APPEND folders tests)
@@ -67,7 +74,8 @@ function(qz5_header_check)
   list(REMOVE_DUPLICATES owners)
   foreach(owner ${owners})
     set(check qz5_headers_${owner})
-    add_library(${check} OBJECT ${units_${owner}})
+    add_library(${check} OBJECT ${apart} ${units_${owner}})
+    add_dependencies(header_check ${check})
     set_target_properties(${check} PROPERTIES UNITY_BUILD OFF)
     # The owner's own and inherited (linked libraries') settings; its libraries are linked too, as
     # they mark the include folders of other projects' headers as system folders.
