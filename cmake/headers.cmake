@@ -22,6 +22,9 @@ endif()
 set(QZ5_HEADER_CHECK ${QZ5_HEADER_CHECK_DEFAULT} CACHE STRING
     "Compile every header alone: ON (in the default build), APART (only by the target header_check) or OFF")
 set_property(CACHE QZ5_HEADER_CHECK PROPERTY STRINGS ON APART OFF)
+if(NOT QZ5_HEADER_CHECK MATCHES "^(ON|APART|OFF)$")
+  message(FATAL_ERROR "QZ5_HEADER_CHECK is '${QZ5_HEADER_CHECK}': give ON, APART or OFF")
+endif()
 
 # The target whose settings a header is checked with: the one that compiles its folder's sources.
 function(qz5_header_owner header out)
