@@ -1,8 +1,8 @@
 #pragma once
 // An X server of the test's own (Xvfb on the first free display from :141 to :149, or in the range
 // QZ5_TEST_X_DISPLAYS=FIRST-LAST names, so that test runs side by side keep apart), with or
-// without a window manager (openbox), and the X tools that read it. Only the processes started
-// here are ever signalled.
+// without a window manager (openbox unless another is named), and the X tools that read it. Only
+// the processes started here are ever signalled.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,18 +46,21 @@ public:
   // The X server (Xvfb at 1024 x 768 x 24 unless `server` names another), then openbox when
   // asked. Other tests take and free displays of the range as they go, so the range is tried
   // again for a while; false when none came up.
-  bool start(bool bWindowManager) {
+  bool start(bool bWindowManager) { return startWith(bWindowManager ? "openbox" : ""); }
+
+  // The same with the window manager of that program name ("" for none): openbox, twm, icewm,
+  // fluxbox, ... with its own settings (none: the system's defaults, as a new user has them).
+  bool startWith(const std::string& windowManager) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!startServer()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    if (!bWindowManager) return true;
+    if (windowManager.empty()) return true;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const pid_t manager = spawn({"openbox"});
+      const pid_t manager = spawn({windowManager});
       if (manager <= 0) continue;
-      if (poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-               manager)) {
+      if (poll(30, [&] { return managesWindows(windowManager); }, manager)) {
         pids.push_back(manager);
         return true;
       }
@@ -202,6 +205,15 @@ public:
   std::vector<std::string> serverOptions;
 
 private:
+  // The window manager has taken the screen: it names itself on the root window (EWMH), or, for
+  // twm, which does not, it has made its own windows there (it makes them once it manages the
+  // screen).
+  bool managesWindows(const std::string& windowManager) const {
+    if (windowManager != "twm")
+      return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    return run("xwininfo -root -children").find(" child") != std::string::npos;  // "1 child:", "N children:"
+  }
+
   // The first free display of the range with an X server of ours on it; false when none was free.
   bool startServer() {
     const auto [first, last] = displayRange();
