@@ -385,11 +385,18 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
   ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
   ASSERT_TRUE(player.settle(20)) << player.state();
+  ASSERT_TRUE(XDesktop::poll(30, [&] { return player.desktop.window(DesktopGame::kTitle).bFramed && player.settle(1); },
+                             player.pid))
+      << "the window manager did not take the window: " << player.state();
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
   for (const char* key : {"A", "d", "a", "Return"})
     player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
   ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  // As a player's pointer does, it comes into the window from the desktop: a window manager that
+  // gives the focus by the pointer's place gives it to the window now.
+  player.desktop.run("xdotool mousemove 10 10 sleep 0.5");
+  player.moveTo(player.screenPoint(100, 300));
 
   // The pointer leaves the window at its left edge (given back there), then a click on the
   // desktop's corner; one click on (x, y) of the layout follows. False when the window still

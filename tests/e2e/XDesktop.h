@@ -122,6 +122,7 @@ public:
     bool bViewable = false;
     int x = 0, y = 0, width = 0, height = 0;
     std::string state;  // WM_STATE: "Normal", "Iconic" or "" when no window manager set it
+    bool bFramed = false;  // a window manager took it into a frame of its own
   };
   WindowInfo window(const std::string& title) const {
     WindowInfo info;
@@ -137,6 +138,10 @@ public:
     const std::string state = run("xprop -id " + info.id + " WM_STATE 2>/dev/null");
     const size_t stateAt = state.find("window state: ");
     if (stateAt != std::string::npos) info.state = state.substr(stateAt + 14, state.find('\n', stateAt) - stateAt - 14);
+    const std::string tree = run("xwininfo -tree -id " + info.id + " 2>/dev/null");
+    const size_t parentAt = tree.find("Parent window id: ");
+    info.bFramed = parentAt != std::string::npos &&
+                   tree.substr(parentAt, tree.find('\n', parentAt) - parentAt).find("(the root window)") == std::string::npos;
     return info;
   }
 
@@ -205,14 +210,21 @@ public:
   std::vector<std::string> serverOptions;
 
 private:
-  // The window manager has taken the screen: it names itself on the root window (EWMH), or, for
-  // twm, which does not, it has made its own windows there (it makes them once it manages the
-  // screen).
+  // The window manager has taken the screen: it names itself on the root window (EWMH), and it
+  // takes a new window into a frame (twm names itself nowhere, and other managers name
+  // themselves before they take windows).
   bool managesWindows(const std::string& windowManager) const {
-    if (windowManager != "twm")
-      return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    return run("xwininfo -root -children").find(" child") != std::string::npos;  // "1 child:", "N children:"
+    if (windowManager != "twm" && run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
+      return false;
+    const pid_t probe = spawn({"xmessage", "-title", kProbeTitle, "-geometry", "+0+0", "probe"});
+    const bool bFramed = probe > 0 && poll(10, [&] { return window(kProbeTitle).bFramed; }, probe);
+    if (probe > 0) {
+      kill(probe, SIGTERM);
+      waitpid(probe, nullptr, 0);
+    }
+    return bFramed;
   }
+  static constexpr const char* kProbeTitle = "qz5-window-manager-probe";
 
   // The first free display of the range with an X server of ours on it; false when none was free.
   bool startServer() {
