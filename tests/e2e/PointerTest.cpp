@@ -68,7 +68,7 @@ public:
 
   // The desktop, the game, and where it draws once its window is up.
   bool start() {
-    if (!desktop.start(true)) return false;
+    if (!desktop.startWith(windowManager)) return false;
     pid = game.start(desktop);
     return pid > 0 && settle(60);
   }
@@ -152,6 +152,7 @@ public:
 
   PointerScreen screen;
   int desktopWidth;
+  std::string windowManager = "openbox";  // set before start
   XDesktop desktop;
   DesktopGame game;
   pid_t pid = 0;
@@ -356,29 +357,58 @@ TEST_F(PointerTest, SensitivityLeavesAbsoluteJumpsWhereTheyPoint) {
   }
 }
 
-// Where a menu or the pause box gave the mouse back, a click on the desktop takes the focus
-// away; then one click on a button in the window takes the mouse back and acts: in the main menu
-// (Start game shows the start screen) and on the pause box of a solo game (Resume game closes it).
-TEST_F(PointerTest, FirstClickBackInTheWindowActsAfterTheDesktopHadTheFocus) {
+// A window manager of a desktop, and whether a click on its desktop takes the focus from the
+// window (openbox gives the focus on a click and takes it to the desktop; twm gives it by the
+// pointer's place, so it went with the pointer already; icewm keeps it where it was).
+struct WindowManager {
+  const char* program;
+  bool bDesktopTakesFocus;
+};
+
+class PointerWindowManagerTest : public ::testing::TestWithParam<WindowManager> {
+protected:
+  void SetUp() override {
+    if (!hasPointerTools())
+      GTEST_SKIP() << "Xvfb, openbox, xdotool, x11-utils or imagemagick is missing (scripts/install-deps.sh)";
+    // Installed by scripts/install-deps.sh with the other tools: missing, the test fails.
+    ASSERT_TRUE(XDesktop::hasProgram(GetParam().program)) << GetParam().program << " is missing (scripts/install-deps.sh)";
+  }
+};
+
+// Where a menu or the pause box gave the mouse back, a click on the desktop (which may take the
+// focus away); then one click on a button in the window takes the mouse back and acts, whatever
+// the window manager's focus rule: in the main menu (Start game shows the start screen) and on the
+// pause box of a solo game (Resume game closes it).
+TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWasClicked) {
   PointerGame player(PointerScreen::WINDOW, false);
+  player.windowManager = GetParam().program;
   ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
   ASSERT_TRUE(player.settle(20)) << player.state();
+  ASSERT_TRUE(XDesktop::poll(30, [&] { return player.desktop.window(DesktopGame::kTitle).bFramed && player.settle(1); },
+                             player.pid))
+      << "the window manager did not take the window: " << player.state();
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
   for (const char* key : {"A", "d", "a", "Return"})
     player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
   ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  // As a player's pointer does, it comes into the window from the desktop: a window manager that
+  // gives the focus by the pointer's place gives it to the window now.
+  player.desktop.run("xdotool mousemove 10 10 sleep 0.5");
+  player.moveTo(player.screenPoint(100, 300));
 
   // The pointer leaves the window at its left edge (given back there), then a click on the
-  // desktop's corner gives the desktop the focus; one click on (x, y) of the layout follows.
+  // desktop's corner; one click on (x, y) of the layout follows. False when the window still
+  // has the focus where the desktop's click should have taken it.
   const auto clickBackOnce = [&](int x, int y) {
     const size_t mark = player.game.log().size();
     player.moveTo(player.screenPoint(100, 300));
     player.desktop.run("xdotool sleep 0.5 mousemove_relative -- -400 0 sleep 0.5 mousemove 10 10 sleep 0.3 "
                        "mousedown 1 sleep 0.15 mouseup 1");
-    const bool bLost = XDesktop::poll(
-        10, [&] { return player.game.log().find("Window focus lost.", mark) != std::string::npos; }, player.pid);
+    const bool bLost = !GetParam().bDesktopTakesFocus || XDesktop::poll(10, [&] {
+      return player.game.log().find("Window focus lost.", mark) != std::string::npos;
+    }, player.pid);
     player.moveTo(player.screenPoint(x, y));
     player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
     return bLost;
@@ -401,7 +431,7 @@ TEST_F(PointerTest, FirstClickBackInTheWindowActsAfterTheDesktopHadTheFocus) {
     };
     ASSERT_FALSE(acted()) << "it showed before the click";
     ASSERT_TRUE(clickBackOnce(c.x, c.y)) << "the click on the desktop did not take the focus: " << player.state();
-    EXPECT_TRUE(XDesktop::poll(10, acted, player.pid)) << "one click did not act: " << player.state();
+    EXPECT_TRUE(XDesktop::poll(20, acted, player.pid)) << "one click did not act: " << player.state();
     EXPECT_TRUE(player.focused()) << "the window did not get the focus back";
   };
   expectOneClickActs(menu);
@@ -423,3 +453,8 @@ TEST_F(PointerTest, FirstClickBackInTheWindowActsAfterTheDesktopHadTheFocus) {
   expectOneClickActs(pause);
   player.expectCleanExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PointerWindowManagerTest,
+                         ::testing::Values(WindowManager{"openbox", true}, WindowManager{"twm", true},
+                                           WindowManager{"icewm", false}),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.program); });

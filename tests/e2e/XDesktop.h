@@ -1,8 +1,8 @@
 #pragma once
 // An X server of the test's own (Xvfb on the first free display from :141 to :149, or in the range
 // QZ5_TEST_X_DISPLAYS=FIRST-LAST names, so that test runs side by side keep apart), with or
-// without a window manager (openbox), and the X tools that read it. Only the processes started
-// here are ever signalled.
+// without a window manager (openbox unless another is named), and the X tools that read it. Only
+// the processes started here are ever signalled.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,18 +46,21 @@ public:
   // The X server (Xvfb at 1024 x 768 x 24 unless `server` names another), then openbox when
   // asked. Other tests take and free displays of the range as they go, so the range is tried
   // again for a while; false when none came up.
-  bool start(bool bWindowManager) {
+  bool start(bool bWindowManager) { return startWith(bWindowManager ? "openbox" : ""); }
+
+  // The same with the window manager of that program name ("" for none): openbox, twm, icewm,
+  // fluxbox, ... with its own settings (none: the system's defaults, as a new user has them).
+  bool startWith(const std::string& windowManager) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!startServer()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    if (!bWindowManager) return true;
+    if (windowManager.empty()) return true;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const pid_t manager = spawn({"openbox"});
+      const pid_t manager = spawn({windowManager});
       if (manager <= 0) continue;
-      if (poll(20, [&] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-               manager)) {
+      if (poll(30, [&] { return managesWindows(windowManager); }, manager)) {
         pids.push_back(manager);
         return true;
       }
@@ -119,6 +122,7 @@ public:
     bool bViewable = false;
     int x = 0, y = 0, width = 0, height = 0;
     std::string state;  // WM_STATE: "Normal", "Iconic" or "" when no window manager set it
+    bool bFramed = false;  // a window manager took it into a frame of its own
   };
   WindowInfo window(const std::string& title) const {
     WindowInfo info;
@@ -134,6 +138,10 @@ public:
     const std::string state = run("xprop -id " + info.id + " WM_STATE 2>/dev/null");
     const size_t stateAt = state.find("window state: ");
     if (stateAt != std::string::npos) info.state = state.substr(stateAt + 14, state.find('\n', stateAt) - stateAt - 14);
+    const std::string tree = run("xwininfo -tree -id " + info.id + " 2>/dev/null");
+    const size_t parentAt = tree.find("Parent window id: ");
+    info.bFramed = parentAt != std::string::npos &&
+                   tree.substr(parentAt, tree.find('\n', parentAt) - parentAt).find("(the root window)") == std::string::npos;
     return info;
   }
 
@@ -202,6 +210,22 @@ public:
   std::vector<std::string> serverOptions;
 
 private:
+  // The window manager has taken the screen: it names itself on the root window (EWMH), and it
+  // takes a new window into a frame (twm names itself nowhere, and other managers name
+  // themselves before they take windows).
+  bool managesWindows(const std::string& windowManager) const {
+    if (windowManager != "twm" && run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
+      return false;
+    const pid_t probe = spawn({"xmessage", "-title", kProbeTitle, "-geometry", "+0+0", "probe"});
+    const bool bFramed = probe > 0 && poll(10, [&] { return window(kProbeTitle).bFramed; }, probe);
+    if (probe > 0) {
+      kill(probe, SIGTERM);
+      waitpid(probe, nullptr, 0);
+    }
+    return bFramed;
+  }
+  static constexpr const char* kProbeTitle = "qz5-window-manager-probe";
+
   // The first free display of the range with an X server of ours on it; false when none was free.
   bool startServer() {
     const auto [first, last] = displayRange();

@@ -718,6 +718,57 @@ TEST(QovInputTest, FocusLossBehavesLikeFailedReads) {
   EXPECT_EQ(input->pointer.x, 437.0f) << "where the system pointer went meanwhile";
 }
 
+// A menu that gives the mouse back at the edge; the pointer leaves the window and the focus goes
+// with it before the game reads the input again (a window manager that gives the focus by the
+// pointer's place), and the focus pauses the game: no input is read until it comes back. Then the
+// pointer comes in at (x, y), where one click is made, the focus coming back in the order of the
+// case. The one press is read with the pointer at the click.
+TEST(QovInputTest, FirstClickBackActsWhereItClicksWhateverBroughtTheFocusBack) {
+  enum class Focus { BY_THE_POINTER, BY_THE_CLICK, BEFORE_THE_POINTER_CAME };
+  struct Case {
+    const char* name;
+    Focus focus;
+  } const cases[] = {{"focus by the pointer's place, then a click", Focus::BY_THE_POINTER},
+                     {"focus given by the click", Focus::BY_THE_CLICK},
+                     {"focus given while the pointer was away", Focus::BEFORE_THE_POINTER_CAME}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFixture fixture;
+    QovInput* input = fixture.start();
+    input->bReleaseMouseAtEdge = true;
+    fixture.moveTo(100, 300);
+    fixture.frame();
+    ASSERT_EQ(input->pointer.x, 100.0f);
+    fixture.motion(-400, 0);  // out at the left edge
+    simulateFocusChangeForTests(fixture.window, false);
+    fixture.pump();  // paused: the focus went before a read saw the pointer out
+    if (c.focus == Focus::BEFORE_THE_POINTER_CAME) {
+      simulateFocusChangeForTests(fixture.window, true);
+      fixture.frame();
+    }
+    fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
+    fixture.moveTo(420, 250);
+    if (c.focus == Focus::BY_THE_POINTER) simulateFocusChangeForTests(fixture.window, true);
+    if (c.focus != Focus::BY_THE_CLICK) {
+      fixture.frame();
+      fixture.frame();
+    }
+    fixture.button(SDL_BUTTON_LEFT, true);
+    if (c.focus == Focus::BY_THE_CLICK) simulateFocusChangeForTests(fixture.window, true);
+    int hits = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      if (frame == 2) fixture.button(SDL_BUTTON_LEFT, false);
+      fixture.frame();
+      if (!input->isMouseButtonHit()) continue;
+      ++hits;
+      EXPECT_EQ(input->pointer.x, 420.0f) << "the press was read away from the click";
+      EXPECT_EQ(input->pointer.y, 350.0f);
+    }
+    EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(input->isPointerHeld());
+  }
+}
+
 TEST(QovInputTest, Key2AsciiGivesTheUsLayoutCharacter) {
   InputFixture fixture;
   QovInput* input = fixture.start();

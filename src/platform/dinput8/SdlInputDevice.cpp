@@ -84,6 +84,9 @@ HRESULT SdlInputDevice::Acquire() {
   if ((cooperation & DISCL_FOREGROUND) && !bFocused) return DIERR_OTHERAPPHASPRIO;
   if (joystick && !SDL_JoystickGetAttached(joystick)) return DIERR_UNPLUGGED;
   if (!bAcquired) holdPointer(true);
+  // Taken (back) with the system pointer in the window: the pointer starts where that one stands,
+  // whatever moved it while it was not held (the mouse given back, the window in the background).
+  if (!bAcquired && kind == MOUSE && bSeenInside) placePointer(seenX, seenY);
   bAcquired = true;
   bLostByFocus = false;
   return DI_OK;
@@ -158,6 +161,7 @@ void SdlInputDevice::onWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) bFocused = true;
   if (event.event == SDL_WINDOWEVENT_LEAVE || event.event == SDL_WINDOWEVENT_ENTER)
     pointer.bOutside = event.event == SDL_WINDOWEVENT_LEAVE;
+  if (event.event == SDL_WINDOWEVENT_LEAVE) bSeenInside = false;
   if (event.event == SDL_WINDOWEVENT_ENTER) bEntering = true;
   if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
   bFocused = false;
@@ -190,22 +194,36 @@ void SdlInputDevice::onMouseMotion(const SDL_MouseMotionEvent& event) {
   if (!isOwnWindow(event.windowID)) return;
   bPlaced = bPlaced || bEntering;
   bEntering = false;
+  notePointerInWindow(event.x, event.y);
   if (!bAcquired) return;
   if (bWarpPending && event.x == warpX && event.y == warpY) bPlaced = bWarpPending = false;
   if (bPlaced) {
-    motion[0] = motion[1] = 0;
-    pointer.placedX = event.x;
-    pointer.placedY = event.y;
-    pointer.bPlaced = TRUE;
-  } else {
-    motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
-    motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
+    placePointer(event.x, event.y);
+    return;
   }
+  motion[0] += bPlaceKnown ? int64_t(event.x) - pointer.x : event.xrel;
+  motion[1] += bPlaceKnown ? int64_t(event.y) - pointer.y : event.yrel;
   pointer.x = event.x;
   pointer.y = event.y;
   pointer.bMoved = TRUE;
   pointer.bOutside = FALSE;
   bPlaceKnown = true;
+}
+
+// The pointer stands at (x, y) of the window, wherever it was: the steps before are dropped.
+void SdlInputDevice::placePointer(LONG x, LONG y) {
+  motion[0] = motion[1] = 0;
+  pointer.placedX = pointer.x = x;
+  pointer.placedY = pointer.y = y;
+  pointer.bPlaced = pointer.bMoved = TRUE;
+  pointer.bOutside = FALSE;
+  bPlaceKnown = true;
+}
+
+void SdlInputDevice::notePointerInWindow(LONG x, LONG y) {
+  seenX = x;
+  seenY = y;
+  bSeenInside = true;
 }
 
 // A press in the window counts before its focus does (the click that gives it the focus).
@@ -217,6 +235,7 @@ void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down)
               : event.button == SDL_BUTTON_X1     ? 3
                                                   : -1;
   if (index < 0) return;
+  if (window && isOwnWindow(event.windowID)) notePointerInWindow(event.x, event.y);
   buttons[index] = down;
   if (down) buttonLatch.press(size_t(index));
 }

@@ -45,6 +45,8 @@ private:
   void onJoystickButton(const SDL_JoyButtonEvent& event, bool down);
   bool isOwnWindow(Uint32 windowId) const;
   void forgetState();
+  void placePointer(LONG x, LONG y);
+  void notePointerInWindow(LONG x, LONG y);
   bool holdsPointer() const;
   void holdPointer(bool on) const;
   void readKeyboard(void* data);
@@ -69,6 +71,10 @@ private:
   DIPOINTERSTATE pointer = {};
   bool bPlaceKnown = false;
   bool bEntering = false;  // the pointer entered the window; its next motion places it
+  // Where the system pointer was last seen in the window, followed also while not acquired: an
+  // acquisition places the pointer there. Not known while the pointer is outside.
+  LONG seenX = 0, seenY = 0;
+  bool bSeenInside = false;
   // Where the device last put the system pointer itself; its motion there is no placement.
   LONG warpX = 0, warpY = 0;
   bool bWarpPending = false;
