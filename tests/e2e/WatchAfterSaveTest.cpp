@@ -187,8 +187,10 @@ TEST(WatchAfterSaveTest, AStoppedDisplayInAPresentSavesAtOnce) {
     EXPECT_NE(game.errors("stop.txt").find("to close. It saved"), std::string::npos) << game.errors("stop.txt");
     EXPECT_EQ(missingAsTheStopEnded, "") << "-U3stop ended before the save: " << game.errors("stop.txt");
     const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);
-    ASSERT_FALSE(settings.empty());
-    EXPECT_LE(le32At(settings, kTotalPlayTimeAt), int32_t(signalled - begun) + 1) << "the play time counts the wait";
+    EXPECT_FALSE(settings.empty());
+    if (!settings.empty()) {
+      EXPECT_LE(le32At(settings, kTotalPlayTimeAt), int32_t(signalled - begun) + 1) << "the play time counts the wait";
+    }
     EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
 
     std::this_thread::sleep_for(std::chrono::seconds(c.stoppedSeconds) - (std::chrono::steady_clock::now() - signalMoment));
@@ -215,9 +217,9 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
     SCOPED_TRACE(bStoppedFirst ? "stopped, then the close signal" : "the close signal, then stopped");
     XDesktop desktop;
     ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
-    DesktopGame game;
+    DesktopGame game(bStoppedFirst ? "first" : "after");
     const pid_t running = game.start(desktop);
-    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log() << game.errors();
     std::this_thread::sleep_for(1500ms);  // a session of whole seconds
     if (bStoppedFirst) {
       ASSERT_TRUE(desktop.stopServer(true));
@@ -229,8 +231,8 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
     std::this_thread::sleep_for(12s);
     ASSERT_TRUE(desktop.stopServer(false));
     expectEndedOnceItCould(waitEnd(running, 120));
-    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log();
-    EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
+    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log() << game.errors();
+    EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log() << game.errors();
   }
 }
 
