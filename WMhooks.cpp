@@ -34,8 +34,10 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "platform/shell/ShellExecute.h"
+#include "platform/win32/CloseSaver.h"
 #include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/InstanceLock.h"
+#include "platform/win32/StateLock.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Time.h"
@@ -201,7 +203,13 @@ int messageLoop() {
 }
 }  // namespace
 
+namespace {
+bool saveWhileTheDisplayWaits();
+[[noreturn]] void endAfterTheSave();
+}  // namespace
+
 int WinMain(HINSTANCE instance, int argc, char** argv) {
+  CloseSaver::install(saveWhileTheDisplayWaits, endAfterTheSave);
   installCloseRequestSignals();
   setCloseRequestHandler(WMhooks::onCloseRequest);
   setDisplayLostHandler(WMhooks::onDisplayLost);
@@ -323,13 +331,39 @@ void saveForClose(const char* caller) {
   if (bSavedForClose) return;
   bSavedForClose = true;
   if (application) {
+    if (application->hstRecord) application->hstRecord->endSessionAt(CloseSaver::signalTime());
     application->profileManager.reset();  // each record saves itself as it goes
     application->hstRecord.reset();
   }
   if (qov) qov->saveUserConfiguration();
   qovLog(caller, "Saved.");
+  instanceLock.markSaved();
   CloseWatchdog::setSaveOutstanding(false);
 }
+
+// The close's save on CloseSaver's thread, while the main thread waits on the display: the lock is
+// given back at once, as this process writes nothing more. False when the close was saved already.
+bool saveWhileTheDisplayWaits() {
+  if (bSavedForClose) return false;
+  saveForClose("WMhooks::saveWhileTheDisplayWaits");
+  instanceLock.release();
+  return true;
+}
+
+// The end of every run: the lock, what stdio still holds, then the process, without the
+// libraries' exit handlers (see main).
+[[noreturn]] void endProcess(int code) {
+  instanceLock.release();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+// The main thread back from the display after CloseSaver's thread saved the close: the records
+// are gone, so no game code runs again.
+void endAfterTheSave() { endProcess(0); }
 
 // What a close saves, without a frame, a window or a device; then the lock is given back.
 void saveWithoutTheDisplay() {
@@ -378,6 +412,8 @@ void WMhooks::onClose() {
 // is saved now, without a frame, a window or a device, from wherever the game was (start-up, play
 // or the close itself, which saved first), and the lock is given back; the process then ends.
 void WMhooks::onDisplayLost() {
+  StateLock::take();  // a wait on the display found the loss: the state is the main thread's again
+  if (CloseSaver::isSavedElsewhere()) return;
   qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
   saveWithoutTheDisplay();
 }
@@ -385,6 +421,7 @@ void WMhooks::onDisplayLost() {
 // The X server refused a request the game cannot do without: the player is told on standard
 // error and in the log, and what a close saves is saved the same way.
 void WMhooks::onDisplayError(const char* problem) {
+  StateLock::take();
   std::fprintf(stderr, "%s: cannot go on: %s\n", programFileName.c_str(), problem);
   qovLog("WMhooks::onDisplayError", "ERROR: %s", problem);
   if (!qov && !bClosing) removeNewDataFolder();  // refused before the engine: nothing was made
@@ -396,10 +433,5 @@ void WMhooks::onDisplayError(const char* problem) {
 // writer, the audio driver's device watch) and on a loaded machine wait for those to be scheduled.
 int main(int argc, char** argv) {
   const int code = WinMain(nullptr, argc, argv);
-  instanceLock.release();
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_do_leak_check();
-#endif
-  std::fflush(nullptr);
-  _exit(code);
+  endProcess(code);
 }

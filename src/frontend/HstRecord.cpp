@@ -47,8 +47,9 @@ HstRecord::HstRecord(Clock clock_) : clock(clock_) {
 }
 
 HstRecord::~HstRecord() {
-  int32_t played = static_cast<int32_t>(static_cast<uint32_t>(clock()) -
-                                        static_cast<uint32_t>(runStartTime));
+  const int64_t now = clock();
+  const int64_t end = sessionEnd > 0 && sessionEnd < now ? sessionEnd : now;
+  int32_t played = static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(runStartTime));
   if (played > 0)
     totalPlayTime = static_cast<int32_t>(std::min<int64_t>(int64_t(totalPlayTime) + played, INT32_MAX));
   save();

@@ -55,6 +55,10 @@ public:
   bool save();
   static std::string getFileName();
   static std::string getFilePath();
+  // The session's play time ends at `when` (the clock's seconds; a close asked for then), not
+  // when the record is saved as it goes: a close that waited counts none of its wait. 0, or a time
+  // the clock has not reached, leaves the end at the save.
+  void endSessionAt(int64_t when) { sessionEnd = when; }
   void resetHighScores();
   int insertHighScore(const char* name, int score, int progress, int difficulty, bool bSign);
 
@@ -105,6 +109,7 @@ public:
   uint8_t unused837[19];
 
   Clock clock;
+  int64_t sessionEnd = 0;
   // The file could neither be read nor moved aside: it is never written over.
   bool bFileLeft = false;
 

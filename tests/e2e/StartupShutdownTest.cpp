@@ -42,14 +42,15 @@ TEST(StartupShutdownTest, RunsStopsOnRequestAndSavesTheConfiguration) {
 
   // A second copy leaves at once, saying why (DesktopStartTest reads what it says).
   EXPECT_EQ(GameFolder::waitExit(game.start(), 30), 1);
-  // "-U3stop" asks the running copy to close, and says what it did with an exit code of its own.
+  // "-U3stop" asks the running copy to close, and says what it did with an exit code of its own:
+  // here it saved and closed within the stop's wait.
   const std::string stopErrors = (game.root / "stop.txt").string();
   const auto stop = [&](const std::vector<std::string>& environment) {
     return GameFolder::waitExit(game.start({"-U3stop"}, 0, environment, stopErrors), 30);
   };
   EXPECT_EQ(stop({}), 0);
   EXPECT_NE(readWholeFile(stopErrors).find(game.program + ": asked the running copy (pid " + std::to_string(running) +
-                                           ") to close.\n"),
+                                           ") to close. It saved and closed.\n"),
             std::string::npos)
       << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 60), 0);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "e2e/PrivateMounts.h"
 #include "e2e/SavedAtClose.h"
 #include "e2e/XDesktop.h"
+#include "platform/win32/Win32Process.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -121,6 +123,89 @@ private:
 };
 }  // namespace
 
+namespace {
+// The game's main thread waits on the X server (a reply the stopped server never sends, in the
+// GL driver's present) for a whole second without a break: no frame of a running game does.
+bool mainThreadWaitsOnTheDisplay(pid_t game) {
+  const std::string wchan = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game) + "/wchan";
+  int inARow = 0;
+  return XDesktop::poll(
+      120, [&] { return (inARow = readWholeFile(wchan).find("poll") != std::string::npos ? inARow + 1 : 0) >= 20; },
+      game);
+}
+
+double secondsAfter(std::chrono::steady_clock::time_point moment) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - moment).count();
+}
+}  // namespace
+
+// A close signal that lands while the game's frame waits in the GL driver's present for an X
+// server that is stopped: the player's files are on disk within seconds, with the session's play
+// time up to the signal, and -U3stop, asked meanwhile, says so only once they are. The game ends
+// once it can (by itself as the server goes on, or by its close watch); killed while it waits, it
+// has lost nothing.
+TEST(WatchAfterSaveTest, AStoppedDisplayInAPresentSavesAtOnce) {
+  for (const char* tool : {"Xvfb", "xdpyinfo"})
+    if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  RecordEngine records;
+  const struct Case {
+    const char* what;
+    int stoppedSeconds;  // from the signal on
+    bool bKilled;        // then SIGKILL, else the server goes on
+  } cases[] = {
+      {"killed while it waits", 5, true},
+      {"the server goes on after a minute", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XDesktop desktop;
+    ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+    DesktopGame game(c.bKilled ? "killed" : "waited");
+    const time_t begun = time(nullptr);
+    const pid_t running = game.start(desktop);
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log() << game.errors();
+    playThroughTwoClockTicks();
+    ASSERT_TRUE(desktop.stopServer(true));
+    ASSERT_TRUE(mainThreadWaitsOnTheDisplay(running)) << game.log() << game.errors();
+    const time_t signalled = time(nullptr);
+    const auto signalMoment = std::chrono::steady_clock::now();
+    kill(running, SIGTERM);
+    const pid_t stopper = game.start(desktop, {"-U3stop"}, "/usr/bin:/bin", "stop.txt");
+
+    double savedAfter = -1.0;
+    int stopStatus = -1;
+    std::string missing, missingAsTheStopEnded;
+    for (int i = 0; i < 60 * 20 && (savedAfter < 0.0 || stopStatus < 0); ++i) {
+      if (savedAfter < 0.0 && (missing = missingFromClose(savedFolder(game))).empty()) savedAfter = secondsAfter(signalMoment);
+      if (stopStatus < 0 && waitpid(stopper, &stopStatus, WNOHANG) == stopper)
+        missingAsTheStopEnded = missingFromClose(savedFolder(game));
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GE(savedAfter, 0.0) << missing << game.log();
+    EXPECT_LE(savedAfter, 5.0) << "seconds from the signal to the save";
+    EXPECT_TRUE(WIFEXITED(stopStatus) && WEXITSTATUS(stopStatus) == STOP_ASKED) << stopStatus << game.errors("stop.txt");
+    EXPECT_NE(game.errors("stop.txt").find("to close. It saved"), std::string::npos) << game.errors("stop.txt");
+    EXPECT_EQ(missingAsTheStopEnded, "") << "-U3stop ended before the save: " << game.errors("stop.txt");
+    const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);
+    EXPECT_FALSE(settings.empty());
+    if (!settings.empty()) {
+      EXPECT_LE(le32At(settings, kTotalPlayTimeAt), int32_t(signalled - begun) + 1) << "the play time counts the wait";
+    }
+    EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
+
+    std::this_thread::sleep_for(std::chrono::seconds(c.stoppedSeconds) - (std::chrono::steady_clock::now() - signalMoment));
+    if (c.bKilled) {
+      kill(running, SIGKILL);
+      waitEnd(running, 60);
+    }
+    ASSERT_TRUE(desktop.stopServer(false));
+    if (!c.bKilled) {
+      expectEndedOnceItCould(waitEnd(running, 5));
+    }
+    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log();
+  }
+}
+
 // An X server stopped for 12 seconds during a close, from before the close signal or from just
 // after it: the files are saved with the session's play time, and the game ends once the server
 // goes on.
@@ -132,9 +217,9 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
     SCOPED_TRACE(bStoppedFirst ? "stopped, then the close signal" : "the close signal, then stopped");
     XDesktop desktop;
     ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
-    DesktopGame game;
+    DesktopGame game(bStoppedFirst ? "first" : "after");
     const pid_t running = game.start(desktop);
-    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
+    ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log() << game.errors();
     std::this_thread::sleep_for(1500ms);  // a session of whole seconds
     if (bStoppedFirst) {
       ASSERT_TRUE(desktop.stopServer(true));
@@ -146,8 +231,8 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
     std::this_thread::sleep_for(12s);
     ASSERT_TRUE(desktop.stopServer(false));
     expectEndedOnceItCould(waitEnd(running, 120));
-    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log();
-    EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
+    EXPECT_EQ(missingFromClose(savedFolder(game)), "") << game.log() << game.errors();
+    EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log() << game.errors();
   }
 }
 

@@ -226,6 +226,34 @@ TEST_F(HstRecordTest, PlayTimeAddsTheWholeSecondsOfEachRun) {
   EXPECT_EQ(record.totalPlayTime, 150);
 }
 
+// A close asked for at one moment and saved later (a display that did not answer, a starved
+// processor) counts the session up to the close only; an end the clock has not reached, or none,
+// counts up to the save.
+TEST_F(HstRecordTest, PlayTimeEndsAtTheCloseNotAtTheSave) {
+  struct Case {
+    const char* what;
+    int64_t end;  // 0: none given
+    int32_t played;
+  };
+  const Case cases[] = {
+      {"a close that waited 300 s to save", 1002, 2},
+      {"no close time", 0, 302},
+      {"a close time after the save", 2000, 302},
+      {"a close before the record's start", 900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(hstPath());
+    fakeNow = 1000;
+    {
+      HstRecord record(fakeClock);
+      record.endSessionAt(c.end);
+      fakeNow = 1302;
+    }
+    EXPECT_EQ(HstRecord(fakeClock).totalPlayTime, c.played);
+  }
+}
+
 TEST_F(HstRecordTest, RunStartTimeInTheFutureIsKept) {
   fakeNow = 5000;
   { HstRecord record(fakeClock); fakeNow = 5000; }  // a run of no time

@@ -83,6 +83,33 @@ TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::ACQUIRED);
 }
 
+// A close's save is added to the holder's record, where -U3stop reads it: it speaks for that
+// process only, outlives the lock, and a new holder's record starts without it. A lock that could
+// not record its holder (it locks the folder) records no save either.
+TEST(InstanceLockTest, SavedMarkSpeaksForTheProcessThatWroteIt) {
+  LockFolder folder;
+  const std::string path = folder.file("QZ5.lock");
+  const DWORD self = DWORD(getpid());
+  InstanceLock lock;
+  ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
+  EXPECT_FALSE(InstanceLock::hasSaved(path, self));
+  EXPECT_TRUE(lock.markSaved());
+  EXPECT_TRUE(InstanceLock::hasSaved(path, self));
+  EXPECT_FALSE(InstanceLock::hasSaved(path, self + 1));
+  EXPECT_EQ(InstanceLock::holder(path), self) << "the record still names its holder";
+  lock.release();
+  EXPECT_TRUE(InstanceLock::hasSaved(path, self)) << "the save outlives the lock";
+  ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
+  EXPECT_FALSE(InstanceLock::hasSaved(path, self)) << "a new run has not saved";
+  lock.release();
+
+  const std::string asFolder = folder.file("folder.lock");
+  fs::create_directories(asFolder);
+  ASSERT_EQ(lock.acquire(asFolder), InstanceLock::Result::ACQUIRED);
+  EXPECT_FALSE(lock.markSaved());
+  EXPECT_FALSE(InstanceLock::hasSaved(asFolder, self));
+}
+
 // What a crashed copy leaves behind never blocks: only a held lock counts, not the file.
 TEST(InstanceLockTest, StaleFileOfAnEndedCopyIsTakenOver) {
   LockFolder folder;

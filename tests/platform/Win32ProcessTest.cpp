@@ -130,9 +130,53 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   }
   report = stopRunningCopy(path, "");
   EXPECT_EQ(report.exitCode, STOP_ASKED);
-  EXPECT_EQ(report.message, "asked " + copy + " to close.");
+  EXPECT_EQ(report.message, "asked " + copy + " to close. It closed.");
   const int status = running.waitEnd(30);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+namespace {
+InstanceLock* lockOfTheCopy = nullptr;  // in a LockHoldingChild
+
+void marksItsSaveAndEnds(int) {
+  lockOfTheCopy->markSaved();
+  _exit(0);
+}
+void marksItsSaveAndWaits(int) {
+  lockOfTheCopy->markSaved();
+  for (;;) pause();  // a teardown that waits on something
+}
+}  // namespace
+
+// -U3stop waits for the copy it asked: it says that the copy saved only once the copy's lock file
+// says so, that it closed once its lock is free, and, with an exit code of its own, that it has not
+// saved when neither came within its bound.
+TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
+  const struct Case {
+    const char* what;
+    void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"saves and ends", marksItsSaveAndEnds, STOP_ASKED, "It saved and closed."},
+      {"saves and goes on closing", marksItsSaveAndWaits, STOP_ASKED, "It saved and is still closing."},
+      {"waits without a save", SIG_IGN, STOP_NOT_SAVED,
+       "It has not saved within 6 s (its display or disk may not answer)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder / "QZ5.lock";
+    LockHoldingChild running([&](InstanceLock& lock) {
+      lockOfTheCopy = &lock;
+      signal(SIGTERM, c.onClose);
+      return lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+    });
+    ASSERT_TRUE(running.bTaken);
+    const StopReport report = stopRunningCopy(path, "");
+    EXPECT_EQ(report.exitCode, c.exitCode);
+    EXPECT_EQ(report.message, "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says);
+  }
 }
 
 namespace {

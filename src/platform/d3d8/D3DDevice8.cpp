@@ -15,6 +15,7 @@
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/D3DDeviceImpl.h"
 #include "platform/d3d8/GLTextureMemory.h"
+#include "platform/win32/DisplayWait.h"
 
 namespace {
 
@@ -361,6 +362,9 @@ HRESULT D3DDeviceImpl::present() {
   if (cooperativeLevel() != D3D_OK) return D3DERR_DEVICELOST;
   flush();
   makeCurrent();
+  // The window's buffer and the swap wait on the display (the GL driver asks the X server for
+  // the window's size and waits for its answer): the game's state is let go meanwhile.
+  DisplayWait wait;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
   const RECT picture = D3D8Display::letterbox(drawableWidth, drawableHeight, int(width), int(height));

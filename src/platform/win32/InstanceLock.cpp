@@ -35,7 +35,11 @@ unsigned long long pidNamespace() {
   return stat("/proc/self/ns/pid", &info) == 0 ? info.st_ino : 0;
 }
 
-// What the holder wrote: "PID NAMESPACE\n" (the namespace left out when it could not be told).
+// What the holder adds to its record once its close has saved.
+constexpr char kSavedMark[] = "saved\n";
+
+// What the holder wrote: "PID NAMESPACE\n" (the namespace left out when it could not be told),
+// then kSavedMark once its close has saved.
 std::string recordOfThisProcess() {
   std::string record = std::to_string(getpid());
   if (const unsigned long long space = pidNamespace(); space != 0) record.append(" ").append(std::to_string(space));
@@ -268,7 +272,9 @@ InstanceLock::Result InstanceLock::lockFile(const std::string& path, int fd) {
 }
 
 InstanceLock::Result InstanceLock::recordThisProcess(const std::string& path) {
-  const int error = writeAll(descriptor, recordOfThisProcess());
+  const std::string record = recordOfThisProcess();
+  const int error = writeAll(descriptor, record);
+  recordLength = error == 0 ? record.size() : 0;
   if (error != 0)
     lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
                       "); a second copy is still refused, and -U3stop finds this one by its lock.";
@@ -296,6 +302,24 @@ void InstanceLock::release() {
   if (descriptor < 0) return;
   close(descriptor);  // drops the lock
   descriptor = -1;
+  recordLength = 0;
+}
+
+bool InstanceLock::markSaved() {
+  constexpr size_t length = sizeof(kSavedMark) - 1;
+  return descriptor >= 0 && recordLength > 0 &&
+         pwrite(descriptor, kSavedMark, length, off_t(recordLength)) == ssize_t(length);
+}
+
+bool InstanceLock::hasSaved(const std::string& path, DWORD pid) {
+  std::string problem;
+  const int fd = openLockFile(path, O_RDONLY, problem);
+  if (fd < 0) return false;
+  char text[96] = {};
+  const ssize_t length = pread(fd, text, sizeof(text) - 1, 0);
+  const Record record = readRecord(fd);
+  close(fd);
+  return length > 0 && record.pid == pid && std::strstr(text, (std::string("\n") + kSavedMark).c_str()) != nullptr;
 }
 
 InstanceLock::Holder InstanceLock::findHolder(const std::string& path) {

@@ -28,6 +28,12 @@ public:
   Result acquire(const std::string& path);
   void release();
   bool held() const { return descriptor >= 0; }
+  // Adds to this process's record that its close has saved the player's files, for -U3stop;
+  // false where no record could be written (the lock is on the folder, or the disk refused it).
+  // Takes no lock and allocates nothing.
+  bool markSaved();
+  // The lock file at path names process pid and says that its close has saved.
+  static bool hasSaved(const std::string& path, DWORD pid);
   // Why the last acquire could not use the lock file, lock it, or write this process's id into
   // it, for the user; empty when it could.
   const std::string& problem() const { return lockFileProblem; }
@@ -57,5 +63,6 @@ private:
   Result lockFolderInstead(const std::string& path, const std::string& problem);
 
   int descriptor = -1;
+  size_t recordLength = 0;  // of this process's record in the lock file; 0 when none was written
   std::string lockFileProblem;
 };

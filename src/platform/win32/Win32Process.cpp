@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,25 @@ BOOL requestProcessClose(DWORD processId) {
   return processId != 0 && kill(pid_t(processId), SIGTERM) == 0 ? TRUE : FALSE;
 }
 
+namespace {
+enum class Closing { SAVED_AND_ENDED, ENDED, SAVED, NOT_SAVED };
+
+// What the copy asked to close did within STOP_WAIT_SECONDS: it has saved once its lock file says
+// so, and ended once it holds the lock no more.
+Closing awaitClose(const std::string& lockPath, DWORD pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(STOP_WAIT_SECONDS);
+  for (;;) {
+    const bool bSaved = InstanceLock::hasSaved(lockPath, pid);
+    const InstanceLock::Holder holder = InstanceLock::findHolder(lockPath);
+    // Its record is read again: it may have saved since; a new copy's record names another pid.
+    if (holder.kind != InstanceLock::Holder::PROCESS || holder.pid != pid)
+      return bSaved || InstanceLock::hasSaved(lockPath, pid) ? Closing::SAVED_AND_ENDED : Closing::ENDED;
+    if (std::chrono::steady_clock::now() >= deadline) return bSaved ? Closing::SAVED : Closing::NOT_SAVED;
+    Sleep(50);
+  }
+}
+}  // namespace
+
 StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked) {
   if (lockPath.empty()) {
     std::string looked = whereLooked;
@@ -129,8 +149,15 @@ StopReport stopRunningCopy(const std::string& lockPath, const std::string& where
   const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
   if (!requestProcessClose(pid))
     return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
-  Sleep(2000);
-  return {STOP_ASKED, "asked " + copy + " to close."};
+  const std::string asked = "asked " + copy + " to close. ";
+  switch (awaitClose(lockPath, pid)) {
+    case Closing::SAVED_AND_ENDED: return {STOP_ASKED, asked + "It saved and closed."};
+    case Closing::ENDED: return {STOP_ASKED, asked + "It closed."};
+    case Closing::SAVED: return {STOP_ASKED, asked + "It saved and is still closing."};
+    case Closing::NOT_SAVED: break;
+  }
+  return {STOP_NOT_SAVED, asked + "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) +
+                              " s (its display or disk may not answer)."};
 }
 
 #ifdef QZ5_WITH_TEST_SWITCHES

@@ -30,16 +30,21 @@ DWORD GetCurrentProcessId();
 BOOL requestProcessClose(DWORD processId);
 
 // What a start with -U3stop did, for standard error, and the exit code it ends with.
-constexpr int STOP_ASKED = 0;         // the running copy was asked to close
+constexpr int STOP_ASKED = 0;         // the running copy was asked to close, and saved or closed
 constexpr int STOP_NONE_RUNNING = 1;  // no copy holds the lock
 constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked or named
+constexpr int STOP_NOT_SAVED = 3;     // the copy was asked, and has neither saved nor closed yet
+// How long -U3stop waits for the copy's save (a close saves within 2 s) and its end.
+constexpr int STOP_WAIT_SECONDS = 6;
 struct StopReport {
   int exitCode;
   std::string message;
 };
-// Asks the copy of the game that holds the lock file at lockPath to close, and gives it 2 s to do
-// so. A copy that runs in another pid namespace, or whose process cannot be named, is not asked:
-// its id here is not known. An empty lockPath means there is no data folder; whereLooked lists where it was looked for.
+// Asks the copy of the game that holds the lock file at lockPath to close, and waits up to
+// STOP_WAIT_SECONDS until it has saved and ended (its lock file tells the save, its lock's release
+// the end), saying which it saw. A copy that runs in another pid namespace, or whose process cannot
+// be named, is not asked: its id here is not known. An empty lockPath means there is no data
+// folder; whereLooked lists where it was looked for.
 StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked);
 
 // Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time

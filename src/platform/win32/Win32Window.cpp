@@ -24,8 +24,10 @@
 
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/win32/ChildTrial.h"
+#include "platform/win32/CloseSaver.h"
 #include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/DisplayProbe.h"
+#include "platform/win32/DisplayWait.h"
 #include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
@@ -58,7 +60,10 @@ std::string displayFailure;  // why no window could be made, for displayProblem
 // What the libraries write while a window's OpenGL starts: told in the game's line when it fails.
 StandardErrorHold openGLStartLines;
 
-void onCloseSignal(int) { closeRequested.store(true); }
+void onCloseSignal(int) {
+  closeRequested.store(true);
+  CloseSaver::onCloseSignal();
+}
 
 bool isLocal(HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); }
 
@@ -111,12 +116,18 @@ bool takeCloseRequest() {
   return true;
 }
 
+// SDL's next event, read from the display without the game's state held.
+bool pollEvent(SDL_Event* event) {
+  DisplayWait wait;
+  return SDL_PollEvent(event) != 0;
+}
+
 // SDL's events become messages. A close signal's request is taken before the display is read
 // (a stopped X server would hold that read), then posted as WM_CLOSE after the events.
 void pumpEvents() {
   const bool bSignalled = takeCloseRequest();
   SDL_Event event;
-  while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) {
+  while (SDL_WasInit(SDL_INIT_VIDEO) && pollEvent(&event)) {
     for (auto& [id, observer] : sdlObservers) observer(event);
     translate(event);
   }
@@ -635,9 +646,10 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
   for (;;) {
     pumpEvents();
     if (takeMessage(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+      DisplayWait wait;
       SDL_WaitEventTimeout(nullptr, 10);
-    else
+    } else
       Sleep(1);
   }
 }

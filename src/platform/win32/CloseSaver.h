@@ -1,0 +1,32 @@
+#pragma once
+// A close signal's save, made whatever the main thread waits on. A close signal wakes the saver's
+// thread; the main thread normally takes the close itself between two frames and saves. When it
+// has instead stayed in one wait on the display (DisplayWait) for GRACE_SECONDS since the signal
+// (a display, compositor or GL driver that does not answer, or a frame's present that a starved
+// processor does not finish), the thread takes the game's state (StateLock) and saves in its
+// place. The main thread then runs no game code again: it ends the process as it comes back.
+#include <cstdint>
+
+class CloseSaver {
+public:
+  // Runs holding the state: saves what a close saves and returns true, or returns false when the
+  // close has been saved already.
+  using Save = bool (*)();
+  // Ends the process; never returns.
+  using End = void (*)();
+
+  static constexpr double GRACE_SECONDS = 1.0;
+
+  // Once, on the main thread, before a close signal is handled: the main thread holds the state
+  // from here on, and the saver's thread starts. Neither action may be null.
+  static void install(Save save, End end);
+  // In a close signal's handler (async-signal-safe): notes the signal's time and wakes the thread.
+  static void onCloseSignal();
+  // The first close signal's time in whole seconds since 1970 (the clock play time counts in);
+  // 0 while none came.
+  static int64_t signalTime();
+  // True once the thread saved in the main thread's place.
+  static bool isSavedElsewhere();
+  // The main thread, back from a wait after the thread saved: the installed end.
+  [[noreturn]] static void endInstead();
+};

@@ -1,0 +1,32 @@
+#include "platform/win32/DisplayWait.h"
+
+#include <time.h>
+
+#include <atomic>
+
+#include "platform/win32/CloseSaver.h"
+
+namespace {
+std::atomic<double> waitBegan{0.0};
+
+double now() {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+}  // namespace
+
+DisplayWait::DisplayWait() {
+  if (!StateLock::isHeldHere()) return;  // no state held, or a wait inside a wait
+  waitBegan.store(now());  // before the state is free: whoever takes it sees the wait
+  released.emplace();
+}
+
+DisplayWait::~DisplayWait() {
+  if (!released) return;
+  released.reset();  // the state is held again
+  waitBegan.store(0.0);
+  if (CloseSaver::isSavedElsewhere()) CloseSaver::endInstead();
+}
+
+double DisplayWait::waitingSince() { return waitBegan.load(); }
