@@ -29,7 +29,7 @@ size_t timesTold(const std::string& text, const std::string& part) {
 // A session on the small disk that saves as it closes; "" when it did, else what went wrong.
 std::string playASessionThatSaves(GameFolder& game, const SmallDisk& disk) {
   const pid_t running = game.start({}, 0, {}, (game.root / "first.txt").string(), [&] { return disk.join(); });
-  if (!game.waitForLog("Entering game loop.", kSessionStartLimit, running)) return "no start: " + game.log();
+  if (!game.waitForLog("Global initialization complete", kSessionStartLimit, running)) return "no start: " + game.log();
   playThroughTwoClockTicks();
   kill(running, SIGTERM);
   const int status = GameFolder::waitExit(running, kSessionCloseLimit);
@@ -54,7 +54,7 @@ void closeOnASpoiledFolder(const std::function<bool(const SmallDisk&)>& spoil, i
   const std::string errors = (game.root / "stderr.txt").string();
   std::filesystem::remove(game.root / "QZ5.log");  // the second session's log only
   const pid_t running = game.start({}, 0, {}, errors, [&] { return disk.join(); });
-  ASSERT_TRUE(game.waitForLog("Entering game loop.", kSessionStartLimit, running)) << game.log() << readWholeFile(errors);
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", kSessionStartLimit, running)) << game.log() << readWholeFile(errors);
   ASSERT_TRUE(spoil(disk));
   playThroughTwoClockTicks();  // the settings then hold more time played than the file before
   kill(running, SIGTERM);
