@@ -22,6 +22,7 @@
 #include "engine/Logger.h"
 #include "engine/OutOfMemory.h"
 #include "engine/Qov.h"
+#include "engine/SaveFailures.h"
 #include "engine/StringHelpers.h"
 #include "frontend/ContextManager.h"
 #include "frontend/DataFolderNotice.h"
@@ -83,7 +84,13 @@ bool isAnotherInstanceRunning() {
   const InstanceLock::Result result = instanceLock.acquire(instanceLockPath(getAppDataPath(true)));
   if (!instanceLock.problem().empty())
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), instanceLock.problem().c_str());
-  return result == InstanceLock::Result::HELD_ELSEWHERE;
+  if (result == InstanceLock::Result::HELD_ELSEWHERE) return true;
+  // A data folder that takes no file (full, read-only): the session goes on, and is told it is not kept.
+  if (const std::string unsaved = DataFolder::cannotSaveNote(getAppDataPath(true)); !unsaved.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), unsaved.c_str());
+    dataFolderNote += (dataFolderNote.empty() ? "" : " ") + unsaved;
+  }
+  return false;
 }
 
 namespace {
@@ -336,6 +343,8 @@ void saveForClose(const char* caller) {
     application->hstRecord.reset();
   }
   if (qov) qov->saveUserConfiguration();
+  // A file that could not be written is told, one line each, and the exit status says so.
+  if (SaveFailures::tell(stderr, programFileName) > 0) qovLog(caller, "WARNING: Not everything could be saved.");
   qovLog(caller, "Saved.");
   instanceLock.markSaved();
   CloseWatchdog::setSaveOutstanding(false);
@@ -358,7 +367,7 @@ bool saveWhileTheDisplayWaits() {
   __lsan_do_leak_check();
 #endif
   std::fflush(nullptr);
-  _exit(code);
+  _exit(SaveFailures::exitStatus(code));
 }
 
 // The main thread back from the display after CloseSaver's thread saved the close: the records

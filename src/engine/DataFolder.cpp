@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -261,4 +262,17 @@ void DataFolder::setUserDatabaseForTests(AccountLookup lookup) {
   std::lock_guard lock(dataFolder::keptMutex);
   dataFolder::accountLookup = lookup;
   dataFolder::keptKey.reset();
+}
+
+std::string DataFolder::cannotSaveNote(const std::string& folder) {
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) != 0) return "";
+  // Root may write into the blocks a file system keeps back from users.
+  const unsigned long long blocks = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+  std::string why;
+  if (disk.f_flag & ST_RDONLY)
+    why = "is on a file system mounted read-only (" + std::string(std::strerror(EROFS)) + ")";
+  else if (blocks * disk.f_frsize < kRoomToSave)
+    why = "has no room left (" + std::string(std::strerror(ENOSPC)) + ")";
+  return why.empty() ? "" : "This session cannot be saved: the data folder '" + folder + "' " + why + ".";
 }

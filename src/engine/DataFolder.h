@@ -44,6 +44,12 @@ public:
   // makes for this place. Empty without a usable place.
   std::vector<std::string> missingFolders() const;
 
+  // "" when the files of a session can be saved in `folder`; else one line for the player saying
+  // that this session cannot be saved and why: its file system is read-only, or has less room
+  // left than the files a close saves take (kRoomToSave).
+  static std::string cannotSaveNote(const std::string& folder);
+  static constexpr unsigned long long kRoomToSave = 256 * 1024;
+
   // Room kept in a path for the longest name the game gives a file in the data folder (a
   // screenshot's, with the suffix of its temporary, takes under 50 bytes).
   static constexpr size_t kLongestFileName = 64;

@@ -13,6 +13,7 @@
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
 #include "engine/Qov.h"
+#include "engine/SaveFailures.h"
 #include "engine/StringHelpers.h"
 #include "platform/win32/UserOnlyFile.h"
 
@@ -21,6 +22,17 @@ namespace {
 constexpr int kMaxSetAsideNames = 1000;
 
 std::string errorText(int error) { return std::strerror(error); }
+
+DiskFile::ReplaceSteps replaceSteps;
+
+ssize_t writeStep(int fd, const void* bytes, size_t count) {
+  return replaceSteps.write ? replaceSteps.write(fd, bytes, count) : ::write(fd, bytes, count);
+}
+int syncStep(int fd) { return replaceSteps.sync ? replaceSteps.sync(fd) : ::fsync(fd); }
+int closeStep(int fd) { return replaceSteps.close ? replaceSteps.close(fd) : ::close(fd); }
+int renameStep(const char* from, const char* to) {
+  return replaceSteps.rename ? replaceSteps.rename(from, to) : std::rename(from, to);
+}
 
 // Opens without blocking on a pipe or device, then clears the flag for ordinary I/O. A private
 // file is the user's alone.
@@ -34,8 +46,9 @@ int openNonBlocking(const std::string& path, int flags, bool bPrivate = false) {
 bool writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
-    ssize_t done = ::write(fd, p, count);
+    ssize_t done = writeStep(fd, p, count);
     if (done < 0 && errno == EINTR) continue;
+    if (done == 0) errno = ENOSPC;  // a file system that takes no more without saying why
     if (done <= 0) return false;
     p += done;
     count -= size_t(done);
@@ -65,11 +78,12 @@ bool writeTemporary(const std::string& temporary, const void* bytes, size_t coun
   int fd = openNonBlocking(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, bPrivate);
   if (fd < 0) return false;
   struct stat info = {};
-  bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, bytes, count) && fsync(fd) == 0;
-  int error = errno;
-  written = ::close(fd) == 0 && written;
-  if (!written && errno == 0) errno = error;
-  return written;
+  bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, bytes, count) && syncStep(fd) == 0;
+  const int error = errno;
+  // A close that fails may be the first to tell of a write the file system could not keep.
+  const bool closed = closeStep(fd) == 0;
+  if (!written) errno = error;
+  return written && closed;
 }
 
 // rename() that never replaces an existing target.
@@ -190,20 +204,26 @@ DiskFile::Kind DiskFile::kindOf(const std::string& name, int64_t* length) {
 
 bool DiskFile::replaceFile(const std::string& name, const void* bytes, size_t count, bool bPrivate) {
   std::string path = toDiskPath(name);
+  // "folder/" + "/name" names the file once more as the player knows it.
+  for (size_t at = path.find("//"); at != std::string::npos; at = path.find("//", at)) path.erase(at, 1);
   std::string temporary = path + temporarySuffix();
   errno = 0;
-  if (writeTemporary(temporary, bytes, count, bPrivate) && std::rename(temporary.c_str(), path.c_str()) == 0) {
+  if (writeTemporary(temporary, bytes, count, bPrivate) && renameStep(temporary.c_str(), path.c_str()) == 0) {
     syncFolder(path);
+    SaveFailures::noteWritten(path);
     return true;
   }
   const int error = errno;
   struct stat info = {};
   if (lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(temporary.c_str());
-  qovLog("DiskFile::replaceFile", "WARNING: Could not write '%s' (%s).", path.c_str(),
-         error ? errorText(error).c_str() : "not a regular file");
+  const std::string reason = error ? errorText(error) : "not a regular file";
+  qovLog("DiskFile::replaceFile", "WARNING: Could not write '%s' (%s).", path.c_str(), reason.c_str());
+  SaveFailures::noteFailed(path, reason);
   if (qov && qov->fileManager) qov->fileManager->noteFailedSave(path);
   return false;
 }
+
+void DiskFile::setReplaceStepsForTests(const ReplaceSteps& steps) { replaceSteps = steps; }
 
 bool DiskFile::readTail(const std::string& name, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
   bytes.clear();

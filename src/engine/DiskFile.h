@@ -3,6 +3,8 @@
 // (a write never follows a link at the name).
 // Names may use '/' or '\\'. Only regular files are opened for reading; nothing here blocks on a
 // named pipe or a device.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,10 +40,22 @@ public:
   static Kind kindOf(const std::string& name, int64_t* length = nullptr);
 
   // User files: writes the bytes to a new file name + ".tmp" in the same folder (never through
-  // a link), syncs it, renames it over name and syncs the folder. A failure logs a WARNING,
-  // notes the name with the file manager (FileManager::noteFailedSave), leaves the old file as
-  // it was and returns false. bPrivate: the file is the user's alone (UserOnlyFile.h).
+  // a link), syncs it, renames it over name and syncs the folder. A failure of any step (the
+  // write, the sync, the close, the rename) logs a WARNING, notes the name with the file manager
+  // (FileManager::noteFailedSave) and, with why, in SaveFailures, removes the temporary, leaves
+  // the old file as it was and returns false; a success takes the name out of SaveFailures.
+  // bPrivate: the file is the user's alone (UserOnlyFile.h).
   static bool replaceFile(const std::string& name, const void* bytes, size_t count, bool bPrivate = false);
+
+  // Tests: the system calls replaceFile's steps go through, so that one of them can be made to
+  // fail; a null member is the system's own call.
+  struct ReplaceSteps {
+    ssize_t (*write)(int, const void*, size_t) = nullptr;
+    int (*sync)(int) = nullptr;
+    int (*close)(int) = nullptr;
+    int (*rename)(const char*, const char*) = nullptr;
+  };
+  static void setReplaceStepsForTests(const ReplaceSteps& steps);
   static const char* temporarySuffix() { return ".tmp"; }
 
   // Renames name (whatever it is) to the first free of name + ".bad", name + ".2.bad", ...;

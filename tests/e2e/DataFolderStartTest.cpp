@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/PrivateMounts.h"
+#include "e2e/SmallDisk.h"
 #include "e2e/XDesktop.h"
 #include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
@@ -214,40 +217,57 @@ TEST(DataFolderStartTest, WithNoUsableHomeAMessageBoxTellsThePlayer) {
   }
 }
 
-// The data folder is full when the game starts (a tiny tmpfs, filled, mounted where the test's
-// data folder is, in a mount namespace of the game's own): the lock is taken but its file stays
-// empty. A second copy is still refused, and -U3stop still closes the running one.
-TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy) {
-  if (const std::string problem = PrivateMounts::problem(); !problem.empty()) GTEST_SKIP() << problem;
+// A data folder on a full disk (a tiny tmpfs, filled, mounted where the test's data folder is, in
+// a mount namespace of its own that the game joins), made before the start; "" when it is ready.
+std::string fullDiskAtTheStart(const GameFolder& game, const SmallDisk& disk) {
+  if (!disk.ready()) return PrivateMounts::problem();
+  if (mkdir(disk.seen(game.dataPath.string() + "/3.72").c_str(), 0775) != 0 || !disk.fill()) return "no full disk";
+  return "";
+}
+
+// A start on a full disk goes on, and says once, on standard error and in the log, that nothing of
+// this session can be saved; the close then says which files it could not save.
+TEST(DataFolderStartTest, FullDiskAtTheStartIsToldAsASessionThatCannotBeSaved) {
   GameFolder game;
+  SmallDisk disk(game.dataPath.string(), "256k");
+  ASSERT_EQ(fullDiskAtTheStart(game, disk), "");
+  const std::string errors = (game.root / "stderr.txt").string();
+  const pid_t running = game.start({}, 0, {}, errors, [&] { return disk.join(); });
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log() << readWholeFile(errors);
+  const std::string told = "This session cannot be saved: the data folder '" + game.dataPath.string() +
+                           "/3.72/' has no room left (" + std::strerror(ENOSPC) + ").";
+  const std::string stderrText = readWholeFile(errors);
+  EXPECT_NE(stderrText.find(game.program + ": " + told + "\n"), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find(told), stderrText.rfind(told)) << "once:\n" << stderrText;
+  EXPECT_NE(game.log().find("WARNING: " + told), std::string::npos) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 1);
+  EXPECT_NE(readWholeFile(errors).find("/3.72/QZ5.pro' could not be saved"), std::string::npos) << readWholeFile(errors);
+}
+
+// The data folder is full when the game starts: the lock is taken but its file stays empty. A
+// second copy is still refused, and -U3stop still closes the running one.
+TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy) {
+  GameFolder game;
+  SmallDisk disk(game.dataPath.string(), "256k");
+  ASSERT_EQ(fullDiskAtTheStart(game, disk), "");
   const std::string data = game.dataPath.string();
   const std::string errors = (game.root / "stderr.txt").string(), secondErrors = (game.root / "stderr2.txt").string();
-  const pid_t running = game.start({}, 0, {}, errors, [&] {
-    if (!PrivateMounts::enter() || mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0 ||
-        mkdir((data + "/3.72").c_str(), 0775) != 0)
-      return false;
-    const int filler = open((data + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    static const char block[4096] = {};
-    while (filler >= 0 && write(filler, block, sizeof block) > 0) {
-    }
-    while (filler >= 0 && write(filler, block, 1) > 0) {
-    }
-    return filler >= 0 && close(filler) == 0;
-  });
+  const auto inTheDisksMounts = [&disk] { return disk.join(); };
+  const pid_t running = game.start({}, 0, {}, errors, inTheDisksMounts);
   ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log() << readWholeFile(errors);
   const std::string lock = data + "/3.72/QZ5.lock";
-  EXPECT_EQ(fs::file_size("/proc/" + std::to_string(running) + "/root" + lock), 0u) << "no room for the id";
+  EXPECT_EQ(fs::file_size(disk.seen(lock)), 0u) << "no room for the id";
   EXPECT_NE(game.log().find("WARNING: The lock file '" + lock + "' could not be written (No space left on device)"),
             std::string::npos)
       << game.log();
-  const auto inTheGamesMounts = [running] { return PrivateMounts::join(running); };
-  EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors, inTheGamesMounts), 30), 1);
+  EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors, inTheDisksMounts), 30), 1);
   EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
   const std::string stopErrors = (game.root / "stop.txt").string();
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheGamesMounts), 30), 0);
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheDisksMounts), 30), 0);
   EXPECT_NE(readWholeFile(stopErrors).find("asked the running copy (pid " + std::to_string(running) + ") to close."),
             std::string::npos)
       << readWholeFile(stopErrors);
-  EXPECT_EQ(GameFolder::waitExit(running, 30), 0) << "-U3stop found the running copy by its lock";
+  EXPECT_EQ(GameFolder::waitExit(running, 30), 1) << "-U3stop found the running copy by its lock; nothing was saved";
   EXPECT_NE(game.log().find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << game.log();
 }

@@ -156,7 +156,8 @@ TEST(UserFilesTest, LinksInTheDataFolderAreNeverWrittenThrough) {
 }
 
 // A data folder that turns read-only while the game runs: the saves at exit fail, each is
-// logged, the files written before stay whole, and the game still leaves cleanly.
+// logged, the files written before stay whole, and the game still leaves cleanly, with an exit
+// status that tells of the failure.
 TEST(UserFilesTest, AReadOnlyDataFolderLosesNothingAndTheGameLeavesCleanly) {
   GameFolder game(kProgram);
   game.useSingleLanguageEdition();
@@ -176,7 +177,7 @@ TEST(UserFilesTest, AReadOnlyDataFolderLosesNothingAndTheGameLeavesCleanly) {
   ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   kill(running, SIGTERM);
-  EXPECT_EQ(GameFolder::waitExit(running, 60), 0);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 1);
   chmod(folder.c_str(), 0775);
   const std::string log = game.log();
   EXPECT_NE(log.find("Done. Clean exit."), std::string::npos) << log;
