@@ -125,13 +125,14 @@ TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
   EXPECT_GT(after.waiting - before.waiting, 0.04);
   EXPECT_GT(withFirst, 0.3);
   EXPECT_LT(withoutBoth, withFirst / 2) << "the main thread slept meanwhile";
-  EXPECT_FALSE(ThreadSchedule::waitsForDisk(first.tid.load()));
+  EXPECT_EQ(ThreadSchedule::state(first.tid.load()), 'R') << "a spinning thread is always runnable";
 }
 
-// A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D.
+// A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D;
+// a thread that reads its own state runs.
 // The child shares the parent's memory: it ends once the test has seen the state (or after a bound
 // far from anything a starved machine takes), so the look never depends on being scheduled in time.
-TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
+TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitOrRunningIsToldSo) {
   std::atomic<pid_t> tid{0};
   std::atomic<bool> bDone{false}, bSeen{false};
   std::thread waiter([&] {
@@ -147,9 +148,10 @@ TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
   });
   while (!bSeen.load() && !bDone.load()) {
     std::this_thread::sleep_for(2ms);
-    if (tid.load() != 0 && ThreadSchedule::waitsForDisk(tid.load())) bSeen.store(true);
+    if (tid.load() != 0 && ThreadSchedule::state(tid.load()) == 'D') bSeen.store(true);
   }
   waiter.join();
   EXPECT_TRUE(bSeen.load());
-  EXPECT_FALSE(ThreadSchedule::waitsForDisk(gettid()));
+  EXPECT_EQ(ThreadSchedule::state(gettid()), 'R');
+  EXPECT_EQ(ThreadSchedule::state(0), '\0') << "no such thread";
 }
