@@ -61,7 +61,14 @@ void savesSlowlyWithPauses() {
     spinFor(20ms);
   }
 }
-void waitsOnAWorkingThread() { std::thread([] { spinFor(500ms); }).join(); }
+// Longer than the idle bound the case gives, well short of three times it.
+void waitsOnAWorkingThread() {
+  std::thread([] {
+    const auto end = Clock::now() + 3s;
+    while (Clock::now() < end) {
+    }
+  }).join();
+}
 // A vfork's parent waits uninterruptibly (state D), as a write to a frozen or slow disk does.
 void waitsUninterruptibly() {
   const pid_t child = vfork();
@@ -106,7 +113,7 @@ TEST(CloseWatchdogTest, EndsAStuckCloseOnlyAndByTheCloseSignal) {
       {"stuck while standard error is held", 1.0, false, holdsStandardErrorAndWaitsForEver,
        ::testing::KilledBySignal(SIGTERM), stuck},
       {"saving", 2.0, false, savesSlowlyWithPauses, ::testing::ExitedWithCode(kLeftByItself), ""},
-      {"waiting on a working thread", 1.0, false, waitsOnAWorkingThread, ::testing::ExitedWithCode(kLeftByItself), ""},
+      {"waiting on a working thread", 2.0, false, waitsOnAWorkingThread, ::testing::ExitedWithCode(kLeftByItself), ""},
       {"waiting for the disk", 0.5, false, waitsUninterruptibly, ::testing::ExitedWithCode(kLeftByItself), ""},
       {"installed again", 0.5, false, isInstalledAgainAndWaits, ::testing::ExitedWithCode(kLeftByItself), ""},
   };
