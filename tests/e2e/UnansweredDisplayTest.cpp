@@ -63,6 +63,9 @@ enum class Close { NONE, SIGTERM_SIGNAL, STOP_REQUEST };
 struct Ending {
   int code = -1;
   Clock::duration afterAwaiting{};  // from before the game began to await the display to its end
+  // From then until the game, asked to close, let go of the display's connection: the wait's end,
+  // which comes before the game's exit (a loaded machine may make that slow).
+  Clock::duration untilLetGo{};
   std::string errors;
 };
 
@@ -111,6 +114,9 @@ Ending runUntilItEnds(GameFolder& game, std::vector<std::string> environment, Cl
     XDesktop::poll(int(kAnswerLimit.count()) / 2, [pid] { return holdsASocket(pid); }, pid);
     if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
     if (close == Close::STOP_REQUEST) stop = game.start({"-U3stop"}, 0, {}, stopFile);
+    // A process that has ended holds nothing; it is left to be reaped below.
+    XDesktop::poll(int(kGivenUpWithin.count()), [pid] { return !holdsASocket(pid); });
+    ending.untilLetGo = Clock::now() - awaiting;
   }
   ending.code = GameFolder::waitExit(pid, int(kGivenUpWithin.count()) + 30);
   ending.afterAwaiting = Clock::now() - awaiting;
@@ -124,13 +130,14 @@ Ending runUntilItEnds(GameFolder& game, std::vector<std::string> environment, Cl
   return ending;
 }
 
-// Given up on by the game's own limit, not by the libraries' waits; or, on a close, ended before
-// that limit could have ended the wait (the game began that wait only once it was let go on).
+// Given up on by the game's own limit, not by the libraries' waits; or, on a close, the wait
+// ended before that limit could have ended it (the game began that wait only once it was let go
+// on), and the game ended after.
 void expectEndedInTime(const Ending& ending, Close close) {
-  if (close == Close::NONE)
-    EXPECT_LT(ending.afterAwaiting, kGivenUpWithin);
-  else
-    EXPECT_LT(ending.afterAwaiting, kAnswerLimit) << "the close did not end the wait";
+  EXPECT_LT(ending.afterAwaiting, kGivenUpWithin);
+  if (close != Close::NONE) {
+    EXPECT_LT(ending.untilLetGo, kAnswerLimit) << "the close did not end the wait";
+  }
 }
 
 }  // namespace
@@ -344,8 +351,11 @@ TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) 
     const double trialBegun = startSinceBoot(trial);
     ASSERT_GE(trialBegun, 0.0) << "the trial ended before it was seen";
     if (close == Close::SIGTERM_SIGNAL) kill(pid, SIGTERM);
-    const int code = GameFolder::waitExit(pid, int(kGivenUpWithin.count()) + 30);
+    // The trial's age when it is gone: it ends with the wait, before the game's exit (which a
+    // loaded machine may make slow).
+    XDesktop::poll(int(kGivenUpWithin.count()), [&] { return startSinceBoot(trial) != trialBegun; });
     const double trialAge = secondsSinceBoot() - trialBegun;
+    const int code = GameFolder::waitExit(pid, int(kGivenUpWithin.count()) + 30);
     const std::string errors = readWholeFile(errorFile);
     if (close == Close::NONE) {
       EXPECT_EQ(code, 1) << errors;
@@ -358,7 +368,7 @@ TEST(UnansweredDisplayTest, HangingWaylandStartIsGivenUpOnAndACloseEndsTheWait) 
     } else {
       EXPECT_EQ(code, 0) << errors;
       // The trial alone would hold the game its 10 s, counted from after the trial's process
-      // began: the game ended before, however long the machine took to answer the close.
+      // began: the close ended it before.
       EXPECT_LT(trialAge, 10.0) << "the close did not end the trial";
       EXPECT_EQ(errors, "") << "a close is no failure";
     }

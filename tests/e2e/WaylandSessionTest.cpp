@@ -71,7 +71,7 @@ std::vector<std::string> session(const WestonDesktop& weston, bool bWithDisplay)
 TEST(WaylandSessionTest, WithDisplayAndWaylandDisplayTheGameRunsOnXwaylandAndClosesSaved) {
   WestonDesktop weston;
   if (!weston.start()) {
-    if (!weston.bStarted) GTEST_SKIP() << weston.problem;
+    if (weston.bCannotRun) GTEST_SKIP() << weston.problem;
     FAIL() << weston.problem;
   }
   RecordEngine records;
@@ -92,7 +92,7 @@ TEST(WaylandSessionTest, WithDisplayAndWaylandDisplayTheGameRunsOnXwaylandAndClo
 TEST(WaylandSessionTest, WithWaylandDisplayAloneTheGameRunsOrSaysInOneLineWhatToDo) {
   WestonDesktop weston;
   if (!weston.start()) {
-    if (!weston.bStarted) GTEST_SKIP() << weston.problem;
+    if (weston.bCannotRun) GTEST_SKIP() << weston.problem;
     FAIL() << weston.problem;
   }
   GameFolder game("qz5wayland");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,30 +41,34 @@ public:
   WestonDesktop& operator=(const WestonDesktop&) = delete;
 
   // Weston up with its Wayland socket and an Xwayland that answers on xDisplay; false when not,
-  // with why in `problem`. bStarted: Weston itself came up (false: it cannot run on this machine).
+  // with why in `problem`. bCannotRun: Weston is not installed or ended by itself (it cannot run
+  // on this machine); a Weston or Xwayland that is merely slow is waited for kUpWithinSeconds,
+  // far beyond what a loaded machine takes, and is a failure after that.
   bool start() {
     const std::string weston = XDesktop::onPath("weston");
     if (weston.empty() || runtimeDir.empty()) {
       problem = weston.empty() ? "weston is not installed (scripts/install-deps.sh installs it)" : "no runtime folder";
+      bCannotRun = true;
       return false;
     }
     pid = spawn(weston, {"--backend=headless-backend.so", std::string("--socket=") + kSocket, "--xwayland",
                          "--no-config", "--log=" + logPath()});
-    bStarted = pid > 0 && XDesktop::poll(60, [&] { return readXDisplay() && std::filesystem::exists(waylandSocket()); },
-                                         pid);
-    if (!bStarted) {
-      problem = "weston did not come up with a Wayland socket and an X display within 60 s: " + log();
+    if (!awaitUp(pid, [&] { return readXDisplay() && std::filesystem::exists(waylandSocket()); }, "weston")) {
+      problem = "weston came up with no Wayland socket and X display: " + problem + log();
       return false;
     }
     // Xwayland starts on the first connection and ends when its last client leaves: a client of
     // the fixture's stays connected, as a session's own do, so no start meets it ending.
     client = spawn(XDesktop::onPath("xprop"), {"-display", xDisplay, "-root", "-spy"});
-    if (client <= 0 || !XDesktop::poll(60, [&] { return run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; }, client)) {
-      problem = "Xwayland on " + xDisplay + " did not answer within 60 s: " + log();
+    if (!awaitUp(client, [&] { return run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; }, "Xwayland")) {
+      problem = "Xwayland on " + xDisplay + " did not answer: " + problem + log();
       return false;
     }
     return true;
   }
+
+  static constexpr int kUpWithinSeconds = 300;
+  bool bCannotRun = false;
 
   // A shell command on the Xwayland display; its standard output.
   std::string run(const std::string& command) const {
@@ -81,7 +86,6 @@ public:
 
   std::string runtimeDir;
   std::string xDisplay;  // ":N", as Weston's log names it
-  bool bStarted = false;
   std::string problem;
 
 private:
@@ -96,6 +100,25 @@ private:
     const size_t end = text.find_first_of(" \n", at + label.size());
     xDisplay = text.substr(at + label.size(), end - at - label.size());
     return xDisplay.size() > 1;
+  }
+
+  // Until the condition holds while the process runs; false, with why in `problem`, when the
+  // process ended first (it cannot run here) or did not get there in kUpWithinSeconds.
+  bool awaitUp(pid_t& process, const std::function<bool()>& condition, const std::string& what) {
+    if (process <= 0) {
+      problem = what + " could not be started; ";
+      bCannotRun = true;
+      return false;
+    }
+    if (XDesktop::poll(kUpWithinSeconds, condition, process)) return true;
+    if (waitpid(process, nullptr, WNOHANG) == 0) {
+      problem = what + " is running but not up after " + std::to_string(kUpWithinSeconds) + " s; ";
+      return false;
+    }
+    process = 0;  // reaped: it ended by itself
+    problem = what + " ended by itself; ";
+    bCannotRun = true;
+    return false;
   }
 
   // A program with the runtime folder; its output in the folder. It dies with the test program.

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +13,11 @@
 #include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+
+#include "support/TestEngine.h"
 
 namespace {
 
@@ -57,10 +62,39 @@ private:
   for (;;) pause();
 }
 
+// How the caller left SIGCHLD: as it comes, ignored (its children reaped unseen, as some
+// launchers leave it), or caught by a handler that reaps every child it can.
+enum class ChildSignal { DEFAULT, IGNORED, REAPED_BY_A_HANDLER };
+
+void reapEveryChild(int) {
+  const int savedErrno = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = savedErrno;
+}
+
+// SIGCHLD as the case has it for the object's life, then as it was.
+class ChildSignalAs {
+public:
+  explicit ChildSignalAs(ChildSignal how) {
+    struct sigaction action {};
+    action.sa_handler = how == ChildSignal::IGNORED ? SIG_IGN : how == ChildSignal::DEFAULT ? SIG_DFL : reapEveryChild;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCHLD, &action, &before);
+  }
+  ~ChildSignalAs() { sigaction(SIGCHLD, &before, nullptr); }
+  ChildSignalAs(const ChildSignalAs&) = delete;
+  ChildSignalAs& operator=(const ChildSignalAs&) = delete;
+
+private:
+  struct sigaction before {};
+};
+
 }  // namespace
 
 // Whatever the step does (goes well, says why not, crashes, exits, hangs), the caller is told
-// which and goes on; the process the step ran in is gone after it.
+// which and goes on, whatever it did with SIGCHLD; the process the step ran in is gone after it.
 TEST(ChildTrialTest, EachWayAStepEndsIsToldAndTheProcessIsGone) {
   struct Case {
     const char* what;
@@ -82,16 +116,75 @@ TEST(ChildTrialTest, EachWayAStepEndsIsToldAndTheProcessIsGone) {
       {"exits without a word", []() -> std::string { _exit(3); }, kGenerous, Outcome::ENDED, "exit code 3"},
       {"hangs", []() -> std::string { hang(); }, milliseconds(300), Outcome::SILENT, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ChildTrial::Result result = ChildTrial::run(c.step, c.limit, {});
-    EXPECT_EQ(result.outcome, c.outcome) << result.detail;
-    if (c.detail.empty())
-      EXPECT_EQ(result.detail, "");
-    else
-      EXPECT_EQ(result.detail.rfind(c.detail, 0), 0u) << result.detail;
-    EXPECT_TRUE(noChildLeft());
+  for (ChildSignal how : {ChildSignal::DEFAULT, ChildSignal::IGNORED, ChildSignal::REAPED_BY_A_HANDLER}) {
+    const ChildSignalAs childSignal(how);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", SIGCHLD " + std::to_string(int(how)));
+      const ChildTrial::Result result = ChildTrial::run(c.step, c.limit, {});
+      EXPECT_EQ(result.outcome, c.outcome) << result.detail;
+      if (c.detail.empty())
+        EXPECT_EQ(result.detail, "");
+      else
+        EXPECT_EQ(result.detail.rfind(c.detail, 0), 0u) << result.detail;
+      EXPECT_TRUE(noChildLeft());
+    }
   }
+}
+
+namespace {
+// The test's process may leave core files, in a folder of the test's own as its current folder,
+// for the object's life.
+class CoreFilesOn {
+public:
+  CoreFilesOn() : previous(std::filesystem::current_path()) {
+    getrlimit(RLIMIT_CORE, &before);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    bOn = setrlimit(RLIMIT_CORE, &unlimited) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0;
+    std::filesystem::current_path(folder.path());
+  }
+  ~CoreFilesOn() {
+    std::filesystem::current_path(previous);
+    setrlimit(RLIMIT_CORE, &before);
+  }
+  CoreFilesOn(const CoreFilesOn&) = delete;
+  CoreFilesOn& operator=(const CoreFilesOn&) = delete;
+  bool on() const { return bOn; }
+  bool folderEmpty() const { return std::filesystem::is_empty(folder.path()); }
+
+private:
+  TempFolder folder;
+  std::filesystem::path previous;
+  rlimit before{};
+  bool bOn = false;
+};
+}  // namespace
+
+// A step that crashes is told, not kept: with core files on and the current folder writable, it
+// leaves no core file, and its process cannot be dumped at all (so a crash reporter behind a
+// piped core pattern, which ignores the size limit, is not fed either).
+TEST(ChildTrialTest, ACrashingStepLeavesNoCoreFile) {
+  CoreFilesOn coreFiles;
+  ASSERT_TRUE(coreFiles.on());
+  const ChildTrial::Result crashed = ChildTrial::run(
+      []() -> std::string {
+        std::signal(SIGQUIT, SIG_DFL);  // its default action dumps core
+        raise(SIGQUIT);
+        hang();
+      },
+      kGenerous, {});
+  EXPECT_EQ(crashed.outcome, Outcome::ENDED);
+  EXPECT_EQ(crashed.detail.rfind("signal " + std::to_string(SIGQUIT) + ", ", 0), 0u) << crashed.detail;
+  EXPECT_TRUE(coreFiles.folderEmpty());
+  const ChildTrial::Result dumpable = ChildTrial::run(
+      [] {
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        const int bDumpable = prctl(PR_GET_DUMPABLE);
+        return bDumpable == 0 && core.rlim_cur == 0 ? std::string() : "dumpable " + std::to_string(bDumpable) +
+                                                                            ", core limit " + std::to_string(core.rlim_cur);
+      },
+      kGenerous, {});
+  EXPECT_EQ(dumpable.outcome, Outcome::PASSED) << dumpable.detail;
 }
 
 // The stop condition ends the wait for a step that would never end, long before the limit.

@@ -96,6 +96,8 @@ TEST(ThreadScheduleTest, ReadsSchedstatAndTheStateLetterAndNothingElse) {
 
 // Two threads that spin on one processor take turns: each spends time waiting for it. The demand
 // of the threads but the ones left out holds that of a spinner counted, and not of one left out.
+// The main thread, which reads, waits for the processor too on a loaded machine: its own demand,
+// read around the others', is taken from theirs.
 TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
   if (!kernelKeepsSchedstat()) GTEST_SKIP() << "this kernel keeps no schedstat (CONFIG_SCHED_INFO)";
   const int cpu = firstAllowedCpu();
@@ -103,10 +105,11 @@ TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
   const pid_t main = gettid();
   const ThreadSchedule before = ThreadSchedule::of(first.tid.load());
   const double withFirstBefore = ThreadSchedule::othersDemand(main, second.tid.load());
+  const ThreadSchedule mainBefore = ThreadSchedule::of(main);
   const double withoutBothBefore = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load());
   // The kernel counts a wait when the thread gets the processor at last, which a starved machine
   // may put off for long: looked at until it shows, within a bound far from what is asserted.
-  ThreadSchedule after = before;
+  ThreadSchedule after = before, mainAfter = mainBefore;
   double withFirst = 0.0, withoutBoth = 0.0;
   auto shown = [&] {
     return after.running + after.waiting - before.running - before.waiting > 0.3 &&
@@ -118,20 +121,23 @@ TEST(ThreadScheduleTest, AThreadThatWantsTheProcessorShowsItsWait) {
     after = ThreadSchedule::of(first.tid.load());
     withFirst = ThreadSchedule::othersDemand(main, second.tid.load()) - withFirstBefore;
     withoutBoth = ThreadSchedule::othersDemand(first.tid.load(), second.tid.load()) - withoutBothBefore;
+    mainAfter = ThreadSchedule::of(main);
   }
   ASSERT_TRUE(before.bKnown && after.bKnown);
   // Always runnable: running or waiting all the time it was watched, and waiting for a share.
   EXPECT_GT(after.running + after.waiting - before.running - before.waiting, 0.3);
   EXPECT_GT(after.waiting - before.waiting, 0.04);
   EXPECT_GT(withFirst, 0.3);
-  EXPECT_LT(withoutBoth, withFirst / 2) << "the main thread slept meanwhile";
-  EXPECT_FALSE(ThreadSchedule::waitsForDisk(first.tid.load()));
+  const double mainDemand = mainAfter.running + mainAfter.waiting - mainBefore.running - mainBefore.waiting;
+  EXPECT_LT(withoutBoth - mainDemand, 0.1) << "no thread but the main one and the spinners worked";
+  EXPECT_EQ(ThreadSchedule::state(first.tid.load()), 'R') << "a spinning thread is always runnable";
 }
 
-// A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D.
+// A thread in an uninterruptible wait (here a vfork's parent until its child ends) is in state D;
+// a thread that reads its own state runs.
 // The child shares the parent's memory: it ends once the test has seen the state (or after a bound
 // far from anything a starved machine takes), so the look never depends on being scheduled in time.
-TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
+TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitOrRunningIsToldSo) {
   std::atomic<pid_t> tid{0};
   std::atomic<bool> bDone{false}, bSeen{false};
   std::thread waiter([&] {
@@ -147,9 +153,10 @@ TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitIsToldSo) {
   });
   while (!bSeen.load() && !bDone.load()) {
     std::this_thread::sleep_for(2ms);
-    if (tid.load() != 0 && ThreadSchedule::waitsForDisk(tid.load())) bSeen.store(true);
+    if (tid.load() != 0 && ThreadSchedule::state(tid.load()) == 'D') bSeen.store(true);
   }
   waiter.join();
   EXPECT_TRUE(bSeen.load());
-  EXPECT_FALSE(ThreadSchedule::waitsForDisk(gettid()));
+  EXPECT_EQ(ThreadSchedule::state(gettid()), 'R');
+  EXPECT_EQ(ThreadSchedule::state(0), '\0') << "no such thread";
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A step that may crash or hang the process (a library's start on a display it was never tried
-// on) run first in a forked child: the caller learns how it went and goes on unharmed. The child
-// runs only the step, with the close signals at their defaults and its output going nowhere, and
-// ends without running the process's exit handlers; it is killed when it outlasts the limit, when
+// on) run first in a forked child: the caller learns how it went and goes on unharmed, whatever it
+// did with SIGCHLD. The child runs only the step, with the close signals at their defaults and its
+// output going nowhere, and ends without running the process's exit handlers; a crash there
+// leaves no core file and reaches no crash reporter. It is killed when it outlasts the limit, when
 // the stop condition comes true, or when the thread that started it ends.
 #include <chrono>
 #include <functional>

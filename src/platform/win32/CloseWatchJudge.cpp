@@ -25,8 +25,9 @@ bool CloseWatchJudge::isIdleTooLong(double othersWork) const {
 
 bool CloseWatchJudge::isStuck(const Look& look) {
   const double elapsed = look.now - last.now;
-  const double waitedForProcessor = look.mainWaiting - last.mainWaiting;
-  const bool bWaitsForProcessor = waitedForProcessor >= PROGRESS_SECONDS;
+  double waitedForProcessor = look.mainWaiting - last.mainWaiting;
+  if (look.bMainRunnable) waitedForProcessor = std::max(waitedForProcessor, elapsed - (look.mainRunning - last.mainRunning));
+  const bool bWaitsForProcessor = look.bMainRunnable || waitedForProcessor >= PROGRESS_SECONDS;
   const bool bWorks = look.mainRunning - progressMark >= PROGRESS_SECONDS || bWaitsForProcessor || look.bMainWaitsForDisk;
   last = look;
   if (bWorks || !look.bSaved) {

@@ -4,7 +4,9 @@
 // made no progress for the idle bound while the other threads did not work either (three times
 // as long when they did: the main thread waits on them), or once the main thread has had the
 // limit's time without finishing. A main thread that waits for a processor or for the disk is
-// working, and time in which it waits so counts towards neither bound. A look that comes long
+// working, and time in which it waits so counts towards neither bound: one runnable at a look
+// waited for a processor whatever part of the time since the look before it did not run (the
+// kernel tells a run-queue wait only once the thread runs again). A look that comes long
 // after the one before (the process was stopped, or the watch itself starved) counts as one
 // tick's time.
 class CloseWatchJudge {
@@ -12,8 +14,9 @@ public:
   struct Look {
     double now = 0.0;          // seconds on a monotonic clock
     double mainRunning = 0.0;  // the main thread's processor time
-    double mainWaiting = 0.0;  // its time runnable but waiting for a processor
-    bool bMainWaitsForDisk = false;
+    double mainWaiting = 0.0;  // its time runnable but waiting for a processor, as the kernel told it
+    bool bMainRunnable = false;      // running or waiting for a processor (state R)
+    bool bMainWaitsForDisk = false;  // state D
     double othersDemand = 0.0;  // the other threads' processor time plus their waits for one
     bool bSaved = false;        // the close's save is on disk (or nothing waits to be saved)
   };

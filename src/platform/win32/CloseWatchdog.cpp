@@ -2,9 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -74,6 +78,33 @@ void readMainThreadWait(char* where, size_t size) {
   if (std::strcmp(where, "0") == 0) where[0] = '\0';
 }
 
+// The line, or nothing where it would have to wait (a full pipe, a terminal whose output is held):
+// nothing the watch writes may keep it from acting. A pipe or terminal is written through a
+// description of its own opened without blocking, so the game's standard error keeps its flags.
+void writeWithoutWaiting(int fd, const char* text, size_t length) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return;
+  if (S_ISSOCK(status.st_mode)) {
+    (void)!send(fd, text, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return;
+  }
+  if (S_ISREG(status.st_mode)) {
+    (void)!write(fd, text, length);
+    return;
+  }
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (const int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); own >= 0) {
+    (void)!write(own, text, length);
+    close(own);
+    return;
+  }
+  // Not to be opened again: written only where it has room now, in one piece no larger than
+  // PIPE_BUF, which a pipe with room takes without waiting.
+  pollfd room{fd, POLLOUT, 0};
+  if (length <= PIPE_BUF && poll(&room, 1, 0) == 1 && room.revents == POLLOUT) (void)!write(fd, text, length);
+}
+
 [[noreturn]] void endProcess(int signal, double waited) {
   char where[64];
   readMainThreadWait(where, sizeof where);
@@ -83,7 +114,7 @@ void readMainThreadWait(char* where, size_t size) {
                                    program_invocation_short_name, waited, where[0] ? " Its main thread waits in " : "",
                                    where, where[0] ? "." : "");
   const int fd = realStandardError.load();
-  if (length > 0) (void)!write(fd >= 0 ? fd : STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
+  if (length > 0) writeWithoutWaiting(fd >= 0 ? fd : STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -102,7 +133,9 @@ CloseWatchJudge::Look look() {
   look.mainRunning = seconds(mainThreadClock.load());
   const ThreadSchedule schedule = ThreadSchedule::of(main);
   look.mainWaiting = schedule.waiting;
-  look.bMainWaitsForDisk = ThreadSchedule::waitsForDisk(main);
+  const char state = ThreadSchedule::state(main);
+  look.bMainRunnable = state == 'R';
+  look.bMainWaitsForDisk = state == 'D';
   const double others = schedule.bKnown ? ThreadSchedule::othersDemand(main, gettid()) : -1.0;
   look.othersDemand = others >= 0.0 ? others
                                     : seconds(CLOCK_PROCESS_CPUTIME_ID) - look.mainRunning - seconds(CLOCK_THREAD_CPUTIME_ID);
@@ -122,6 +155,11 @@ void watchClose(unsigned watchedEpoch) {
 }
 
 void run() {
+  // A line to a pipe its reader has left fails, rather than ending the process by SIGPIPE.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   for (;;) {
     while (sem_wait(&noticed) != 0) {
     }

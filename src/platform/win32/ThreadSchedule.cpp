@@ -70,10 +70,10 @@ ThreadSchedule ThreadSchedule::of(pid_t tid) {
   return readTaskFile(tid, "schedstat", text, sizeof text) ? parse(text) : ThreadSchedule{};
 }
 
-bool ThreadSchedule::waitsForDisk(pid_t tid) {
+char ThreadSchedule::state(pid_t tid) {
   // The state comes after the name, within the first 64 + 16 bytes.
   char text[128];
-  return readTaskFile(tid, "stat", text, sizeof text) && parseState(text) == 'D';
+  return readTaskFile(tid, "stat", text, sizeof text) ? parseState(text) : '\0';
 }
 
 double ThreadSchedule::othersDemand(pid_t skip, pid_t alsoSkip) {

@@ -7,13 +7,16 @@
 
 struct ThreadSchedule {
   double running = 0.0;  // seconds on a processor
-  double waiting = 0.0;  // seconds on a run queue, runnable but not running
+  // Seconds on a run queue, runnable but not running: the kernel adds a wait only once the
+  // thread is on a processor again, so a thread kept off one shows none meanwhile.
+  double waiting = 0.0;
   bool bKnown = false;   // the kernel told both (it keeps no schedstat without CONFIG_SCHED_INFO)
 
   // The thread's schedstat; unknown when it cannot be read.
   static ThreadSchedule of(pid_t tid);
-  // True when the thread waits for the disk or another uninterruptible wait (state D).
-  static bool waitsForDisk(pid_t tid);
+  // The thread's state letter: 'R' running or runnable, 'D' an uninterruptible (disk) wait, ...;
+  // '\0' when it cannot be read.
+  static char state(pid_t tid);
   // Running plus waiting, summed over the process's threads but the two given; negative when
   // the threads cannot be listed.
   static double othersDemand(pid_t skip, pid_t alsoSkip);
