@@ -8,10 +8,84 @@
 # both at the lowest priority: the tests have the processor whenever they ask for it. Their output
 # is shown when they are waited for. Arguments go to both ctest runs (for example -R Campaign); a
 # -R that matches no test fails. The exit code is failure when a build, the header check or either
-# run failed.
+# run failed. SIGTERM, SIGHUP or SIGINT ends everything it started (the builds, ctest, the tests and
+# their children) and fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+
+# The processes descended from this script, as "pid:start time" words in DESCENDANTS (read without
+# a subshell, which would be one of them).
+descendants() {
+  local -A parent=() start=()
+  local stat line fields pid child
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    read -r -a fields <<<"${line##*) }"
+    pid=${line%% *}
+    parent[$pid]=${fields[1]} start[$pid]=${fields[19]}
+  done
+  local queue=("$$")
+  DESCENDANTS=()
+  while (( ${#queue[@]} )); do
+    pid=${queue[0]}
+    queue=("${queue[@]:1}")
+    for child in "${!parent[@]}"; do
+      [[ ${parent[$child]} == "$pid" ]] || continue
+      queue+=("$child")
+      DESCENDANTS+=("$child:${start[$child]}")
+    done
+  done
+}
+# True while the process of a "pid:start time" word runs (a zombie has ended).
+still_runs() {
+  local line fields
+  { read -r line <"/proc/${1%%:*}/stat"; } 2>/dev/null || return 1
+  read -r -a fields <<<"${line##*) }"
+  [[ ${fields[0]} != Z && ${fields[19]} == "${1#*:}" ]]
+}
+# Ends everything this script started: stops each descendant (so that none starts another
+# meanwhile) until no new one shows, then sends them SIGTERM, and SIGKILL to any left 10 s later.
+end_all() {
+  trap '' TERM HUP INT
+  local -A stopped=()
+  local process new=1
+  while (( new )); do
+    new=0
+    descendants
+    for process in "${DESCENDANTS[@]}"; do
+      [[ -z ${stopped[$process]:-} ]] || continue
+      stopped[$process]=1 new=1
+      kill -STOP "${process%%:*}" 2>/dev/null || true
+    done
+  done
+  for process in "${!stopped[@]}"; do
+    kill -TERM "${process%%:*}" 2>/dev/null || true
+    kill -CONT "${process%%:*}" 2>/dev/null || true
+  done
+  local left=("${!stopped[@]}") deadline=$((SECONDS + 10)) i
+  while (( ${#left[@]} && SECONDS < deadline )); do
+    sleep 0.1
+    for i in "${!left[@]}"; do still_runs "${left[$i]}" || unset "left[$i]"; done
+  done
+  for process in "${left[@]}"; do kill -KILL "${process%%:*}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap end_all EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# job <command...>: runs the command in a process group of its own and waits for it, so that a
+# close signal to the script is handled at once (bash runs a trap only once a foreground command
+# has ended); its exit code.
+job() {
+  set -m
+  "$@" &
+  set +m
+  wait "$!"
+}
+
+job scripts/install-deps.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -22,8 +96,8 @@ build() {
   local build=$1
   shift
   local start=$SECONDS status=0
-  cmake -S . -B "$build" -G Ninja -DQZ5_TESTS=ON -DCMAKE_UNITY_BUILD="$unity" "$@" >/dev/null || status=$?
-  [ "$status" -ne 0 ] || cmake --build "$build" || status=$?
+  job cmake -S . -B "$build" -G Ninja -DQZ5_TESTS=ON -DCMAKE_UNITY_BUILD="$unity" "$@" >/dev/null || status=$?
+  [ "$status" -ne 0 ] || job cmake --build "$build" || status=$?
   echo "$build: built in $((SECONDS - start)) s (exit $status)"
   return "$status"
 }
@@ -34,7 +108,7 @@ run_tests() {
   local start=$SECONDS status=0
   # The end-to-end tests run two at a time and partly wait on the programs they start: one job more
   # than there are cores keeps the cores busy with the other tests meanwhile.
-  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}") || status=$?
+  job ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}" || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
   # Why each failed test failed, again at the end, where a long log's last lines are read.
   if [ "$status" -ne 0 ] && [ -f "$build/Testing/Temporary/LastTest.log" ]; then
@@ -53,7 +127,7 @@ check_headers() {
 }
 
 # beside <name> <command...>: runs the command in the background at the lowest priority, in a
-# process group of its own (ended with the script), its output into build/<name>.log.
+# process group of its own, its output into build/<name>.log.
 # settle <name>: waits for it, prints its output and returns its exit code.
 declare -A beside_pids=()
 beside() {
@@ -71,7 +145,6 @@ settle() {
   cat "build/$name.log"
   return "$status"
 }
-trap 'for pid in "${beside_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
 
 ctest_args=("$@")
 # The two build folders take about 7 GB together; a full disk shows as odd compile failures.

@@ -4,9 +4,12 @@
 # and the recipe that found the rare close faults: Mesa's software renderer on one thread
 # (LP_NUM_THREADS=1), damaged or re-signed player files, SIGTERM about 1 s after "Global
 # initialization complete". Counts as faults crashes (deaths by a signal other than the close
-# signal, sanitizer reports), hangs (no exit within --hang-timeout of SIGTERM) and starts the game's
-# own watch ended as stuck after SIGTERM; counts apart starts that never got ready, other exit codes
-# and locks left held; keeps the first report of each kind. Exits 1 when there was a fault.
+# signal, sanitizer reports), hangs (no exit after SIGTERM within --hang-timeout of the game's own
+# time: see await_close) and starts the game's own watch ended as stuck after SIGTERM; counts apart
+# starts that never got ready, other exit codes and locks left held; keeps the first report of each
+# kind. Exits 1 when there was a fault. In a build with the leak check every library stays loaded
+# until the check (scripts/keep_libraries.c, preloaded), so the GL driver's memory is not read as
+# leaked from an unknown module.
 # Run by hand before a release; not part of the test suite.
 #
 #   scripts/soak.sh --bin build/release/bin --starts 10000 --copies 6
@@ -46,14 +49,19 @@ usage: soak.sh --bin DIR [options]
                         (with --displays '' all of them)
   --minutes M           start nothing new after M minutes (default: no bound)
   --ready-timeout S     a start not ready within S seconds is stopped and counted (default 90)
-  --hang-timeout S      a start not ended S seconds after SIGTERM is a hang, then SIGKILLed (default 20)
+  --hang-timeout S      a start not ended after SIGTERM is a hang, then SIGKILLed, once it has slept S
+                        seconds with none of its threads runnable, or been runnable ten times as
+                        long; time the soak holds it stopped for its stacks does not count (default 20)
+  --exit-timeout S      a start whose log says "Done. Clean exit." or whose sanitizer report has
+                        begun has S seconds more for the runtime's exit (the leak check, symbolizing
+                        the report) (default 120)
   --work DIR            where copies, logs and reports go (default /tmp/qz5-soak)
   --name PREFIX         program name of the copies (default qz5-soak)
 EOF
 }
 
 BIN="" STARTS=100 COPIES=2 LOAD=$(( 2 * $(nproc) )) RECIPE=50 AFTER=3 EARLY=10 DISPLAYS="73,83,84,85,86,87,88,89"
-OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 WORK=/tmp/qz5-soak PREFIX=qz5-soak MALLOC_CHECK=0
+OFFSCREEN=0 MINUTES=0 READY_TIMEOUT=90 HANG_TIMEOUT=20 EXIT_TIMEOUT=120 WORK=/tmp/qz5-soak PREFIX=qz5-soak MALLOC_CHECK=0
 STALL_DRIVER=0
 while (( $# )); do
   case "$1" in
@@ -71,6 +79,7 @@ while (( $# )); do
     --minutes) MINUTES=$2; shift ;;
     --ready-timeout) READY_TIMEOUT=$2; shift ;;
     --hang-timeout) HANG_TIMEOUT=$2; shift ;;
+    --exit-timeout) EXIT_TIMEOUT=$2; shift ;;
     --work) WORK=$2; shift ;;
     --name) PREFIX=$2; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -121,6 +130,14 @@ if (( STALL_DRIVER )); then
     { echo "soak.sh: --stall-driver could not build scripts/driver_stall.c" >&2; exit 2; }
   PRELOAD=${PRELOAD:+$PRELOAD:}$WORK/driver_stall.so TUNABLES=${TUNABLES:+$TUNABLES:}glibc.malloc.tcache_count=0
   STALL_DRIVER_NAME="its threads stalled after each broadcast (scripts/driver_stall.c), no per-thread heap cache"
+fi
+# The leak check's runtime comes first in the preloads (it must be the first library loaded), then
+# a library that keeps every library loaded until the check.
+LEAK_CHECK_RUNTIME=$(ldd "$BIN/qz5" 2>/dev/null | awk '$1 ~ /^lib(a|l)san\.so/ { print $3; exit }')
+if [[ -n $LEAK_CHECK_RUNTIME ]]; then
+  cc -O2 -Wall -shared -fPIC -o "$WORK/keep_libraries.so" "$(dirname "$0")/keep_libraries.c" ||
+    { echo "soak.sh: a build with the leak check needs a C compiler for scripts/keep_libraries.c" >&2; exit 2; }
+  PRELOAD=$LEAK_CHECK_RUNTIME:$WORK/keep_libraries.so
 fi
 # Leaks at exit count, except those of the system's libraries under SDL (never the game's own);
 # under ThreadSanitizer, the software GL driver's own threads synchronise in code it cannot see.
@@ -218,6 +235,35 @@ lock_is_held() {
   return 1
 }
 
+# scan_new <descriptor variable> <partial-line variable> <file> <pattern>: reads the lines the file
+# gained since the last call with the same variables (opening it when it first exists); true when
+# one of them matches the extended regular expression.
+scan_new() {
+  local fd=${!1} partial=${!2} line found=1
+  if [[ -z $fd && -f $3 ]]; then
+    { exec {fd}<"$3"; } 2>/dev/null || fd=""
+    printf -v "$1" '%s' "$fd"
+  fi
+  [[ -n $fd ]] || return 1
+  while IFS= read -r -u "$fd" line; do
+    line=$partial$line partial=""
+    [[ $line =~ $4 ]] && { found=0; break; }
+  done
+  (( found == 0 )) || partial+=$line  # a line not ended yet
+  printf -v "$2" '%s' "$partial"
+  return "$found"
+}
+
+# True while one of the process's threads is runnable (running or waiting for a processor).
+any_runnable() {
+  local stat
+  for stat in /proc/"$1"/task/*/stat; do
+    read_state "$stat"
+    [[ $STATE == R ]] && return 0
+  done
+  return 1
+}
+
 # Keeps the first report of a kind: the log, standard error and whatever else is named.
 keep_first() {
   local kind=$1 dir=$2; shift 2
@@ -260,7 +306,8 @@ backtrace_of_waiting_close() {
   kill -CONT "$pid" 2>/dev/null
 }
 
-sanitizer_report() { grep -qE 'ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$1"; }
+SANITIZER_REPORT='ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer'
+sanitizer_report() { grep -qE "$SANITIZER_REPORT" "$1"; }
 
 # The player files of the recipe: the profiles (QZ5.pro), the settings (QZ5.hst), both packed and
 # signed, and the configuration (QZ5.cfg, text). A good copy of each is kept from the copy's plain
@@ -420,6 +467,65 @@ reap() {
   return "$rc"
 }
 
+# Waits for the game to end after the close signal: CLOSE_VERDICT is "" once it ended, "hang" when
+# it did not in time, with CLOSE_DETAIL. Time counts towards a hang only while the game could go on
+# and does not: not while the soak holds it stopped for its stacks, nor while one of its threads
+# is runnable (waiting for a processor under the load); a game that stays runnable has ten times as
+# long. Once its log says "Done. Clean exit." or a sanitizer report has begun on standard error,
+# what is left is the runtime's exit (the leak check, symbolizing the report): EXIT_TIMEOUT s more.
+await_close() {
+  local pid=$1 dir=$2 log=$3
+  local asleep_ms=0 runnable_ms=0 last exit_deadline=-1 asleep_since=-1 waited=0
+  local log_fd="" log_partial="" err_fd="" err_partial=""
+  CLOSE_VERDICT="" CLOSE_DETAIL=""
+  clock
+  last=$NOW_MS
+  while :; do
+    # Ended only when seen so twice: one reading of the threads' states may fall on a moment of
+    # their change and miss them all.
+    if ! is_running "$pid"; then
+      nap 0.05
+      is_running "$pid" || break
+    fi
+    clock
+    local gap=$(( NOW_MS - last ))
+    last=$NOW_MS
+    if (( exit_deadline < 0 )) && { scan_new log_fd log_partial "$log" 'Done\. Clean exit\.' ||
+                                    scan_new err_fd err_partial "$dir/stderr" "$SANITIZER_REPORT"; }; then
+      exit_deadline=$(( NOW_MS + EXIT_TIMEOUT * 1000 ))
+    fi
+    if (( exit_deadline >= 0 )); then
+      if (( NOW_MS >= exit_deadline )); then
+        CLOSE_DETAIL="not ended $EXIT_TIMEOUT s after its exit began"
+        break
+      fi
+    elif any_runnable "$pid"; then
+      runnable_ms=$(( runnable_ms + gap ))
+    else
+      asleep_ms=$(( asleep_ms + gap ))
+    fi
+    if (( exit_deadline < 0 && (asleep_ms >= HANG_TIMEOUT * 1000 || asleep_ms + runnable_ms >= 10 * HANG_TIMEOUT * 1000) )); then
+      CLOSE_DETAIL="not ended after $(( asleep_ms / 1000 )) s asleep and $(( runnable_ms / 1000 )) s runnable"
+      break
+    fi
+    read_state "/proc/$pid/task/$pid/stat"
+    if [[ $STATE != [SD] ]]; then
+      asleep_since=-1
+    elif (( asleep_since < 0 )); then
+      asleep_since=$NOW_MS
+    elif (( !waited && NOW_MS - asleep_since >= WAITED_MS )); then
+      waited=1
+      backtrace_of_waiting_close "$pid" "$dir/close-backtrace.txt" "$log"
+      clock
+      last=$NOW_MS  # the time it was held stopped is not the game's
+    fi
+    nap 0.05
+  done
+  [[ -n $log_fd ]] && exec {log_fd}<&-
+  [[ -n $err_fd ]] && exec {err_fd}<&-
+  if is_running "$pid"; then CLOSE_VERDICT=hang; fi
+}
+
 # One start: returns after the game ended (or was killed) and its line is in the results. Every
 # game started is signalled or ended here, and every wait is bounded.
 one_start() {
@@ -477,31 +583,13 @@ one_start() {
   if is_running "$pid"; then
     term_ms=$(( $(now_ms) - t0 ))
     kill -TERM "$pid" 2>/dev/null
-    deadline=$(( $(now_ms) + HANG_TIMEOUT * 1000 ))
-    local asleep_since=-1 waited=0 state
     rm -f "$dir/close-backtrace.txt"
-    while clock && (( NOW_MS < deadline )); do
-      # Ended only when seen so twice: one reading of the threads' states may fall on a moment
-      # of their change and miss them all.
-      if ! is_running "$pid"; then
-        nap 0.05
-        is_running "$pid" || break
-      fi
-      read_state "/proc/$pid/task/$pid/stat"
-      if [[ $STATE != [SD] ]]; then
-        asleep_since=-1
-      elif (( asleep_since < 0 )); then
-        asleep_since=$NOW_MS
-      elif (( !waited && NOW_MS - asleep_since >= WAITED_MS )); then
-        waited=1
-        backtrace_of_waiting_close "$pid" "$dir/close-backtrace.txt" "$log"
-      fi
-      nap 0.05
-    done
-    if is_running "$pid"; then
+    await_close "$pid" "$dir" "$log"
+    if [[ $CLOSE_VERDICT == hang ]]; then
       ended=0
       verdict=hang
-      lock_is_held "$lock" && detail="lock held while hanging"
+      detail=$CLOSE_DETAIL
+      lock_is_held "$lock" && detail+="; lock held while hanging"
       backtrace_of_process "$pid" "$dir/hang-backtrace.txt"
       keep_first hang "$dir" "$dir/hang-backtrace.txt"
     fi

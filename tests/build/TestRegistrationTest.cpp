@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/DieWithTheTest.h"
+#include "support/RecordedProcesses.h"
 
 namespace {
 
@@ -66,40 +67,6 @@ std::map<std::string, std::string> saidOf(const std::map<std::string, Verdict>& 
   std::map<std::string, std::string> said;
   for (const auto& [name, verdict] : seen) said[name] = verdict.said;
   return said;
-}
-
-// A process that a case recorded as "pid start-time" and that still runs (a zombie has ended).
-bool running(const std::string& pid, const std::string& startTime) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return false;
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string state, field;
-  fields >> state;
-  for (int i = 4; i <= 22 && fields >> field; ++i) {
-  }
-  return state != "Z" && field == startTime;
-}
-
-// The pids of the record's processes that run still, waiting up to 10 s for them to end; they
-// are killed afterwards, so that a failure leaves nothing behind.
-std::string survivors(const std::filesystem::path& record) {
-  std::vector<std::pair<std::string, std::string>> recorded;
-  std::ifstream file(record);
-  for (std::string pid, startTime; file >> pid >> startTime;) recorded.emplace_back(pid, startTime);
-  std::vector<std::string> left;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    left.clear();
-    for (const auto& [pid, startTime] : recorded)
-      if (running(pid, startTime)) left.push_back(pid);
-    if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (!left.empty() && std::chrono::steady_clock::now() < deadline);
-  for (const auto& [pid, startTime] : recorded)
-    if (running(pid, startTime)) kill(std::stoi(pid), SIGKILL);
-  std::string pids;
-  for (const std::string& pid : left) pids += " " + pid;
-  return pids;
 }
 
 // The cases record the processes that must not outlive them in a file of the test's own.
