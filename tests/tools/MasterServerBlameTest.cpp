@@ -15,23 +15,6 @@ namespace {
 
 constexpr double INTERVAL = LobbyWorld::INTERVAL, EXPIRY = LobbyWorld::EXPIRY;
 
-// `count` sessions of a troll at `ip` (ports 30000 on), each paired with an honest game and
-// withdrawing at once, 10 s apart, from `now`; the time after the last.
-double noShowsOf(MasterServer& master, LobbyMatches& run, uint32_t ip, int count, double now) {
-  for (int session = 0; session < count; ++session, now += 10.0) {
-    const NetAddress troll = lobbyPlayer(ip, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + uint32_t(session));
-    run.beat(master, lobbyWaitingGame(true), honest, now);
-    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
-      run.beat(master, lobbyWaitingGame(now == start), troll, now);
-      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
-    }
-    EXPECT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
-    run.withdraw(master, troll, now + 0.1);
-    run.withdraw(master, honest, now + 5.0);
-  }
-  return now;
-}
-
 // The lobby's "failed: " lines that name `who` first (the one blamed, or the witness).
 std::vector<std::string> failuresNaming(MasterServer& master, std::vector<std::string>& log, NetAddress who) {
   for (std::string& line : master.takeLog()) log.push_back(std::move(line));
@@ -145,7 +128,7 @@ TEST(MasterServerBlameTest, MeetingsWithManyAddressesOfItsOwnBuyATrollNothing) {
     const uint32_t trollIp = 0x03000001, accomplices = 0x05000001;
     const auto accomplice = [&](int a, uint16_t port) { return lobbyPlayer(accomplices + uint32_t(a), port); };
     LobbyMatches run;
-    double now = noShowsOf(master, run, trollIp, 6, 1.0);
+    double now = lobbyNoShows(master, run, trollIp, 6, 1.0, 10.0);
     for (int b = 0; b < std::min(count, 6); ++b) {
       std::vector<NetAddress> joiners;
       for (int a = b; a < count; a += 6) joiners.push_back(accomplice(a, 45000));
@@ -200,7 +183,7 @@ TEST(MasterServerBlameTest, FullTablesEvictCleanRecordsBeforeDoubtedOnes) {
   MasterServer master(INTERVAL, EXPIRY, limits);
   LobbyMatches run;
   const uint32_t trollIp = 0x03000001;
-  double now = noShowsOf(master, run, trollIp, 3, 1.0);
+  double now = lobbyNoShows(master, run, trollIp, 3, 1.0, 10.0);
   const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
   for (uint32_t p = 0; p < 20; ++p, now += 3.0) {  // each joins, shows and leaves
     run.beat(master, lobbyHost(1, 4), host, now);

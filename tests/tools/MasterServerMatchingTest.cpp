@@ -610,25 +610,6 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
 }
 
-// `count` sessions of a troll at `ip` (from ports 30000 on), each paired with an honest game
-// (asking every 2 s from `now`) and withdrawing from it at once: no-shows its partner witnesses
-// (it gives up 5 s later). The next start, `pause` seconds after each.
-double noShows(MasterServer& master, LobbyMatches& run, uint32_t ip, int count, double now, double pause) {
-  for (int session = 0; session < count; ++session) {
-    const NetAddress troll = lobbyPlayer(ip, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + uint32_t(session));
-    run.beat(master, lobbyWaitingGame(true), honest, now);
-    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
-      run.beat(master, lobbyWaitingGame(now == start), troll, now);
-      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
-    }
-    EXPECT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
-    run.withdraw(master, troll, now + 0.1);
-    run.withdraw(master, honest, now + 5.0);
-    now += pause;
-  }
-  return now;
-}
-
 // A ghost joiner: each of its sessions withdraws from its match at once and registers again
 // from a new port. Before a lone host of 2 places, each early WITHDRAW counts against it from
 // any port, the place it leaves goes to the player waiting at once, and the honest player is
@@ -716,7 +697,7 @@ TEST(MasterServerMatchingTest, TwoGamesSharedWithATrollAreNotPaired) {
   LobbyMatches run;
   const uint32_t shared = 0x03000001;
   double now = 1.0;
-  now = noShows(master, run, shared, 4, now, 20.0);
+  now = lobbyNoShows(master, run, shared, 4, now, 20.0);
   const NetAddress newcomer = lobbyPlayer(shared, 41000), troll = lobbyPlayer(shared, 31000);
   run.beat(master, lobbyWaitingGame(true), newcomer, now);
   const NetAddress last = lobbyPlayer(shared, 30003);
@@ -739,7 +720,7 @@ TEST(MasterServerMatchingTest, BoughtMeetingsWithOwnAddressesBuyNothing) {
   LobbyMatches run;
   const uint32_t trollIp = 0x03000001, accomplice = 0x05000001;
   double now = 1.0;
-  now = noShows(master, run, trollIp, 6, now, 10.0) + MasterServer::HOP_TIME;  // it hosts a while later
+  now = lobbyNoShows(master, run, trollIp, 6, now, 10.0) + MasterServer::HOP_TIME;  // it hosts a while later
   const NetAddress privateHost = lobbyPlayer(trollIp, 45000), privateJoiner = lobbyPlayer(accomplice, 45000);
   LobbyHeartbeat hosting = lobbyWaitingGame(false, "ours");
   hosting.bHosting = true;
