@@ -197,7 +197,7 @@ public:
   // The first session registered within HOP_TIME of a no-show of its address (a troll taking a
   // new port) inherits all of it.
   static constexpr int INHERITED_RANK_MAX = 2;
-  static constexpr int UNTRIED_PATIENCE_MAX = 4;
+  static constexpr int UNTRIED_PATIENCE_MAX = 2;
   static constexpr double HOP_TIME = 10.0;
   // The addresses a player remembers as having failed it (the oldest gives way).
   static constexpr int KEPT_ADDRESSES = 6;
