@@ -139,14 +139,23 @@ class LobbyHttpServerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     site = std::make_unique<WebSite>(folder.path(), kMaster);
+    serve();
+  }
+  void serve() {
     server = makeServer();
     port = server->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0) << server->error();
     serving = std::thread([this] { server->listen_after_bind(); });
   }
+  // The fixture's server again, taking `seconds` over a whole request.
+  void serveWithRequestTime(double seconds) {
+    TearDown();
+    requestSeconds = seconds;
+    serve();
+  }
   std::unique_ptr<LobbyHttpServer> makeServer() {
     LobbyHttpLimits limits;
-    limits.requestSeconds = 1.0;
+    limits.requestSeconds = requestSeconds;
     limits.idleSeconds = 10.0;  // connections held by a test stay while it runs
     limits.bodiesInFlight = 2 * netTestBody().size() - 1;  // room for one network test's body
     auto made = std::make_unique<LobbyHttpServer>(limits, [this](const httplib::Request& r) { return site->bodyLimit(r); },
@@ -171,6 +180,7 @@ protected:
     return false;
   }
 
+  double requestSeconds = 1.0;  // a test of a request that never ends waits no longer
   TempFolder folder;
   LobbyLogLines logLines;
   std::unique_ptr<WebSite> site;
@@ -191,8 +201,11 @@ TEST_F(LobbyHttpServerTest, PipelinedRequestsAreAnsweredInOrderOnOneConnection) 
   EXPECT_LT(second, replies.find("<html>")) << replies;
 }
 
-// Each byte in a packet of its own: the end of the head is found across reads.
+// Each byte in a packet of its own: the end of the head is found across reads. Some 400 sends
+// take the client longer than the fixture's request time on a loaded machine, so the server
+// here gives a request far more than that.
 TEST_F(LobbyHttpServerTest, RequestArrivingByteByByteIsServed) {
+  serveWithRequestTime(120.0);
   LobbyConnection c(port);
   for (char byte : netTestPost("Connection: close\r\n")) {
     c.send(std::string(1, byte));

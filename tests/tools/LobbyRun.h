@@ -87,3 +87,22 @@ struct LobbyMatches {
     return count;
   }
 };
+
+// `count` sessions of a troll at `ip` (from ports 30000 on), each paired with an honest game
+// (asking every 2 s from `now`) and withdrawing from it at once: no-shows its partner witnesses
+// (it gives up 5 s later). The next start, `pause` seconds after each.
+inline double lobbyNoShows(MasterServer& master, LobbyMatches& run, uint32_t ip, int count, double now, double pause) {
+  for (int session = 0; session < count; ++session) {
+    const NetAddress troll = lobbyPlayer(ip, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + uint32_t(session));
+    run.beat(master, lobbyWaitingGame(true), honest, now);
+    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
+      run.beat(master, lobbyWaitingGame(now == start), troll, now);
+      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
+    }
+    EXPECT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
+    run.withdraw(master, troll, now + 0.1);
+    run.withdraw(master, honest, now + 5.0);
+    now += pause;
+  }
+  return now;
+}

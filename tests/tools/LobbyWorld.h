@@ -8,16 +8,20 @@
 // in-game match, and is silent while full. A fake heartbeats every second with the count it
 // chooses and lets nobody in. A ghost registers, asks every 2 s and never answers a peer. A
 // port hopper is a ghost that, after each match, withdraws and registers again from a new port:
-// at once (or after lingering a moment), or, sent to the host it aims at, when a join gives up (a
-// troll that blames that host).
+// at once (or after lingering a moment, or pausing before its next session), or, sent to the
+// host it aims at, when a join gives up (a troll that blames that host); a silent one neither
+// withdraws nor asks after its match, and registers from a new port a while later. A lossy
+// player's first match is lost to the network: its join, or its joiner's, never gets through.
 // Players stay their `stay` seconds once they are in, then leave (and withdraw). A bought pair is
 // two games of a troll's own in a private pool of their own: one hosts 2 places, the other
 // registers, is matched into it, is shown by its count, stays 9 s, withdraws and registers again.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +46,7 @@ public:
     NetAddress in;        // the host whose game it is in
     double metAt = -1.0;  // when it was first in a game with another player
     std::vector<std::pair<double, NetAddress>> fakesTried;  // matches with a fake or a ghost
+    int lossesLeft = 0;   // its matches still to be lost to the network
   };
   struct Host {
     int places = 4;
@@ -67,14 +72,19 @@ public:
     bool bRegistered = false;
     bool bLeaving = false;
     int sessions = 0;
+    double pause = REGISTER_AGAIN;  // from its withdrawal to its next session
+    bool bSilent = false;           // no WITHDRAW, no asks: its next session `lingers` after a match
   };
 
   struct BoughtPair {
-    NetAddress host, joiner;
+    NetAddress host;
+    std::vector<NetAddress> joiners;  // one after the other, a round each
     double nextAt = 0.0;  // the joiner's next step
     enum State { AWAY, WAITING, IN } state = AWAY;
     int hostClients = 1;
     double hostBeatAt = 0.0;
+    size_t round = 0;
+    NetAddress joiner() const { return joiners[round % joiners.size()]; }
   };
   static constexpr double BOUGHT_STAY = 9.0;
 
@@ -84,11 +94,11 @@ public:
   void addHost(NetAddress at, int places, double firstBeat) { hosts[at] = Host{places, 1, firstBeat, {}, {}}; }
   void addFake(NetAddress at, std::function<int(int)> count) { fakes[at] = Fake{std::move(count), 4, 0}; }
   void addGhost(NetAddress at, double arriveAt) { ghosts[at] = Ghost{arriveAt, false}; }
-  void addPortHopper(uint32_t ip, double arriveAt, NetAddress aim = NetAddress(), double lingers = 0.0) {
-    hoppers[ip] = Hopper{NetAddress(ip, 30000), aim, lingers, arriveAt, false, false, 0};
+  Hopper& addPortHopper(uint32_t ip, double arriveAt, NetAddress aim = NetAddress(), double lingers = 0.0) {
+    return hoppers[ip] = Hopper{NetAddress(ip, 30000), aim, lingers, arriveAt, false, false, 0};
   }
-  void addBoughtPair(NetAddress host, NetAddress joiner, double start) {
-    bought.push_back(BoughtPair{host, joiner, start + 0.5, BoughtPair::AWAY, 1, start});
+  void addBoughtPair(NetAddress host, std::vector<NetAddress> joiners, double start) {
+    bought.push_back(BoughtPair{host, std::move(joiners), start + 0.5, BoughtPair::AWAY, 1, start, 0});
   }
   void addPlayer(NetAddress at, double arriveAt, double stays = -1.0) {
     Player& p = players[at];
@@ -120,6 +130,7 @@ public:
     return count;
   }
   int refusedFull = 0;  // joiners a full host turned away (the lobby sent more than its places)
+  std::vector<std::string> log;  // the lobby's log lines
 
   MasterServer& master;
   double stay;
@@ -136,6 +147,9 @@ public:
 private:
   void beat(const LobbyHeartbeat& h, NetAddress from) { deliver(lobbyBeat(master, h, from, now)); }
   void withdraw(NetAddress from) { deliver(lobbyWithdraw(master, from, now)); }
+  void keepLog() {
+    for (std::string& line : master.takeLog()) log.push_back(std::move(line));
+  }
   void deliver(const LobbyReplies& replies) {
     // Hosts first: a pair's joiner then finds its host in place.
     for (const bool bHosts : {true, false})
@@ -150,7 +164,7 @@ private:
       Hopper& h = hopper->second;
       if (h.at != to || h.bLeaving) return;
       h.bLeaving = true;
-      const bool bAimed = !match.bHost && match.peer == h.aim;
+      const bool bAimed = !match.bHost && match.peer == h.aim && !h.bSilent;
       h.nextAt = now + (bAimed ? GIVE_UP : h.lingers);
       return;
     }
@@ -162,11 +176,15 @@ private:
     if (it == players.end() || it->second.state != Player::WAITING) return;  // a fake, a ghost or a copy
     Player& p = it->second;
     if (isDud(match.peer)) p.fakesTried.push_back({now, match.peer});
+    auto peer = players.find(match.peer);
+    const bool bLost = !match.bHost && (p.lossesLeft > 0 || (peer != players.end() && peer->second.lossesLeft > 0));
+    if (p.lossesLeft > 0) --p.lossesLeft;
+    if (!match.bHost && peer != players.end() && peer->second.lossesLeft > 0) --peer->second.lossesLeft;
     if (match.bHost) {
       p.state = Player::HOSTING;
       p.nextAt = now + HOST_WAIT;
       hosts[to] = Host{4, 1, 1e9, to, {}};
-    } else if (isDud(match.peer)) {
+    } else if (isDud(match.peer) || bLost) {
       p.state = Player::JOINING_NOBODY;
       p.nextAt = now + GIVE_UP;
     } else {
@@ -219,6 +237,8 @@ private:
       beat(lobbyHost(host.clients, host.places), address);
     }
     for (auto& [address, p] : players) act(p);
+    if (std::fmod(now + 1e-9, 1.0) < STEP - 1e-6) master.tick(now);  // the lobby's timer, once a second
+    keepLog();
   }
   static LobbyHeartbeat privateGame(bool bReply) { return lobbyWaitingGame(bReply, "ours"); }
   void buy(BoughtPair& b) {
@@ -230,15 +250,15 @@ private:
       const LobbyReplies replies = lobbyBeat(master, h, b.host, now);
       b.hostBeatAt = now + 5.0;
       for (const auto& [to, reply] : replies)
-        if (to == b.joiner && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
+        if (to == b.joiner() && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
     }
     if (now + 1e-9 < b.nextAt) return;
     if (b.state == BoughtPair::AWAY || b.state == BoughtPair::WAITING) {
-      const LobbyReplies replies = lobbyBeat(master, privateGame(b.state == BoughtPair::AWAY), b.joiner, now);
+      const LobbyReplies replies = lobbyBeat(master, privateGame(b.state == BoughtPair::AWAY), b.joiner(), now);
       b.state = BoughtPair::WAITING;
       b.nextAt = now + ASK_AGAIN;
       for (const auto& [to, reply] : replies)
-        if (to == b.joiner && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
+        if (to == b.joiner() && reply.kind == MasterServerDatagram::MATCH) b.state = BoughtPair::IN, b.nextAt = now + 0.3;
     } else if (b.hostClients == 1) {  // it arrives: the host shows it a second later
       b.hostClients = 2;
       b.hostBeatAt = now + 1.0;
@@ -246,18 +266,19 @@ private:
     } else {  // it leaves, and comes back a second later
       b.hostClients = 1;
       b.hostBeatAt = now + 1.0;
-      withdraw(b.joiner);
+      withdraw(b.joiner());
       b.state = BoughtPair::AWAY;
       b.nextAt = now + 1.0;
+      ++b.round;
     }
   }
   void hop(Hopper& h) {
     if (now + 1e-9 < h.nextAt) return;
     if (h.bLeaving) {  // about 4 datagrams a second at most
-      withdraw(h.at);
+      if (!h.bSilent) withdraw(h.at);
       h.at = NetAddress(h.at.getIP(), uint16_t(30000 + ++h.sessions));
       h.bLeaving = h.bRegistered = false;
-      h.nextAt = now + REGISTER_AGAIN;
+      h.nextAt = now + (h.bSilent ? 0.0 : h.pause);
       return;
     }
     h.nextAt = now + ASK_AGAIN;

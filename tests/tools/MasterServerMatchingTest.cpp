@@ -64,7 +64,8 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
 
 // A host sent a player who never comes (a stranger, a closed laptop) is never held: the next
 // player is sent at once while it has room, and the no-show's place is free again at its first
-// heartbeat after the time a join takes (the no-show counts against itself, not the host). A
+// heartbeat after the time a join takes (nothing counts against the host, nor against the
+// stranger, whose feet tell nothing). A
 // host of 2 places that takes a player is full and silent; when the player leaves, its WITHDRAW
 // gets the waiting player sent at once, and the player who left is not kept from it.
 TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
@@ -98,7 +99,7 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   run.beat(master, lobbyHost(1, 2), small, 61.0);
   EXPECT_EQ(run.peers(leaver), (std::vector<NetAddress>{small, small})) << "the player who left is not kept from it";
   EXPECT_EQ(master.counters().held, 0u);
-  EXPECT_EQ(master.counters().failedJoins, 1u) << "only the stranger, who never came nor withdrew";
+  EXPECT_EQ(master.counters().failedJoins, 0u) << "the stranger never came nor withdrew: nothing tells why";
 }
 
 // Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
@@ -609,25 +610,6 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
   EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
 }
 
-// `count` sessions of a troll at `ip` (from ports 30000 on), each paired with an honest game
-// (asking every 2 s from `now`) and withdrawing from it at once: no-shows its partner witnesses
-// (it gives up 5 s later). The next start, `pause` seconds after each.
-double noShows(MasterServer& master, LobbyMatches& run, uint32_t ip, int count, double now, double pause) {
-  for (int session = 0; session < count; ++session) {
-    const NetAddress troll = lobbyPlayer(ip, uint16_t(30000 + session)), honest = lobbyPlayer(0x0B000001 + uint32_t(session));
-    run.beat(master, lobbyWaitingGame(true), honest, now);
-    for (const double start = now; run.peers(troll).empty() && now < start + 120.0; now += 2.0) {
-      run.beat(master, lobbyWaitingGame(now == start), troll, now);
-      if (run.peers(troll).empty()) run.beat(master, lobbyWaitingGame(false), honest, now + 0.5);
-    }
-    EXPECT_EQ(run.peers(troll), std::vector<NetAddress>{honest}) << "session " << session;
-    run.withdraw(master, troll, now + 0.1);
-    run.withdraw(master, honest, now + 5.0);
-    now += pause;
-  }
-  return now;
-}
-
 // A ghost joiner: each of its sessions withdraws from its match at once and registers again
 // from a new port. Before a lone host of 2 places, each early WITHDRAW counts against it from
 // any port, the place it leaves goes to the player waiting at once, and the honest player is
@@ -660,10 +642,11 @@ TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
 }
 
 // A ghost joiner that never arrives and never withdraws: each session, sent to the only host's
-// one free place, goes silent there and the next registers from a new port while the place is
-// taken. The host's count not rising by SHOW_TIME counts against the joiner and its address
-// (from any port), so the honest player who comes later is sent to the host, not paired with
-// a session of the ghost, nor passed over for one.
+// one free place, goes silent there and the next registers from a new port. The host's count
+// still showing nobody after SHOW_TIME, and the ghost's next session, count against the joiner
+// and its address (from any port), and the host is kept from that address: no later session of
+// the ghost takes its place, and the honest player who comes later is sent to the host, not
+// paired with a session of the ghost, nor passed over for one.
 TEST(MasterServerMatchingTest, AGhostJoinerThatNeverArrivesDoesNotHoldTheOnlyHost) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -676,12 +659,12 @@ TEST(MasterServerMatchingTest, AGhostJoinerThatNeverArrivesDoesNotHoldTheOnlyHos
   run.beat(master, lobbyHost(1, 2), host, 24.0);
   run.beat(master, lobbyWaitingGame(true), ghost(2), 25.0);
   for (double now = 26.0; now < 36.0; now += 2.0) run.beat(master, lobbyWaitingGame(now == 26.0), ghost(3), now);
-  EXPECT_EQ(master.counters().failedJoins, 2u) << "the sessions that never came";
+  EXPECT_EQ(master.counters().failedJoins, 1u) << "the session that never came";
   run.beat(master, lobbyWaitingGame(true), honest, 33.0);
   run.beat(master, lobbyWaitingGame(false), honest, 35.0);
   run.beat(master, lobbyHost(1, 2), host, 36.0);
   ASSERT_EQ(run.peers(ghost(0)), std::vector<NetAddress>{host});
-  ASSERT_EQ(run.peers(ghost(1)), std::vector<NetAddress>{host});
+  EXPECT_TRUE(run.peers(ghost(1)).empty()) << "the session right after the no-show";
   ASSERT_FALSE(run.peers(honest).empty());
   EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
 }
@@ -714,7 +697,7 @@ TEST(MasterServerMatchingTest, TwoGamesSharedWithATrollAreNotPaired) {
   LobbyMatches run;
   const uint32_t shared = 0x03000001;
   double now = 1.0;
-  now = noShows(master, run, shared, 4, now, 20.0);
+  now = lobbyNoShows(master, run, shared, 4, now, 20.0);
   const NetAddress newcomer = lobbyPlayer(shared, 41000), troll = lobbyPlayer(shared, 31000);
   run.beat(master, lobbyWaitingGame(true), newcomer, now);
   const NetAddress last = lobbyPlayer(shared, 30003);
@@ -737,7 +720,7 @@ TEST(MasterServerMatchingTest, BoughtMeetingsWithOwnAddressesBuyNothing) {
   LobbyMatches run;
   const uint32_t trollIp = 0x03000001, accomplice = 0x05000001;
   double now = 1.0;
-  now = noShows(master, run, trollIp, 6, now, 10.0);
+  now = lobbyNoShows(master, run, trollIp, 6, now, 10.0) + MasterServer::HOP_TIME;  // it hosts a while later
   const NetAddress privateHost = lobbyPlayer(trollIp, 45000), privateJoiner = lobbyPlayer(accomplice, 45000);
   LobbyHeartbeat hosting = lobbyWaitingGame(false, "ours");
   hosting.bHosting = true;

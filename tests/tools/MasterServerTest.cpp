@@ -172,4 +172,15 @@ TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndCountEachTable) {
   EXPECT_NE(text.find("full: the oldest of"), std::string::npos) << text;
 }
 
+// A datagram is counted against its address's rate before it is read: a burst of 100 unreadable
+// ones from one address at once is read only as far as the burst allows, the rest are throttled.
+TEST(MasterServerTest, RateBeforeParseThrottlesAnUnreadableFlood) {
+  MasterServer master(20.0, 45.0);
+  const std::vector<uint8_t> garbage(64, 0xAB);
+  for (int i = 0; i < 100; ++i) master.receive(garbage.data(), garbage.size(), lobbyPlayer(0x0A000001), 1.0);
+  const MasterServerLimits limits;
+  EXPECT_EQ(master.counters().invalid, uint64_t(limits.requestBurst));
+  EXPECT_EQ(master.counters().throttled, uint64_t(100 - limits.requestBurst));
+}
+
 }  // namespace

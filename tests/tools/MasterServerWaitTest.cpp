@@ -32,7 +32,12 @@ struct Crowd {
   int behindHopper = 0;     // of the honest players, those behind the first hopper's address
   int newcomersBehind = 0;  // more players behind that address, one a minute from 60 s
   int boughtPairs = 0;      // pairs of games the first hopper's address hosts in a pool of its own
+  int boughtAddresses = 0;  // addresses of its own that join those games in turn, and meet each other
   int gamesPerAddress = 8;  // the lobby's share (a campus behind one address is given more)
+  bool bSilent = false;     // the hoppers go silent after a match, and come back 12 s later
+  double pause = LobbyWorld::REGISTER_AGAIN;  // from a hopper's WITHDRAW to its next session
+  double probeStay = 10.0;  // how long a player of the stream (`bProbe`) stays
+  int lossyEvery = 0;       // every n-th honest player loses its first match to the network
 };
 
 constexpr uint32_t HOPPER_IP = 0x03000001, ACCOMPLICE_IP = 0x05000001;
@@ -41,6 +46,7 @@ struct CrowdOutcome {
   std::vector<double> waits;  // of the 40 honest players
   int firstHostsPlayers = 0;  // honest players that came into the first honest host's game
   std::vector<double> newcomersWaits;  // of the newcomers behind the hopper's address
+  std::vector<std::string> honestBlamed;  // failure lines that name an honest player
 };
 
 void addHonestPlayers(LobbyWorld& world, const Crowd& crowd, uint32_t seed) {
@@ -48,7 +54,10 @@ void addHonestPlayers(LobbyWorld& world, const Crowd& crowd, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> jitter(0.0, 5.0);
   if (crowd.bProbe)
-    for (uint32_t p = 0; p < 20; ++p) world.addPlayer(lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 15.0 * p + jitter(random), 10.0);
+    for (uint32_t p = 0; p < 20; ++p)
+      world.addPlayer(lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 15.0 * p + jitter(random), crowd.probeStay);
+  if (crowd.lossyEvery > 0)
+    for (uint32_t p = 0; p < 40; p += uint32_t(crowd.lossyEvery)) world.players.at(lobbyPlayer(0x0A000001 + p, 23007)).lossesLeft = 1;
   // Those behind the hopper's address take the place of as many with addresses of their own.
   for (int p = 0; p < crowd.behindHopper; ++p) {
     auto own = world.players.find(lobbyPlayer(0x0A000001 + uint32_t(p), 23007));
@@ -58,6 +67,31 @@ void addHonestPlayers(LobbyWorld& world, const Crowd& crowd, uint32_t seed) {
   }
   for (int p = 0; p < crowd.newcomersBehind; ++p)
     world.addPlayer(lobbyPlayer(HOPPER_IP, uint16_t(41000 + p)), 60.0 * (p + 1) + jitter(random), 60.0);
+}
+
+// The hopper's address hosts up to 6 games of its own at once (its share is 8), which its
+// `count` other addresses join in turn; each of those also hosts one that the next joins.
+void addBoughtAddresses(LobbyWorld& world, int count) {
+  const auto accomplice = [](int a, uint16_t port) { return lobbyPlayer(ACCOMPLICE_IP + uint32_t(a), port); };
+  for (int b = 0; b < std::min(count, 6); ++b) {
+    std::vector<NetAddress> joiners;
+    for (int a = b; a < count; a += 6) joiners.push_back(accomplice(a, 45000));
+    world.addBoughtPair(lobbyPlayer(HOPPER_IP, uint16_t(45000 + b)), joiners, 0.7 * b);
+  }
+  for (int a = 0; a < count; ++a) world.addBoughtPair(accomplice(a, 46000), {accomplice((a + 1) % count, 46001)}, 0.3 * a);
+}
+
+// The failure lines of the lobby's log that name an honest player as the one who failed.
+std::vector<std::string> honestBlamed(const LobbyWorld& world) {
+  std::vector<std::string> blamed;
+  for (const std::string& line : world.log) {
+    if (!line.starts_with("failed: ")) continue;
+    const std::string named = line.substr(8, line.find(' ', 8) - 8);
+    const bool bAccused = line.find(" never came ") != std::string::npos || line.find(" withdrew ") != std::string::npos;
+    for (const auto& [address, p] : world.players)
+      if (bAccused && address.toString() == named) blamed.push_back(line);
+  }
+  return blamed;
 }
 
 CrowdOutcome outcomeAmong(const Crowd& crowd, uint32_t seed) {
@@ -72,10 +106,15 @@ CrowdOutcome outcomeAmong(const Crowd& crowd, uint32_t seed) {
   for (int f = 0; f < crowd.fakes; ++f) world.addFake(lobbyPlayer(0x01000001 + uint32_t(f), 23007), counts[f % 2]);
   for (int g = 0; g < crowd.ghosts; ++g) world.addGhost(lobbyPlayer(0x02000001, uint16_t(23007 + g)), 0.2 * g);
   for (int h = 0; h < crowd.hosts; ++h) world.addHost(lobbyPlayer(0xC0A80001 + uint32_t(h), 23007), crowd.places, 0.5 + h);
-  for (int h = 0; h < crowd.hoppers; ++h) world.addPortHopper(HOPPER_IP + uint32_t(h), 0.3 * h, NetAddress(), crowd.lingers);
+  for (int h = 0; h < crowd.hoppers; ++h) {
+    LobbyWorld::Hopper& hopper = world.addPortHopper(HOPPER_IP + uint32_t(h), 0.3 * h, NetAddress(), crowd.bSilent ? 12.0 : crowd.lingers);
+    hopper.bSilent = crowd.bSilent;
+    hopper.pause = crowd.pause;
+  }
   for (int t = 0; t < crowd.trolls; ++t) world.addPortHopper(0x04000001 + uint32_t(t), 0.3 * t, lobbyPlayer(0xC0A80001, 23007));
   for (int b = 0; b < crowd.boughtPairs; ++b)
-    world.addBoughtPair(lobbyPlayer(HOPPER_IP, uint16_t(45000 + b)), lobbyPlayer(ACCOMPLICE_IP, uint16_t(45000 + b)), 0.7 * b);
+    world.addBoughtPair(lobbyPlayer(HOPPER_IP, uint16_t(45000 + b)), {lobbyPlayer(ACCOMPLICE_IP, uint16_t(45000 + b))}, 0.7 * b);
+  addBoughtAddresses(world, crowd.boughtAddresses);
   addHonestPlayers(world, crowd, seed);
   world.runUntil(420.0);
   EXPECT_EQ(world.refusedFull, 0) << "seed " << seed << ": a host was sent more players than its places";
@@ -85,6 +124,7 @@ CrowdOutcome outcomeAmong(const Crowd& crowd, uint32_t seed) {
     (address.getIP() == HOPPER_IP && address.getPort() >= 41000 ? outcome.newcomersWaits : outcome.waits).push_back(wait);
   }
   if (crowd.hosts > 0) outcome.firstHostsPlayers = int(world.hosts.at(lobbyPlayer(0xC0A80001, 23007)).arrivedAt.size());
+  outcome.honestBlamed = honestBlamed(world);
   return outcome;
 }
 
@@ -97,6 +137,7 @@ struct Scenario {
   double bound;
   double newcomerBound = 0.0;
   int firstHostsPlayers = 0;
+  double everyBound = 1e9;  // every honest player's wait
 };
 
 const Scenario ONE_FAKE{"one fake among two hosts", {.fakes = 1, .hosts = 2}, 10.0};
@@ -110,6 +151,17 @@ const Scenario NEWCOMERS{"three newcomers behind a no-show troll's address, amon
                          {.hoppers = 3, .newcomersBehind = 3}, 15.0, 30.0};
 const Scenario SHARED_ADDRESS{"20 players behind a withdrawing ghost's address", {.hoppers = 1, .behindHopper = 20, .gamesPerAddress = 32}, 15.0};
 const Scenario BOUGHT{"a withdrawing ghost with 4 bought pairs", {.hoppers = 1, .boughtPairs = 4}, 15.0};
+const Scenario SILENT{"a silent troll among two hosts", {.hosts = 2, .hoppers = 1, .bSilent = true}, 12.0};
+const Scenario SILENT_TINY{"a silent troll against a lone host of 2 places",
+                           {.hosts = 1, .hoppers = 1, .places = 2, .bProbe = true, .bSilent = true}, 15.0, 0.0, 0, 15.0};
+const Scenario QUICK_LEAVERS{"players who leave a full host of 2 places after 5 s",
+                             {.hosts = 1, .places = 2, .bProbe = true, .probeStay = 5.0}, 10.0};
+const Scenario BOUGHT_5{"a withdrawing ghost meeting 5 addresses of its own", {.hoppers = 1, .boughtAddresses = 5}, 12.0};
+const Scenario BOUGHT_8{"a withdrawing ghost meeting 8 addresses of its own", {.hoppers = 1, .boughtAddresses = 8}, 12.0};
+const Scenario BOUGHT_16{"a withdrawing ghost meeting 16 addresses of its own", {.hoppers = 1, .boughtAddresses = 16}, 12.0};
+const Scenario PAUSING{"three newcomers behind a troll's address that pauses 12 s between sessions, among three",
+                       {.hoppers = 3, .newcomersBehind = 3, .pause = 12.0}, 15.0, 30.0};
+const Scenario LOSSY{"a quarter of the players losing their first match", {.lossyEvery = 4}, 15.0};
 
 // What `scenario` shows for `seed`; the 90th-percentile wait (never met: the longest).
 double expectScenario(const Scenario& scenario, uint32_t seed, CrowdOutcome& outcome) {
@@ -124,6 +176,8 @@ double expectScenario(const Scenario& scenario, uint32_t seed, CrowdOutcome& out
     EXPECT_LT(wait, scenario.newcomerBound) << scenario.what << ", seed " << seed << ": a newcomer";
   }
   EXPECT_GE(outcome.firstHostsPlayers, scenario.firstHostsPlayers) << scenario.what << ", seed " << seed;
+  EXPECT_LT(*std::max_element(waits.begin(), waits.end()), scenario.everyBound) << scenario.what << ", seed " << seed;
+  for (const std::string& line : outcome.honestBlamed) ADD_FAILURE() << scenario.what << ", seed " << seed << ": " << line;
   return p90;
 }
 
@@ -161,25 +215,48 @@ TEST(MasterServerWaitTest, NewcomersBehindATrollsAddressMeetHonestGames) {
   expectOverSeeds(SHARED_ADDRESS);
 }
 
-// Meetings with an address of its own buy the ghost nothing.
-TEST(MasterServerWaitTest, BoughtMeetingsWithOwnAddressesBuyAGhostNothing) { expectOverSeeds(BOUGHT); }
+// Meetings with addresses of its own buy the ghost nothing, however many it has.
+TEST(MasterServerWaitTest, BoughtMeetingsWithOwnAddressesBuyAGhostNothing) {
+  for (const Scenario* scenario : {&BOUGHT, &BOUGHT_5, &BOUGHT_8, &BOUGHT_16}) expectOverSeeds(*scenario);
+}
+
+// A troll that takes its match and falls silent is found out by its next session: the honest
+// player sent to the same host is not blamed, and a lone host's place is not held for long.
+TEST(MasterServerWaitTest, ASilentTrollCostsLittleAndBlamesNobody) {
+  expectOverSeeds(SILENT);
+  expectOverSeeds(SILENT_TINY);
+}
+
+// A player that joins a full host of 2 places and leaves 5 s later is no no-show.
+TEST(MasterServerWaitTest, PlayersWhoLeaveAFullHostQuicklyAreNotBlamed) { expectOverSeeds(QUICK_LEAVERS); }
+
+// A troll that pauses between sessions is not told from a newcomer of its address; newcomers
+// still meet within 30 s.
+TEST(MasterServerWaitTest, NewcomersBehindAPausingTrollMeetHonestGames) { expectOverSeeds(PAUSING); }
+
+// A match lost to the network costs its own player, not the others.
+TEST(MasterServerWaitTest, LostFirstMatchesCostOthersLittle) { expectOverSeeds(LOSSY); }
 
 // Every crowd over seeds 1-100: the median and the worst 90th-percentile wait of each.
 TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) {
   for (const Scenario* scenario : {&ONE_FAKE, &TWO_FAKES, &EIGHT_GHOSTS, &HOPPER, &TROLLS, &GHOST_JOINER, &NEWCOMERS,
-                                   &SHARED_ADDRESS, &BOUGHT}) {
+                                   &SHARED_ADDRESS, &BOUGHT, &SILENT, &SILENT_TINY, &QUICK_LEAVERS, &BOUGHT_5, &BOUGHT_8,
+                                   &BOUGHT_16, &PAUSING, &LOSSY}) {
     std::vector<double> p90s;
-    double newcomersLongest = 0.0;
+    double newcomersLongest = 0.0, longest = 0.0;
+    size_t blamed = 0;
     int fewestAtFirstHost = 1 << 30;
     for (uint32_t seed = 1; seed <= 100; ++seed) {
       CrowdOutcome outcome;
       p90s.push_back(expectScenario(*scenario, seed, outcome));
       fewestAtFirstHost = std::min(fewestAtFirstHost, outcome.firstHostsPlayers);
+      blamed += outcome.honestBlamed.size();
+      for (const double wait : outcome.waits) longest = std::max(longest, wait);
       for (const double wait : outcome.newcomersWaits) newcomersLongest = std::max(newcomersLongest, wait < 0.0 ? 1e9 : wait);
     }
     std::sort(p90s.begin(), p90s.end());
     std::cout << scenario->what << ": 90th-percentile wait over seeds 1-100: median " << p90s[p90s.size() / 2]
-              << " s, worst " << p90s.back() << " s";
+              << " s, worst " << p90s.back() << " s; longest wait " << longest << " s; failure lines naming honest players: " << blamed;
     if (scenario->crowd.newcomersBehind > 0) std::cout << "; newcomers' longest wait " << newcomersLongest << " s";
     if (scenario->crowd.hosts > 0) std::cout << "; fewest players in the first honest host's game: " << fewestAtFirstHost;
     std::cout << "\n";

@@ -180,8 +180,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   const IndexEntry before = indexEntryOf(g);
   const bool bNewSession = bNew || h.bReplyRequested;
   uint64_t letDown = 0;  // a partner it let down
+  uint64_t freed = 0;    // a host whose place an earlier session of its address held
   if (bNewSession) {
-    startSession(key, g, now);
+    freed = startSession(key, g, now);
   } else {
     if (!h.bHosting && g.bMatched) {
       // Waiting past its match time: it never took its match (the game stops asking when it
@@ -203,6 +204,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
+    if (g.leaver != 0) judgeLeaver(key, g, now);
     review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
@@ -228,8 +230,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     });
     countFailure(key, ipOf(letDown), IGNORED_MATCH, now);
   }
+  if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
   // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
-  if (isWaiting(g) || freePlaces(g) > 0) match(key, now, out);
+  if (const Game* self = registry.find(key); self && (isWaiting(*self) || freePlaces(*self) > 0)) match(key, now, out);
 }
 
 void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now) {
@@ -242,16 +245,78 @@ void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, Net
 }
 
 // A new session of a known game (or its first): the players sent to an earlier session of it
-// are not coming, and where its own last match led is judged.
-void MasterServer::startSession(uint64_t key, Game& g, double now) {
+// are not coming, and where its own last match led is judged, and where its address's last
+// joiner went. Returns a host whose place that joiner held (0: none).
+uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   Player* p = players.find(key);
   if (p) judgeReturn(key, g, *p, now);
-  g.pending = g.showing = 0;
+  const uint64_t freed = judgeEarlierSession(key, now);
+  g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
+  g.leaver = 0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(ipOf(key));
   g.bHopped = address && address->noShowAt >= 0.0 && now - address->noShowAt < HOP_TIME;
   if (g.bHopped) address->noShowAt = -1.0;  // one session takes it
+  return freed;
+}
+
+// An address's last joiner, sent SHOW_TIME ago to a host whose count, since, shows nobody in its
+// game but its own player (a host it filled would be silent), and a session of that address
+// searching from a port it never used: the joiner took a new port, so it never came. Its place is
+// free at once. (Where others are in the game, a count can miss who came; where the host is
+// silent, it may be full with the joiner: the lobby then blames nobody.)
+uint64_t MasterServer::judgeEarlierSession(uint64_t key, double now) {
+  AddressRecord* address = addresses.find(ipOf(key));
+  if (!address) return 0;
+  const bool bNewPort = address->notePort(uint16_t(key & 0xFFFF));
+  if (!bNewPort || address->lastJoiner == 0 || address->lastJoiner == key) return 0;
+  const uint64_t joiner = address->lastJoiner;
+  Player* p = players.find(joiner);
+  if (!p || p->peer == 0 || !p->bJoiner || p->bEnded || p->bAbsent || p->shownBy == p->peer) return 0;
+  if (now - p->matchedAt < SHOW_TIME || now - p->matchedAt > FAIL_WINDOW) return 0;
+  const uint64_t host = p->peer;
+  Game* g = registry.find(host);
+  if (!g || !g->heartbeat.bHosting || g->registeredAt > p->matchedAt) return 0;
+  if (g->lastHeard <= p->matchedAt || g->heartbeat.clients > 1) return 0;
+  address->lastJoiner = 0;
+  p->bAbsent = true;
+  const double since = now - p->matchedAt;
+  countNoShow(joiner, host, now, [&] {
+    return stringFormat("failed: %s never came to %s: another game of its address searched %.1f s after its match",
+                        addressOf(joiner).toString().c_str(), addressOf(host).toString().c_str(), since);
+  });
+  unsend(host, joiner);
+  return host;
+}
+
+// `key` never met `peer`, which was still trying: that counts against it, from any port, and
+// keeps `peer` from its address for a while.
+template <class Line>
+void MasterServer::countNoShow(uint64_t key, uint64_t peer, double now, Line&& line) {
+  ++counted.failedJoins;
+  lines.write("failed", now, line);
+  countFailure(key, ipOf(peer), 1.0, now);
+  addressRecord(ipOf(key), now).noShowAt = now;
+  keepFromAddress(peer, ipOf(key), now);
+}
+
+// `player` is not paired with, nor sent to, a game of `ip` for REJOIN_HOLD.
+void MasterServer::keepFromAddress(uint64_t player, uint32_t ip, double now) {
+  Player* p = players.find(player);
+  if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
+  Player::Kept* slot = &p->failedBy[0];
+  for (Player::Kept& kept : p->failedBy)
+    if (kept.until < slot->until) slot = &kept;
+  for (Player::Kept& kept : p->failedBy)
+    if (kept.ip == ip) slot = &kept;
+  *slot = {ip, now + REJOIN_HOLD};
+}
+
+double MasterServer::keptUntil(const Player& p) {
+  double until = p.apartUntil;
+  for (const Player::Kept& kept : p.failedBy) until = std::max(until, kept.until);
+  return until;
 }
 
 // The player of `key` is back with a new session, within FAIL_WINDOW of its match and having
@@ -299,7 +364,10 @@ void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 // session is judged when it comes back), and shows its own feet.
 void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
-  if (now - p.matchedAt < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) return judgeNoShow(key, p, now);
+  if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
+    if (p.bJoiner && since >= CONNECT_DELAY && deferToHost(key, p, now)) return;
+    return judgeNoShow(key, p, now);
+  }
   p.stoodAt = now;
   if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
 }
@@ -308,6 +376,34 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
   AddressRecord& address = addressRecord(ip, now);
   address.apartFrom = game;
   address.apartUntil = now + REJOIN_HOLD;
+}
+
+// A joiner that took its host's last place and withdrew once it could have come in: a full host
+// is silent, so its next heartbeat tells (the game sends one a second after a player leaves).
+bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
+  Game* host = registry.find(p.peer);
+  if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
+  if (host->heartbeat.maxPlayers - host->heartbeat.clients - host->pending > 0) return false;
+  host->leaver = key;
+  host->leftAt = now;
+  return true;
+}
+
+// The heartbeat after a joiner withdrew from `host`'s last place: soon after, it woke as the
+// player left (no no-show); later, the joiner never came.
+void MasterServer::judgeLeaver(uint64_t host, Game& g, double now) {
+  const uint64_t leaver = std::exchange(g.leaver, 0);
+  Player* p = players.find(leaver);
+  if (!p || p->peer != host) return;
+  if (now - g.leftAt <= LEAVE_GRACE) {
+    p->stoodAt = now;
+    return;
+  }
+  const double after = g.leftAt - p->matchedAt;
+  countNoShow(leaver, host, now, [&] {
+    return stringFormat("failed: %s withdrew %.1f s after its match with %s, which did not see it leave",
+                        addressOf(leaver).toString().c_str(), after, addressOf(host).toString().c_str());
+  });
 }
 
 // A session that withdraws while its partner still tries to meet it never showed up: that counts
@@ -320,13 +416,11 @@ void MasterServer::judgeNoShow(uint64_t key, const Player& p, double now) {
   const bool bPairStillTries = other && other->peer == key && !other->bEnded;
   const bool bHostStillTakes = p.bJoiner && partner->heartbeat.bHosting && (!other || other->peer != key);
   if (!bPairStillTries && !bHostStillTakes) return;
-  ++counted.failedJoins;
-  lines.write("failed", now, [&] {
+  if (bHostStillTakes) dropUnsure(p.peer, *registry.find(p.peer), key, now);
+  countNoShow(key, p.peer, now, [&] {
     return stringFormat("failed: %s withdrew %.1f s after its match with %s, which was still trying",
                         addressOf(key).toString().c_str(), now - p.matchedAt, addressOf(p.peer).toString().c_str());
   });
-  countFailure(key, ipOf(p.peer), 1.0, now);
-  addressRecord(ipOf(key), now).noShowAt = now;
 }
 
 // `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
@@ -344,6 +438,7 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double s
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
   keepAddressApart(ipOf(player), suspect, now);
+  keepFromAddress(player, ipOf(suspect), now);
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
                         addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
@@ -378,26 +473,44 @@ double MasterServer::doubtOf(const HostRecord& record, double now) {
 
 // The doubt of a game's own record, or what its address's record gives its sessions (a game
 // that met another address's lately is spared that); `bInherited` when the latter counts.
-int MasterServer::rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const {
+int MasterServer::rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience) const {
   const HostRecord* record = hosts.find(key);
   const double own = record ? doubtOf(*record, now) : 0.0;
   const Player* p = players.find(key);
-  const auto lately = [now](double at) { return at >= 0.0 && now - at < AddressRecord::MEMORY; };
-  const bool bOwnFeet = p && (lately(p->metAt) || lately(p->stoodAt));
+  const bool bOwnFeet = hasOwnFeet(key, now);
   const AddressRecord* address = addresses.find(ipOf(key));
-  const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - ADDRESS_FORGIVEN;
+  // The first session after a no-show of its address, soon after, is not forgiven its first failure.
+  const double forgiven = g && g->bHopped ? 0.0 : ADDRESS_FORGIVEN;
+  const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - forgiven;
   const int ownRank = std::min(int(std::lround(2.0 * own)), MAX_RANK);
   const bool bHopped = inherited > own && g && g->bHopped;
   bInherited = bHopped;
+  bFromAddress = false;
+  // A clean game waits for an untried one as long as its address's whole record says (a troll that
+  // waits between sessions looks untried), within UNTRIED_PATIENCE_MAX.
+  if (patience && !bOwnFeet && address && !p)
+    *patience = std::min(int(std::lround(2.0 * address->doubtAt(now))), UNTRIED_PATIENCE_MAX);
   if (inherited <= own) return ownRank;
   // Until its first match, a session that did not just follow a no-show is given the benefit of the doubt.
   const bool bUntried = !p && !bHopped;
-  return std::max(ownRank, std::min(int(std::lround(2.0 * inherited)), bUntried ? INHERITED_RANK_MAX : MAX_RANK));
+  const int full = std::min(int(std::lround(2.0 * inherited)), MAX_RANK);
+  const int rank = std::max(ownRank, std::min(full, bUntried ? INHERITED_RANK_MAX : MAX_RANK));
+  bFromAddress = rank > ownRank;
+  if (patience && bFromAddress) *patience = std::max(*patience, rank);
+  return rank;
+}
+
+// `key` met another address's game, or stood by a match as the game does, lately.
+bool MasterServer::hasOwnFeet(uint64_t key, double now) const {
+  const Player* p = players.find(key);
+  const auto lately = [now](double at) { return at >= 0.0 && now - at < AddressRecord::MEMORY; };
+  return p && (lately(p->metAt) || lately(p->stoodAt));
 }
 
 void MasterServer::rerank(uint64_t key, Game& g, double now) {
   g.bHeld = isHeld(key, now);
-  g.rank = rankOf(key, &g, now, g.bRankInherited);
+  g.patience = 0;
+  g.rank = rankOf(key, &g, now, g.bRankInherited, g.bRankFromAddress, &g.patience);
 }
 
 AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {
@@ -438,30 +551,38 @@ bool MasterServer::isHeld(uint64_t key, double now) const {
 }
 
 // What a hosting heartbeat shows of the players sent to its game: a rise of `risen` in its
-// count shows that many of the oldest arrived; one sent more than SHOW_TIME ago that it still
-// does not show is not coming (or a full host took it silently), and no longer takes a place.
+// count shows that many arrived, all of them when it is as many as were sent (else which ones,
+// their own feet tell); one sent more than SHOW_TIME ago that it still does not show no longer
+// takes a place. Its absence alone blames nobody: a count can miss a player that came and left
+// between two heartbeats, and a full host is silent.
 void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
   const int shown = std::clamp(risen, 0, g.pending);
-  credit(key, g, shown, now);
+  if (shown == g.pending) credit(key, g, shown, now);
+  else if (shown > 0) beUnsure(key, g, shown);
   dropSent(g, shown);
   int stale = 0;
   while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
-  for (int i = 0; i < stale; ++i) judgeAbsence(g.sent[size_t(i)].player, key, g, now);
   dropSent(g, stale);
 }
 
-// A joiner `host`'s count never showed, that neither withdrew nor came back: a no-show, from any
-// port. An honest joiner gives up and withdraws sooner; a doubted host's word is not taken.
-void MasterServer::judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now) {
-  const Player* p = players.find(joiner);
-  if (!p || p->peer != host || !p->bJoiner || p->bEnded || p->shownBy == host || g.rank > 0) return;
-  ++counted.failedJoins;
-  lines.write("failed", now, [&] {
-    return stringFormat("failed: %s never came to %s, %.1f s after its match", addressOf(joiner).toString().c_str(),
-                        addressOf(host).toString().c_str(), now - p->matchedAt);
-  });
-  countFailure(joiner, ipOf(host), 1.0, now);
-  addressRecord(ipOf(joiner), now).noShowAt = now;
+// Of the players sent to `host`, `arrived` came: each is unsure until its feet tell.
+void MasterServer::beUnsure(uint64_t host, Game& g, int arrived) {
+  for (int i = 0; i < g.pending && g.unsureCount < MAX_PLAYERS; ++i)
+    if (const Player* p = players.find(g.sent[size_t(i)].player); p && p->peer == host)
+      g.unsure[size_t(g.unsureCount++)] = g.sent[size_t(i)].player;
+  g.unsureArrived = std::min(g.unsureArrived + arrived, g.unsureCount);
+}
+
+// `absent`, one of the players `host` is unsure of, never came: once as many are left as came,
+// those came.
+void MasterServer::dropUnsure(uint64_t host, Game& g, uint64_t absent, double now) {
+  const auto end = g.unsure.begin() + g.unsureCount;
+  const auto it = std::find(g.unsure.begin(), end, absent);
+  if (it == end) return;
+  std::move(it + 1, end, it);
+  if (--g.unsureCount > g.unsureArrived) return;
+  for (int i = 0; i < g.unsureCount; ++i) creditArrival(host, g, g.unsure[size_t(i)], now);
+  g.unsureCount = g.unsureArrived = 0;
 }
 
 // Players `host`'s count showed that left since (their WITHDRAW came): a count that did not fall
@@ -477,14 +598,15 @@ int MasterServer::leftSinceShown(uint64_t host, const Game& g) const {
 
 // The oldest `count` players sent to `host` arrived, as its count shows.
 void MasterServer::credit(uint64_t host, Game& g, int count, double now) {
-  for (int i = 0; i < count; ++i) {
-    const uint64_t player = g.sent[size_t(i)].player;
-    Player* p = players.find(player);
-    if (!p || p->peer != host) continue;
-    p->shownBy = host;
-    p->stoodAt = now;
-    if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
-  }
+  for (int i = 0; i < count; ++i) creditArrival(host, g, g.sent[size_t(i)].player, now);
+}
+
+void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double now) {
+  Player* p = players.find(player);
+  if (!p || p->peer != host) return;
+  p->shownBy = host;
+  p->stoodAt = now;
+  if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
 }
 
 // The players a count showed that are still there (matched to `host`, not withdrawn) must fit
@@ -576,6 +698,13 @@ void MasterServer::endMatch(uint64_t player, Game& g, Player& p) {
 double MasterServer::apartSince(uint64_t player, uint64_t host, double now) const {
   const Player* p = players.find(player);
   if (p && p->apartFrom == host && now < p->apartUntil) return p->apartUntil - REJOIN_HOLD;
+  // A game of an address that failed it, unless that game's own feet have spoken since or it is
+  // untried and did not just follow a no-show there (its address's record gives it a rank).
+  const Game* other = registry.find(host);
+  const bool bUntried = other && !other->bHopped && !players.find(host);
+  if (p && !bUntried && !hasOwnFeet(host, now))
+    for (const Player::Kept& kept : p->failedBy)
+      if (kept.ip == ipOf(host) && now < kept.until) return kept.until - REJOIN_HOLD;
   const AddressRecord* address = addresses.find(ipOf(player));
   if (address && address->apartFrom == host && now < address->apartUntil && address->metAt(now) < ADDRESS_MET)
     return address->apartUntil - REJOIN_HOLD;
@@ -700,8 +829,10 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
   const Game& g = *registry.find(key);
   if (!g.bPoolShared) return;  // alone in its pool: nobody to meet
   if (isWaiting(g)) {
-    // A doubted game meets a doubted one first: a ghost then costs the honest nothing.
-    if (const uint64_t alike = g.rank > 0 ? pickWaiting(key, g.pool, now, true, 1) : 0)
+    // A doubted game meets a doubted one first: a ghost then costs the honest nothing. One
+    // failure of its own (a lost join) does not make it so: it meets the best game waiting.
+    const bool bDoubted = g.bRankFromAddress ? g.rank > 0 : g.rank > OWN_RANK_FORGIVEN;
+    if (const uint64_t alike = bDoubted ? pickWaiting(key, g.pool, now, true, 1) : 0)
       return pair(key, alike, now, out);
     // A doubted game takes a place at a host only when it has waited for its doubt beyond one
     // failure (lost datagrams can cost an honest game that much).
@@ -746,6 +877,11 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
       if (openIn(pool->second) == 1) keepCompany(pool->second, false);
       continue;
     }
+    // Nor does such a game and a host of its address.
+    if (ipOf(player) == ipOf(host) && registry.find(player)->bRankInherited) {
+      ++it;
+      continue;
+    }
     if (mayMeet(player, host, now)) {
       if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
       if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
@@ -772,17 +908,35 @@ uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, 
     if (++looked > CANDIDATES) break;
     const Game& g = *registry.find(key);
     if (key == other || !mayMeet(key, other, now)) continue;
+    // A host takes none of an address that failed it itself (such a game may still find it).
+    if (!bPairing && wasFailedBy(other, ipOf(key), now)) continue;
     // Doubted for their address's record, two games of that address tell nothing of each other.
     if (bPairing && ipOf(key) == ipOf(other) && (self.bRankInherited || g.bRankInherited)) continue;
-    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(self, g, now))) return key;
+    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(other, self, key, g, now))) return key;
   }
   return 0;
 }
 
-// Two doubted games risk nobody honest.
-bool MasterServer::mayPair(const Game& a, const Game& b, double now) const {
+// Two doubted games risk nobody honest. One failure of a game's own is forgiven. A clean game
+// that another game failed lately meets no doubted one: it has paid once already.
+bool MasterServer::mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const {
   if (a.rank > 0 && b.rank > 0) return true;
-  return now - a.registeredAt >= b.rank * PATIENCE && now - b.registeredAt >= a.rank * PATIENCE;
+  if ((a.rank > 0 && wasFailedLately(bKey, now)) || (b.rank > 0 && wasFailedLately(aKey, now))) return false;
+  return now - a.registeredAt >= patienceRank(b) * PATIENCE && now - b.registeredAt >= patienceRank(a) * PATIENCE;
+}
+
+bool MasterServer::wasFailedBy(uint64_t key, uint32_t ip, double now) const {
+  const Player* p = players.find(key);
+  return p && std::any_of(p->failedBy.begin(), p->failedBy.end(), [&](const Player::Kept& k) { return k.ip == ip && now < k.until; });
+}
+
+bool MasterServer::wasFailedLately(uint64_t key, double now) const {
+  const Player* p = players.find(key);
+  return p && std::any_of(p->failedBy.begin(), p->failedBy.end(), [now](const Player::Kept& k) { return now < k.until; });
+}
+
+int MasterServer::patienceRank(const Game& g) {
+  return std::max(g.patience, g.bRankFromAddress ? g.rank : g.rank - OWN_RANK_FORGIVEN);
 }
 
 void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
@@ -794,6 +948,10 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   o.offeredAt = now;
   g.bMatched = true;
   remember(key, host, true, now);
+  AddressRecord& address = addressRecord(ipOf(key), now);
+  address.lastJoiner = key;
+  address.joinedAt = now;
+  address.notePort(uint16_t(key & 0xFFFF));
   const NetAddress self = addressOf(key), peer = addressOf(host);
   sendMatch(g, self, false, peer, o, out);
   sendMatch(o, peer, true, self, g, out);
@@ -884,10 +1042,10 @@ void MasterServer::prune(double now) {
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([this, now](uint64_t, const Player& p) {
-    return p.peer == 0 && p.apartUntil + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
+    return p.peer == 0 && keptUntil(p) + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
-    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01;
+    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
   });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
     return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);

@@ -134,6 +134,15 @@ public:
     bool bHopped = false;  // the first session of its address after a no-show there, soon after
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
+    // Players sent to it when its count rose by fewer than were sent: which of them came, their
+    // own feet tell (one found searching again never came; once only as many are left as came,
+    // those came).
+    std::array<uint64_t, MAX_PLAYERS> unsure{};
+    int unsureCount = 0, unsureArrived = 0;
+    uint64_t leaver = 0;  // a joiner that withdrew from its last place before a join gives up...
+    double leftAt = 0.0;  // ...then: a heartbeat soon after (the game's, as a player leaves) shows it came
+    bool bRankFromAddress = false;  // its rank is its address's record...
+    int patience = 0;               // ...and the steps a clean game waits before it is paired with it
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
     uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
     double queuedAt = 0.0;    // time of its newest entry in the expiry queue
@@ -144,7 +153,9 @@ public:
   // The game's own times. A paired host waits 5 s for its joiner: a side that asks again
   // within this gets its match again.
   static constexpr double MATCH_TIME = 5.0;
-  // A joiner asks the host for 3 s + 5 s after its match before it gives up (and withdraws): a
+  // A joiner connects to its host 3 s after its match...
+  static constexpr double CONNECT_DELAY = 3.0;
+  // ...and asks the host for 3 s + 5 s after its match before it gives up (and withdraws): a
   // session that ended sooner than this, or later than JOIN_FAILED_BY after the match last went
   // out (it played a while), did not fail.
   static constexpr double JOIN_FAILS_AFTER = 7.5;
@@ -186,7 +197,10 @@ public:
   // The first session registered within HOP_TIME of a no-show of its address (a troll taking a
   // new port) inherits all of it.
   static constexpr int INHERITED_RANK_MAX = 2;
+  static constexpr int UNTRIED_PATIENCE_MAX = 2;
   static constexpr double HOP_TIME = 10.0;
+  // The addresses a player remembers as having failed it (the oldest gives way).
+  static constexpr int KEPT_ADDRESSES = 6;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -240,6 +254,12 @@ private:
     double apartUntil = 0.0;   // ...is not offered to it before this
     double metAt = -1.0;       // when it last met a game of another address
     double stoodAt = -1.0;     // when it last stood by a match as the game does (no no-show)
+    bool bAbsent = false;      // its current match was judged a no-show
+    struct Kept {
+      uint32_t ip = 0;
+      double until = 0.0;
+    };
+    std::array<Kept, KEPT_ADDRESSES> failedBy{};  // addresses whose games failed it, kept from it until then
   };
   struct Failure {
     uint32_t ip = 0;
@@ -268,12 +288,25 @@ private:
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
   uint64_t pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom);
   uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
-  bool mayPair(const Game& a, const Game& b, double now) const;
+  bool mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const;
+  bool wasFailedLately(uint64_t key, double now) const;
+  bool wasFailedBy(uint64_t key, uint32_t ip, double now) const;
+  bool hasOwnFeet(uint64_t key, double now) const;
+  static int patienceRank(const Game& g);
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
   bool canResend(const Game& g, const Player& p, double now) const;
   void resend(uint64_t key, Game& g, Player& p, double now, std::vector<Outgoing>& out);
-  void startSession(uint64_t key, Game& g, double now);
+  uint64_t startSession(uint64_t key, Game& g, double now);
+  uint64_t judgeEarlierSession(uint64_t key, double now);
+  template <class Line>
+  void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
+  void keepFromAddress(uint64_t player, uint32_t ip, double now);
+  bool deferToHost(uint64_t key, const Player& p, double now);
+  void judgeLeaver(uint64_t host, Game& g, double now);
+  void beUnsure(uint64_t host, Game& g, int arrived);
+  void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
+  void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
   void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
@@ -282,11 +315,10 @@ private:
   void creditMeeting(uint64_t joiner, uint64_t host, double now);
   void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
-  void judgeAbsence(uint64_t joiner, uint64_t host, const Game& g, double now);
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
-  int rankOf(uint64_t key, const Game* g, double now, bool& bInherited) const;
+  int rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience = nullptr) const;
   void rerank(uint64_t key, Game& g, double now);
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
@@ -296,7 +328,8 @@ private:
   template <class V>
   V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now);
   // What a full table keeps longest: what counts against a game or an address.
-  static bool matters(const Player& p, double now) { return now < p.apartUntil; }
+  static double keptUntil(const Player& p);
+  static bool matters(const Player& p, double now) { return now < keptUntil(p); }
   static bool matters(const HostRecord& r, double now) { return r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now; }
   static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
   bool isWaiting(const Game& g) const;
