@@ -68,10 +68,14 @@ public:
 
   // The desktop, the game, and where it draws once its window is up.
   bool start() {
-    if (!desktop.startWith(windowManager)) return false;
+    if (!desktop.startWith(windowManager)) return (startProblem = "no X display with " + windowManager + " came up"), false;
     pid = game.start(desktop);
-    return pid > 0 && settle(60);
+    if (pid > 0 && settle(60)) return true;
+    const bool bEnded = waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0;  // reaped by settle's poll
+    startProblem = pid <= 0 ? "the game did not start" : bEnded ? "the game ended" : "no window";
+    return false;
   }
+  std::string startProblem;  // why start failed
   // Where the window stands now, once it stays there.
   bool settle(int seconds) { return XDesktop::poll(seconds, [&] { return findArea(); }, pid); }
 
@@ -382,7 +386,7 @@ protected:
 TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWasClicked) {
   PointerGame player(PointerScreen::WINDOW, false);
   player.windowManager = GetParam().program;
-  ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
+  ASSERT_TRUE(player.start()) << player.startProblem << ": " << player.state();
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
   ASSERT_TRUE(player.settle(20)) << player.state();
   ASSERT_TRUE(XDesktop::poll(30, [&] { return player.desktop.window(DesktopGame::kTitle).bFramed && player.settle(1); },
