@@ -54,7 +54,7 @@ public:
     pid = spawn(weston, {"--backend=headless-backend.so", std::string("--socket=") + kSocket, "--xwayland",
                          "--no-config", "--log=" + logPath()});
     if (!awaitUp(pid, [&] { return readXDisplay() && std::filesystem::exists(waylandSocket()); }, "weston")) {
-      problem = "weston came up with no Wayland socket and X display: " + problem + log();
+      problem = "no Wayland socket and X display from weston: " + problem + log();
       return false;
     }
     // Xwayland starts on the first connection and ends when its last client leaves: a client of
