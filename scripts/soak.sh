@@ -610,6 +610,9 @@ one_start() {
     elif [[ $verdict == ok && $rc -ne 0 && $rc -ne 143 ]]; then
       verdict=exitcode
       detail="exit code $rc"
+      # The sanitizer's own thread that stops the others for the leak check may fail (it cannot
+      # run under ptrace, for one): then no check was made, and nothing is known of the game.
+      grep -q 'LeakSanitizer has encountered a fatal error' "$dir/stderr" && detail+=" (the leak check itself failed)"
     fi
   fi
   [[ $pattern == recipe && -f $dir/damage ]] && detail="${detail:+$detail; }files $(tr '\n' ' ' <"$dir/damage")"

@@ -17,6 +17,8 @@
 #include "e2e/DesktopGame.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
+#include "frontend/ProfileManager.h"
+#include "support/RecordFiles.h"
 
 namespace {
 
@@ -29,13 +31,22 @@ struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
 };
 
-// The game, full screen at 800 x 600, on a VNC desktop of the size given.
+// The game, full screen at 800 x 600, on a VNC desktop of the size given, for a player named on an
+// earlier start: the main menu asks for no name (keys typed as it opens would be lost to a race
+// with the name box's first frame).
 class FullScreenGame {
 public:
   FullScreenGame(const std::string& geometry, bool bWindowManager) : bWindowManager(bWindowManager) {
     desktop.server = {"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1"};
     std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::app)
         << "[QovGraphics]\r\nbFullScreen=Yes\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
+    std::string profiles;
+    {
+      RecordEngine engine;
+      ProfileManager().createProfile("Ada");  // saved as it is made
+      profiles = readWholeFile(engine.dataFolder() + "QZ5.pro");
+    }
+    std::ofstream(game.dataPath / "3.72" / "QZ5.pro", std::ios::binary) << profiles;
   }
 
   bool startDesktop() { return desktop.start(bWindowManager); }
@@ -101,13 +112,10 @@ public:
   pid_t pid = 0;
 
 private:
-  // Past the start-up screens, a name for the first profile, then a click on Quit (the menu's
-  // bottom left corner) until the game ends.
+  // Past the start-up screens, then a click on Quit (the menu's bottom left corner) until the game
+  // ends.
   void quitFromTheMainMenu() {
     if (!startupSkip::pressFireToTheMainMenu(desktop, game, 120, pid)) return;
-    for (const char* key : {"A", "d", "a", "Return"})
-      desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
-    if (!game.waitForLog("Changing profile to 'Ada'", 20, pid)) return;
     // The process is left to waitExit to reap: the log tells when it ends.
     XDesktop::poll(60, [&] {
       DesktopGame::click(desktop, 100, 550);
