@@ -439,7 +439,6 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double s
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
   keepAddressApart(ipOf(player), suspect, now);
-  keepFromAddress(player, ipOf(suspect), now);
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
                         addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
