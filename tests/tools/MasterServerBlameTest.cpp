@@ -117,6 +117,29 @@ TEST(MasterServerBlameTest, AnAddressThatFailedAPlayerIsNotPairedAgainWithIt) {
   EXPECT_TRUE(run.peers(next).empty()) << "sent to the player its address failed";
 }
 
+// A newcomer behind that troll's address whose own feet have spoken (it joined another host and
+// was shown there, then left) is not kept from the host the troll failed: when that host's count
+// falls, freeing a place, the newcomer waiting gets it at once, as it would by its own next ask.
+TEST(MasterServerBlameTest, ANewcomerWhoseFeetSpokeIsTakenByAHostItsAddressFailed) {
+  MasterServer master(INTERVAL, EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0xC0A80002, 23007);
+  const NetAddress troll = lobbyPlayer(0x03000001, 30000), newcomer = lobbyPlayer(0x03000001, 41000);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), troll, 1.0);
+  ASSERT_EQ(run.peers(troll), std::vector<NetAddress>{host});
+  run.withdraw(master, troll, 1.1);  // a no-show
+  run.beat(master, lobbyHost(4, 4), host, 2.0);  // others filled it
+  run.beat(master, lobbyHost(1, 2), other, 20.0);
+  run.beat(master, lobbyWaitingGame(true), newcomer, 20.5);
+  ASSERT_EQ(run.peers(newcomer), std::vector<NetAddress>{other});
+  run.beat(master, lobbyHost(2, 2), other, 21.5);  // it came in...
+  run.withdraw(master, newcomer, 25.0);           // ...and left
+  run.beat(master, lobbyWaitingGame(true), newcomer, 26.0);
+  run.beat(master, lobbyHost(3, 4), host, 26.5);  // a place at the host the troll failed
+  EXPECT_EQ(run.peers(newcomer), (std::vector<NetAddress>{other, host}));
+}
+
 // A troll's address, doubted for its no-shows, meets 5, 8 or 16 addresses of its own again and
 // again in a pool of their own (it hosts, its count shows the joiner, which stays 9 s), and those
 // addresses meet each other the same way: however many they are, its record is not bought back,

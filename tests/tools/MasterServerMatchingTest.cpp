@@ -747,3 +747,63 @@ TEST(MasterServerMatchingTest, BoughtMeetingsWithOwnAddressesBuyNothing) {
 }
 
 }  // namespace
+
+// Players a host's count showed stay counted in its game after their match is judged (30 s on):
+// when one of them leaves as a new player comes in, the unchanged count shows the newcomer, and
+// the place the next leaver frees goes to the next player at once, not after the host's next
+// heartbeat 20 s later.
+TEST(MasterServerMatchingTest, APlayerLeavingAsAnotherArrivesFreesItsPlace) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+  const auto player = [](uint32_t n) { return lobbyPlayer(0x0A000001 + n, 23007); };
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  for (uint32_t n = 0; n < 2; ++n) {  // two players come in and stay
+    run.beat(master, lobbyWaitingGame(true), player(n), 1.0 + 2.0 * n);
+    ASSERT_EQ(run.peers(player(n)), std::vector<NetAddress>{host});
+    run.beat(master, lobbyHost(2 + int(n), 4), host, 2.0 + 2.0 * n);
+  }
+  run.beat(master, lobbyHost(3, 4), host, 20.0);
+  master.tick(40.0);  // their matches are judged
+  run.beat(master, lobbyHost(3, 4), host, 40.0);
+  // Twice: a player is sent, comes in as one of the first two leaves; the host speaks a second later.
+  for (uint32_t n = 0; n < 2; ++n) {
+    const double at = 50.0 + 10.0 * n;
+    run.beat(master, lobbyWaitingGame(true), player(2 + n), at);
+    ASSERT_EQ(run.peers(player(2 + n)), std::vector<NetAddress>{host}) << "player " << 2 + n;
+    run.withdraw(master, player(n), at + 1.0);
+    run.beat(master, lobbyHost(3, 4), host, at + 2.0);
+  }
+  run.beat(master, lobbyWaitingGame(true), player(4), 63.0);
+  EXPECT_EQ(run.peers(player(4)), std::vector<NetAddress>{host}) << "the place the second leaver freed";
+  EXPECT_TRUE(master.isIndexSound());
+}
+
+// Two waiting games paired, the join lost: the host gives up 5 s after its match, the joiner 8 s
+// after it, and both register again. With nobody else there they are paired again, where
+// a joiner that withdrew at once (a no-show) is not given the player it failed a second time.
+TEST(MasterServerMatchingTest, APairWhoseJoinWasLostTriesAgainWhenAloneButNotWithANoShow) {
+  struct Case {
+    const char* what;
+    double joinerGivesUpAfter;
+    size_t joinerMatches;
+  };
+  for (const Case& c : {Case{"a lost join", 8.0, 2}, Case{"a no-show joiner", 0.1, 1}}) {
+    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+    LobbyMatches run;
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000002, 23007);
+    run.beat(master, lobbyWaitingGame(true), first, 0.0);
+    run.beat(master, lobbyWaitingGame(true), second, 1.0);
+    ASSERT_EQ(run.peers(second), std::vector<NetAddress>{first}) << c.what;
+    run.withdraw(master, second, 1.0 + c.joinerGivesUpAfter);
+    run.withdraw(master, first, 6.0);
+    const double firstBack = 9.0, secondBack = 4.0 + c.joinerGivesUpAfter;
+    for (double t = 2.0; t < 40.0; t += 2.0) {  // each asks until it is matched again
+      if (t >= firstBack && run.peers(first).size() == 1) run.beat(master, lobbyWaitingGame(t - 2.0 < firstBack), first, t);
+      if (t + 0.5 >= secondBack && run.peers(second).size() == 1)
+        run.beat(master, lobbyWaitingGame(t - 1.5 < secondBack), second, t + 0.5);
+    }
+    EXPECT_EQ(run.peers(second).size(), c.joinerMatches) << c.what;
+    EXPECT_TRUE(master.isIndexSound()) << c.what;
+  }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "engine/StringHelpers.h"
 #include "net/Packet.h"
@@ -249,6 +250,7 @@ void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, Net
 // joiner went. Returns a host whose place that joiner held (0: none).
 uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   Player* p = players.find(key);
+  if (p) p->bStays = false;  // it left whatever game it was in
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
   g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
@@ -438,7 +440,6 @@ void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double s
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
   keepAddressApart(ipOf(player), suspect, now);
-  keepFromAddress(player, ipOf(suspect), now);
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
                         addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
@@ -589,11 +590,15 @@ void MasterServer::dropUnsure(uint64_t host, Game& g, uint64_t absent, double no
 // for them shows as many others arrived (a full host is silent until one leaves).
 int MasterServer::leftSinceShown(uint64_t host, const Game& g) const {
   int left = 0;
-  for (int i = 0; i < g.showing; ++i) {
-    const Player* p = players.find(g.shown[size_t(i)]);
-    left += !p || p->shownBy != host || p->peer != host || p->bEnded ? 1 : 0;
-  }
+  for (int i = 0; i < g.showing; ++i) left += isInGame(g.shown[size_t(i)], host) ? 0 : 1;
   return left;
+}
+
+// `host`'s count showed `player`, which has neither withdrawn nor been matched since (its
+// match judged, it stays in the game all the same).
+bool MasterServer::isInGame(uint64_t player, uint64_t host) const {
+  const Player* p = players.find(player);
+  return p && p->shownBy == host && (p->peer == host || (p->peer == 0 && p->bStays)) && !p->bEnded;
 }
 
 // The oldest `count` players sent to `host` arrived, as its count shows.
@@ -614,10 +619,8 @@ void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double
 // had them is told when they come back.
 void MasterServer::recount(uint64_t host, Game& g, int clients, double now) {
   int kept = 0;
-  for (int i = 0; i < g.showing; ++i) {
-    const Player* p = players.find(g.shown[size_t(i)]);
-    if (p && p->shownBy == host && p->peer == host && !p->bEnded) g.shown[size_t(kept++)] = g.shown[size_t(i)];
-  }
+  for (int i = 0; i < g.showing; ++i)
+    if (isInGame(g.shown[size_t(i)], host)) g.shown[size_t(kept++)] = g.shown[size_t(i)];
   g.showing = kept;
   while (g.showing > std::max(clients - 1, 0))
     if (Player* p = players.find(g.shown[size_t(--g.showing)])) {
@@ -681,7 +684,7 @@ void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double
   p->bJoiner = bJoiner;
   p->bEnded = false;
   p->shownBy = 0;
-  p->bUnshown = false;
+  p->bStays = p->bUnshown = false;
 }
 
 // The current match of `player` (whose game `g` the caller indexes again) is over: the
@@ -746,6 +749,7 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
 void MasterServer::onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out) {
   const uint64_t key = keyOf(from);
   uint64_t freed = 0;
+  if (Player* p = players.find(key); p && p->peer == 0 && p->bStays) p->bEnded = true;  // it leaves its game
   if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
     const uint64_t peer = p->peer;
     const bool bJoiner = p->bJoiner;
@@ -844,7 +848,7 @@ void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
     const bool bHostBetter = partner ? !bKeptFromHost && hostRank <= std::max(g.rank, registry.find(partner)->rank)
                                      : now - g.registeredAt >= hostRank * PATIENCE;
     if (host && bHostBetter) return joinHost(key, host, now, out);
-    if (partner) pair(key, partner, now, out);
+    if (const uint64_t other = partner ? partner : pickRetry(key, g, now)) pair(key, other, now, out);
     return;
   }
   if (g.rank > 0) return;  // found by waiting games when nobody better has room
@@ -908,8 +912,9 @@ uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, 
     if (++looked > CANDIDATES) break;
     const Game& g = *registry.find(key);
     if (key == other || !mayMeet(key, other, now)) continue;
-    // A host takes none of an address that failed it itself (such a game may still find it).
-    if (!bPairing && wasFailedBy(other, ipOf(key), now)) continue;
+    // A host takes none of an address that failed it itself (such a game may still find it),
+    // unless that game's own feet have spoken lately (as when it looks for a host).
+    if (!bPairing && !hasOwnFeet(key, now) && wasFailedBy(other, ipOf(key), now)) continue;
     // Doubted for their address's record, two games of that address tell nothing of each other.
     if (bPairing && ipOf(key) == ipOf(other) && (self.bRankInherited || g.bRankInherited)) continue;
     if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(other, self, key, g, now))) return key;
@@ -923,6 +928,21 @@ bool MasterServer::mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Ga
   if (a.rank > 0 && b.rank > 0) return true;
   if ((a.rank > 0 && wasFailedLately(bKey, now)) || (b.rank > 0 && wasFailedLately(aKey, now))) return false;
   return now - a.registeredAt >= patienceRank(b) * PATIENCE && now - b.registeredAt >= patienceRank(a) * PATIENCE;
+}
+
+// The game `key` last failed with, when each of the two came back from their match as the game
+// gives up (a lost join, not a no-show), neither is doubted and it still asks: with nobody else
+// to meet, the two try again.
+uint64_t MasterServer::pickRetry(uint64_t key, const Game& g, double now) const {
+  const Player* p = players.find(key);
+  const uint64_t other = p && now < p->apartUntil ? p->apartFrom : 0;
+  const Player* q = other ? players.find(other) : nullptr;
+  const Game* o = other ? registry.find(other) : nullptr;
+  if (!q || !o || q->apartFrom != key || now >= q->apartUntil || o->pool != g.pool || !isWaiting(*o)) return 0;
+  if (g.rank > OWN_RANK_FORGIVEN || o->rank > OWN_RANK_FORGIVEN || now - o->lastHeard > ASK_SILENCE) return 0;
+  if (isHeld(key, now) || isHeld(other, now) || wasFailedBy(key, ipOf(other), now) || wasFailedBy(other, ipOf(key), now))
+    return 0;
+  return other;
 }
 
 bool MasterServer::wasFailedBy(uint64_t key, uint32_t ip, double now) const {
@@ -1030,7 +1050,7 @@ void MasterServer::prune(double now) {
   std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host
   players.forEach([&](uint64_t key, Player& p) {
     if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
-    if (p.bJoiner && p.shownBy == p.peer) met.emplace_back(key, p.peer);
+    if (p.bJoiner && p.shownBy == p.peer) met.emplace_back(key, p.peer), p.bStays = !p.bEnded;
     if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr; record && record->failures[0].ip != 0) {
       record->failures = {};
       forgiven.push_back(p.peer);

@@ -16,7 +16,8 @@
 // A host gets no more players than it shows it takes: players sent to it count against its
 // places until a rise in its count shows them, their WITHDRAW comes, or a hosting heartbeat
 // SHOW_TIME after the send still does not show them (a player that never came, or one a full,
-// silent host took).
+// silent host took). A player its count showed counts in its game until it withdraws or starts
+// a new session, however long it plays: a count unchanged as one leaves shows another came.
 //
 // A match the player never saw is sent again: a waiting game of the matched session that asks
 // again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
@@ -30,7 +31,9 @@
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
-// is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair). A game also
+// is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair; two undoubted
+// waiting games that failed with each other, both giving up as the game does, a lost join, are
+// paired again when the one asking has nobody else to meet). A game also
 // counts against itself by asking on past its match time (it never took its match), and by
 // withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
 // paired with, or the game it was sent to join) still tries: a no-show, from any port. A place a
@@ -45,7 +48,8 @@
 // most INHERITED_RANK_MAX. A joiner sent to a host that neither withdraws nor comes back, its
 // host's count never showing it by SHOW_TIME (a count that did not fall for a shown player's
 // WITHDRAW shows another arrived), is a no-show too, unless that host is doubted. A joiner that gave up on a host keeps its address's other sessions
-// from it while they meet nobody. A failure weighs 1 / (1 + the doubt of its witness's
+// from it while they meet nobody. A host is not given a game of an address that failed it,
+// unless that game's own feet have spoken (it may then find the host, and be given it). A failure weighs 1 / (1 + the doubt of its witness's
 // address).
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
@@ -248,6 +252,7 @@ private:
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
     uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)...
+    bool bStays = false;       // ...whose game it is still in, its match judged (FAIL_WINDOW passed)...
     bool bUnshown = false;     // ...and whose count later fell below it while it had not left...
     double unshownAt = 0.0;    // ...then
     uint64_t apartFrom = 0;    // a game it failed with...
@@ -289,6 +294,7 @@ private:
   uint64_t pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom);
   uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
   bool mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const;
+  uint64_t pickRetry(uint64_t key, const Game& g, double now) const;
   bool wasFailedLately(uint64_t key, double now) const;
   bool wasFailedBy(uint64_t key, uint32_t ip, double now) const;
   bool hasOwnFeet(uint64_t key, double now) const;
@@ -323,6 +329,7 @@ private:
   void refile(uint64_t key, double now);
   bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
   int leftSinceShown(uint64_t host, const Game& g) const;
+  bool isInGame(uint64_t player, uint64_t host) const;
   void credit(uint64_t host, Game& g, int count, double now);
   void recount(uint64_t host, Game& g, int clients, double now);
   template <class V>
