@@ -1,6 +1,6 @@
 // qz5-lobby: a stand-in for the online services of QZ5 that a person can run: the UDP master
 // server that matches internet games and the web server behind the network test, the uploads
-// and the high-score and career tables. See the README's section on hosting internet games.
+// and the high-score and career tables. See docs/hosting.md.
 // The game's headers first: the socket headers below define macros that its names share.
 #include "MasterServer.h"
 #include "engine/StringHelpers.h"
