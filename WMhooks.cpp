@@ -344,9 +344,12 @@ void saveForClose(const char* caller) {
   }
   if (qov) qov->saveUserConfiguration();
   // A file that could not be written is told, one line each, and the exit status says so.
-  if (SaveFailures::tell(stderr, programFileName) > 0) qovLog(caller, "WARNING: Not everything could be saved.");
+  // The lock's mark tells -U3stop the session is kept: only when every file was.
+  if (SaveFailures::tell(stderr, programFileName) > 0)
+    qovLog(caller, "WARNING: Not everything could be saved.");
+  else
+    instanceLock.markSaved();
   qovLog(caller, "Saved.");
-  instanceLock.markSaved();
   CloseWatchdog::setSaveOutstanding(false);
 }
 
@@ -422,9 +425,11 @@ void WMhooks::onClose() {
 // or the close itself, which saved first), and the lock is given back; the process then ends.
 void WMhooks::onDisplayLost() {
   StateLock::take();  // a wait on the display found the loss: the state is the main thread's again
-  if (CloseSaver::isSavedElsewhere()) return;
-  qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
-  saveWithoutTheDisplay();
+  if (!CloseSaver::isSavedElsewhere()) {
+    qovLog("WMhooks::onDisplayLost", "WARNING: The display is gone; saving and leaving.");
+    saveWithoutTheDisplay();
+  }
+  endProcess(0);  // its status tells of a save that failed
 }
 
 // The X server refused a request the game cannot do without: the player is told on standard
