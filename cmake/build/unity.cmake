@@ -72,6 +72,7 @@ endfunction()
 set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
+  src/platform/win32/CloseWatchdog.cpp
   src/platform/win32/DisplayProbe.cpp
   tests/e2e/LobbyHostileTest.cpp
   tests/e2e/LobbyWebCrowdTest.cpp
