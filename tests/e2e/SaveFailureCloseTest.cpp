@@ -1,18 +1,22 @@
-// The real game closed while its data folder takes no file (a full disk, a read-only folder): each
-// file it could not save is told on standard error with the system's reason, the exit status is
-// not 0, and the files of the session before are there, whole, with no temporary left.
+// The real game closed while its data folder takes no file (a full disk, a read-only folder), by a
+// signal, by the loss of its display or by -U3stop: each file it could not save is told on standard
+// error with the system's reason, the exit status is not 0, the files of the session before are
+// there, whole, with no temporary left, and -U3stop never says that it saved.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "e2e/SavedAtClose.h"
 #include "e2e/SmallDisk.h"
+#include "e2e/XDesktop.h"
 #include "support/GameFolder.h"
 
 namespace {
@@ -37,10 +41,59 @@ std::string playASessionThatSaves(GameFolder& game, const SmallDisk& disk) {
   return missingFromClose(disk.seen(savedFolder(game)));
 }
 
-// A second session whose folder `spoil` makes unusable once it runs, closed by SIGTERM: what is
-// told on standard error and the exit status are checked against `reason`, the files against the
-// first session's.
-void closeOnASpoiledFolder(const std::function<bool(const SmallDisk&)>& spoil, int reason) {
+// How the second session is ended: a signal, its X server ended under it, or -U3stop from a second
+// process of the same program and data folder.
+enum class Close { SIGTERM_SIGNAL, DISPLAY_LOST, STOP_REQUEST };
+
+// How the second session's folder stops taking files while it runs.
+enum class Spoil { FULL_DISK, READ_ONLY };
+
+// A case: its name, the folder's state, the session's end.
+struct Ending {
+  const char* label;
+  Spoil spoil;
+  Close close;
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.label; }
+
+class SaveFailureCloseTest : public ::testing::TestWithParam<Ending> {};
+
+// Makes the running session's folder take no file; the reason its saves then fail is returned.
+int spoilTheFolder(Spoil spoil, const SmallDisk& disk) {
+  if (spoil == Spoil::FULL_DISK) return disk.fill() ? ENOSPC : 0;
+  return disk.makeReadOnly() ? EROFS : 0;
+}
+
+// Ends the running session as `close` says; "" when it was asked, else what went wrong.
+std::string endTheSession(Close close, pid_t running, GameFolder& game, const SmallDisk& disk, XDesktop& desktop) {
+  if (close == Close::SIGTERM_SIGNAL) return kill(running, SIGTERM) == 0 ? "" : "no SIGTERM";
+  if (close == Close::DISPLAY_LOST) return desktop.endServer() ? "" : "the X server did not end";
+  // The asking copy waits for the close, and says whether the lock was marked saved.
+  const std::string stopErrors = (game.root / "stop.txt").string();
+  const pid_t stopper = game.start({"-U3stop"}, 0, {}, stopErrors, [&] { return disk.join(); });
+  const int status = GameFolder::waitExit(stopper, kSessionCloseLimit);
+  const std::string said = readWholeFile(stopErrors);
+  if (said.find("asked the running copy (pid " + std::to_string(running) + ") to close.") == std::string::npos)
+    return "-U3stop did not ask the copy (" + std::to_string(status) + "): " + said;
+  // Past the wait it has, -U3stop says it has not saved yet: never that it saved.
+  if (said.find("It saved") != std::string::npos) return "-U3stop claims a save that failed: " + said;
+  return "";
+}
+
+// A second session whose folder is spoiled once it runs, then ended, as `ending` says: what is
+// told on standard error and the exit status are checked against the reason the saves fail, the
+// files against the first session's.
+void closeOnASpoiledFolder(const Ending& ending) {
+  const Close close = ending.close;
+  XDesktop desktop;
+  std::vector<std::string> environment;
+  if (close == Close::DISPLAY_LOST) {
+    for (const char* tool : {"Xvfb", "xdpyinfo"}) {
+      ASSERT_TRUE(XDesktop::hasProgram(tool)) << tool << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    ASSERT_TRUE(desktop.start(false)) << "no free X display (QZ5_TEST_X_DISPLAYS, else :141 to :149)";
+    environment = {"DISPLAY=" + desktop.display, "SDL_VIDEODRIVER=x11"};
+  }
   RecordEngine records;  // reads the saved records back
   GameFolder game;
   game.useSingleLanguageEdition();
@@ -53,11 +106,12 @@ void closeOnASpoiledFolder(const std::function<bool(const SmallDisk&)>& spoil, i
 
   const std::string errors = (game.root / "stderr.txt").string();
   std::filesystem::remove(game.root / "QZ5.log");  // the second session's log only
-  const pid_t running = game.start({}, 0, {}, errors, [&] { return disk.join(); });
+  const pid_t running = game.start({}, 0, environment, errors, [&] { return disk.join(); });
   ASSERT_TRUE(game.waitForLog("Global initialization complete", kSessionStartLimit, running)) << game.log() << readWholeFile(errors);
-  ASSERT_TRUE(spoil(disk));
+  const int reason = spoilTheFolder(ending.spoil, disk);
+  ASSERT_NE(reason, 0) << "the folder could not be spoiled";
   playThroughTwoClockTicks();  // the settings then hold more time played than the file before
-  kill(running, SIGTERM);
+  EXPECT_EQ(endTheSession(close, running, game, disk, desktop), "");
   EXPECT_EQ(GameFolder::waitExit(running, kSessionCloseLimit), 1) << game.log() << readWholeFile(errors);
 
   const std::string told = readWholeFile(errors);
@@ -70,13 +124,22 @@ void closeOnASpoiledFolder(const std::function<bool(const SmallDisk&)>& spoil, i
   }
   EXPECT_EQ(missingFromClose(disk.seen(folder)), "");
   EXPECT_NE(game.log().find("Saved."), std::string::npos) << "the close went on to its end\n" << game.log();
+  if (close == Close::DISPLAY_LOST) {
+    EXPECT_NE(game.log().find("WARNING: The display is gone; saving and leaving."), std::string::npos) << game.log();
+  }
 }
 }  // namespace
 
-TEST(SaveFailureCloseTest, FullDiskAtTheCloseIsToldPerFileAndTheOldFilesStayWhole) {
-  closeOnASpoiledFolder([](const SmallDisk& disk) { return disk.fill(); }, ENOSPC);
+// No -U3stop on the read-only folder: it looks for the running copy only in a folder it can write.
+TEST_P(SaveFailureCloseTest, FailedSavesAreToldPerFileWithAFailingStatusAndTheOldFilesStayWhole) {
+  closeOnASpoiledFolder(GetParam());
 }
 
-TEST(SaveFailureCloseTest, ReadOnlyFolderAtTheCloseIsToldPerFileAndTheOldFilesStayWhole) {
-  closeOnASpoiledFolder([](const SmallDisk& disk) { return disk.makeReadOnly(); }, EROFS);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ending, SaveFailureCloseTest,
+    ::testing::Values(Ending{"FullDiskTerminated", Spoil::FULL_DISK, Close::SIGTERM_SIGNAL},
+                      Ending{"FullDiskDisplayLost", Spoil::FULL_DISK, Close::DISPLAY_LOST},
+                      Ending{"FullDiskStopRequest", Spoil::FULL_DISK, Close::STOP_REQUEST},
+                      Ending{"ReadOnlyFolderTerminated", Spoil::READ_ONLY, Close::SIGTERM_SIGNAL},
+                      Ending{"ReadOnlyFolderDisplayLost", Spoil::READ_ONLY, Close::DISPLAY_LOST}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.label); });
