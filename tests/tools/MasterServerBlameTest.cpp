@@ -99,6 +99,54 @@ TEST(MasterServerBlameTest, AQuickLeaverOfAFullHostIsNoNoShow) {
   }
 }
 
+// Joiners that share one address over a lossy link, and two hosts of another: each joiner
+// comes in a second after it has its match and leaves a second later, before its host spoke (the
+// game puts its heartbeat off to a second after the last arrival or departure, so the count it
+// then shows is unchanged); one match is lost and sent again 2 s later. None of them is a
+// no-show, and the address's next session still finds a host. A session that withdraws as soon,
+// its host speaking only at its interval, or sooner than a join takes, is one.
+TEST(MasterServerBlameTest, QuickLeaversSharingALossyAddressKeepTheirHosts) {
+  struct Case {
+    const char* what;
+    double quickLeaves;      // after its match
+    double hostSpeaksAfter;  // each WITHDRAW
+    size_t failures;
+  };
+  const Case cases[] = {
+      {"they left the game: the host speaks a second later", 2.0, 1.0, 0},
+      {"they never came: the host speaks at its interval", 2.0, 14.0, 2},
+      {"one withdrew sooner than a join takes", 0.5, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress first = lobbyPlayer(0x0A4D0001, 23007), second = lobbyPlayer(0x0A4D0001, 37110);
+    const NetAddress lossy = lobbyPlayer(0x0A4D0002, 38702), quick = lobbyPlayer(0x0A4D0002, 40699);
+    const NetAddress next = lobbyPlayer(0x0A4D0002, 48939);
+    run.beat(master, lobbyHost(1, 4), first, 0.0);
+    run.beat(master, lobbyHost(1, 4), second, 0.1);
+    run.beat(master, lobbyWaitingGame(true), lossy, 1.0);  // its match is lost...
+    run.beat(master, lobbyWaitingGame(false), lossy, 3.0);  // ...and sent again as it asks
+    run.beat(master, lobbyWaitingGame(true), quick, 3.5);
+    ASSERT_EQ(run.peers(lossy).size(), 2u) << c.what;
+    ASSERT_EQ(run.peers(quick).size(), 1u) << c.what;
+    const NetAddress lossyHost = run.peers(lossy).front(), quickHost = run.peers(quick).front();
+    ASSERT_NE(lossyHost.toString(), quickHost.toString()) << c.what;
+    const double quickAt = 3.5 + c.quickLeaves, lossyAt = 5.7;  // 4.7 s after its first match
+    run.withdraw(master, quick, quickAt);
+    run.withdraw(master, lossy, lossyAt);
+    run.beat(master, lobbyHost(1, 4), quickHost, quickAt + c.hostSpeaksAfter);
+    run.beat(master, lobbyHost(1, 4), lossyHost, lossyAt + c.hostSpeaksAfter);
+    EXPECT_EQ(failuresNaming(master, log, lossy).size() + failuresNaming(master, log, quick).size(), c.failures)
+        << c.what;
+    if (c.failures == 0) {
+      run.beat(master, lobbyWaitingGame(true), next, 9.0);
+      EXPECT_EQ(run.peers(next).size(), 1u) << c.what << ": no suitable game found";
+    }
+  }
+}
+
 // An honest player paired with a troll's session that withdraws at once is kept from that
 // address, whichever side hosts: once it hosts a game with room, the troll's next session is not
 // sent to it, however long it asks.

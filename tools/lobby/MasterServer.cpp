@@ -367,7 +367,7 @@ void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
-    if (p.bJoiner && since >= CONNECT_DELAY && deferToHost(key, p, now)) return;
+    if (p.bJoiner && since >= JOIN_TAKES && deferToHost(key, p, now)) return;
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
@@ -380,19 +380,20 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
   address.apartUntil = now + REJOIN_HOLD;
 }
 
-// A joiner that took its host's last place and withdrew once it could have come in: a full host
-// is silent, so its next heartbeat tells (the game sends one a second after a player leaves).
+// A joiner that withdrew unshown once it could have come in: it may have come and left before
+// its host spoke (the game puts off its heartbeat until a second after a player's last arrival or
+// departure, so a quick leaver is never shown, and a full host is silent), so the host's next
+// heartbeat tells.
 bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
   Game* host = registry.find(p.peer);
   if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
-  if (host->heartbeat.maxPlayers - host->heartbeat.clients - host->pending > 0) return false;
   host->leaver = key;
   host->leftAt = now;
   return true;
 }
 
-// The heartbeat after a joiner withdrew from `host`'s last place: soon after, it woke as the
-// player left (no no-show); later, the joiner never came.
+// The heartbeat after a joiner withdrew unshown from `host`: soon after, it woke as the player
+// left (no no-show); later, the joiner never came.
 void MasterServer::judgeLeaver(uint64_t host, Game& g, double now) {
   const uint64_t leaver = std::exchange(g.leaver, 0);
   Player* p = players.find(leaver);

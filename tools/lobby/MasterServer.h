@@ -36,8 +36,9 @@
 // paired again when the one asking has nobody else to meet). A game also
 // counts against itself by asking on past its match time (it never took its match), and by
 // withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
-// paired with, or the game it was sent to join) still tries: a no-show, from any port. A place a
-// joiner leaves goes to the best waiting game at once.
+// paired with, or the game it was sent to join) still tries: a no-show, from any port (a joiner
+// that could have come and left before its host spoke is judged by the host's next heartbeat: one
+// soon after shows it left). A place a joiner leaves goes to the best waiting game at once.
 //
 // A record follows its address (AddressRecord): what counts against a game counts against its
 // address too, fading, and meetings with other addresses' games count for it, by whom they were
@@ -159,6 +160,9 @@ public:
   static constexpr double MATCH_TIME = 5.0;
   // A joiner connects to its host 3 s after its match...
   static constexpr double CONNECT_DELAY = 3.0;
+  // (It is in its host's game a second after a match it had at once, and may leave as soon: one
+  // that withdraws sooner never came.)
+  static constexpr double JOIN_TAKES = 1.0;
   // ...and asks the host for 3 s + 5 s after its match before it gives up (and withdraws): a
   // session that ended sooner than this, or later than JOIN_FAILED_BY after the match last went
   // out (it played a while), did not fail.
