@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,19 @@ void staysInGameCodeThenWaitsOnAStoppedDisplay() {
   changeTheState(3s);  // longer than the grace
   waitsOnAStoppedDisplay();
 }
+// A present that draws for longer than the grace after the signal, then comes back.
+void drawsLongerThanTheGraceThenTakesTheClose() {
+  {
+    DisplayWait wait;
+    tellTest('w');
+    while (!bCloseAsked.load()) {
+    }
+    const auto drawnBy = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < drawnBy) {
+    }
+  }
+  saveOnce();
+}
 // A present whose work a starved processor does not finish.
 void spinsInAPresent() {
   DisplayWait wait;
@@ -120,7 +134,8 @@ public:
       reportPipe = toTest[1];
       displayPipe = toChild[0];
       if (cpu >= 0) pinToCpu(0, cpu);
-      if (nice != 0 && setpriority(PRIO_PROCESS, 0, nice) != 0) _exit(6);
+      // The system call itself: the game's own setpriority never makes a thread nicer.
+      if (nice != 0 && syscall(SYS_setpriority, PRIO_PROCESS, 0, nice) != 0) _exit(6);
       CloseSaver::install(saveOnce, endInsteadInChild);
       struct sigaction action {};
       action.sa_handler = onCloseSignalInChild;
@@ -204,8 +219,8 @@ private:
 
 // A close signal's save comes on the saver's thread while the main thread waits on the display
 // (never while it changes the game's state), and the main thread, back from that wait, runs no
-// game code: the process ends. A main thread that takes the close between its frames saves it
-// itself, once, and goes on to its own end.
+// game code: the process ends. A main thread that takes the close between its frames, or after a
+// present that kept drawing past the grace, saves it itself, once, and goes on to its own end.
 TEST(CloseSaverTest, SavesInPlaceOfAMainThreadThatWaitsOnTheDisplayOnly) {
   const struct Case {
     const char* what;
@@ -217,6 +232,8 @@ TEST(CloseSaverTest, SavesInPlaceOfAMainThreadThatWaitsOnTheDisplayOnly) {
       {"a close taken between frames", takesTheCloseBetweenFrames, "wm", kRanToItsEnd},
       {"game code longer than the grace, then a displayPipe that does not answer",
        staysInGameCodeThenWaitsOnAStoppedDisplay, "wwt", kEndedInstead},
+      {"a present that draws past the grace (a loaded machine)", drawsLongerThanTheGraceThenTakesTheClose, "wm",
+       kRanToItsEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -16,30 +15,71 @@
 namespace {
 // Touched by the signal handler: lock-free atomics and a semaphore, none ever destroyed.
 std::atomic<int64_t> signalSeconds{0};
-std::atomic<double> signalMonotonic{0.0};
 std::atomic<bool> bSavedElsewhere{false};
 std::atomic<CloseSaver::Save> saveAction{nullptr};
 std::atomic<CloseSaver::End> endAction{nullptr};
 sem_t woken;
-static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<double>::is_always_lock_free,
+static_assert(std::atomic<int64_t>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
 // How often the thread looks at the main thread's wait after a signal: a few wake-ups a second
 // cost a starved processor nothing.
 constexpr double kLookInterval = 0.05;
+// The share of one processor below which the game's other threads count as idle over the grace:
+// a present that draws keeps them (and the driver's threads) well above it, also on a machine
+// loaded to many times its processors; a display that does not answer or a processor that runs
+// the game a few milliseconds a second leaves them below it.
+constexpr double kIdleShare = 0.05;
 
-double monotonicNow() {
+double seconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(clock, &now);
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The main thread has waited on the display for the grace since the signal: it may never come
-// back, so the state is taken there. True once the close is saved, by either thread.
-bool saveIfTheMainThreadWaits() {
-  const double since = DisplayWait::waitingSince();
-  if (since == 0.0 || monotonicNow() - std::max(since, signalMonotonic.load()) < CloseSaver::GRACE_SECONDS)
+double monotonicNow() { return seconds(CLOCK_MONOTONIC); }
+
+// Processor time of every thread of the game but the saver's.
+double othersProcessorSeconds() { return seconds(CLOCK_PROCESS_CPUTIME_ID) - seconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// Whether the main thread's current wait on the display has lasted the grace since the signal
+// while the game did next to nothing: it may never come back. A present that draws, however
+// slowly, is waited for: the grace starts again after each span the game spent working.
+class WaitJudge {
+public:
+  bool hasWaitedIdle(double waitBegan) {
+    if (waitBegan == 0.0) {
+      judgedWait = 0.0;
+      return false;
+    }
+    const double now = monotonicNow();
+    const double processor = othersProcessorSeconds();
+    if (waitBegan != judgedWait) {
+      restartAt(waitBegan, now, processor);
+      return false;
+    }
+    if (now - spanBegan < CloseSaver::GRACE_SECONDS) return false;
+    if ((processor - processorAtSpan) / (now - spanBegan) < kIdleShare) return true;
+    restartAt(waitBegan, now, processor);
     return false;
+  }
+
+private:
+  void restartAt(double waitBegan, double now, double processor) {
+    judgedWait = waitBegan;
+    spanBegan = now;
+    processorAtSpan = processor;
+  }
+
+  double judgedWait = 0.0;  // the wait's beginning, 0 when none is judged
+  double spanBegan = 0.0;
+  double processorAtSpan = 0.0;
+};
+
+// The main thread has waited on the display, idle, for the grace since the signal: the state is
+// taken there. True once the close is saved, by either thread.
+bool saveIfTheMainThreadWaits(WaitJudge& judge) {
+  if (!judge.hasWaitedIdle(DisplayWait::waitingSince())) return false;
   if (!StateLock::tryTake()) return false;  // back in game code: it takes the close itself
   const bool bSavedHere = saveAction.load()();
   if (bSavedHere) bSavedElsewhere.store(true);
@@ -50,7 +90,8 @@ bool saveIfTheMainThreadWaits() {
 void saveWhenTheMainThreadCannot() {
   while (sem_wait(&woken) != 0) {
   }
-  while (!saveIfTheMainThreadWaits()) std::this_thread::sleep_for(std::chrono::duration<double>(kLookInterval));
+  WaitJudge judge;
+  while (!saveIfTheMainThreadWaits(judge)) std::this_thread::sleep_for(std::chrono::duration<double>(kLookInterval));
 }
 }  // namespace
 
@@ -69,9 +110,6 @@ void CloseSaver::onCloseSignal() {
   clock_gettime(CLOCK_REALTIME, &now);
   int64_t none = 0;
   signalSeconds.compare_exchange_strong(none, int64_t(now.tv_sec));
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  double noMoment = 0.0;
-  signalMonotonic.compare_exchange_strong(noMoment, double(now.tv_sec) + double(now.tv_nsec) / 1e9);
   if (saveAction.load()) sem_post(&woken);
   errno = savedErrno;
 }

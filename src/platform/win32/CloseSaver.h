@@ -2,9 +2,10 @@
 // A close signal's save, made whatever the main thread waits on. A close signal wakes the saver's
 // thread; the main thread normally takes the close itself between two frames and saves. When it
 // has instead stayed in one wait on the display (DisplayWait) for GRACE_SECONDS since the signal
-// (a display, compositor or GL driver that does not answer, or a frame's present that a starved
-// processor does not finish), the thread takes the game's state (StateLock) and saves in its
-// place. The main thread then runs no game code again: it ends the process as it comes back.
+// while the game's threads were next to idle (a display, compositor or GL driver that does not
+// answer, or a processor too starved to run the game), the thread takes the game's state
+// (StateLock) and saves in its place. A present that draws, however slowly, is waited for. The
+// main thread then runs no game code again: it ends the process as it comes back.
 #include <cstdint>
 
 class CloseSaver {
