@@ -93,14 +93,16 @@ void staysInGameCodeThenWaitsOnAStoppedDisplay() {
   changeTheState(3s);  // longer than the grace
   waitsOnAStoppedDisplay();
 }
-// A present that draws for longer than the grace after the signal, then comes back.
+// A present that draws for longer than the grace after the signal (but less than a starved
+// game is given), then comes back.
 void drawsLongerThanTheGraceThenTakesTheClose() {
   {
     DisplayWait wait;
     tellTest('w');
     while (!bCloseAsked.load()) {
     }
-    const auto drawnBy = std::chrono::steady_clock::now() + 3s;
+    const auto drawnBy = std::chrono::steady_clock::now() +
+                         std::chrono::duration<double>(CloseSaver::GRACE_SECONDS + CloseSaver::STARVED_GRACE_SECONDS) / 2;
     while (std::chrono::steady_clock::now() < drawnBy) {
     }
   }

@@ -160,3 +160,37 @@ TEST(ThreadScheduleTest, AThreadInAnUninterruptibleWaitOrRunningIsToldSo) {
   EXPECT_EQ(ThreadSchedule::state(gettid()), 'R');
   EXPECT_EQ(ThreadSchedule::state(0), '\0') << "no such thread";
 }
+
+// The threads of a process but the caller that are runnable: none while the others sleep, each
+// that spins. Counted in a child of its own, whose only threads are the ones made here.
+TEST(ThreadScheduleTest, CountsTheOtherThreadsThatAreRunnable) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int wake[2];
+    if (pipe(wake) != 0) _exit(2);
+    std::thread sleeper([&] {
+      char byte = 0;
+      while (read(wake[0], &byte, 1) != 1) {
+      }
+    });
+    int sleeping = 99;
+    for (int look = 0; look < 500 && sleeping != 0; ++look) {  // until the sleeper is asleep
+      std::this_thread::sleep_for(2ms);
+      sleeping = ThreadSchedule::othersRunnable(gettid());
+    }
+    int spinning = 0;
+    {
+      Spinner first, second;
+      spinning = ThreadSchedule::othersRunnable(gettid());
+    }
+    const char byte = 1;
+    if (write(wake[1], &byte, 1) != 1) _exit(3);
+    sleeper.join();
+    _exit(sleeping == 0 && spinning == 2 ? 0 : 10 + sleeping * 10 + spinning);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 10 x runnable while the other slept + runnable while two spun";
+}

@@ -11,6 +11,7 @@
 
 #include "platform/win32/DisplayWait.h"
 #include "platform/win32/StateLock.h"
+#include "platform/win32/ThreadSchedule.h"
 
 namespace {
 // Touched by the signal handler: lock-free atomics and a semaphore, none ever destroyed.
@@ -25,11 +26,9 @@ static_assert(std::atomic<int64_t>::is_always_lock_free,
 // How often the thread looks at the main thread's wait after a signal: a few wake-ups a second
 // cost a starved processor nothing.
 constexpr double kLookInterval = 0.05;
-// The share of one processor below which the game's other threads count as idle over the grace:
-// a present that draws keeps them (and the driver's threads) well above it, also on a machine
-// loaded to many times its processors; a display that does not answer or a processor that runs
-// the game a few milliseconds a second leaves them below it.
-constexpr double kIdleShare = 0.05;
+// The share of one processor under which the game counts as starved over STARVED_GRACE_SECONDS: a
+// present that draws on a machine loaded to many times its processors gets far more.
+constexpr double kStarvedShare = 0.05;
 
 double seconds(clockid_t clock) {
   timespec now{};
@@ -42,12 +41,24 @@ double monotonicNow() { return seconds(CLOCK_MONOTONIC); }
 // Processor time of every thread of the game but the saver's.
 double othersProcessorSeconds() { return seconds(CLOCK_PROCESS_CPUTIME_ID) - seconds(CLOCK_THREAD_CPUTIME_ID); }
 
-// Whether the main thread's current wait on the display has lasted the grace since the signal
-// while the game did next to nothing: it may never come back. A present that draws, however
-// slowly, is waited for: the grace starts again after each span the game spent working.
+// A span of looks at one wait of the main thread.
+struct LookSpan {
+  double began = 0.0;
+  double processorAtStart = 0.0;
+  int looks = 0;
+  int runnableLooks = 0;  // looks that found a thread of the game (but the saver's) runnable
+
+  void restart(double now, double processor) { *this = LookSpan{now, processor, 0, 0}; }
+};
+
+// Tells from looks at the main thread's current wait on the display whether it may never come
+// back, so that the close must be saved in its place: the game waited on something outside it
+// for the grace (no thread of it runnable at most looks: a display, compositor or GL driver that
+// does not answer), or it got next to no processor for STARVED_GRACE_SECONDS. A present that
+// draws on a loaded machine keeps threads runnable and gets its share: it is waited for.
 class WaitJudge {
 public:
-  bool hasWaitedIdle(double waitBegan) {
+  bool isStuck(double waitBegan) {
     if (waitBegan == 0.0) {
       judgedWait = 0.0;
       return false;
@@ -55,31 +66,41 @@ public:
     const double now = monotonicNow();
     const double processor = othersProcessorSeconds();
     if (waitBegan != judgedWait) {
-      restartAt(waitBegan, now, processor);
+      judgedWait = waitBegan;
+      waiting.restart(now, processor);
+      starved.restart(now, processor);
       return false;
     }
-    if (now - spanBegan < CloseSaver::GRACE_SECONDS) return false;
-    if ((processor - processorAtSpan) / (now - spanBegan) < kIdleShare) return true;
-    restartAt(waitBegan, now, processor);
-    return false;
+    ++waiting.looks;
+    if (ThreadSchedule::othersRunnable(gettid()) != 0) ++waiting.runnableLooks;  // unknown counts as runnable
+    return hasWaitedOutside(now, processor) || hasStarved(now, processor);
   }
 
 private:
-  void restartAt(double waitBegan, double now, double processor) {
-    judgedWait = waitBegan;
-    spanBegan = now;
-    processorAtSpan = processor;
+  bool hasWaitedOutside(double now, double processor) {
+    if (now - waiting.began < CloseSaver::GRACE_SECONDS) return false;
+    if (waiting.runnableLooks * 4 <= waiting.looks) return true;
+    waiting.restart(now, processor);
+    return false;
+  }
+
+  bool hasStarved(double now, double processor) {
+    const double span = now - starved.began;
+    if (span < CloseSaver::STARVED_GRACE_SECONDS) return false;
+    if (processor - starved.processorAtStart < kStarvedShare * span) return true;
+    starved.restart(now, processor);
+    return false;
   }
 
   double judgedWait = 0.0;  // the wait's beginning, 0 when none is judged
-  double spanBegan = 0.0;
-  double processorAtSpan = 0.0;
+  LookSpan waiting;
+  LookSpan starved;
 };
 
-// The main thread has waited on the display, idle, for the grace since the signal: the state is
-// taken there. True once the close is saved, by either thread.
+// The main thread's wait on the display may never end: the state is taken there. True once the
+// close is saved, by either thread.
 bool saveIfTheMainThreadWaits(WaitJudge& judge) {
-  if (!judge.hasWaitedIdle(DisplayWait::waitingSince())) return false;
+  if (!judge.isStuck(DisplayWait::waitingSince())) return false;
   if (!StateLock::tryTake()) return false;  // back in game code: it takes the close itself
   const bool bSavedHere = saveAction.load()();
   if (bSavedHere) bSavedElsewhere.store(true);

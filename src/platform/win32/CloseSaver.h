@@ -1,11 +1,12 @@
 #pragma once
 // A close signal's save, made whatever the main thread waits on. A close signal wakes the saver's
 // thread; the main thread normally takes the close itself between two frames and saves. When it
-// has instead stayed in one wait on the display (DisplayWait) for GRACE_SECONDS since the signal
-// while the game's threads were next to idle (a display, compositor or GL driver that does not
-// answer, or a processor too starved to run the game), the thread takes the game's state
-// (StateLock) and saves in its place. A present that draws, however slowly, is waited for. The
-// main thread then runs no game code again: it ends the process as it comes back.
+// has instead stayed in one wait on the display (DisplayWait) since the signal, for GRACE_SECONDS
+// while no thread of the game was runnable (a display, compositor or GL driver that does not
+// answer) or for STARVED_GRACE_SECONDS while the game got next to no processor (a processor too
+// busy to run it), the thread takes the game's state (StateLock) and saves in its place. A present
+// that draws on a loaded machine is waited for. The main thread then runs no game code again: it
+// ends the process as it comes back.
 #include <cstdint>
 
 class CloseSaver {
@@ -17,6 +18,7 @@ public:
   using End = void (*)();
 
   static constexpr double GRACE_SECONDS = 1.0;
+  static constexpr double STARVED_GRACE_SECONDS = 4.0;
 
   // Once, on the main thread, before a close signal is handled: the main thread holds the state
   // from here on, and the saver's thread starts. Neither action may be null.

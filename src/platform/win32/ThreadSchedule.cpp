@@ -47,6 +47,30 @@ struct DirectoryEntry {
   unsigned char type;
   char name[1];
 };
+
+// visit(tid) for each thread of the process but the two given; false when they cannot be listed.
+template <typename Visit>
+bool forEachThreadBut(pid_t skip, pid_t alsoSkip, Visit visit) {
+  const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  bool bListed = true;
+  alignas(DirectoryEntry) char buffer[2048];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+    if (got <= 0) {
+      bListed = got == 0;
+      break;
+    }
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
+      at += entry->length;
+      const pid_t tid = tidOf(entry->name);
+      if (tid != 0 && tid != skip && tid != alsoSkip) visit(tid);
+    }
+  }
+  close(folder);
+  return bListed;
+}
 }  // namespace
 
 ThreadSchedule ThreadSchedule::parse(const char* schedstat) {
@@ -77,26 +101,18 @@ char ThreadSchedule::state(pid_t tid) {
 }
 
 double ThreadSchedule::othersDemand(pid_t skip, pid_t alsoSkip) {
-  const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return -1.0;
   double sum = 0.0;
-  bool bListed = true;
-  alignas(DirectoryEntry) char buffer[2048];
-  for (;;) {
-    const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-    if (got <= 0) {
-      bListed = got == 0;
-      break;
-    }
-    for (long at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
-      at += entry->length;
-      const pid_t tid = tidOf(entry->name);
-      if (tid == 0 || tid == skip || tid == alsoSkip) continue;
-      const ThreadSchedule schedule = of(tid);
-      sum += schedule.running + schedule.waiting;
-    }
-  }
-  close(folder);
+  const bool bListed = forEachThreadBut(skip, alsoSkip, [&](pid_t tid) {
+    const ThreadSchedule schedule = of(tid);
+    sum += schedule.running + schedule.waiting;
+  });
   return bListed ? sum : -1.0;
+}
+
+int ThreadSchedule::othersRunnable(pid_t skip) {
+  int count = 0;
+  const bool bListed = forEachThreadBut(skip, skip, [&](pid_t tid) {
+    if (state(tid) == 'R') ++count;
+  });
+  return bListed ? count : -1;
 }

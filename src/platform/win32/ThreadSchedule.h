@@ -20,6 +20,9 @@ struct ThreadSchedule {
   // Running plus waiting, summed over the process's threads but the two given; negative when
   // the threads cannot be listed.
   static double othersDemand(pid_t skip, pid_t alsoSkip);
+  // How many of the process's threads but the one given are running or runnable; negative when
+  // the threads cannot be listed.
+  static int othersRunnable(pid_t skip);
 
   // "running-ns waiting-ns timeslices\n"; unknown when it is not that.
   static ThreadSchedule parse(const char* schedstat);
