@@ -205,7 +205,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    if (g.leaver != 0) judgeLeaver(key, g, now);
+    judgeLeavers(key, g, now);
     review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
@@ -254,7 +254,7 @@ uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
   g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
-  g.leaver = 0;
+  g.leaving = 0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(ipOf(key));
@@ -338,7 +338,8 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bJoinerMet = bMet && p.bJoiner;
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
   endMatch(key, g, p);
-  if (bFailed) failed(key, p, peer, since, now);
+  if (bFailed && p.bJoiner && tookOthers(peer, key, p.matchedAt, now)) lostJoin(key, p, peer, since, now);
+  else if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
 
@@ -371,7 +372,28 @@ void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !tookOthers(p.peer, key, p.matchedAt, now))
+    keepAddressApart(ipOf(key), p.peer, now);
+}
+
+// `host`'s count showed a player of neither its address nor `joiner`'s arrive, shortly before
+// `joiner` was matched with it or since, and still shows it a while later: it takes players, and
+// a join to it that failed was lost on the joiner's side.
+bool MasterServer::tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const {
+  const Game* g = registry.find(host);
+  if (!g || g->tookAt < matchedAt - SHOW_TIME || now - g->tookAt < LEAVE_GRACE) return false;
+  const Player* other = players.find(g->took);
+  return other && !other->bUnshown && isInGame(g->took, host) && ipOf(g->took) != ipOf(joiner);
+}
+
+// A join lost on the joiner's side costs only the joiner: its host is neither blamed nor kept
+// from it.
+void MasterServer::lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now) {
+  ++counted.failedJoins;
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s, which took others meanwhile",
+                        addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str());
+  });
 }
 
 void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
@@ -384,25 +406,36 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
 // its host spoke (the game puts off its heartbeat until a second after a player's last arrival or
 // departure, so a quick leaver is never shown, and a full host is silent), so the host's next
 // heartbeat tells.
+// A host holds as many such leavers as it has places; one more forgives the oldest (the lobby
+// cannot tell).
 bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
   Game* host = registry.find(p.peer);
   if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
-  host->leaver = key;
-  host->leftAt = now;
+  if (host->leaving == MAX_PLAYERS) {
+    std::move(host->leavers.begin() + 1, host->leavers.end(), host->leavers.begin());
+    --host->leaving;
+  }
+  host->leavers[size_t(host->leaving++)] = {now, key};
   return true;
+}
+
+void MasterServer::judgeLeavers(uint64_t host, Game& g, double now) {
+  const std::array<Sent, MAX_PLAYERS> left = g.leavers;
+  const int count = std::exchange(g.leaving, 0);
+  for (int i = 0; i < count; ++i) judgeLeaver(host, left[size_t(i)], now);
 }
 
 // The heartbeat after a joiner withdrew unshown from `host`: soon after, it woke as the player
 // left (no no-show); later, the joiner never came.
-void MasterServer::judgeLeaver(uint64_t host, Game& g, double now) {
-  const uint64_t leaver = std::exchange(g.leaver, 0);
+void MasterServer::judgeLeaver(uint64_t host, const Sent& left, double now) {
+  const uint64_t leaver = left.player;
   Player* p = players.find(leaver);
   if (!p || p->peer != host) return;
-  if (now - g.leftAt <= LEAVE_GRACE) {
+  if (now - left.at <= LEAVE_GRACE) {
     p->stoodAt = now;
     return;
   }
-  const double after = g.leftAt - p->matchedAt;
+  const double after = left.at - p->matchedAt;
   countNoShow(leaver, host, now, [&] {
     return stringFormat("failed: %s withdrew %.1f s after its match with %s, which did not see it leave",
                         addressOf(leaver).toString().c_str(), after, addressOf(host).toString().c_str());
@@ -612,6 +645,7 @@ void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double
   if (!p || p->peer != host) return;
   p->shownBy = host;
   p->stoodAt = now;
+  if (ipOf(player) != ipOf(host)) g.took = player, g.tookAt = now;
   if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
 }
 

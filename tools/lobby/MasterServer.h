@@ -30,6 +30,9 @@
 // leaving: a WITHDRAW can come late or not at all); a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
+// A joiner that failed at a host whose count, shortly before its match or since, showed a player
+// of another address arrive, and still shows it LEAVE_GRACE later, lost its join on its
+// own side: that costs only the joiner (the host is neither blamed nor kept from it).
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
 // is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair; two undoubted
 // waiting games that failed with each other, both giving up as the game does, a lost join, are
@@ -38,7 +41,8 @@
 // withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
 // paired with, or the game it was sent to join) still tries: a no-show, from any port (a joiner
 // that could have come and left before its host spoke is judged by the host's next heartbeat: one
-// soon after shows it left). A place a joiner leaves goes to the best waiting game at once.
+// soon after shows it left; a host holds as many such leavers as it has places, forgiving the
+// oldest of more). A place a joiner leaves goes to the best waiting game at once.
 //
 // A record follows its address (AddressRecord): what counts against a game counts against its
 // address too, fading, and meetings with other addresses' games count for it, by whom they were
@@ -144,8 +148,12 @@ public:
     // those came).
     std::array<uint64_t, MAX_PLAYERS> unsure{};
     int unsureCount = 0, unsureArrived = 0;
-    uint64_t leaver = 0;  // a joiner that withdrew from its last place before a join gives up...
-    double leftAt = 0.0;  // ...then: a heartbeat soon after (the game's, as a player leaves) shows it came
+    // Joiners that withdrew unshown before a join gives up, oldest first: a heartbeat soon after
+    // (the game's, as a player leaves) shows they came.
+    std::array<Sent, MAX_PLAYERS> leavers{};
+    int leaving = 0;  // ...as many as that
+    uint64_t took = 0;          // the player of another address its count last showed arrive...
+    double tookAt = -HUGE_VAL;  // ...then
     bool bRankFromAddress = false;  // its rank is its address's record...
     int patience = 0;               // ...and the steps a clean game waits before it is paired with it
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -313,7 +321,10 @@ private:
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);
   bool deferToHost(uint64_t key, const Player& p, double now);
-  void judgeLeaver(uint64_t host, Game& g, double now);
+  void judgeLeavers(uint64_t host, Game& g, double now);
+  void judgeLeaver(uint64_t host, const Sent& left, double now);
+  bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
+  void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
   void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
