@@ -186,17 +186,21 @@ TEST(MasterServerBlameTest, QuickLeaversOfOneHostAreAllJudgedByItsNextHeartbeat)
 
 // A joiner whose join is lost on its own side (it gives up and withdraws as the game does) at a
 // host whose count shows a player of another address that it took a moment before: the host is
-// not blamed, and the joiner, back, is sent to it again at once. Not when that count fell back
-// (a fake's, raised now and then): the joiner is kept from it, and tries it again only later.
+// not blamed, and the joiner, back, is sent to it again at once, also when the host has just
+// shown one more; a second loss there is a failure of the host's as before. Not when that count
+// fell back (a fake's, raised now and then): the joiner is kept from it, and tries it again only
+// later.
 TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
   struct Case {
     const char* what;
     int countAfterwards;  // the host's count a second after it showed the other player
+    bool bOneMoreJustBefore;  // the host shows another a second before the joiner is back
     bool bSentAgainAtOnce;
   };
   const Case cases[] = {
-      {"the host still shows the player it took", 2, true},
-      {"the host's count fell back", 1, false},
+      {"the host still shows the player it took", 2, false, true},
+      {"the host shows one more as the joiner comes back", 2, true, true},
+      {"the host's count fell back", 1, false, false},
   };
   for (const Case& c : cases) {
     MasterServer master(INTERVAL, EXPIRY);
@@ -211,6 +215,12 @@ TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
     run.beat(master, lobbyWaitingGame(true), lossy, 4.0);
     ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
     run.withdraw(master, lossy, 12.0);  // it gave up...
+    if (c.bOneMoreJustBefore) {
+      const NetAddress late = lobbyPlayer(0x0A000003, 23007);
+      run.beat(master, lobbyWaitingGame(true), late, 13.0);
+      ASSERT_EQ(run.peers(late), std::vector<NetAddress>{host}) << c.what;
+      run.beat(master, lobbyHost(3, 4), host, 14.0);
+    }
     run.beat(master, lobbyWaitingGame(true), lossy, 15.0);  // ...and tries again
     EXPECT_EQ(run.peers(lossy).size(), c.bSentAgainAtOnce ? 2u : 1u) << c.what;
     const std::vector<std::string> failures = failuresNaming(master, log, lossy);
@@ -218,6 +228,12 @@ TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
     EXPECT_EQ(failures[0].find("took others") != std::string::npos, c.bSentAgainAtOnce) << c.what << ": " << failures[0];
     for (double t = 17.0; t < 40.0 && run.peers(lossy).size() < 2; t += 2.0) run.beat(master, lobbyWaitingGame(false), lossy, t);
     EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": never sent to the only host again";
+    if (!c.bSentAgainAtOnce) continue;
+    run.withdraw(master, lossy, 23.0);  // lost again there...
+    run.beat(master, lobbyWaitingGame(true), lossy, 26.0);
+    EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": sent at once after a second loss there";
+    ASSERT_EQ(failuresNaming(master, log, lossy).size(), 2u) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy)[1].find("took others"), std::string::npos) << c.what;
   }
 }
 

@@ -336,9 +336,10 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
+  const bool bLost = bFailed && isLostOnItsSide(key, p, now);
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
   endMatch(key, g, p);
-  if (bFailed && p.bJoiner && tookOthers(peer, key, p.matchedAt, now)) lostJoin(key, p, peer, since, now);
+  if (bLost) lostJoin(key, p, peer, since, now);
   else if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
@@ -372,8 +373,14 @@ void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !tookOthers(p.peer, key, p.matchedAt, now))
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !isLostOnItsSide(key, p, now))
     keepAddressApart(ipOf(key), p.peer, now);
+}
+
+// The failed join of `joiner` was lost on its own side, and its first lately at that host.
+bool MasterServer::isLostOnItsSide(uint64_t joiner, const Player& p, double now) const {
+  const bool bLostThereBefore = p.lostWith == p.peer && now - p.lostAt < REJOIN_HOLD;
+  return p.bJoiner && !bLostThereBefore && tookOthers(p.peer, joiner, p.matchedAt, now);
 }
 
 // `host`'s count showed a player of neither its address nor `joiner`'s arrive, shortly before
@@ -381,15 +388,20 @@ void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
 // a join to it that failed was lost on the joiner's side.
 bool MasterServer::tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const {
   const Game* g = registry.find(host);
-  if (!g || g->tookAt < matchedAt - SHOW_TIME || now - g->tookAt < LEAVE_GRACE) return false;
-  const Player* other = players.find(g->took);
-  return other && !other->bUnshown && isInGame(g->took, host) && ipOf(g->took) != ipOf(joiner);
+  if (!g) return false;
+  return std::any_of(g->shown.begin(), g->shown.begin() + g->showing, [&](uint64_t other) {
+    const Player* p = players.find(other);
+    return p && isInGame(other, host) && ipOf(other) != ipOf(joiner) && ipOf(other) != ipOf(host) &&
+           p->shownAt >= matchedAt - SHOW_TIME && now - p->shownAt >= LEAVE_GRACE;
+  });
 }
 
 // A join lost on the joiner's side costs only the joiner: its host is neither blamed nor kept
 // from it.
 void MasterServer::lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now) {
   ++counted.failedJoins;
+  p.lostWith = host;
+  p.lostAt = now;
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s, which took others meanwhile",
                         addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str());
@@ -644,8 +656,7 @@ void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double
   Player* p = players.find(player);
   if (!p || p->peer != host) return;
   p->shownBy = host;
-  p->stoodAt = now;
-  if (ipOf(player) != ipOf(host)) g.took = player, g.tookAt = now;
+  p->shownAt = p->stoodAt = now;
   if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
 }
 

@@ -31,8 +31,8 @@
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
 // A joiner that failed at a host whose count, shortly before its match or since, showed a player
-// of another address arrive, and still shows it LEAVE_GRACE later, lost its join on its
-// own side: that costs only the joiner (the host is neither blamed nor kept from it).
+// of another address arrive, and still shows it LEAVE_GRACE later, lost its join on its own side:
+// that costs only the joiner (the host is neither blamed nor kept from it), once per REJOIN_HOLD.
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
 // is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair; two undoubted
 // waiting games that failed with each other, both giving up as the game does, a lost join, are
@@ -152,8 +152,6 @@ public:
     // (the game's, as a player leaves) shows they came.
     std::array<Sent, MAX_PLAYERS> leavers{};
     int leaving = 0;  // ...as many as that
-    uint64_t took = 0;          // the player of another address its count last showed arrive...
-    double tookAt = -HUGE_VAL;  // ...then
     bool bRankFromAddress = false;  // its rank is its address's record...
     int patience = 0;               // ...and the steps a clean game waits before it is paired with it
     double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
@@ -264,6 +262,9 @@ private:
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
     uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)...
+    double shownAt = 0.0;      // ...then...
+    uint64_t lostWith = 0;     // the host it last lost a join to on its own side...
+    double lostAt = 0.0;       // ...then
     bool bStays = false;       // ...whose game it is still in, its match judged (FAIL_WINDOW passed)...
     bool bUnshown = false;     // ...and whose count later fell below it while it had not left...
     double unshownAt = 0.0;    // ...then
@@ -323,6 +324,7 @@ private:
   bool deferToHost(uint64_t key, const Player& p, double now);
   void judgeLeavers(uint64_t host, Game& g, double now);
   void judgeLeaver(uint64_t host, const Sent& left, double now);
+  bool isLostOnItsSide(uint64_t joiner, const Player& p, double now) const;
   bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
   void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
