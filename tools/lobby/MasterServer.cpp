@@ -254,7 +254,7 @@ uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
   g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
-  g.leaving = 0;
+  dropLeavers(key, g);
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(ipOf(key));
@@ -423,18 +423,25 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
 bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
   Game* host = registry.find(p.peer);
   if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
-  if (host->leaving == MAX_PLAYERS) {
-    std::move(host->leavers.begin() + 1, host->leavers.end(), host->leavers.begin());
-    --host->leaving;
+  Leavers& pending = host->bLeavers ? *leavers.find(p.peer) : leavers.insert(p.peer);
+  host->bLeavers = true;
+  if (pending.count == MAX_PLAYERS) {
+    std::move(pending.left.begin() + 1, pending.left.end(), pending.left.begin());
+    --pending.count;
   }
-  host->leavers[size_t(host->leaving++)] = {now, key};
+  pending.left[size_t(pending.count++)] = {now, key};
   return true;
 }
 
 void MasterServer::judgeLeavers(uint64_t host, Game& g, double now) {
-  const std::array<Sent, MAX_PLAYERS> left = g.leavers;
-  const int count = std::exchange(g.leaving, 0);
-  for (int i = 0; i < count; ++i) judgeLeaver(host, left[size_t(i)], now);
+  if (!g.bLeavers) return;
+  const Leavers pending = *leavers.find(host);
+  dropLeavers(host, g);
+  for (int i = 0; i < pending.count; ++i) judgeLeaver(host, pending.left[size_t(i)], now);
+}
+
+void MasterServer::dropLeavers(uint64_t host, Game& g) {
+  if (std::exchange(g.bLeavers, false)) leavers.erase(host);
 }
 
 // The heartbeat after a joiner withdrew unshown from `host`: soon after, it woke as the player
@@ -828,8 +835,14 @@ bool MasterServer::isIndexSound() const {
       for (const auto& [rank, at, key] : *filed)
         if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
   }
-  registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
-  return entries == open;
+  size_t withLeavers = 0;
+  bool bLeaversKept = true;
+  registry.forEach([&](uint64_t key, const Game& g) {
+    open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0);
+    withLeavers += g.bLeavers ? 1 : 0;
+    bLeaversKept = bLeaversKept && g.bLeavers == (leavers.count(key) > 0);
+  });
+  return entries == open && bLeaversKept && withLeavers == leavers.size();
 }
 
 MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
@@ -864,8 +877,9 @@ void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
 }
 
 void MasterServer::forget(uint64_t key) {
-  const Game* g = registry.find(key);
+  Game* g = registry.find(key);
   if (!g) return;
+  dropLeavers(key, *g);
   unindex(key, *g);
   if (auto count = gamesPerIp.find(ipOf(key)); count != gamesPerIp.end() && --count->second <= 0)
     gamesPerIp.erase(count);
