@@ -147,6 +147,96 @@ TEST(MasterServerBlameTest, QuickLeaversSharingALossyAddressKeepTheirHosts) {
   }
 }
 
+// Joiners of different addresses sent to one host, each in and out before the host spoke (1 s to
+// 7.5 s after its match), all wait for the host's next heartbeat together: a second later, none is
+// a no-show; only at its interval, each is. A host holds as many of them as it has places (the
+// oldest of more is forgiven).
+TEST(MasterServerBlameTest, QuickLeaversOfOneHostAreAllJudgedByItsNextHeartbeat) {
+  struct Case {
+    const char* what;
+    int leavers;
+    double hostSpeaksAfter;  // the last WITHDRAW
+    int forgiven;            // the oldest leavers judged by nobody
+  };
+  const Case cases[] = {
+      {"two left the game: the host speaks a second later", 2, 1.0, 2},
+      {"two never came: the host speaks at its interval", 2, 14.0, 0},
+      {"six never came: the host holds the last four", 6, 14.0, 2},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
+    run.beat(master, lobbyHost(1, 4), host, 0.0);
+    std::vector<NetAddress> leavers;
+    double lastLeft = 0.0;
+    for (int i = 0; i < c.leavers; ++i) {  // two on their way at once, each leaving 2 s after its match
+      leavers.push_back(lobbyPlayer(0x0A000001 + uint32_t(i), 23007));
+      run.beat(master, lobbyWaitingGame(true), leavers.back(), 1.0 + 0.5 * i);
+      ASSERT_EQ(run.peers(leavers.back()), std::vector<NetAddress>{host}) << c.what << ", leaver " << i;
+      if (i > 0) run.withdraw(master, leavers[size_t(i - 1)], lastLeft = 2.0 + 0.5 * i);
+    }
+    run.withdraw(master, leavers.back(), lastLeft += 0.5);
+    run.beat(master, lobbyHost(1, 4), host, lastLeft + c.hostSpeaksAfter);
+    for (int i = 0; i < c.leavers; ++i)
+      EXPECT_EQ(failuresNaming(master, log, leavers[size_t(i)]).size(), i < c.forgiven ? 0u : 1u) << c.what << ", leaver " << i;
+  }
+}
+
+// A joiner whose join is lost on its own side (it gives up and withdraws as the game does) at a
+// host whose count shows a player of another address that it took a moment before: the host is
+// not blamed, and the joiner, back, is sent to it again at once, also when the host has just
+// shown one more; a second loss there is a failure of the host's as before. Not when that count
+// fell back (a fake's, raised now and then): the joiner is kept from it, and tries it again only
+// later.
+TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
+  struct Case {
+    const char* what;
+    int countAfterwards;  // the host's count a second after it showed the other player
+    bool bOneMoreJustBefore;  // the host shows another a second before the joiner is back
+    bool bSentAgainAtOnce;
+  };
+  const Case cases[] = {
+      {"the host still shows the player it took", 2, false, true},
+      {"the host shows one more as the joiner comes back", 2, true, true},
+      {"the host's count fell back", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0x0A000001, 23007);
+    const NetAddress lossy = lobbyPlayer(0x0A000002, 23007);
+    run.beat(master, lobbyHost(1, 4), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), other, 1.0);
+    run.beat(master, lobbyHost(2, 4), host, 2.3);  // it came in
+    run.beat(master, lobbyHost(c.countAfterwards, 4), host, 3.3);
+    run.beat(master, lobbyWaitingGame(true), lossy, 4.0);
+    ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
+    run.withdraw(master, lossy, 12.0);  // it gave up...
+    if (c.bOneMoreJustBefore) {
+      const NetAddress late = lobbyPlayer(0x0A000003, 23007);
+      run.beat(master, lobbyWaitingGame(true), late, 13.0);
+      ASSERT_EQ(run.peers(late), std::vector<NetAddress>{host}) << c.what;
+      run.beat(master, lobbyHost(3, 4), host, 14.0);
+    }
+    run.beat(master, lobbyWaitingGame(true), lossy, 15.0);  // ...and tries again
+    EXPECT_EQ(run.peers(lossy).size(), c.bSentAgainAtOnce ? 2u : 1u) << c.what;
+    const std::vector<std::string> failures = failuresNaming(master, log, lossy);
+    ASSERT_EQ(failures.size(), 1u) << c.what;
+    EXPECT_EQ(failures[0].find("took others") != std::string::npos, c.bSentAgainAtOnce) << c.what << ": " << failures[0];
+    for (double t = 17.0; t < 40.0 && run.peers(lossy).size() < 2; t += 2.0) run.beat(master, lobbyWaitingGame(false), lossy, t);
+    EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": never sent to the only host again";
+    if (!c.bSentAgainAtOnce) continue;
+    run.withdraw(master, lossy, 23.0);  // lost again there...
+    run.beat(master, lobbyWaitingGame(true), lossy, 26.0);
+    EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": sent at once after a second loss there";
+    ASSERT_EQ(failuresNaming(master, log, lossy).size(), 2u) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy)[1].find("took others"), std::string::npos) << c.what;
+  }
+}
+
 // An honest player paired with a troll's session that withdraws at once is kept from that
 // address, whichever side hosts: once it hosts a game with room, the troll's next session is not
 // sent to it, however long it asks.

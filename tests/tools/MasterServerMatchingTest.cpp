@@ -779,6 +779,38 @@ TEST(MasterServerMatchingTest, APlayerLeavingAsAnotherArrivesFreesItsPlace) {
   EXPECT_TRUE(master.isIndexSound());
 }
 
+// Three players of different addresses lose their joins to a host whose count shows a player
+// it took (each gives up and withdraws as the game does, and comes back to watch only): the
+// losses were theirs, so the host is not held, and the next player is sent to it.
+TEST(MasterServerMatchingTest, JoinsLostAtAHostThatTakesOthersDoNotHoldIt) {
+  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
+  LobbyMatches run;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0x0A000001, 23007);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  run.beat(master, lobbyWaitingGame(true), other, 1.0);
+  run.beat(master, lobbyHost(2, 4), host, 3.0);  // it came in
+  const NetAddress first = lobbyPlayer(0x0A000002, 23007), second = lobbyPlayer(0x0A000003, 23007);
+  const NetAddress third = lobbyPlayer(0x0A000004, 23007);
+  LobbyHeartbeat watching = lobbyWaitingGame(true);
+  watching.bDoNotMatch = true;
+  run.beat(master, lobbyWaitingGame(true), first, 4.0);
+  run.beat(master, lobbyWaitingGame(true), second, 4.5);
+  run.withdraw(master, first, 12.0);  // each gives up 8 s after its match...
+  run.beat(master, lobbyWaitingGame(true), third, 12.5);
+  run.withdraw(master, second, 12.5);
+  run.beat(master, watching, first, 15.0);  // ...and comes back 3 s later
+  run.beat(master, watching, second, 15.5);
+  run.withdraw(master, third, 20.5);
+  run.beat(master, watching, third, 23.5);
+  for (const NetAddress player : {first, second, third}) EXPECT_EQ(run.peers(player), std::vector<NetAddress>{host});
+  run.beat(master, lobbyHost(2, 4), host, 25.0);
+  ASSERT_EQ(master.counters().failedJoins, 3u);
+  const NetAddress next = lobbyPlayer(0x0A000005, 23007);
+  run.beat(master, lobbyWaitingGame(true), next, 30.0);
+  EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host});
+  EXPECT_EQ(master.counters().held, 0u);
+}
+
 // Two waiting games paired, the join lost: the host gives up 5 s after its match, the joiner 8 s
 // after it, and both register again. With nobody else there they are paired again, where
 // a joiner that withdrew at once (a no-show) is not given the player it failed a second time.

@@ -205,7 +205,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    if (g.leaver != 0) judgeLeaver(key, g, now);
+    judgeLeavers(key, g, now);
     review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
@@ -254,7 +254,7 @@ uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
   g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
-  g.leaver = 0;
+  dropLeavers(key, g);
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(ipOf(key));
@@ -336,9 +336,11 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
+  const bool bLost = bFailed && isLostOnItsSide(key, p, now);
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
   endMatch(key, g, p);
-  if (bFailed) failed(key, p, peer, since, now);
+  if (bLost) lostJoin(key, p, peer, since, now);
+  else if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
 
@@ -371,7 +373,39 @@ void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(ipOf(key), p.peer, now);
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !isLostOnItsSide(key, p, now))
+    keepAddressApart(ipOf(key), p.peer, now);
+}
+
+// The failed join of `joiner` was lost on its own side, and its first lately at that host.
+bool MasterServer::isLostOnItsSide(uint64_t joiner, const Player& p, double now) const {
+  const bool bLostThereBefore = p.lostWith == p.peer && now - p.lostAt < REJOIN_HOLD;
+  return p.bJoiner && !bLostThereBefore && tookOthers(p.peer, joiner, p.matchedAt, now);
+}
+
+// `host`'s count showed a player of neither its address nor `joiner`'s arrive, shortly before
+// `joiner` was matched with it or since, and still shows it a while later: it takes players, and
+// a join to it that failed was lost on the joiner's side.
+bool MasterServer::tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const {
+  const Game* g = registry.find(host);
+  if (!g) return false;
+  return std::any_of(g->shown.begin(), g->shown.begin() + g->showing, [&](uint64_t other) {
+    const Player* p = players.find(other);
+    return p && isInGame(other, host) && ipOf(other) != ipOf(joiner) && ipOf(other) != ipOf(host) &&
+           p->shownAt >= matchedAt - SHOW_TIME && now - p->shownAt >= LEAVE_GRACE;
+  });
+}
+
+// A join lost on the joiner's side costs only the joiner: its host is neither blamed nor kept
+// from it.
+void MasterServer::lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now) {
+  ++counted.failedJoins;
+  p.lostWith = host;
+  p.lostAt = now;
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s, which took others meanwhile",
+                        addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str());
+  });
 }
 
 void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
@@ -384,25 +418,43 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
 // its host spoke (the game puts off its heartbeat until a second after a player's last arrival or
 // departure, so a quick leaver is never shown, and a full host is silent), so the host's next
 // heartbeat tells.
+// A host holds as many such leavers as it has places; one more forgives the oldest (the lobby
+// cannot tell).
 bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
   Game* host = registry.find(p.peer);
   if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
-  host->leaver = key;
-  host->leftAt = now;
+  Leavers& pending = host->bLeavers ? *leavers.find(p.peer) : leavers.insert(p.peer);
+  host->bLeavers = true;
+  if (pending.count == MAX_PLAYERS) {
+    std::move(pending.left.begin() + 1, pending.left.end(), pending.left.begin());
+    --pending.count;
+  }
+  pending.left[size_t(pending.count++)] = {now, key};
   return true;
+}
+
+void MasterServer::judgeLeavers(uint64_t host, Game& g, double now) {
+  if (!g.bLeavers) return;
+  const Leavers pending = *leavers.find(host);
+  dropLeavers(host, g);
+  for (int i = 0; i < pending.count; ++i) judgeLeaver(host, pending.left[size_t(i)], now);
+}
+
+void MasterServer::dropLeavers(uint64_t host, Game& g) {
+  if (std::exchange(g.bLeavers, false)) leavers.erase(host);
 }
 
 // The heartbeat after a joiner withdrew unshown from `host`: soon after, it woke as the player
 // left (no no-show); later, the joiner never came.
-void MasterServer::judgeLeaver(uint64_t host, Game& g, double now) {
-  const uint64_t leaver = std::exchange(g.leaver, 0);
+void MasterServer::judgeLeaver(uint64_t host, const Sent& left, double now) {
+  const uint64_t leaver = left.player;
   Player* p = players.find(leaver);
   if (!p || p->peer != host) return;
-  if (now - g.leftAt <= LEAVE_GRACE) {
+  if (now - left.at <= LEAVE_GRACE) {
     p->stoodAt = now;
     return;
   }
-  const double after = g.leftAt - p->matchedAt;
+  const double after = left.at - p->matchedAt;
   countNoShow(leaver, host, now, [&] {
     return stringFormat("failed: %s withdrew %.1f s after its match with %s, which did not see it leave",
                         addressOf(leaver).toString().c_str(), after, addressOf(host).toString().c_str());
@@ -611,7 +663,7 @@ void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double
   Player* p = players.find(player);
   if (!p || p->peer != host) return;
   p->shownBy = host;
-  p->stoodAt = now;
+  p->shownAt = p->stoodAt = now;
   if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
 }
 
@@ -783,8 +835,14 @@ bool MasterServer::isIndexSound() const {
       for (const auto& [rank, at, key] : *filed)
         if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
   }
-  registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
-  return entries == open;
+  size_t withLeavers = 0;
+  bool bLeaversKept = true;
+  registry.forEach([&](uint64_t key, const Game& g) {
+    open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0);
+    withLeavers += g.bLeavers ? 1 : 0;
+    bLeaversKept = bLeaversKept && g.bLeavers == (leavers.count(key) > 0);
+  });
+  return entries == open && bLeaversKept && withLeavers == leavers.size();
 }
 
 MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
@@ -819,8 +877,9 @@ void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
 }
 
 void MasterServer::forget(uint64_t key) {
-  const Game* g = registry.find(key);
+  Game* g = registry.find(key);
   if (!g) return;
+  dropLeavers(key, *g);
   unindex(key, *g);
   if (auto count = gamesPerIp.find(ipOf(key)); count != gamesPerIp.end() && --count->second <= 0)
     gamesPerIp.erase(count);

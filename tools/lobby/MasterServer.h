@@ -30,6 +30,9 @@
 // leaving: a WITHDRAW can come late or not at all); a paired host
 // that comes back having given up when a host does (5 s), its joiner never shown, failed with
 // its joiner. Only a player the lobby matched, back from its own address and port, is judged.
+// A joiner that failed at a host whose count, shortly before its match or since, showed a player
+// of another address arrive, and still shows it LEAVE_GRACE later, lost its join on its own side:
+// that costs only the joiner (the host is neither blamed nor kept from it), once per REJOIN_HOLD.
 // A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
 // is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair; two undoubted
 // waiting games that failed with each other, both giving up as the game does, a lost join, are
@@ -38,7 +41,8 @@
 // withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
 // paired with, or the game it was sent to join) still tries: a no-show, from any port (a joiner
 // that could have come and left before its host spoke is judged by the host's next heartbeat: one
-// soon after shows it left). A place a joiner leaves goes to the best waiting game at once.
+// soon after shows it left; a host holds as many such leavers as it has places, forgiving the
+// oldest of more). A place a joiner leaves goes to the best waiting game at once.
 //
 // A record follows its address (AddressRecord): what counts against a game counts against its
 // address too, fading, and meetings with other addresses' games count for it, by whom they were
@@ -128,15 +132,23 @@ public:
   struct Game {
     MasterServerDatagram::Heartbeat heartbeat;
     std::string pool;  // what it matches on (poolOf)
+    // What a heartbeat reads, together.
     double registeredAt = 0.0;  // the start of its session
     double lastHeard = 0.0;
+    double queuedAt = 0.0;    // time of its newest entry in the expiry queue
+    double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
+    uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
+    int rank = 0;             // its doubt, in steps of 1/2 failure (see bHeld)...
+    int patience = 0;               // ...and the steps a clean game waits before it is paired with it
+    int pending = 0;                // players sent to it (`sent`)
     bool bMatched = false;  // a matched waiting game is not matched again in this session
-    std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first...
-    int pending = 0;                       // ...as many as that
-    bool bHeld = false;       // held when last looked at (what the index shows)...
-    int rank = 0;             // ...and its doubt, in steps of 1/2 failure...
+    bool bHeld = false;       // held when last looked at (what the index shows), and `rank`...
     bool bRankInherited = false;  // ...that of its address's record
+    bool bRankFromAddress = false;  // ...its address's record (with `patience`)
     bool bHopped = false;  // the first session of its address after a no-show there, soon after
+    bool bLeavers = false;  // joiners that withdrew unshown wait for its next heartbeat (`leavers`)
+    mutable bool bPoolShared = false;  // its pool's index holds others, while it is filed there
+    std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first (`pending` of them)
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
     int showing = 0;                            // ...as many as that
     // Players sent to it when its count rose by fewer than were sent: which of them came, their
@@ -144,14 +156,6 @@ public:
     // those came).
     std::array<uint64_t, MAX_PLAYERS> unsure{};
     int unsureCount = 0, unsureArrived = 0;
-    uint64_t leaver = 0;  // a joiner that withdrew from its last place before a join gives up...
-    double leftAt = 0.0;  // ...then: a heartbeat soon after (the game's, as a player leaves) shows it came
-    bool bRankFromAddress = false;  // its rank is its address's record...
-    int patience = 0;               // ...and the steps a clean game waits before it is paired with it
-    double offeredAt = 0.0;   // its turn: when it was last sent a player (registered, until then)
-    uint32_t lobbyIp = 0;     // the lobby address its heartbeats are sent to
-    double queuedAt = 0.0;    // time of its newest entry in the expiry queue
-    mutable bool bPoolShared = false;  // its pool's index holds others, while it is filed there
   };
   static constexpr size_t DATAGRAM_LIMIT = 512;  // longer datagrams are no request of ours
   static constexpr double SUMMARY_INTERVAL = 60.0;
@@ -223,7 +227,8 @@ public:
   std::vector<std::string> takeLog();
   // For tests: every entry of the pools' indexes names a registered game where it stands (a
   // waiting game by its registration, a host with room by its turn) and knows whether others
-  // share its pool, and every such game is indexed.
+  // share its pool, and every such game is indexed; the joiners waiting for a host's heartbeat are
+  // kept for registered hosts only.
   bool isIndexSound() const;
 
   // True when every value of a heartbeat lies within what the game sends.
@@ -256,9 +261,12 @@ private:
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
     uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)...
+    double shownAt = 0.0;      // ...then...
     bool bStays = false;       // ...whose game it is still in, its match judged (FAIL_WINDOW passed)...
     bool bUnshown = false;     // ...and whose count later fell below it while it had not left...
     double unshownAt = 0.0;    // ...then
+    uint64_t lostWith = 0;     // the host it last lost a join to on its own side...
+    double lostAt = 0.0;       // ...then
     uint64_t apartFrom = 0;    // a game it failed with...
     double apartUntil = 0.0;   // ...is not offered to it before this
     double metAt = -1.0;       // when it last met a game of another address
@@ -313,7 +321,12 @@ private:
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);
   bool deferToHost(uint64_t key, const Player& p, double now);
-  void judgeLeaver(uint64_t host, Game& g, double now);
+  void judgeLeavers(uint64_t host, Game& g, double now);
+  void dropLeavers(uint64_t host, Game& g);
+  void judgeLeaver(uint64_t host, const Sent& left, double now);
+  bool isLostOnItsSide(uint64_t joiner, const Player& p, double now) const;
+  bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
+  void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
   void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
@@ -383,6 +396,13 @@ private:
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a host -> its failures and hold
   FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
+  // Joiners that withdrew unshown before a join gives up, oldest first: a heartbeat of their host
+  // soon after (the game's, as a player leaves) shows they came.
+  struct Leavers {
+    std::array<Sent, MAX_PLAYERS> left{};
+    int count = 0;
+  };
+  FlatMap<Leavers> leavers;  // a registered host with such joiners -> them
   RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;
