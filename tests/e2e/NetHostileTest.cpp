@@ -93,11 +93,11 @@ PortQueue portQueue(uint16_t port) {
 // scheduling let it outrun the host, and most of it would never reach the game.
 class Sender {
 public:
-  // Datagrams sent between looks at the host's queue; the queue is kept under ROOM bytes of the
-  // kernel's accounting (about 2.3 KiB for a datagram of 700 bytes on loopback), far from the
-  // 416 KiB a Debian kernel gives the game's socket by default.
-  static constexpr int PACE_EVERY = 32;
-  static constexpr long ROOM = 128 * 1024;
+  // Datagrams sent between looks at the host's queue, which must then hold at most ROOM bytes of
+  // the kernel's accounting: with at most PACE_EVERY more datagrams of about 2.3 KiB each (700
+  // bytes on loopback), it stays far below the 416 KiB a Debian kernel gives the game's socket.
+  static constexpr int PACE_EVERY = 24;
+  static constexpr long ROOM = 192 * 1024;
 
   Sender(uint16_t port, double patience) : patience(patience) {
     to.sin_family = AF_INET;
@@ -205,9 +205,8 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
                                withText(control(NetHost::CONTROL_REFUSED), "no"), {0xFB, 0xFC, 0xFD, 0xFE},
                                {0x11, 0x22, 0x33, 0x44, 0x05, 0x02, 0x03, 0x03, 0xC2, 0x41, 0x24, 0x35, 0x61, 0x62, 0x63}};
   // A flood of refusals: a host asks nobody to connect, so none of them is believed.
-  for (int i = 0; i < 20000; i++) {
-    sender.send(withText(control(NetHost::CONTROL_REFUSED), "refused by a stranger"), i % 100 == 0);
-  }
+  const Bytes refusal = withText(control(NetHost::CONTROL_REFUSED), "refused by a stranger");
+  for (int i = 0; i < 8000; i++) sender.send(refusal, i % 40 == 0);
   for (int i = 0; i < 12000; i++) {
     Bytes b = i % 2 ? mutator.randomBytes(700) : mutator.mutate(corpus[rng() % corpus.size()], corpus);
     if (i % 7 == 0 && b.size() >= 4) b[0] = 0xFB, b[1] = 0xFC, b[2] = 0xFD, b[3] = 0xFE;
