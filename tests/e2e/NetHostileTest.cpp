@@ -5,6 +5,8 @@
 // bounded amount.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "NetSessionPeer.h"
@@ -58,10 +60,46 @@ int netHostileTestScript(NetPeer& p, bool bHost, bool bChat) {
   return 0;
 }
 
-// Datagrams from the test itself, each from a socket of its own when asked.
+// What the kernel holds for the sockets of this namespace bound to a local UDP port: the bytes
+// queued for reading and the datagrams dropped because the queue was full (both -1 when no
+// socket is bound there).
+struct PortQueue {
+  long queued = -1;
+  long dropped = -1;
+};
+PortQueue portQueue(uint16_t port) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ":%04X", port);
+  PortQueue total;
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, skipped;
+    long drops = 0;
+    fields >> slot >> local >> remote >> state >> queues;
+    for (int i = 0; i < 7; i++) fields >> skipped;  // timer to pointer
+    if (!(fields >> drops) || !local.ends_with(suffix) || queues.find(':') == std::string::npos) continue;
+    total.queued = std::max(total.queued, 0L) + std::strtol(queues.c_str() + queues.find(':') + 1, nullptr, 16);
+    total.dropped = std::max(total.dropped, 0L) + drops;
+  }
+  return total;
+}
+
+// Datagrams from the test itself, each from a socket of its own when asked. They go as fast as
+// the host reads them, never past its receive queue: a flood beyond the socket's buffer would be
+// cut by the kernel, the players' own datagrams with the strangers', for as long as the machine's
+// scheduling let it outrun the host, and most of it would never reach the game.
 class Sender {
 public:
-  explicit Sender(uint16_t port) {
+  // Datagrams sent between looks at the host's queue, which must then hold at most ROOM bytes of
+  // the kernel's accounting: with at most PACE_EVERY more datagrams of about 2.3 KiB each (700
+  // bytes on loopback), it stays far below the 416 KiB a Debian kernel gives the game's socket.
+  static constexpr int PACE_EVERY = 24;
+  static constexpr long ROOM = 192 * 1024;
+
+  Sender(uint16_t port, double patience) : patience(patience) {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(0x7F000001);
@@ -72,14 +110,32 @@ public:
     for (int s : fresh) close(s);
   }
   void send(const Bytes& b, bool bFreshSource = false) {
+    if (bHostStalled || (sent++ % PACE_EVERY == 0 && !waitForRoom())) return;
     int s = shared;
     if (bFreshSource) fresh.push_back(s = socket(AF_INET, SOCK_DGRAM, 0));
     sendto(s, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
+  // The host's queue stayed full for `patience` seconds: nothing more was sent.
+  bool bHostStalled = false;
+
 private:
+  bool waitForRoom() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    while (portQueue(ntohs(to.sin_port)).queued > ROOM) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        bHostStalled = true;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   sockaddr_in to{};
+  double patience;
   int shared = -1;
+  long sent = 0;
   std::vector<int> fresh;
 };
 
@@ -116,6 +172,15 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
   PeerProcess gus(folder.path(), "Gus", [](NetPeer& p) { return netHostileTestScript(p, false, false); });
   PeerProcess mal(folder.path(), "Mal", [](NetPeer& p) { return netHostileTestScript(p, false, true); });
+  // On a failure: ends the games that still run and tells how each session went.
+  const auto endAndExplain = [&] {
+    std::string text;
+    for (PeerProcess* peer : {&host, &gus, &mal}) {
+      if (!peer->hasExited()) peer->killNow();
+      text += peer->name + " reported:\n" + peer->reportText() + "log:\n" + peer->notableLog();
+    }
+    return text;
+  };
   ASSERT_TRUE(gus.waitFor("joined", WALL)) << gus.reportText();
   ASSERT_TRUE(mal.waitFor("joined", WALL)) << mal.reportText();
   std::string engineFolder;
@@ -123,7 +188,7 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   const std::string hostLog = engineFolder + "/" + kGameShortNameText + ".log";
   const size_t logBefore = fileSize(hostLog);
 
-  Sender sender(ContextNetManager::LAN_PORT);
+  Sender sender(ContextNetManager::LAN_PORT, WALL);
   // The two reproductions: a refusal needing no connection, whose reason is the byte 0x1E; and a
   // player named "x\x1ey", whom the host announces to every client.
   sender.send({0xFB, 0xFC, 0xFD, 0xFE, 0x02, 0x00, 0x00, 0x00, 0x01, 0x30});
@@ -140,16 +205,14 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
                                withText(control(NetHost::CONTROL_REFUSED), "no"), {0xFB, 0xFC, 0xFD, 0xFE},
                                {0x11, 0x22, 0x33, 0x44, 0x05, 0x02, 0x03, 0x03, 0xC2, 0x41, 0x24, 0x35, 0x61, 0x62, 0x63}};
   // A flood of refusals: a host asks nobody to connect, so none of them is believed.
-  for (int i = 0; i < 20000; i++) {
-    sender.send(withText(control(NetHost::CONTROL_REFUSED), "refused by a stranger"), i % 100 == 0);
-    if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const Bytes refusal = withText(control(NetHost::CONTROL_REFUSED), "refused by a stranger");
+  for (int i = 0; i < 8000; i++) sender.send(refusal, i % 40 == 0);
   for (int i = 0; i < 12000; i++) {
     Bytes b = i % 2 ? mutator.randomBytes(700) : mutator.mutate(corpus[rng() % corpus.size()], corpus);
     if (i % 7 == 0 && b.size() >= 4) b[0] = 0xFB, b[1] = 0xFC, b[2] = 0xFD, b[3] = 0xFE;
     sender.send(b, i % 50 == 0);
-    if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the host read
   }
+  ASSERT_FALSE(sender.bHostStalled) << "the host read nothing for " << WALL << " s\n" << endAndExplain();
 
   // Everyone plays on; the announced name arrives cleaned; the flood left a bounded trace.
   for (int round = 0; round < 2; round++) {
@@ -158,12 +221,15 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
       const std::string key = "status" + std::to_string(round);
       peer->command(key);
       std::string status;
-      ASSERT_TRUE(peer->waitFor(key, WALL, &status)) << peer->name << ": " << peer->reportText();
+      ASSERT_TRUE(peer->waitFor(key, WALL, &status)) << peer->name << ": " << endAndExplain();
       EXPECT_EQ(status.rfind("7 ", 0), 0u) << peer->name << " is still playing: " << status;
       EXPECT_EQ(status.find("refused by a stranger"), std::string::npos) << peer->name << ": " << status;
       for (char c : status) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << peer->name << ": " << status;
     }
   }
+  if (HasFailure()) FAIL() << endAndExplain();
+  // The whole flood reached the game: no datagram of a stranger or a player was cut on the way.
+  EXPECT_EQ(portQueue(ContextNetManager::LAN_PORT).dropped, 0);
   const size_t grown = fileSize(hostLog) - logBefore;
   EXPECT_LT(grown, 24u * 1024u) << "the host's log grew by " << grown << " bytes";
   for (PeerProcess* peer : {&host, &gus, &mal}) peer->command("quit");
