@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/SmallDisk.h"
 #include "platform/LockHoldingChild.h"
 #include "support/AnotherUser.h"
 #include "support/ChildCheck.h"
@@ -101,11 +102,11 @@ TEST(Win32ProcessTest, TestStopHookStopsOnceAtTheNamedStepAndIsInertOtherwise) {
 TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   TempFolder folder;
   const std::string path = folder / "QZ5.lock";
-  StopReport report = stopRunningCopy(path, "");
+  StopReport report = stopRunningCopy({path}, "");
   EXPECT_EQ(report.exitCode, STOP_NONE_RUNNING);
   EXPECT_EQ(report.message, "no running copy found.");
 
-  report = stopRunningCopy("", "  HOME is not set\n  the user database has no entry for user id 9\n");
+  report = stopRunningCopy({}, "  HOME is not set\n  the user database has no entry for user id 9\n");
   EXPECT_EQ(report.exitCode, STOP_FAILED);
   EXPECT_EQ(report.message,
             "no folder for your files, so no running copy can be looked for. Looked at:\n  HOME is not set\n"
@@ -120,7 +121,7 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   if (canActAsAnotherUser()) {  // the copy and its lock are another user's: nothing to read or ask
     chmod(folder.path().c_str(), 0755);
     const std::optional<bool> told = asAnotherUser([&] {
-      const StopReport refused = stopRunningCopy(path, "");
+      const StopReport refused = stopRunningCopy({path}, "");
       const bool ok = refused.exitCode == STOP_FAILED &&
                       refused.message == "cannot tell which process to ask to close: the lock file is another user's.";
       if (!ok) std::fprintf(stderr, "%d %s\n", refused.exitCode, refused.message.c_str());
@@ -128,11 +129,63 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
     });
     EXPECT_EQ(told, std::optional<bool>(true));
   }
-  report = stopRunningCopy(path, "");
+  // The data folders are looked at in turn: a held lock whose holder cannot be named (its record
+  // names a process this system does not list) is passed over for one whose holder can.
+  TempFolder earlier;
+  LockHoldingChild unnamed([&](InstanceLock& lock) {
+    const std::string record = "999999999\n";
+    if (lock.acquire(earlier / "QZ5.lock") != InstanceLock::Result::ACQUIRED) return false;
+    const int fd = open((earlier / "QZ5.lock").c_str(), O_WRONLY | O_CLOEXEC);
+    const bool bTaken = fd >= 0 && ftruncate(fd, 0) == 0 && write(fd, record.data(), record.size()) == ssize_t(record.size());
+    if (fd >= 0) close(fd);
+    return bTaken;
+  });
+  ASSERT_TRUE(unnamed.bTaken);
+  EXPECT_EQ(stopRunningCopy({earlier / "QZ5.lock"}, "").message,
+            "cannot tell which process to ask to close: the lock names no process this system lists.");
+  report = stopRunningCopy({earlier / "missing/QZ5.lock", earlier / "QZ5.lock", path}, "");
   EXPECT_EQ(report.exitCode, STOP_ASKED);
   EXPECT_EQ(report.message, "asked " + copy + " to close. It closed.");
   const int status = running.waitEnd(30);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// A copy whose data folder turned read-only while it ran (a full or failing disk remounted so) is
+// found and asked with read access alone, and -U3stop never says that it saved: it says that it
+// cannot, and why.
+TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) {
+  ASSERT_EQ(PrivateMounts::problem(), "");
+  const struct Case {
+    const char* what;
+    void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
+    int exitCode;
+    const char* says;  // before the reason
+  } cases[] = {
+      {"ends", SIG_DFL, STOP_ASKED, "It closed without saving: "},
+      {"waits", SIG_IGN, STOP_NOT_SAVED, "It has not saved within 6 s, and cannot: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    SmallDisk disk(folder.path(), "1m");
+    ASSERT_TRUE(disk.ready());
+    const std::string path = folder / "QZ5.lock";
+    LockHoldingChild running([&](InstanceLock& lock) {
+      signal(SIGTERM, c.onClose);
+      return disk.join() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+    });
+    ASSERT_TRUE(running.bTaken);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says +
+                             "its data folder '" + folder.path() + "/' cannot be written (" + std::strerror(EROFS) +
+                             ").";
+    const std::optional<bool> ok = checkInChild([&] { return disk.join(); }, [&] {
+      const StopReport report = stopRunningCopy({path}, "");
+      if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
+      return report.exitCode == c.exitCode && report.message == told;
+    });
+    EXPECT_EQ(ok, std::optional<bool>(true)) << told;
+  }
 }
 
 namespace {
@@ -173,7 +226,7 @@ TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
       return lock.acquire(path) == InstanceLock::Result::ACQUIRED;
     });
     ASSERT_TRUE(running.bTaken);
-    const StopReport report = stopRunningCopy(path, "");
+    const StopReport report = stopRunningCopy({path}, "");
     EXPECT_EQ(report.exitCode, c.exitCode);
     EXPECT_EQ(report.message, "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says);
   }
@@ -238,7 +291,7 @@ TEST(Win32ProcessTest, CopyInAnotherPidNamespaceIsNotAskedByItsNumber) {
   LockHoldingChild contained([&](InstanceLock&) { return holdLockInNewPidNamespace(path, bystander.pid); });
   ASSERT_TRUE(contained.bTaken) << "no copy in a pid namespace of its own under pid " << bystander.pid;
 
-  const StopReport report = stopRunningCopy(path, "");
+  const StopReport report = stopRunningCopy({path}, "");
   EXPECT_EQ(report.exitCode, STOP_FAILED);
   EXPECT_EQ(report.message,
             "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
@@ -255,7 +308,7 @@ TEST(Win32ProcessTest, StopWhereLocksCannotBeTestedCannotTell) {
   const std::string told = std::string("cannot tell which process to ask to close: the lock cannot be tested (") +
                            std::strerror(ENOLCK) + ").";
   const std::optional<bool> ok = withLocksRefused([&] {
-    const StopReport report = stopRunningCopy(path, "");
+    const StopReport report = stopRunningCopy({path}, "");
     if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
     return report.exitCode == STOP_FAILED && report.message == told;
   });
