@@ -168,6 +168,7 @@ StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std:
     return {STOP_FAILED, "cannot tell which process to ask to close: " + holder.why + "."};
   const DWORD pid = holder.pid;
   const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
+  stopAtTestStep("asking");  // tests: the copy is named and not asked yet
   if (!requestProcessClose(pid))
     return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
   const std::string asked = "asked " + copy + " to close. ";

@@ -50,9 +50,10 @@ struct StopReport {
 // whereLooked lists where it was looked for.
 StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std::string& whereLooked);
 
-// Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
-// the program reaches that step it stops itself (SIGSTOP), so that a test can act at that very
-// moment and then continue it (SIGCONT). Without the variable nothing happens. Only builds with the
+// Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...; "asking" in
+// -U3stop, once it has named the copy to ask). The first time the program reaches that step it
+// stops itself (SIGSTOP), so that a test can act at that very moment and then continue it
+// (SIGCONT). Without the variable nothing happens. Only builds with the
 // tests (QZ5_WITH_TEST_SWITCHES) read it: in the shipped game both calls do nothing.
 #ifdef QZ5_WITH_TEST_SWITCHES
 constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
