@@ -188,6 +188,37 @@ TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) 
   }
 }
 
+// A copy that ends between -U3stop naming it and asking it (its own close, a crash) is not
+// "could not be asked": it closed.
+TEST(Win32ProcessTest, CopyThatEndsBeforeItIsAskedIsToldAsClosed) {
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  LockHoldingChild running([&](InstanceLock& lock) { return lock.acquire(path) == InstanceLock::Result::ACQUIRED; });
+  ASSERT_TRUE(running.bTaken);
+  const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. It closed.";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t stopper = fork();
+  if (stopper == 0) {
+    setenv(TEST_STOP_VARIABLE, "asking", 1);
+    const StopReport stop = stopRunningCopy({path}, "");
+    const bool ok = stop.exitCode == STOP_ASKED && stop.message == told;
+    if (!ok) std::fprintf(stderr, "%d %s\n", stop.exitCode, stop.message.c_str());
+    _exit(write(report[1], &ok, 1) == 1 ? 0 : 2);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopper, &status, WUNTRACED), stopper);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "no stop before the request";
+  running.end();  // gone, and reaped: its id names no process
+  kill(stopper, SIGCONT);
+  bool ok = false;
+  EXPECT_EQ(read(report[0], &ok, 1), 1);
+  close(report[0]);
+  waitpid(stopper, nullptr, 0);
+  EXPECT_TRUE(ok) << told;
+}
+
 namespace {
 InstanceLock* lockOfTheCopy = nullptr;  // in a LockHoldingChild
 

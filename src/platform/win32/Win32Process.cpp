@@ -169,7 +169,8 @@ StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std:
   const DWORD pid = holder.pid;
   const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
   stopAtTestStep("asking");  // tests: the copy is named and not asked yet
-  if (!requestProcessClose(pid))
+  // A copy that ended since it was named is gone: the wait tells what it left.
+  if (!requestProcessClose(pid) && errno != ESRCH)
     return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
   const std::string asked = "asked " + copy + " to close. ";
   const Closing closing = awaitClose(lockPath, pid);
