@@ -150,36 +150,44 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
-// A copy whose data folder turned read-only while it ran (a full or failing disk remounted so) is
-// found and asked with read access alone, and -U3stop never says that it saved: it says that it
-// cannot, and why.
+// A copy whose data folder turned read-only while it ran is found and asked with read access
+// alone, and -U3stop never says that it saved: it says that it cannot, and why. The folder turns
+// read-only as a full or failing disk's does (its file system remounted so, for every user), or
+// by its rights and its lock file's, for a player who is not root.
 TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) {
   ASSERT_EQ(PrivateMounts::problem(), "");
   const struct Case {
     const char* what;
+    bool bByRights;        // else by a read-only mount
     void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
     int exitCode;
     const char* says;  // before the reason
   } cases[] = {
-      {"ends", SIG_DFL, STOP_ASKED, "It closed without saving: "},
-      {"waits", SIG_IGN, STOP_NOT_SAVED, "It has not saved within 6 s, and cannot: "},
+      {"remounted, ends", false, SIG_DFL, STOP_ASKED, "It closed without saving: "},
+      {"remounted, waits", false, SIG_IGN, STOP_NOT_SAVED, "It has not saved within 6 s, and cannot: "},
+      {"by rights, ends", true, SIG_DFL, STOP_ASKED, "It closed without saving: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.bByRights && !canActAsAnotherUser()) continue;  // root would write all the same
     TempFolder folder;
-    SmallDisk disk(folder.path(), "1m");
-    ASSERT_TRUE(disk.ready());
+    std::optional<SmallDisk> disk;
+    if (!c.bByRights) disk.emplace(folder.path(), "1m");
+    ASSERT_TRUE(c.bByRights ? chown(folder.path().c_str(), kAnotherUserId, kAnotherUserId) == 0 : disk->ready());
+    // The copy and -U3stop: the player, on the disk.
+    const auto asThePlayer = [&] { return disk ? disk->join() : becomeAnotherUser() && dieWithTheTest(getppid()); };
     const std::string path = folder / "QZ5.lock";
     LockHoldingChild running([&](InstanceLock& lock) {
       signal(SIGTERM, c.onClose);
-      return disk.join() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+      return asThePlayer() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
     });
     ASSERT_TRUE(running.bTaken);
-    ASSERT_TRUE(disk.makeReadOnly());
+    ASSERT_TRUE(disk ? disk->makeReadOnly()
+                     : chmod(path.c_str(), 0444) == 0 && chmod(folder.path().c_str(), 0555) == 0);
     const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says +
-                             "its data folder '" + folder.path() + "/' cannot be written (" + std::strerror(EROFS) +
-                             ").";
-    const std::optional<bool> ok = checkInChild([&] { return disk.join(); }, [&] {
+                             "its data folder '" + folder.path() + "/' cannot be written (" +
+                             std::strerror(c.bByRights ? EACCES : EROFS) + ").";
+    const std::optional<bool> ok = checkInChild(asThePlayer, [&] {
       const StopReport report = stopRunningCopy({path}, "");
       if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
       return report.exitCode == c.exitCode && report.message == told;
