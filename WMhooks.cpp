@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -64,6 +65,19 @@ std::vector<std::string> newDataFolders;
 
 // The lock file that marks this user's running copy, in its data folder (ending in "/").
 std::string instanceLockPath(const std::string& dataFolder) { return dataFolder + "QZ5.lock"; }
+
+// Where -U3stop looks for the running copy's lock, in the order a start takes a data folder: the
+// place taken (its folder may be missing: nobody runs there), and each existing folder of a place
+// passed over, which a copy may have taken before its disk turned read-only; reading is enough.
+std::vector<std::string> lockFilesToLookAt(const DataFolder& dataFolder) {
+  std::vector<std::string> paths;
+  for (const DataFolder::Place& place : dataFolder.places) {
+    std::error_code error;
+    if (!place.folder.empty() && (place.problem.empty() || std::filesystem::is_directory(place.folder, error)))
+      paths.push_back(instanceLockPath(place.folder));
+  }
+  return paths;
+}
 }  // namespace
 
 namespace WMhooks {
@@ -227,8 +241,7 @@ int WinMain(HINSTANCE instance, int argc, char** argv) {
   if (hasCommandLineSwitch("-U3stop")) {
     // Only a running copy is looked for: a user who never played gets no data folder.
     const DataFolder dataFolder = DataFolder::lookWithoutMaking();
-    const std::string lockPath = dataFolder.found() ? instanceLockPath(dataFolder.folder()) : "";
-    const StopReport report = stopRunningCopy(lockPath, dataFolder.whereLooked());
+    const StopReport report = stopRunningCopy(lockFilesToLookAt(dataFolder), dataFolder.whereLooked());
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), report.message.c_str());
     return report.exitCode;
   }

@@ -130,7 +130,6 @@ void closeOnASpoiledFolder(const Ending& ending) {
 }
 }  // namespace
 
-// No -U3stop on the read-only folder: it looks for the running copy only in a folder it can write.
 TEST_P(SaveFailureCloseTest, FailedSavesAreToldPerFileWithAFailingStatusAndTheOldFilesStayWhole) {
   closeOnASpoiledFolder(GetParam());
 }
@@ -141,5 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"FullDiskDisplayLost", Spoil::FULL_DISK, Close::DISPLAY_LOST},
                       Ending{"FullDiskStopRequest", Spoil::FULL_DISK, Close::STOP_REQUEST},
                       Ending{"ReadOnlyFolderTerminated", Spoil::READ_ONLY, Close::SIGTERM_SIGNAL},
-                      Ending{"ReadOnlyFolderDisplayLost", Spoil::READ_ONLY, Close::DISPLAY_LOST}),
+                      Ending{"ReadOnlyFolderDisplayLost", Spoil::READ_ONLY, Close::DISPLAY_LOST},
+                      Ending{"ReadOnlyFolderStopRequest", Spoil::READ_ONLY, Close::STOP_REQUEST}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.label); });

@@ -167,10 +167,17 @@ TEST(WatchAfterSaveTest, AStoppedDisplayInAPresentSavesAtOnce) {
     playThroughTwoClockTicks();
     ASSERT_TRUE(desktop.stopServer(true));
     ASSERT_TRUE(mainThreadWaitsOnTheDisplay(running)) << game.log() << game.errors();
+    // -U3stop has named the copy before the signal: a copy that saves sooner than -U3stop starts
+    // (a loaded machine) gives its lock back, and is then no running copy to be found.
+    const pid_t stopper = game.GameFolder::start(
+        {"-U3stop"}, 0,
+        {"DISPLAY=" + desktop.display, "PATH=/usr/bin:/bin", std::string(TEST_STOP_VARIABLE) + "=asking"},
+        (game.root / "stop.txt").string());
+    ASSERT_TRUE(GameFolder::waitStopped(stopper, kStartLimit)) << game.errors("stop.txt");
     const time_t signalled = time(nullptr);
     const auto signalMoment = std::chrono::steady_clock::now();
     kill(running, SIGTERM);
-    const pid_t stopper = game.start(desktop, {"-U3stop"}, "/usr/bin:/bin", "stop.txt");
+    kill(stopper, SIGCONT);
 
     double savedAfter = -1.0;
     int stopStatus = -1;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/SmallDisk.h"
 #include "platform/LockHoldingChild.h"
 #include "support/AnotherUser.h"
 #include "support/ChildCheck.h"
@@ -101,11 +102,11 @@ TEST(Win32ProcessTest, TestStopHookStopsOnceAtTheNamedStepAndIsInertOtherwise) {
 TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   TempFolder folder;
   const std::string path = folder / "QZ5.lock";
-  StopReport report = stopRunningCopy(path, "");
+  StopReport report = stopRunningCopy({path}, "");
   EXPECT_EQ(report.exitCode, STOP_NONE_RUNNING);
   EXPECT_EQ(report.message, "no running copy found.");
 
-  report = stopRunningCopy("", "  HOME is not set\n  the user database has no entry for user id 9\n");
+  report = stopRunningCopy({}, "  HOME is not set\n  the user database has no entry for user id 9\n");
   EXPECT_EQ(report.exitCode, STOP_FAILED);
   EXPECT_EQ(report.message,
             "no folder for your files, so no running copy can be looked for. Looked at:\n  HOME is not set\n"
@@ -120,7 +121,7 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   if (canActAsAnotherUser()) {  // the copy and its lock are another user's: nothing to read or ask
     chmod(folder.path().c_str(), 0755);
     const std::optional<bool> told = asAnotherUser([&] {
-      const StopReport refused = stopRunningCopy(path, "");
+      const StopReport refused = stopRunningCopy({path}, "");
       const bool ok = refused.exitCode == STOP_FAILED &&
                       refused.message == "cannot tell which process to ask to close: the lock file is another user's.";
       if (!ok) std::fprintf(stderr, "%d %s\n", refused.exitCode, refused.message.c_str());
@@ -128,11 +129,102 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
     });
     EXPECT_EQ(told, std::optional<bool>(true));
   }
-  report = stopRunningCopy(path, "");
+  // The data folders are looked at in turn: a held lock whose holder cannot be named (its record
+  // names a process this system does not list) is passed over for one whose holder can.
+  TempFolder earlier;
+  LockHoldingChild unnamed([&](InstanceLock& lock) {
+    const std::string record = "999999999\n";
+    if (lock.acquire(earlier / "QZ5.lock") != InstanceLock::Result::ACQUIRED) return false;
+    const int fd = open((earlier / "QZ5.lock").c_str(), O_WRONLY | O_CLOEXEC);
+    const bool bTaken = fd >= 0 && ftruncate(fd, 0) == 0 && write(fd, record.data(), record.size()) == ssize_t(record.size());
+    if (fd >= 0) close(fd);
+    return bTaken;
+  });
+  ASSERT_TRUE(unnamed.bTaken);
+  EXPECT_EQ(stopRunningCopy({earlier / "QZ5.lock"}, "").message,
+            "cannot tell which process to ask to close: the lock names no process this system lists.");
+  report = stopRunningCopy({earlier / "missing/QZ5.lock", earlier / "QZ5.lock", path}, "");
   EXPECT_EQ(report.exitCode, STOP_ASKED);
   EXPECT_EQ(report.message, "asked " + copy + " to close. It closed.");
   const int status = running.waitEnd(30);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// A copy whose data folder turned read-only while it ran is found and asked with read access
+// alone, and -U3stop never says that it saved: it says that it cannot, and why. The folder turns
+// read-only as a full or failing disk's does (its file system remounted so, for every user), or
+// by its rights and its lock file's, for a player who is not root.
+TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) {
+  ASSERT_EQ(PrivateMounts::problem(), "");
+  const struct Case {
+    const char* what;
+    bool bByRights;        // else by a read-only mount
+    void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
+    int exitCode;
+    const char* says;  // before the reason
+  } cases[] = {
+      {"remounted, ends", false, SIG_DFL, STOP_ASKED, "It closed without saving: "},
+      {"remounted, waits", false, SIG_IGN, STOP_NOT_SAVED, "It has not saved within 6 s, and cannot: "},
+      {"by rights, ends", true, SIG_DFL, STOP_ASKED, "It closed without saving: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bByRights && !canActAsAnotherUser()) continue;  // root would write all the same
+    TempFolder folder;
+    std::optional<SmallDisk> disk;
+    if (!c.bByRights) disk.emplace(folder.path(), "1m");
+    ASSERT_TRUE(c.bByRights ? chown(folder.path().c_str(), kAnotherUserId, kAnotherUserId) == 0 : disk->ready());
+    // The copy and -U3stop: the player, on the disk.
+    const auto asThePlayer = [&] { return disk ? disk->join() : becomeAnotherUser() && dieWithTheTest(getppid()); };
+    const std::string path = folder / "QZ5.lock";
+    LockHoldingChild running([&](InstanceLock& lock) {
+      signal(SIGTERM, c.onClose);
+      return asThePlayer() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+    });
+    ASSERT_TRUE(running.bTaken);
+    ASSERT_TRUE(disk ? disk->makeReadOnly()
+                     : chmod(path.c_str(), 0444) == 0 && chmod(folder.path().c_str(), 0555) == 0);
+    const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says +
+                             "its data folder '" + folder.path() + "/' cannot be written (" +
+                             std::strerror(c.bByRights ? EACCES : EROFS) + ").";
+    const std::optional<bool> ok = checkInChild(asThePlayer, [&] {
+      const StopReport report = stopRunningCopy({path}, "");
+      if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
+      return report.exitCode == c.exitCode && report.message == told;
+    });
+    EXPECT_EQ(ok, std::optional<bool>(true)) << told;
+  }
+}
+
+// A copy that ends between -U3stop naming it and asking it (its own close, a crash) is not
+// "could not be asked": it closed.
+TEST(Win32ProcessTest, CopyThatEndsBeforeItIsAskedIsToldAsClosed) {
+  TempFolder folder;
+  const std::string path = folder / "QZ5.lock";
+  LockHoldingChild running([&](InstanceLock& lock) { return lock.acquire(path) == InstanceLock::Result::ACQUIRED; });
+  ASSERT_TRUE(running.bTaken);
+  const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. It closed.";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t stopper = fork();
+  if (stopper == 0) {
+    setenv(TEST_STOP_VARIABLE, "asking", 1);
+    const StopReport stop = stopRunningCopy({path}, "");
+    const bool ok = stop.exitCode == STOP_ASKED && stop.message == told;
+    if (!ok) std::fprintf(stderr, "%d %s\n", stop.exitCode, stop.message.c_str());
+    _exit(write(report[1], &ok, 1) == 1 ? 0 : 2);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopper, &status, WUNTRACED), stopper);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "no stop before the request";
+  running.end();  // gone, and reaped: its id names no process
+  kill(stopper, SIGCONT);
+  bool ok = false;
+  EXPECT_EQ(read(report[0], &ok, 1), 1);
+  close(report[0]);
+  waitpid(stopper, nullptr, 0);
+  EXPECT_TRUE(ok) << told;
 }
 
 namespace {
@@ -173,7 +265,7 @@ TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
       return lock.acquire(path) == InstanceLock::Result::ACQUIRED;
     });
     ASSERT_TRUE(running.bTaken);
-    const StopReport report = stopRunningCopy(path, "");
+    const StopReport report = stopRunningCopy({path}, "");
     EXPECT_EQ(report.exitCode, c.exitCode);
     EXPECT_EQ(report.message, "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says);
   }
@@ -238,7 +330,7 @@ TEST(Win32ProcessTest, CopyInAnotherPidNamespaceIsNotAskedByItsNumber) {
   LockHoldingChild contained([&](InstanceLock&) { return holdLockInNewPidNamespace(path, bystander.pid); });
   ASSERT_TRUE(contained.bTaken) << "no copy in a pid namespace of its own under pid " << bystander.pid;
 
-  const StopReport report = stopRunningCopy(path, "");
+  const StopReport report = stopRunningCopy({path}, "");
   EXPECT_EQ(report.exitCode, STOP_FAILED);
   EXPECT_EQ(report.message,
             "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
@@ -255,7 +347,7 @@ TEST(Win32ProcessTest, StopWhereLocksCannotBeTestedCannotTell) {
   const std::string told = std::string("cannot tell which process to ask to close: the lock cannot be tested (") +
                            std::strerror(ENOLCK) + ").";
   const std::optional<bool> ok = withLocksRefused([&] {
-    const StopReport report = stopRunningCopy(path, "");
+    const StopReport report = stopRunningCopy({path}, "");
     if (report.message != told) std::fprintf(stderr, "%d %s\n", report.exitCode, report.message.c_str());
     return report.exitCode == STOP_FAILED && report.message == told;
   });

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/InstanceLock.h"
@@ -133,31 +134,59 @@ Closing awaitClose(const std::string& lockPath, DWORD pid) {
     Sleep(50);
   }
 }
+
+// The first lock file at lockPaths whose holder can be named, and its holder; else the first that
+// someone holds, else the last one looked at.
+std::pair<std::string, InstanceLock::Holder> firstHeld(const std::vector<std::string>& lockPaths) {
+  std::pair<std::string, InstanceLock::Holder> found, unnamed;
+  for (const std::string& path : lockPaths) {
+    found = {path, InstanceLock::findHolder(path)};
+    if (found.second.kind == InstanceLock::Holder::PROCESS) return found;
+    if (found.second.kind == InstanceLock::Holder::UNKNOWN && unnamed.first.empty()) unnamed = found;
+  }
+  return unnamed.first.empty() ? found : unnamed;
+}
+
+// Why a copy whose lock file is at lockPath cannot save there: its folder cannot be written (a
+// disk turned read-only); "" when it can.
+std::string cannotSaveReason(const std::string& lockPath) {
+  const std::string folder = std::filesystem::path(lockPath).parent_path().string() + "/";
+  if (access(folder.c_str(), W_OK) == 0) return "";
+  return "its data folder '" + folder + "' cannot be written (" + std::strerror(errno) + ")";
+}
 }  // namespace
 
-StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked) {
-  if (lockPath.empty()) {
+StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std::string& whereLooked) {
+  if (lockPaths.empty()) {
     std::string looked = whereLooked;
     while (!looked.empty() && looked.back() == '\n') looked.pop_back();
     return {STOP_FAILED, "no folder for your files, so no running copy can be looked for. Looked at:\n" + looked};
   }
-  const InstanceLock::Holder holder = InstanceLock::findHolder(lockPath);
+  const auto [lockPath, holder] = firstHeld(lockPaths);
   if (holder.kind == InstanceLock::Holder::NOBODY) return {STOP_NONE_RUNNING, "no running copy found."};
   if (holder.kind == InstanceLock::Holder::UNKNOWN)
     return {STOP_FAILED, "cannot tell which process to ask to close: " + holder.why + "."};
   const DWORD pid = holder.pid;
   const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
-  if (!requestProcessClose(pid))
+  stopAtTestStep("asking");  // tests: the copy is named and not asked yet
+  // A copy that ended since it was named is gone: the wait tells what it left.
+  if (!requestProcessClose(pid) && errno != ESRCH)
     return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
   const std::string asked = "asked " + copy + " to close. ";
-  switch (awaitClose(lockPath, pid)) {
+  const Closing closing = awaitClose(lockPath, pid);
+  const std::string cannotSave =
+      closing == Closing::ENDED || closing == Closing::NOT_SAVED ? cannotSaveReason(lockPath) : "";
+  switch (closing) {
     case Closing::SAVED_AND_ENDED: return {STOP_ASKED, asked + "It saved and closed."};
-    case Closing::ENDED: return {STOP_ASKED, asked + "It closed."};
+    case Closing::ENDED:
+      return {STOP_ASKED, asked + (cannotSave.empty() ? "It closed." : "It closed without saving: " + cannotSave + ".")};
     case Closing::SAVED: return {STOP_ASKED, asked + "It saved and is still closing."};
     case Closing::NOT_SAVED: break;
   }
-  return {STOP_NOT_SAVED, asked + "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) +
-                              " s (its display or disk may not answer)."};
+  const std::string notSaved = "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) + " s";
+  return {STOP_NOT_SAVED, asked + notSaved +
+                              (cannotSave.empty() ? " (its display or disk may not answer)."
+                                                  : ", and cannot: " + cannotSave + ".")};
 }
 
 #ifdef QZ5_WITH_TEST_SWITCHES

@@ -1,6 +1,7 @@
 #pragma once
 // Process snapshot over /proc, and asking a process to close.
 #include <string>
+#include <vector>
 
 #include "platform/win32/Win32Types.h"
 
@@ -40,16 +41,19 @@ struct StopReport {
   int exitCode;
   std::string message;
 };
-// Asks the copy of the game that holds the lock file at lockPath to close, and waits up to
-// STOP_WAIT_SECONDS until it has saved and ended (its lock file tells the save, its lock's release
-// the end), saying which it saw. A copy that runs in another pid namespace, or whose process cannot
-// be named, is not asked: its id here is not known. An empty lockPath means there is no data
-// folder; whereLooked lists where it was looked for.
-StopReport stopRunningCopy(const std::string& lockPath, const std::string& whereLooked);
+// Asks the copy of the game that holds the first held of the lock files at lockPaths (looked at in
+// turn, each only read) to close, and waits up to STOP_WAIT_SECONDS until it has saved and ended
+// (its lock file tells the save, its lock's release the end), saying which it saw; where the copy
+// did not save and its lock file's folder cannot be written (a disk turned read-only), it says
+// that the copy cannot save. A copy that runs in another pid namespace, or whose process cannot be
+// named, is not asked: its id here is not known. No lockPaths means there is no data folder;
+// whereLooked lists where it was looked for.
+StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std::string& whereLooked);
 
-// Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...). The first time
-// the program reaches that step it stops itself (SIGSTOP), so that a test can act at that very
-// moment and then continue it (SIGCONT). Without the variable nothing happens. Only builds with the
+// Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...; "asking" in
+// -U3stop, once it has named the copy to ask). The first time the program reaches that step it
+// stops itself (SIGSTOP), so that a test can act at that very moment and then continue it
+// (SIGCONT). Without the variable nothing happens. Only builds with the
 // tests (QZ5_WITH_TEST_SWITCHES) read it: in the shipped game both calls do nothing.
 #ifdef QZ5_WITH_TEST_SWITCHES
 constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
