@@ -337,3 +337,44 @@ TEST(MasterServerBlameTest, FullTablesEvictCleanRecordsBeforeDoubtedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two waiting games paired, the join lost between them: the host gives up 5 s after its match,
+// the joiner 8 s after it, each withdrawing (or, its WITHDRAW lost, coming back 3 s later) as the
+// game does: nobody is blamed. A side that neither withdraws nor comes back (a troll gone silent
+// after its match) failed its partner, once a join would have given up.
+TEST(MasterServerBlameTest, APairThatLostItsJoinBlamesNobodyButASilentSide) {
+  struct Case {
+    const char* what;
+    bool bHostStands, bJoinerStands, bWithdrawalsLost;
+    size_t hostBlamed, joinerBlamed;
+  };
+  const Case cases[] = {
+      {"both give up as the game does", true, true, false, 0, 0},
+      {"both give up, their WITHDRAWs lost", true, true, true, 0, 0},
+      {"the joiner goes silent", true, false, false, 0, 1},
+      {"the host goes silent", false, true, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000002, 23007);
+    run.beat(master, lobbyWaitingGame(true), first, 0.0);
+    run.beat(master, lobbyWaitingGame(true), second, 1.0);
+    ASSERT_EQ(run.peers(second), std::vector<NetAddress>{first}) << c.what;
+    ASSERT_TRUE(run.got[first].front().bHost) << c.what;  // the longer waiting one hosts
+    const auto standBy = [&](NetAddress who, double givesUpAt) {
+      if (!c.bWithdrawalsLost) run.withdraw(master, who, givesUpAt);
+      run.beat(master, lobbyWaitingGame(true), who, givesUpAt + 3.0);  // Try again
+    };
+    if (c.bHostStands) standBy(first, 6.0);
+    if (c.bJoinerStands) standBy(second, 9.0);
+    master.tick(40.0);
+    EXPECT_EQ(failuresNaming(master, log, first).size(), c.hostBlamed) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, second).size(), c.joinerBlamed) << c.what;
+  }
+}
+
+}  // namespace

@@ -102,6 +102,7 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
     std::copy(bytes, bytes + length, p.getBuffer());
     p.setReceived(int(length));
     p.address = from;
+    ++counted.read;
     bRead = MasterServerDatagram::readRequest(p, kind, h);
   }
   if (!bRead) {

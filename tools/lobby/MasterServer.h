@@ -109,6 +109,7 @@ public:
   // What happened since the last summary line.
   struct Counters {
     uint64_t registrations = 0, heartbeats = 0, matches = 0, withdrawals = 0, expired = 0;
+    uint64_t read = 0;       // datagrams read (those within their sender's rate)
     uint64_t refused = 0;    // over the per-address or total limit of games
     uint64_t invalid = 0;    // malformed datagrams and implausible values
     uint64_t throttled = 0;  // over the address's request rate
