@@ -378,3 +378,51 @@ TEST(MasterServerBlameTest, APairThatLostItsJoinBlamesNobodyButASilentSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A join lost at a host is excused only by a player of another address the host's count showed
+// for a while: one shown only a moment before the joiner came back (a count raised just then, as
+// a fake raises its count) excuses nothing.
+TEST(MasterServerBlameTest, AJoinLostIsExcusedOnlyByAPlayerShownForAWhile) {
+  struct Case {
+    const char* what;
+    double shownBeforeReturn;  // the host's count shows the other player this long before the joiner is back
+    bool bExcused;
+  };
+  const Case cases[] = {{"shown 3 s before", 3.0, true}, {"shown a moment before", 0.5, false}};
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), lossy = lobbyPlayer(0x0A000002, 23007);
+    const NetAddress other = lobbyPlayer(0x0A000001, 23007);
+    run.beat(master, lobbyHost(1, 4), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), lossy, 1.0);
+    run.beat(master, lobbyWaitingGame(true), other, 1.5);
+    ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
+    ASSERT_EQ(run.peers(other), std::vector<NetAddress>{host}) << c.what;
+    run.withdraw(master, lossy, 9.0);  // it gave up as the game does
+    run.beat(master, lobbyHost(2, 4), host, 12.0 - c.shownBeforeReturn);
+    run.beat(master, lobbyWaitingGame(true), lossy, 12.0);
+    EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bExcused ? 1u : 0u) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy).size(), c.bExcused ? 0u : 1u) << c.what;
+  }
+}
+
+// A joiner sent to a hosted game whose match and the two sent again were lost asks on past a
+// pair's match time: the host still takes it, so it gets its match again, blamed by nobody.
+TEST(MasterServerBlameTest, AJoinerWhoseMatchesWereLostGetsItAgainWhileAJoinTries) {
+  MasterServer master(INTERVAL, EXPIRY);
+  LobbyMatches run;
+  std::vector<std::string> log;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), joiner = lobbyPlayer(0x0A000002, 23007);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  for (const double at : {1.0, 3.0, 5.0, 7.0}) run.beat(master, lobbyWaitingGame(at == 1.0), joiner, at);
+  EXPECT_EQ(run.peers(joiner), std::vector<NetAddress>(4, host));
+  for (std::string& line : master.takeLog()) log.push_back(std::move(line));
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("ignored"); }));
+  EXPECT_EQ(master.counters().resent, 3u);
+}
+
+}  // namespace
