@@ -157,7 +157,7 @@ inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
                         trolls(stage, 1, 12.0, 0.0, true);
                         stream(stage, seed, 5, 15.0, 5.0, 10.0);
                       });
-  plan.until = 85.0;
+  plan.until = 80.0;
   plan.everyBound = 15.0;
   return plan;
 }
