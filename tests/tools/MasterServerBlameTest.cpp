@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,14 @@ namespace {
 
 constexpr double INTERVAL = LobbyWorld::INTERVAL, EXPIRY = LobbyWorld::EXPIRY;
 
-// The lobby's "failed: " lines that name `who` first (the one blamed, or the witness).
-std::vector<std::string> failuresNaming(MasterServer& master, std::vector<std::string>& log, NetAddress who) {
+// The lobby's lines of a kind ("failed: " unless named) that name `who` first (the one blamed,
+// or the witness).
+std::vector<std::string> failuresNaming(MasterServer& master, std::vector<std::string>& log, NetAddress who,
+                                        const std::string& kind = "failed: ") {
   for (std::string& line : master.takeLog()) log.push_back(std::move(line));
   std::vector<std::string> named;
   for (const std::string& line : log)
-    if (line.starts_with("failed: " + who.toString() + " ")) named.push_back(line);
+    if (line.starts_with(kind + who.toString() + " ")) named.push_back(line);
   return named;
 }
 
@@ -70,117 +74,91 @@ TEST(MasterServerBlameTest, ASilentJoinersAbsenceIsNotPutOnThePlayerWhoCame) {
   EXPECT_EQ(master.counters().failedJoins, 0u);
 }
 
-// A joiner that takes the last place of a host of 2 places (which is then full and silent) and
-// withdraws 5 s after its match left the host's game if the host speaks a second later, as the
-// game does when a player leaves; not if its next heartbeat comes only at its interval.
-TEST(MasterServerBlameTest, AQuickLeaverOfAFullHostIsNoNoShow) {
+// Players who come to a host and leave again are no no-shows, whenever its next heartbeat comes:
+// the game puts its heartbeat off to a second after the last arrival or departure and is silent
+// while full, so its count tells nothing of a quick leaver. Players a second apart into a host of
+// 4 places, each leaving 5 s after its match (the host speaking only when a second passes without
+// one coming or going); one joiner leaving a full host of 2 places, the host speaking a second
+// later or only at its interval; joiners sharing one lossy address (a match sent again) leaving
+// 2 s after it. Only a session that withdraws sooner than a join takes is one (its place is free
+// at once in every case).
+TEST(MasterServerBlameTest, QuickLeaversAreNoNoShowsAtAnyPace) {
   struct Case {
     const char* what;
-    double hostSpeaksAfter;  // the WITHDRAW
-    size_t failures;
+    int places;
+    int joiners;
+    double apart;            // between the joiners' arrivals
+    double leaves;           // after its match
+    double hostSpeaksAfter;  // the last WITHDRAW (when the host has room)
+    bool bShared;            // the joiners share one address, the first one's match is lost once
+    size_t noShows;
   };
   const Case cases[] = {
-      {"it left the game: the host speaks a second later", 1.0, 0},
-      {"it never came: the host speaks at its interval", 14.0, 1},
-  };
-  for (const Case& c : cases) {
-    MasterServer master(INTERVAL, EXPIRY);
-    LobbyMatches run;
-    std::vector<std::string> log;
-    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), leaver = lobbyPlayer(0x0A000001, 23007);
-    run.beat(master, lobbyHost(1, 2), host, 0.0);
-    run.beat(master, lobbyWaitingGame(true), leaver, 1.0);
-    ASSERT_EQ(run.peers(leaver), std::vector<NetAddress>{host}) << c.what;
-    run.withdraw(master, leaver, 6.0);
-    run.beat(master, lobbyHost(1, 2), host, 6.0 + c.hostSpeaksAfter);
-    EXPECT_EQ(failuresNaming(master, log, leaver).size(), c.failures) << c.what;
-    run.beat(master, lobbyWaitingGame(true), leaver, 25.0);  // it plays again
-    EXPECT_EQ(run.peers(leaver).size(), c.failures == 0 ? 2u : 1u) << c.what << ": sent to the host again";
-  }
-}
-
-// Joiners that share one address over a lossy link, and two hosts of another: each joiner
-// comes in a second after it has its match and leaves a second later, before its host spoke (the
-// game puts its heartbeat off to a second after the last arrival or departure, so the count it
-// then shows is unchanged); one match is lost and sent again 2 s later. None of them is a
-// no-show, and the address's next session still finds a host. A session that withdraws as soon,
-// its host speaking only at its interval, or sooner than a join takes, is one.
-TEST(MasterServerBlameTest, QuickLeaversSharingALossyAddressKeepTheirHosts) {
-  struct Case {
-    const char* what;
-    double quickLeaves;      // after its match
-    double hostSpeaksAfter;  // each WITHDRAW
-    size_t failures;
-  };
-  const Case cases[] = {
-      {"they left the game: the host speaks a second later", 2.0, 1.0, 0},
-      {"they never came: the host speaks at its interval", 2.0, 14.0, 2},
-      {"one withdrew sooner than a join takes", 0.5, 1.0, 1},
-  };
-  for (const Case& c : cases) {
-    MasterServer master(INTERVAL, EXPIRY);
-    LobbyMatches run;
-    std::vector<std::string> log;
-    const NetAddress first = lobbyPlayer(0x0A4D0001, 23007), second = lobbyPlayer(0x0A4D0001, 37110);
-    const NetAddress lossy = lobbyPlayer(0x0A4D0002, 38702), quick = lobbyPlayer(0x0A4D0002, 40699);
-    const NetAddress next = lobbyPlayer(0x0A4D0002, 48939);
-    run.beat(master, lobbyHost(1, 4), first, 0.0);
-    run.beat(master, lobbyHost(1, 4), second, 0.1);
-    run.beat(master, lobbyWaitingGame(true), lossy, 1.0);  // its match is lost...
-    run.beat(master, lobbyWaitingGame(false), lossy, 3.0);  // ...and sent again as it asks
-    run.beat(master, lobbyWaitingGame(true), quick, 3.5);
-    ASSERT_EQ(run.peers(lossy).size(), 2u) << c.what;
-    ASSERT_EQ(run.peers(quick).size(), 1u) << c.what;
-    const NetAddress lossyHost = run.peers(lossy).front(), quickHost = run.peers(quick).front();
-    ASSERT_NE(lossyHost.toString(), quickHost.toString()) << c.what;
-    const double quickAt = 3.5 + c.quickLeaves, lossyAt = 5.7;  // 4.7 s after its first match
-    run.withdraw(master, quick, quickAt);
-    run.withdraw(master, lossy, lossyAt);
-    run.beat(master, lobbyHost(1, 4), quickHost, quickAt + c.hostSpeaksAfter);
-    run.beat(master, lobbyHost(1, 4), lossyHost, lossyAt + c.hostSpeaksAfter);
-    EXPECT_EQ(failuresNaming(master, log, lossy).size() + failuresNaming(master, log, quick).size(), c.failures)
-        << c.what;
-    if (c.failures == 0) {
-      run.beat(master, lobbyWaitingGame(true), next, 9.0);
-      EXPECT_EQ(run.peers(next).size(), 1u) << c.what << ": no suitable game found";
-    }
-  }
-}
-
-// Joiners of different addresses sent to one host, each in and out before the host spoke (1 s to
-// 7.5 s after its match), all wait for the host's next heartbeat together: a second later, none is
-// a no-show; only at its interval, each is. A host holds as many of them as it has places (the
-// oldest of more is forgiven).
-TEST(MasterServerBlameTest, QuickLeaversOfOneHostAreAllJudgedByItsNextHeartbeat) {
-  struct Case {
-    const char* what;
-    int leavers;
-    double hostSpeaksAfter;  // the last WITHDRAW
-    int forgiven;            // the oldest leavers judged by nobody
-  };
-  const Case cases[] = {
-      {"two left the game: the host speaks a second later", 2, 1.0, 2},
-      {"two never came: the host speaks at its interval", 2, 14.0, 0},
-      {"six never came: the host holds the last four", 6, 14.0, 2},
+      {"players a second apart into a host of 4 places", 4, 12, 1.0, 5.0, 1.0, false, 0},
+      {"players a second apart, the host speaking at its interval", 4, 12, 1.0, 5.0, 20.0, false, 0},
+      {"a joiner leaving a full host of 2 places, the host speaking a second later", 2, 1, 1.0, 5.0, 1.0, false, 0},
+      {"a joiner leaving a full host of 2 places, the host speaking at its interval", 2, 1, 1.0, 5.0, 14.0, false, 0},
+      {"joiners of one lossy address leaving 2 s after their match", 4, 2, 2.5, 2.0, 14.0, true, 0},
+      {"joiners withdrawing sooner than a join takes", 4, 3, 1.0, 0.5, 1.0, false, 3},
   };
   for (const Case& c : cases) {
     MasterServer master(INTERVAL, EXPIRY);
     LobbyMatches run;
     std::vector<std::string> log;
     const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
-    run.beat(master, lobbyHost(1, 4), host, 0.0);
-    std::vector<NetAddress> leavers;
+    std::vector<NetAddress> joiners;
+    for (int j = 0; j < c.joiners; ++j)
+      joiners.push_back(c.bShared ? lobbyPlayer(0x0A4D0002, uint16_t(38702 + j)) : lobbyPlayer(0x0A000001 + uint32_t(j), 23007));
+    // Every game hosting (the host, and waiting games told to host a pair): its places, its
+    // players in and when its count last changed.
+    struct Hosted {
+      int places = 4, in = 0;
+      double changedAt = 0.0, beatAt = 0.0;
+    };
+    std::map<NetAddress, Hosted, LobbyAddressOrder> hosted{{host, {c.places, 0, 0.0}}};
+    std::vector<double> leaveAt(joiners.size(), -1.0);  // once it is in a game
+    std::vector<NetAddress> in(joiners.size());
     double lastLeft = 0.0;
-    for (int i = 0; i < c.leavers; ++i) {  // two on their way at once, each leaving 2 s after its match
-      leavers.push_back(lobbyPlayer(0x0A000001 + uint32_t(i), 23007));
-      run.beat(master, lobbyWaitingGame(true), leavers.back(), 1.0 + 0.5 * i);
-      ASSERT_EQ(run.peers(leavers.back()), std::vector<NetAddress>{host}) << c.what << ", leaver " << i;
-      if (i > 0) run.withdraw(master, leavers[size_t(i - 1)], lastLeft = 2.0 + 0.5 * i);
+    run.beat(master, lobbyHost(1, c.places), host, 0.0);
+    for (int tenth = 10; tenth < 600; ++tenth) {
+      const double now = tenth / 10.0;
+      for (size_t j = 0; j < joiners.size(); ++j) {
+        const double arrives = 1.0 + c.apart * double(j);
+        if (leaveAt[j] < 0.0 && !hosted.count(joiners[j]) && now >= arrives && std::fmod(now - arrives + 1e-9, 2.0) < 0.05) {
+          const LobbyReplies replies = run.beat(master, lobbyWaitingGame(now - arrives < 0.05), joiners[j], now);
+          const bool bLost = c.bShared && j == 0 && now - arrives < 0.05;  // its first match is lost
+          for (const auto& [to, reply] : replies) {
+            if (reply.kind != MasterServerDatagram::MATCH || to != joiners[j] || bLost) continue;
+            const NetAddress joiner = reply.bHost ? reply.peer : to, itsHost = reply.bHost ? to : reply.peer;
+            hosted.emplace(itsHost, Hosted{4, 0, now});
+            const size_t k = size_t(std::find(joiners.begin(), joiners.end(), joiner) - joiners.begin());
+            ++hosted[itsHost].in, hosted[itsHost].changedAt = now;
+            leaveAt[k] = now + c.leaves, in[k] = itsHost;
+          }
+        } else if (leaveAt[j] > 0.0 && std::fabs(now - leaveAt[j]) < 0.05) {
+          run.withdraw(master, joiners[j], now);
+          --hosted[in[j]].in, hosted[in[j]].changedAt = lastLeft = now;
+        }
+      }
+      for (auto& [at, h] : hosted) {
+        const bool bFull = 1 + h.in >= h.places;  // a full host is silent
+        const double wait = at == host && h.changedAt == lastLeft ? c.hostSpeaksAfter : 1.0;
+        const bool bDue = std::fabs(now - h.changedAt - wait) < 0.05 || now - h.beatAt >= INTERVAL - 0.05;
+        if (!bFull && bDue) run.beat(master, lobbyHost(1 + h.in, h.places), at, now), h.beatAt = now;
+      }
     }
-    run.withdraw(master, leavers.back(), lastLeft += 0.5);
-    run.beat(master, lobbyHost(1, 4), host, lastLeft + c.hostSpeaksAfter);
-    for (int i = 0; i < c.leavers; ++i)
-      EXPECT_EQ(failuresNaming(master, log, leavers[size_t(i)]).size(), i < c.forgiven ? 0u : 1u) << c.what << ", leaver " << i;
+    master.tick(60.0);
+    size_t noShows = 0;
+    for (size_t j = 0; j < joiners.size(); ++j) {
+      EXPECT_TRUE(leaveAt[j] > 0.0 || hosted.count(joiners[j])) << c.what << ", joiner " << j << " was never matched";
+      noShows += failuresNaming(master, log, joiners[j]).size();
+    }
+    EXPECT_EQ(noShows, c.noShows) << c.what;
+    EXPECT_GT(lastLeft, 0.0) << c.what;
+    const NetAddress next = lobbyPlayer(0x0A4D0002, 48939);  // the places are free, and its address is not kept from it
+    const LobbyReplies replies = run.beat(master, lobbyWaitingGame(true), next, 61.0);
+    EXPECT_TRUE(std::any_of(replies.begin(), replies.end(), [&](const auto& r) { return r.first == next && r.second.kind == MasterServerDatagram::MATCH && !r.second.bHost; }))
+        << c.what << ": not sent to a host with room at once";
   }
 }
 
@@ -223,17 +201,15 @@ TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
     }
     run.beat(master, lobbyWaitingGame(true), lossy, 15.0);  // ...and tries again
     EXPECT_EQ(run.peers(lossy).size(), c.bSentAgainAtOnce ? 2u : 1u) << c.what;
-    const std::vector<std::string> failures = failuresNaming(master, log, lossy);
-    ASSERT_EQ(failures.size(), 1u) << c.what;
-    EXPECT_EQ(failures[0].find("took others") != std::string::npos, c.bSentAgainAtOnce) << c.what << ": " << failures[0];
+    EXPECT_EQ(failuresNaming(master, log, lossy).size(), c.bSentAgainAtOnce ? 0u : 1u) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bSentAgainAtOnce ? 1u : 0u) << c.what;
     for (double t = 17.0; t < 40.0 && run.peers(lossy).size() < 2; t += 2.0) run.beat(master, lobbyWaitingGame(false), lossy, t);
     EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": never sent to the only host again";
     if (!c.bSentAgainAtOnce) continue;
     run.withdraw(master, lossy, 23.0);  // lost again there...
     run.beat(master, lobbyWaitingGame(true), lossy, 26.0);
     EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": sent at once after a second loss there";
-    ASSERT_EQ(failuresNaming(master, log, lossy).size(), 2u) << c.what;
-    EXPECT_EQ(failuresNaming(master, log, lossy)[1].find("took others"), std::string::npos) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy).size(), 1u) << c.what << ": a second loss there is the host's";
   }
 }
 
@@ -358,6 +334,95 @@ TEST(MasterServerBlameTest, FullTablesEvictCleanRecordsBeforeDoubtedOnes) {
   run.beat(master, lobbyWaitingGame(true), newcomer, now + 1.0);
   run.beat(master, lobbyWaitingGame(true), troll, now + 1.5);
   EXPECT_TRUE(run.peers(troll).empty()) << "the troll's record was evicted";
+}
+
+}  // namespace
+
+namespace {
+
+// Two waiting games paired, the join lost between them: the host gives up 5 s after its match,
+// the joiner 8 s after it, each withdrawing (or, its WITHDRAW lost, coming back 3 s later) as the
+// game does: nobody is blamed. A side that neither withdraws nor comes back (a troll gone silent
+// after its match) failed its partner, once a join would have given up.
+TEST(MasterServerBlameTest, APairThatLostItsJoinBlamesNobodyButASilentSide) {
+  struct Case {
+    const char* what;
+    bool bHostStands, bJoinerStands, bWithdrawalsLost;
+    size_t hostBlamed, joinerBlamed;
+  };
+  const Case cases[] = {
+      {"both give up as the game does", true, true, false, 0, 0},
+      {"both give up, their WITHDRAWs lost", true, true, true, 0, 0},
+      {"the joiner goes silent", true, false, false, 0, 1},
+      {"the host goes silent", false, true, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress first = lobbyPlayer(0x0A000001, 23007), second = lobbyPlayer(0x0A000002, 23007);
+    run.beat(master, lobbyWaitingGame(true), first, 0.0);
+    run.beat(master, lobbyWaitingGame(true), second, 1.0);
+    ASSERT_EQ(run.peers(second), std::vector<NetAddress>{first}) << c.what;
+    ASSERT_TRUE(run.got[first].front().bHost) << c.what;  // the longer waiting one hosts
+    const auto standBy = [&](NetAddress who, double givesUpAt) {
+      if (!c.bWithdrawalsLost) run.withdraw(master, who, givesUpAt);
+      run.beat(master, lobbyWaitingGame(true), who, givesUpAt + 3.0);  // Try again
+    };
+    if (c.bHostStands) standBy(first, 6.0);
+    if (c.bJoinerStands) standBy(second, 9.0);
+    master.tick(40.0);
+    EXPECT_EQ(failuresNaming(master, log, first).size(), c.hostBlamed) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, second).size(), c.joinerBlamed) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A join lost at a host is excused only by a player of another address the host's count showed
+// for a while: one shown only a moment before the joiner came back (a count raised just then, as
+// a fake raises its count) excuses nothing.
+TEST(MasterServerBlameTest, AJoinLostIsExcusedOnlyByAPlayerShownForAWhile) {
+  struct Case {
+    const char* what;
+    double shownBeforeReturn;  // the host's count shows the other player this long before the joiner is back
+    bool bExcused;
+  };
+  const Case cases[] = {{"shown 3 s before", 3.0, true}, {"shown a moment before", 0.5, false}};
+  for (const Case& c : cases) {
+    MasterServer master(INTERVAL, EXPIRY);
+    LobbyMatches run;
+    std::vector<std::string> log;
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), lossy = lobbyPlayer(0x0A000002, 23007);
+    const NetAddress other = lobbyPlayer(0x0A000001, 23007);
+    run.beat(master, lobbyHost(1, 4), host, 0.0);
+    run.beat(master, lobbyWaitingGame(true), lossy, 1.0);
+    run.beat(master, lobbyWaitingGame(true), other, 1.5);
+    ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
+    ASSERT_EQ(run.peers(other), std::vector<NetAddress>{host}) << c.what;
+    run.withdraw(master, lossy, 9.0);  // it gave up as the game does
+    run.beat(master, lobbyHost(2, 4), host, 12.0 - c.shownBeforeReturn);
+    run.beat(master, lobbyWaitingGame(true), lossy, 12.0);
+    EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bExcused ? 1u : 0u) << c.what;
+    EXPECT_EQ(failuresNaming(master, log, lossy).size(), c.bExcused ? 0u : 1u) << c.what;
+  }
+}
+
+// A joiner sent to a hosted game whose match and the two sent again were lost asks on past a
+// pair's match time: the host still takes it, so it gets its match again, blamed by nobody.
+TEST(MasterServerBlameTest, AJoinerWhoseMatchesWereLostGetsItAgainWhileAJoinTries) {
+  MasterServer master(INTERVAL, EXPIRY);
+  LobbyMatches run;
+  std::vector<std::string> log;
+  const NetAddress host = lobbyPlayer(0xC0A80001, 23007), joiner = lobbyPlayer(0x0A000002, 23007);
+  run.beat(master, lobbyHost(1, 4), host, 0.0);
+  for (const double at : {1.0, 3.0, 5.0, 7.0}) run.beat(master, lobbyWaitingGame(at == 1.0), joiner, at);
+  EXPECT_EQ(run.peers(joiner), std::vector<NetAddress>(4, host));
+  for (std::string& line : master.takeLog()) log.push_back(std::move(line));
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("ignored"); }));
+  EXPECT_EQ(master.counters().resent, 3u);
 }
 
 }  // namespace

@@ -172,15 +172,19 @@ TEST(MasterServerTest, FullTablesEvictTheirOldestEntryAndCountEachTable) {
   EXPECT_NE(text.find("full: the oldest of"), std::string::npos) << text;
 }
 
-// A datagram is counted against its address's rate before it is read: a burst of 100 unreadable
-// ones from one address at once is read only as far as the burst allows, the rest are throttled.
+// A datagram is counted against its address's rate before it is read: a burst of 100 from one
+// address at once, unreadable or heartbeats, is read only as far as the burst allows; the rest
+// are throttled unread.
 TEST(MasterServerTest, RateBeforeParseThrottlesAnUnreadableFlood) {
-  MasterServer master(20.0, 45.0);
-  const std::vector<uint8_t> garbage(64, 0xAB);
-  for (int i = 0; i < 100; ++i) master.receive(garbage.data(), garbage.size(), lobbyPlayer(0x0A000001), 1.0);
   const MasterServerLimits limits;
-  EXPECT_EQ(master.counters().invalid, uint64_t(limits.requestBurst));
-  EXPECT_EQ(master.counters().throttled, uint64_t(100 - limits.requestBurst));
+  const std::vector<uint8_t> garbage(64, 0xAB), heartbeat = lobbyHeartbeatBytes(lobbyWaitingGame(false));
+  for (const std::vector<uint8_t>* flood : {&garbage, &heartbeat}) {
+    MasterServer master(20.0, 45.0);
+    for (int i = 0; i < 100; ++i) master.receive(flood->data(), flood->size(), lobbyPlayer(0x0A000001), 1.0);
+    EXPECT_EQ(master.counters().read, uint64_t(limits.requestBurst));
+    EXPECT_EQ(master.counters().throttled, uint64_t(100 - limits.requestBurst));
+    EXPECT_EQ(master.counters().invalid, flood == &garbage ? uint64_t(limits.requestBurst) : 0u);
+  }
 }
 
 }  // namespace

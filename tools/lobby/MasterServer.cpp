@@ -102,6 +102,7 @@ std::vector<MasterServer::Outgoing> MasterServer::receive(const uint8_t* bytes, 
     std::copy(bytes, bytes + length, p.getBuffer());
     p.setReceived(int(length));
     p.address = from;
+    ++counted.read;
     bRead = MasterServerDatagram::readRequest(p, kind, h);
   }
   if (!bRead) {
@@ -205,7 +206,6 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    judgeLeavers(key, g, now);
     review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
     recount(key, g, h.clients, now);
   }
@@ -254,7 +254,6 @@ uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
   g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
-  dropLeavers(key, g);
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(ipOf(key));
@@ -316,7 +315,7 @@ void MasterServer::keepFromAddress(uint64_t player, uint32_t ip, double now) {
 }
 
 double MasterServer::keptUntil(const Player& p) {
-  double until = p.apartUntil;
+  double until = p.suspectedBy ? std::max(p.apartUntil, p.suspectedSince + FAIL_WINDOW) : p.apartUntil;
   for (const Player::Kept& kept : p.failedBy) until = std::max(until, kept.until);
   return until;
 }
@@ -338,8 +337,10 @@ void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bJoinerMet = bMet && p.bJoiner;
   const bool bLost = bFailed && isLostOnItsSide(key, p, now);
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
+  const bool bPaired = p.bPaired;
   endMatch(key, g, p);
   if (bLost) lostJoin(key, p, peer, since, now);
+  else if (bFailed && bPaired) judgePair(key, p, peer, now);
   else if (bFailed) failed(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
@@ -369,7 +370,7 @@ void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
-    if (p.bJoiner && since >= JOIN_TAKES && deferToHost(key, p, now)) return;
+    if (p.bJoiner && since >= JOIN_TAKES && isHostedGame(p.peer, key, p.matchedAt)) return;
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
@@ -402,10 +403,43 @@ void MasterServer::lostJoin(uint64_t player, Player& p, uint64_t host, double si
   ++counted.failedJoins;
   p.lostWith = host;
   p.lostAt = now;
-  lines.write("failed", now, [&] {
-    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s, which took others meanwhile",
+  lines.write("lost", now, [&] {
+    return stringFormat("lost: %s came back %.0f s after its match: its join to %s, which took others meanwhile, was lost on its side",
                         addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str());
   });
+}
+
+// Two waiting games paired did not meet, and `player` gave up as the game does: where its partner
+// did too (withdrew or came back no sooner than the game gives up), the meeting was lost between
+// them and nobody is blamed; the two are only kept apart. A partner that has not stood by yet is
+// judged once a join would have given up (`judgeSuspects`).
+void MasterServer::judgePair(uint64_t player, Player& p, uint64_t partner, double now) {
+  p.apartFrom = partner;
+  p.apartUntil = now + REJOIN_HOLD;
+  const Player* other = players.find(partner);
+  if (other && other->stoodAt >= p.matchedAt) return;
+  Player& suspect = other ? *players.find(partner) : insertWithin(players, partner, "players", counted.evictedPlayers, now);
+  suspect.suspectedBy = player;
+  suspect.suspectedSince = players.find(player)->matchedAt;
+}
+
+// Paired games whose partner gave up on them, and that have not stood by their match since it
+// would have given up: each failed its partner.
+void MasterServer::judgeSuspects(double now) {
+  std::vector<std::pair<uint64_t, uint64_t>> failedPairs;  // suspect, witness
+  players.forEach([&](uint64_t key, Player& p) {
+    if (p.suspectedBy == 0 || now - p.suspectedSince < JOIN_FAILED_BY + LEAVE_GRACE) return;
+    if (p.stoodAt < p.suspectedSince) failedPairs.emplace_back(key, p.suspectedBy);
+    p.suspectedBy = 0;
+  });
+  for (const auto& [suspect, witness] : failedPairs) {
+    ++counted.failedJoins;
+    lines.write("failed", now, [&] {
+      return stringFormat("failed: %s did not meet %s, which gave up on it as the game does",
+                          addressOf(suspect).toString().c_str(), addressOf(witness).toString().c_str());
+    });
+    countFailure(suspect, ipOf(witness), 1.0, now);
+  }
 }
 
 void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
@@ -414,51 +448,14 @@ void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
   address.apartUntil = now + REJOIN_HOLD;
 }
 
-// A joiner that withdrew unshown once it could have come in: it may have come and left before
-// its host spoke (the game puts off its heartbeat until a second after a player's last arrival or
-// departure, so a quick leaver is never shown, and a full host is silent), so the host's next
-// heartbeat tells.
-// A host holds as many such leavers as it has places; one more forgives the oldest (the lobby
-// cannot tell).
-bool MasterServer::deferToHost(uint64_t key, const Player& p, double now) {
-  Game* host = registry.find(p.peer);
-  if (!host || !host->heartbeat.bHosting || host->registeredAt > p.matchedAt || !isSent(*host, key)) return false;
-  Leavers& pending = host->bLeavers ? *leavers.find(p.peer) : leavers.insert(p.peer);
-  host->bLeavers = true;
-  if (pending.count == MAX_PLAYERS) {
-    std::move(pending.left.begin() + 1, pending.left.end(), pending.left.begin());
-    --pending.count;
-  }
-  pending.left[size_t(pending.count++)] = {now, key};
-  return true;
-}
-
-void MasterServer::judgeLeavers(uint64_t host, Game& g, double now) {
-  if (!g.bLeavers) return;
-  const Leavers pending = *leavers.find(host);
-  dropLeavers(host, g);
-  for (int i = 0; i < pending.count; ++i) judgeLeaver(host, pending.left[size_t(i)], now);
-}
-
-void MasterServer::dropLeavers(uint64_t host, Game& g) {
-  if (std::exchange(g.bLeavers, false)) leavers.erase(host);
-}
-
-// The heartbeat after a joiner withdrew unshown from `host`: soon after, it woke as the player
-// left (no no-show); later, the joiner never came.
-void MasterServer::judgeLeaver(uint64_t host, const Sent& left, double now) {
-  const uint64_t leaver = left.player;
-  Player* p = players.find(leaver);
-  if (!p || p->peer != host) return;
-  if (now - left.at <= LEAVE_GRACE) {
-    p->stoodAt = now;
-    return;
-  }
-  const double after = left.at - p->matchedAt;
-  countNoShow(leaver, host, now, [&] {
-    return stringFormat("failed: %s withdrew %.1f s after its match with %s, which did not see it leave",
-                        addressOf(leaver).toString().c_str(), after, addressOf(host).toString().c_str());
-  });
+// `host` hosted a game of its own when `joiner` was sent to it (not a waiting game paired with it).
+// A joiner may come and go there before its host speaks: the game puts its heartbeat off to a
+// second after the last arrival or departure, and a full host is silent, so its count tells
+// nothing of a quick leaver.
+bool MasterServer::isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const {
+  const Game* g = registry.find(host);
+  const Player* other = players.find(host);
+  return g && g->heartbeat.bHosting && g->registeredAt <= matchedAt && !(other && other->peer == joiner);
 }
 
 // A session that withdraws while its partner still tries to meet it never showed up: that counts
@@ -729,12 +726,13 @@ V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what,
   return value;
 }
 
-void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, double now) {
+void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, bool bPaired, double now) {
   Player* p = players.find(player);
   if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
   p->peer = peer;
   p->matchedAt = p->lastSentAt = now;
   p->bJoiner = bJoiner;
+  p->bPaired = bPaired;
   p->bEnded = false;
   p->shownBy = 0;
   p->bStays = p->bUnshown = false;
@@ -775,7 +773,9 @@ bool MasterServer::mayReturn(uint64_t player, uint64_t host, double now) const {
 
 // The match of `g` may go out again: it is fresh and both sides are in the sessions matched.
 bool MasterServer::canResend(const Game& g, const Player& p, double now) const {
-  if (p.peer == 0 || now - p.matchedAt >= MATCH_TIME || g.registeredAt > p.matchedAt) return false;
+  // A paired host waits MATCH_TIME for its joiner; a hosted game takes it as long as a join tries.
+  const double fresh = p.bPaired ? MATCH_TIME : JOIN_FAILED_BY;
+  if (p.peer == 0 || now - p.matchedAt >= fresh || g.registeredAt > p.matchedAt) return false;
   const Game* peer = registry.find(p.peer);
   return peer && peer->registeredAt <= p.matchedAt;
 }
@@ -835,14 +835,8 @@ bool MasterServer::isIndexSound() const {
       for (const auto& [rank, at, key] : *filed)
         if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
   }
-  size_t withLeavers = 0;
-  bool bLeaversKept = true;
-  registry.forEach([&](uint64_t key, const Game& g) {
-    open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0);
-    withLeavers += g.bLeavers ? 1 : 0;
-    bLeaversKept = bLeaversKept && g.bLeavers == (leavers.count(key) > 0);
-  });
-  return entries == open && bLeaversKept && withLeavers == leavers.size();
+  registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
+  return entries == open;
 }
 
 MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
@@ -879,7 +873,6 @@ void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
 void MasterServer::forget(uint64_t key) {
   Game* g = registry.find(key);
   if (!g) return;
-  dropLeavers(key, *g);
   unindex(key, *g);
   if (auto count = gamesPerIp.find(ipOf(key)); count != gamesPerIp.end() && --count->second <= 0)
     gamesPerIp.erase(count);
@@ -1027,7 +1020,7 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   addSent(o, key, now);
   o.offeredAt = now;
   g.bMatched = true;
-  remember(key, host, true, now);
+  remember(key, host, true, false, now);
   AddressRecord& address = addressRecord(ipOf(key), now);
   address.lastJoiner = key;
   address.joinedAt = now;
@@ -1055,8 +1048,8 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
   Game& host = bSelfHosts ? g : o;
   addSent(host, bSelfHosts ? partner : key, now);
   host.offeredAt = now;
-  remember(key, partner, !bSelfHosts, now);
-  remember(partner, key, bSelfHosts, now);
+  remember(key, partner, !bSelfHosts, true, now);
+  remember(partner, key, bSelfHosts, true, now);
   const NetAddress self = addressOf(key), peer = addressOf(partner);
   sendMatch(g, self, bSelfHosts, peer, o, out);
   sendMatch(o, peer, !bSelfHosts, self, g, out);
@@ -1105,6 +1098,7 @@ std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
 
 void MasterServer::prune(double now) {
   buckets.prune(now);
+  judgeSuspects(now);
   // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
   std::vector<uint64_t> forgiven;
   std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host

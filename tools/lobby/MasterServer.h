@@ -109,6 +109,7 @@ public:
   // What happened since the last summary line.
   struct Counters {
     uint64_t registrations = 0, heartbeats = 0, matches = 0, withdrawals = 0, expired = 0;
+    uint64_t read = 0;       // datagrams read (those within their sender's rate)
     uint64_t refused = 0;    // over the per-address or total limit of games
     uint64_t invalid = 0;    // malformed datagrams and implausible values
     uint64_t throttled = 0;  // over the address's request rate
@@ -146,7 +147,6 @@ public:
     bool bRankInherited = false;  // ...that of its address's record
     bool bRankFromAddress = false;  // ...its address's record (with `patience`)
     bool bHopped = false;  // the first session of its address after a no-show there, soon after
-    bool bLeavers = false;  // joiners that withdrew unshown wait for its next heartbeat (`leavers`)
     mutable bool bPoolShared = false;  // its pool's index holds others, while it is filed there
     std::array<Sent, MAX_PLAYERS> sent{};  // players sent to it, oldest first (`pending` of them)
     std::array<uint64_t, MAX_PLAYERS> shown{};  // players its count showed, not yet gone...
@@ -257,7 +257,8 @@ private:
     uint64_t peer = 0;         // the game of its current match (0: none)...
     double matchedAt = 0.0;    // ...matched then...
     double lastSentAt = 0.0;   // ...its match last sent then...
-    bool bJoiner = false;      // ...to join it (else to host it)
+    bool bJoiner = false;      // ...to join it (else to host it)...
+    bool bPaired = false;      // ...a waiting game paired with it (else a hosted game)
     bool bEnded = false;       // its session ended (WITHDRAW)...
     double endedAt = 0.0;      // ...then
     uint64_t shownBy = 0;      // the host whose count showed it arrived (0: none)...
@@ -272,6 +273,8 @@ private:
     double metAt = -1.0;       // when it last met a game of another address
     double stoodAt = -1.0;     // when it last stood by a match as the game does (no no-show)
     bool bAbsent = false;      // its current match was judged a no-show
+    uint64_t suspectedBy = 0;    // a paired game that gave up on it, while it had not...
+    double suspectedSince = 0.0;  // ...since the match then
     struct Kept {
       uint32_t ip = 0;
       double until = 0.0;
@@ -320,13 +323,11 @@ private:
   template <class Line>
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);
-  bool deferToHost(uint64_t key, const Player& p, double now);
-  void judgeLeavers(uint64_t host, Game& g, double now);
-  void dropLeavers(uint64_t host, Game& g);
-  void judgeLeaver(uint64_t host, const Sent& left, double now);
   bool isLostOnItsSide(uint64_t joiner, const Player& p, double now) const;
   bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
   void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
+  void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
+  void judgeSuspects(double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
   void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
@@ -338,6 +339,7 @@ private:
   void creditMeeting(uint64_t joiner, uint64_t host, double now);
   void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
+  bool isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const;
   void keepAddressApart(uint32_t ip, uint64_t game, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
@@ -365,7 +367,7 @@ private:
   static void removeSent(Game& host, uint64_t player);
   static bool isSent(const Game& host, uint64_t player);
   void unsend(uint64_t host, uint64_t player);
-  void remember(uint64_t player, uint64_t peer, bool bJoiner, double now);
+  void remember(uint64_t player, uint64_t peer, bool bJoiner, bool bPaired, double now);
   void endMatch(uint64_t player, Game& g, Player& p);
   double apartSince(uint64_t player, uint64_t host, double now) const;
   bool isApart(uint64_t player, uint64_t host, double now) const { return apartSince(player, host, now) != HUGE_VAL; }
@@ -396,13 +398,6 @@ private:
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a host -> its failures and hold
   FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
-  // Joiners that withdrew unshown before a join gives up, oldest first: a heartbeat of their host
-  // soon after (the game's, as a player leaves) shows they came.
-  struct Leavers {
-    std::array<Sent, MAX_PLAYERS> left{};
-    int count = 0;
-  };
-  FlatMap<Leavers> leavers;  // a registered host with such joiners -> them
   RequestBuckets buckets;
   double nextPrune = 0.0;
   double nextSummary = -1.0;
