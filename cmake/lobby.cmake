@@ -19,6 +19,7 @@ target_link_libraries(qz5-lobby PRIVATE lobby_lib qz5core)
 function(qz5_lobby_test_dependency)
   if(TARGET test_e2e)
     add_dependencies(test_e2e qz5-lobby)
+    target_link_libraries(test_e2e PRIVATE lobby_lib)  # the wait simulation beside the real lobby
   endif()
   if(TARGET test_tools)
     target_link_libraries(test_tools PRIVATE lobby_lib)

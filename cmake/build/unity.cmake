@@ -75,6 +75,7 @@ set(QZ5_UNITY_SKIP
   src/platform/win32/CloseWatchdog.cpp
   src/platform/win32/DisplayProbe.cpp
   tests/e2e/LobbyHostileTest.cpp
+  tests/e2e/LobbyScriptedCrowdTest.cpp
   tests/e2e/LobbyWebCrowdTest.cpp
   tests/e2e/NetHostileTest.cpp
   tests/e2e/NetLanTest.cpp

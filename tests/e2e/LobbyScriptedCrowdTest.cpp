@@ -1,0 +1,196 @@
+// The real qz5-lobby, in a network namespace of the test's own, with crowds of scripted players
+// (LobbyScriptedPlayer, the game's own timing) talking to it over UDP on the real clock, each
+// from a loopback address of its own: the crowds of the wait simulation that a lobby got wrong
+// from outside. Each run must meet its crowd's goals, and must look like the simulation of the
+// same crowd: each of its figures (the median, 90th-percentile and longest wait, the players
+// who never met, the failure lines naming an honest player) lies within what the simulation
+// shows over seeds 1-10, the waits widened by WAIT_TOLERANCE. Waits are timed by the script's
+// own clock; a player whose script ran a step more than LATE_BOUND after its time (a starved
+// machine) is left out of the figures, and at most a quarter may be.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NetSessionPeer.h"
+#include "support/LobbyCrowdOutcome.h"
+#include "support/LobbyCrowdPlan.h"
+#include "support/LobbyStage.h"
+#include "support/LobbyWaitTable.h"
+#include "tools/LobbySimulation.h"
+
+// After the game's headers: the socket headers define macros that its names share.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr double LATE_BOUND = 0.5;
+constexpr double WAIT_TOLERANCE = 1.0;
+constexpr uint32_t SIMULATED_SEEDS = 10;
+
+// The players' sockets, one per session address, bound as they are made.
+class LobbyUdpWire : public LobbyStage::Wire {
+public:
+  explicit LobbyUdpWire(int lobbyPort) {
+    lobby.sin_family = AF_INET;
+    lobby.sin_port = htons(uint16_t(lobbyPort));
+    inet_pton(AF_INET, "127.0.0.1", &lobby.sin_addr);
+  }
+  ~LobbyUdpWire() override {
+    for (const auto& [key, fd] : sockets) close(fd);
+  }
+  LobbyUdpWire(const LobbyUdpWire&) = delete;
+  LobbyUdpWire& operator=(const LobbyUdpWire&) = delete;
+
+  void send(NetAddress from, const std::vector<uint8_t>& bytes) override {
+    const int fd = socketOf(from);
+    if (fd >= 0) sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&lobby), sizeof lobby);
+  }
+  // Waits up to `seconds` for datagrams and hands each to the stage.
+  void receive(LobbyStage& stage, double seconds, double now) {
+    std::vector<pollfd> polled;
+    std::vector<NetAddress> owners;
+    for (const auto& [key, fd] : sockets) {
+      polled.push_back({fd, POLLIN, 0});
+      owners.push_back(NetAddress(uint32_t(key >> 16), uint16_t(key & 0xFFFF)));
+    }
+    if (poll(polled.data(), polled.size(), std::max(0, int(seconds * 1000))) <= 0) return;
+    for (size_t i = 0; i < polled.size(); ++i) {
+      uint8_t buffer[1024];
+      for (ssize_t n; (polled[i].revents & POLLIN) && (n = recv(polled[i].fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        stage.deliver(owners[i], buffer, size_t(n), now);
+    }
+  }
+  int unbound = 0;  // sessions whose address could not be bound
+
+private:
+  int socketOf(NetAddress at) {
+    const uint64_t key = uint64_t(at.getIP()) << 16 | at.getPort();
+    if (const auto it = sockets.find(key); it != sockets.end()) return it->second;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(at.getPort());
+    a.sin_addr.s_addr = htonl(at.getIP());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ++unbound;
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    return sockets[key] = fd;
+  }
+
+  sockaddr_in lobby{};
+  std::map<uint64_t, int> sockets;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The lobby's "master: " lines, without that prefix.
+std::vector<std::string> masterLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("master: ")) lines.push_back(line.substr(8));
+  return lines;
+}
+
+struct Figures {
+  double median = 0.0, p90 = 0.0, longest = 0.0;
+  int neverMet = 0, blamed = 0;
+};
+
+Figures figuresOf(const LobbyCrowdOutcome& outcome) {
+  const std::vector<double> waits = LobbyCrowdOutcome::sorted(outcome.waits);
+  return {LobbyCrowdOutcome::percentile(waits, 50), LobbyCrowdOutcome::percentile(waits, 90), waits.empty() ? 0.0 : waits.back(),
+          outcome.neverMet(), int(outcome.blamed.size())};
+}
+
+class LobbyScriptedCrowdTest : public ::testing::Test {
+protected:
+  // The crowd against the real lobby (seed 1), on the real clock.
+  LobbyCrowdOutcome playReal(const LobbyCrowdPlan& plan) {
+    lobby = std::make_unique<LobbyProcess>(folder.path(), LobbySimulation::INTERVAL);
+    EXPECT_TRUE(lobby->isRunning()) << lobby->output();
+    if (!lobby->isRunning()) return {};
+    LobbyUdpWire wire(lobby->udpPort);
+    LobbyStage stage(wire, 1, plan.loss);
+    plan.populate(stage, 1);
+    const auto start = std::chrono::steady_clock::now();
+    for (double now = 0.0; now < plan.until; now = secondsSince(start)) {
+      wire.receive(stage, std::clamp(stage.nextAt() - now, 0.0, 0.05), secondsSince(start));
+      stage.advance(secondsSince(start));
+    }
+    EXPECT_EQ(wire.unbound, 0) << "player addresses that could not be bound";
+    EXPECT_TRUE(lobby->isAlive());
+    LobbyCrowdOutcome outcome = LobbyCrowdOutcome::of(stage, masterLines(lobby->output()), LATE_BOUND);
+    const size_t counted = outcome.waits.size() + outcome.taggedWaits.size();
+    EXPECT_LE(outcome.late * 4, int(counted) + outcome.late) << outcome.late << " players' scripts ran late: the machine starved them";
+    return outcome;
+  }
+
+  // The real run meets the crowd's goals and lies within the simulation's range over seeds.
+  void expectRealAsSimulated(const LobbyCrowdPlan& plan) {
+    const LobbyCrowdOutcome real = playReal(plan);
+    LobbyWaitTable table;
+    table.add(std::string(plan.name) + " (qz5-lobby)", real);
+    Figures low{1e18, 1e18, 1e18, 1 << 30, 1 << 30}, high{-1e18, -1e18, -1e18, -1, -1};
+    for (uint32_t seed = 1; seed <= SIMULATED_SEEDS; ++seed) {
+      const LobbyCrowdOutcome simulated = LobbySimulation::play(plan, seed);
+      table.add(std::string(plan.name) + " (simulated, seeds 1-10)", simulated);
+      const Figures f = figuresOf(simulated);
+      low = {std::min(low.median, f.median), std::min(low.p90, f.p90), std::min(low.longest, f.longest),
+             std::min(low.neverMet, f.neverMet), std::min(low.blamed, f.blamed)};
+      high = {std::max(high.median, f.median), std::max(high.p90, f.p90), std::max(high.longest, f.longest),
+              std::max(high.neverMet, f.neverMet), std::max(high.blamed, f.blamed)};
+    }
+    std::printf("%s", table.text().c_str());
+    const Figures r = figuresOf(real);
+    const auto within = [](double value, double from, double to, double tolerance) { return value >= from - tolerance && value <= to + tolerance; };
+    EXPECT_TRUE(within(r.median, low.median, high.median, WAIT_TOLERANCE)) << "median wait " << r.median << " s, simulated " << low.median << "-" << high.median;
+    EXPECT_TRUE(within(r.p90, low.p90, high.p90, WAIT_TOLERANCE)) << "90th-percentile wait " << r.p90 << " s, simulated " << low.p90 << "-" << high.p90;
+    EXPECT_TRUE(within(r.longest, low.longest, high.longest, WAIT_TOLERANCE)) << "longest wait " << r.longest << " s, simulated " << low.longest << "-" << high.longest;
+    EXPECT_TRUE(within(r.neverMet, low.neverMet, high.neverMet, 0)) << "never met " << r.neverMet << ", simulated " << low.neverMet << "-" << high.neverMet;
+    EXPECT_TRUE(within(r.blamed, low.blamed, high.blamed, 0)) << "lines blaming the honest " << r.blamed << ", simulated " << low.blamed << "-" << high.blamed;
+    // The goals.
+    EXPECT_EQ(r.neverMet, 0) << "honest players who never met";
+    EXPECT_LT(r.longest, plan.everyBound) << "the longest wait";
+    for (const std::string& line : real.blamed) ADD_FAILURE() << "blames an honest player: " << line;
+    if (HasFailure()) std::printf("the lobby's output:\n%s\n", lobby ? lobby->output().substr(0, 20000).c_str() : "");
+  }
+
+  TempFolder folder;
+  std::unique_ptr<LobbyProcess> lobby;
+};
+
+// Players one a second apart into an honest host of 4 places, each staying 5 s and leaving.
+TEST_F(LobbyScriptedCrowdTest, QuickLeaversASecondApartAreBlamedForNothing) {
+  QZ5_IN_PRIVATE_NETWORK();
+  expectRealAsSimulated(LobbyCrowdPlan::quickLeavers(1.0));
+}
+
+// One host of 2 places, a player every 15 s, a troll that goes silent after each match and comes
+// back 12 s later from a new port: every round under 15 s.
+TEST_F(LobbyScriptedCrowdTest, TinyLobbyWithASilentTrollWaitsUnderFifteenSeconds) {
+  QZ5_IN_PRIVATE_NETWORK();
+  expectRealAsSimulated(LobbyCrowdPlan::tinyLobbySilentTroll());
+}
+
+// A quarter of the players lose their first join to the network: no line blames an honest host.
+TEST_F(LobbyScriptedCrowdTest, LostJoinBlamesNoHonestHost) {
+  QZ5_IN_PRIVATE_NETWORK();
+  expectRealAsSimulated(LobbyCrowdPlan::lostJoinsHonestHosts());
+}
+
+}  // namespace
