@@ -140,7 +140,7 @@ void LobbyJudge::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 void LobbyJudge::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
-    if (p.bJoiner && since >= JOIN_TAKES && isHostedGame(p.peer, key, p.matchedAt)) return;
+    if (p.bJoiner && isHostedGame(p.peer, key, p.matchedAt)) return;
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
@@ -260,12 +260,30 @@ void LobbyJudge::failed(uint64_t player, Player& p, uint64_t suspect, double sin
   p.apartFrom = suspect;
   p.apartUntil = now + REJOIN_HOLD;
   keepAddressApart(lobbyIpOf(player), suspect, now);
-  lines.write("failed", now, [&] {
-    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
-                        lobbyAddressOf(player).toString().c_str(), since, lobbyAddressOf(suspect).toString().c_str(),
-                        bShared ? " (nor another game a moment before: half counted)" : "");
-  });
-  countFailure(suspect, lobbyIpOf(player), bShared ? 0.5 : 1.0, now);
+  const Game* host = games.find(suspect);
+  if (!host || host->registeredAt > p.matchedAt) return;  // it left its game meanwhile
+  HostRecord* record = hosts.find(suspect);
+  if (!record) record = &insertWithin(hosts, suspect, "records of games", counted.evictedGames, now);
+  const Unproven first = record->unproven;
+  const Unproven latest{player, now, since, bShared ? 0.5 : 1.0};
+  // A first failed join may have been lost on either side: it counts when a player of another
+  // address fails there too, while nobody else its count showed lately stayed or is still there.
+  const bool bTakesOthers = record->metAt >= first.at - FAIL_WINDOW || tookOthers(suspect, player, first.at - FAIL_WINDOW, now);
+  const bool bProven = doubtOf(*record, now) > 0.0;  // players of several addresses failed there already
+  if (!bProven && (first.player == 0 || lobbyIpOf(first.player) == lobbyIpOf(player) || now - first.at > FAILURE_MEMORY || bTakesOthers)) {
+    record->unproven = latest;
+    return;
+  }
+  record->unproven = {};
+  for (const Unproven& f : {first, latest}) {
+    if (f.player == 0) continue;
+    lines.write("failed", now, [&] {
+      return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
+                          lobbyAddressOf(f.player).toString().c_str(), f.since, lobbyAddressOf(suspect).toString().c_str(),
+                          f.weight < 1.0 ? " (nor another game a moment before: half counted)" : "");
+    });
+    countFailure(suspect, lobbyIpOf(f.player), f.weight, now);
+  }
 }
 
 // A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
@@ -527,7 +545,14 @@ uint64_t LobbyJudge::endIgnoredMatch(uint64_t key, Game& g) {
   return letDown;
 }
 
+// A hosted game lost no more than a place for the time a join tries (lost matches look the
+// same): the player is only kept from it. A paired game gave up on it.
 void LobbyJudge::ignoredMatch(uint64_t key, uint64_t letDown, double now) {
+  if (Player* p = players.find(key); p && !p->bPaired) {
+    p->apartFrom = letDown;
+    p->apartUntil = now + REJOIN_HOLD;
+    return;
+  }
   lines.write("ignored", now, [&] {
     return stringFormat("ignored: %s asked on past its match with %s", lobbyAddressOf(key).toString().c_str(),
                         lobbyAddressOf(letDown).toString().c_str());
@@ -541,6 +566,10 @@ uint64_t LobbyJudge::withdraw(uint64_t key, double now) {
   if (!p || p->peer == 0 || p->bEnded) return 0;
   const uint64_t peer = p->peer;
   const bool bJoiner = p->bJoiner;
+  // Shown there, or in its game longer than a join tries (a count that rose by fewer than were
+  // sent names nobody), it met its host.
+  const bool bMet = wasShown(key, peer, now) || (!p->bPaired && now - p->matchedAt > JOIN_FAILED_BY);
+  if (bJoiner && lobbyIpOf(key) != lobbyIpOf(peer) && bMet) hostMet(peer, now);
   judgeWithdrawal(key, *p, now);  // may move `p`
   p = players.find(key);
   p->bEnded = true;
@@ -587,7 +616,10 @@ void LobbyJudge::prune(double now, double expiry) {
     p.peer = 0;
   });
   for (const uint64_t host : forgiven) refile(host, now);
-  for (const auto& [joiner, host] : met) creditMeeting(joiner, host, now);
+  for (const auto& [joiner, host] : met) {
+    creditMeeting(joiner, host, now);
+    if (lobbyIpOf(joiner) != lobbyIpOf(host)) hostMet(host, now);
+  }
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([now, expiry](uint64_t, const Player& p) {
@@ -597,6 +629,13 @@ void LobbyJudge::prune(double now, double expiry) {
     return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
   });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
-    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);
+    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now) &&
+           (r.unproven.player == 0 || now - r.unproven.at > FAILURE_MEMORY);
   });
+}
+
+// A player of another address `host`'s count showed stayed, or left after it was shown.
+void LobbyJudge::hostMet(uint64_t host, double now) {
+  HostRecord* record = hosts.find(host);
+  (record ? *record : insertWithin(hosts, host, "records of games", counted.evictedGames, now)).metAt = now;
 }

@@ -124,10 +124,17 @@ private:
     double at = 0.0;
     double weight = 0.0;
   };
+  // A failed join at a hosted game not counted yet.
+  struct Unproven {
+    uint64_t player = 0;  // its joiner (0: none)
+    double at = 0.0, since = 0.0, weight = 0.0;
+  };
   // What partners' feet said of a game (address and port).
   struct HostRecord {
     std::array<Failure, 2 * HOLD_FAILURES> failures{};  // one per address, newest first
     double heldUntil = 0.0;
+    Unproven unproven;
+    double metAt = -HUGE_VAL;  // when a player of another address its count showed last stayed or left
   };
   uint64_t judgeEarlierSession(uint64_t key, double now);
   template <class Line>
@@ -139,6 +146,7 @@ private:
   void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
   void judgeSuspects(double now);
+  void hostMet(uint64_t host, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
   void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
@@ -168,7 +176,9 @@ private:
   // What a full table keeps longest: what counts against a game or an address.
   static double keptUntil(const Player& p);
   static bool matters(const Player& p, double now) { return now < keptUntil(p); }
-  static bool matters(const HostRecord& r, double now) { return r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now; }
+  static bool matters(const HostRecord& r, double now) {
+    return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now) || r.unproven.player != 0;
+  }
   static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
 
   Games& games;
