@@ -109,7 +109,7 @@ TEST(LobbyJudgeTest, APairIsJudgedByBothSidesFeet) {
     f.judge.withdraw(host, 6.0);
     f.waiting(host, 9.0);
     if (bJoinerStands) f.judge.withdraw(joiner, 9.0), f.waiting(joiner, 12.0);
-    f.judge.prune(20.0, 45.0);
+    f.judge.judgeSuspects(20.0);
     EXPECT_EQ(f.linesOf("failed: "), bJoinerStands ? 0u : 1u) << (bJoinerStands ? "both stood by" : "the joiner went silent");
   }
 }

@@ -32,7 +32,9 @@
 // Its tables are bounded (the oldest entry that counts against nobody gives way).
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
 
 #include "AddressRecord.h"
 #include "FlatMap.h"
@@ -109,6 +111,8 @@ public:
   void resent(uint64_t key, double now);
   // Forgets what matters no more (a player is kept `expiry` after its holds ran out).
   void prune(double now, double expiry);
+  // Judges the paired games due to have stood by their match (on the lobby's timer).
+  void judgeSuspects(double now);
 
   // Queries for matching.
   void rerank(uint64_t key, Game& g, double now) const;
@@ -149,7 +153,6 @@ private:
   bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
   void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
-  void judgeSuspects(double now);
   void hostMet(uint64_t host, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
@@ -194,4 +197,5 @@ private:
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a game -> its failures and hold
   FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
+  std::deque<std::pair<double, uint64_t>> suspects;  // when each is due to have stood by, oldest first
 };
