@@ -60,12 +60,13 @@ struct LobbyCrowdPlan {
       stage.add(s, honestPlayer(p));
     }
   }
-  // Players one every `gap` seconds (and up to `jitter` more), each staying `stay` in a game.
-  static void stream(LobbyStage& stage, uint32_t seed, int count, double gap, double jitter, double stay, int lossyEvery = 0) {
+  // Players one every `gap` seconds from `start` (and up to `jitter` more), each staying `stay` in a game.
+  static void stream(LobbyStage& stage, uint32_t seed, int count, double gap, double jitter, double stay, int lossyEvery = 0,
+                     double start = 1.0) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> late(0.0, jitter);
     for (int p = 0; p < count; ++p) {
-      Script s = script(LobbyScriptedPlayer::PLAYER, 1.0 + gap * p + late(random));
+      Script s = script(LobbyScriptedPlayer::PLAYER, start + gap * p + late(random));
       s.stay = stay;
       s.lostJoins = lossyEvery > 0 && p % lossyEvery == 0 ? 1 : 0;
       stage.add(s, honestPlayer(p));
@@ -93,9 +94,9 @@ struct LobbyCrowdPlan {
   // Trolls that come back from a new port after each match: `lingers` after it (silent: without
   // a WITHDRAW, and without asking meanwhile), `pause` after leaving.
   static void trolls(LobbyStage& stage, int count, double lingers, double pause, bool bSilent, NetAddress aim = NetAddress(),
-                     uint32_t ip = TROLL_IP) {
+                     uint32_t ip = TROLL_IP, double start = 0.0) {
     for (int t = 0; t < count; ++t) {
-      Script s = script(LobbyScriptedPlayer::TROLL, 0.3 * t, false);
+      Script s = script(LobbyScriptedPlayer::TROLL, start + 0.3 * t, false);
       s.lingers = lingers;
       s.pause = pause;
       s.bSilent = bSilent;
@@ -154,8 +155,8 @@ inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
                       "one host of 2 places, a player every 15 s staying 10 s, a troll silent after each match, back 12 s later from a new port",
                       [](LobbyStage& stage, uint32_t seed) {
                         hosts(stage, 1, 2);
-                        trolls(stage, 1, 12.0, 0.0, true);
-                        stream(stage, seed, 5, 15.0, 5.0, 10.0);
+                        trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);  // after the host's first heartbeat
+                        stream(stage, seed, 5, 15.0, 5.0, 10.0, 0, 3.0);
                       });
   plan.until = 80.0;
   plan.everyBound = 15.0;
