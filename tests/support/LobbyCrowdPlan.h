@@ -169,7 +169,7 @@ inline LobbyCrowdPlan LobbyCrowdPlan::lostJoinsHonestHosts() {
                         hosts(stage, 2, 4);
                         stream(stage, seed, 20, 2.0, 1.0, 10.0, 4);
                       });
-  plan.until = 60.0;
+  plan.until = 55.0;
   return plan;
 }
 
