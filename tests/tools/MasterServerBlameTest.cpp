@@ -80,8 +80,8 @@ TEST(MasterServerBlameTest, ASilentJoinersAbsenceIsNotPutOnThePlayerWhoCame) {
 // 4 places, each leaving 5 s after its match (the host speaking only when a second passes without
 // one coming or going); one joiner leaving a full host of 2 places, the host speaking a second
 // later or only at its interval; joiners sharing one lossy address (a match sent again) leaving
-// 2 s after it. Only a session that withdraws sooner than a join takes is one (its place is free
-// at once in every case).
+// 2 s after it; joiners withdrawing sooner than a join takes (a lost registration looks the
+// same). Their places are free at once in every case: that bounds what a troll's can cost.
 TEST(MasterServerBlameTest, QuickLeaversAreNoNoShowsAtAnyPace) {
   struct Case {
     const char* what;
@@ -99,7 +99,7 @@ TEST(MasterServerBlameTest, QuickLeaversAreNoNoShowsAtAnyPace) {
       {"a joiner leaving a full host of 2 places, the host speaking a second later", 2, 1, 1.0, 5.0, 1.0, false, 0},
       {"a joiner leaving a full host of 2 places, the host speaking at its interval", 2, 1, 1.0, 5.0, 14.0, false, 0},
       {"joiners of one lossy address leaving 2 s after their match", 4, 2, 2.5, 2.0, 14.0, true, 0},
-      {"joiners withdrawing sooner than a join takes", 4, 3, 1.0, 0.5, 1.0, false, 3},
+      {"joiners withdrawing sooner than a join takes", 4, 3, 1.0, 0.5, 1.0, false, 0},
   };
   for (const Case& c : cases) {
     MasterServer master(INTERVAL, EXPIRY);
@@ -164,10 +164,10 @@ TEST(MasterServerBlameTest, QuickLeaversAreNoNoShowsAtAnyPace) {
 
 // A joiner whose join is lost on its own side (it gives up and withdraws as the game does) at a
 // host whose count shows a player of another address that it took a moment before: the host is
-// not blamed, and the joiner, back, is sent to it again at once, also when the host has just
-// shown one more; a second loss there is a failure of the host's as before. Not when that count
-// fell back (a fake's, raised now and then): the joiner is kept from it, and tries it again only
-// later.
+// not blamed ("lost: "), and the joiner, back, is sent to it again at once, also when the host
+// has just shown one more; a second loss there, one address's, proves nothing either. Not when
+// that count fell back (a fake's, raised now and then): the joiner is kept from it, and tries it
+// again only later (one failed join is no proof against the host either).
 TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
   struct Case {
     const char* what;
@@ -201,7 +201,7 @@ TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
     }
     run.beat(master, lobbyWaitingGame(true), lossy, 15.0);  // ...and tries again
     EXPECT_EQ(run.peers(lossy).size(), c.bSentAgainAtOnce ? 2u : 1u) << c.what;
-    EXPECT_EQ(failuresNaming(master, log, lossy).size(), c.bSentAgainAtOnce ? 0u : 1u) << c.what;
+    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one failed join proves nothing";
     EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bSentAgainAtOnce ? 1u : 0u) << c.what;
     for (double t = 17.0; t < 40.0 && run.peers(lossy).size() < 2; t += 2.0) run.beat(master, lobbyWaitingGame(false), lossy, t);
     EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": never sent to the only host again";
@@ -209,7 +209,7 @@ TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
     run.withdraw(master, lossy, 23.0);  // lost again there...
     run.beat(master, lobbyWaitingGame(true), lossy, 26.0);
     EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": sent at once after a second loss there";
-    EXPECT_EQ(failuresNaming(master, log, lossy).size(), 1u) << c.what << ": a second loss there is the host's";
+    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one address's failures prove nothing";
   }
 }
 
@@ -406,7 +406,7 @@ TEST(MasterServerBlameTest, AJoinLostIsExcusedOnlyByAPlayerShownForAWhile) {
     run.beat(master, lobbyHost(2, 4), host, 12.0 - c.shownBeforeReturn);
     run.beat(master, lobbyWaitingGame(true), lossy, 12.0);
     EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bExcused ? 1u : 0u) << c.what;
-    EXPECT_EQ(failuresNaming(master, log, lossy).size(), c.bExcused ? 0u : 1u) << c.what;
+    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one failed join proves nothing";
   }
 }
 

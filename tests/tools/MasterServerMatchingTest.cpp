@@ -611,9 +611,10 @@ TEST(MasterServerMatchingTest, AWitnessWhoseAddressFailsWithOthersWeighsLess) {
 }
 
 // A ghost joiner: each of its sessions withdraws from its match at once and registers again
-// from a new port. Before a lone host of 2 places, each early WITHDRAW counts against it from
-// any port, the place it leaves goes to the player waiting at once, and the honest player is
-// sent to the host, never paired with a session of the ghost.
+// from a new port. Before a lone host of 2 places, each early WITHDRAW frees the place at once
+// (its cost is bounded so, and it is judged by nobody: a hosted game's joiner may have come and
+// gone), the place goes to the player waiting, and the honest player is sent to the host, never
+// paired with a session of the ghost.
 TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -636,7 +637,6 @@ TEST(MasterServerMatchingTest, AGhostJoinerDoesNotHoldTheOnlyHost) {
       nextAsk += 2.0;
     }
   }
-  EXPECT_GE(master.counters().failedJoins, 1u) << "the ghost's early WITHDRAW";
   ASSERT_FALSE(run.peers(honest).empty());
   EXPECT_EQ(run.peers(honest).front(), host) << "not paired with a session of the ghost";
 }

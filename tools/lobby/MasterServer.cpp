@@ -25,11 +25,15 @@ MasterServer::MasterServer(double interval, double expiry, Limits limits)
     : interval(interval),
       expiry(expiry),
       limits(limits),
-      buckets(limits.trackedAddresses, limits.requestsPerSecond, limits.requestBurst) {}
+      buckets(limits.trackedAddresses, limits.requestsPerSecond, limits.requestBurst),
+      judge(
+          registry, counted, lines, limits.trackedAddresses,
+          [this](uint64_t host, uint64_t player) { unsend(host, player); },
+          [this](uint64_t key, double now) { refile(key, now); }) {}
 
-uint64_t MasterServer::keyOf(NetAddress a) { return uint64_t(a.getIP()) << 16 | a.getPort(); }
+uint64_t MasterServer::keyOf(NetAddress a) { return lobbyKeyOf(a); }
 
-NetAddress MasterServer::addressOf(uint64_t key) { return NetAddress(uint32_t(key >> 16), uint16_t(key & 0xFFFF)); }
+NetAddress MasterServer::addressOf(uint64_t key) { return lobbyAddressOf(key); }
 
 std::vector<std::string> MasterServer::takeLog() {
   std::vector<std::string> lines;
@@ -171,8 +175,8 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   g.lobbyIp = to;
   // Still waiting in the session that was matched, and asking (or registering) again: it never
   // saw its match (a game that registers takes none).
-  Player* p = players.find(key);
-  if (!bNew && !h.bHosting && !g.heartbeat.bHosting && g.bMatched && p && canResend(g, *p, now)) {
+  LobbyPlayer* p = judge.player(key);
+  if (!bNew && !h.bHosting && !g.heartbeat.bHosting && g.bMatched && p && judge.canResend(g, *p, now)) {
     if (h.bReplyRequested) sendRegistered(from, to, out);
     return resend(key, g, *p, now, out);
   }
@@ -184,18 +188,13 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   uint64_t letDown = 0;  // a partner it let down
   uint64_t freed = 0;    // a host whose place an earlier session of its address held
   if (bNewSession) {
-    freed = startSession(key, g, now);
-  } else {
-    if (!h.bHosting && g.bMatched) {
-      // Waiting past its match time: it never took its match (the game stops asking when it
-      // does), which let its partner down; it waits anew, kept apart from nobody.
-      if ((p = players.find(key))) {
-        letDown = p->peer;
-        endMatch(key, g, *p);
-      }
-      g.bMatched = false;
-      g.registeredAt = now;
-    }
+    freed = judge.startSession(key, g, now);
+  } else if (!h.bHosting && g.bMatched) {
+    // Waiting past its match time: it never took its match (the game stops asking when it
+    // does), which let its partner down; it waits anew, kept apart from nobody.
+    letDown = judge.endIgnoredMatch(key, g);
+    g.bMatched = false;
+    g.registeredAt = now;
   }
   // A host's own client counts as one of its clients from its first hosting heartbeat on.
   const int shownBefore = was.bHosting ? was.clients : 1;
@@ -206,10 +205,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   g.heartbeat = h;
   if (h.bHosting) {
-    review(key, g, h.clients - shownBefore + (was.bHosting ? leftSinceShown(key, g) : 0), now);
-    recount(key, g, h.clients, now);
+    judge.hostBeat(key, g, h.clients - shownBefore + (was.bHosting ? judge.leftSinceShown(key, g) : 0), h.clients, now);
   }
-  rerank(key, g, now);
+  judge.rerank(key, g, now);
   const IndexEntry after = indexEntryOf(g);
   const bool bIndexChanged = bPoolChanged || after.registeredAt != before.registeredAt ||
                              after.offeredAt != before.offeredAt || after.rank != before.rank ||
@@ -224,13 +222,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   }
   if (h.bReplyRequested) sendRegistered(from, to, out);
   // Counted once it is filed: the record files it again.
-  if (letDown != 0) {
-    lines.write("ignored", now, [&] {
-      return stringFormat("ignored: %s asked on past its match with %s", from.toString().c_str(),
-                          addressOf(letDown).toString().c_str());
-    });
-    countFailure(key, ipOf(letDown), IGNORED_MATCH, now);
-  }
+  if (letDown != 0) judge.ignoredMatch(key, letDown, now);
   if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
   // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
   if (const Game* self = registry.find(key); self && (isWaiting(*self) || freePlaces(*self) > 0)) match(key, now, out);
@@ -245,544 +237,27 @@ void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, Net
   });
 }
 
-// A new session of a known game (or its first): the players sent to an earlier session of it
-// are not coming, and where its own last match led is judged, and where its address's last
-// joiner went. Returns a host whose place that joiner held (0: none).
-uint64_t MasterServer::startSession(uint64_t key, Game& g, double now) {
-  Player* p = players.find(key);
-  if (p) p->bStays = false;  // it left whatever game it was in
-  if (p) judgeReturn(key, g, *p, now);
-  const uint64_t freed = judgeEarlierSession(key, now);
-  g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
-  g.bMatched = false;
-  g.registeredAt = g.offeredAt = now;
-  AddressRecord* address = addresses.find(ipOf(key));
-  g.bHopped = address && address->noShowAt >= 0.0 && now - address->noShowAt < HOP_TIME;
-  if (g.bHopped) address->noShowAt = -1.0;  // one session takes it
-  return freed;
-}
-
-// An address's last joiner, sent SHOW_TIME ago to a host whose count, since, shows nobody in its
-// game but its own player (a host it filled would be silent), and a session of that address
-// searching from a port it never used: the joiner took a new port, so it never came. Its place is
-// free at once. (Where others are in the game, a count can miss who came; where the host is
-// silent, it may be full with the joiner: the lobby then blames nobody.)
-uint64_t MasterServer::judgeEarlierSession(uint64_t key, double now) {
-  AddressRecord* address = addresses.find(ipOf(key));
-  if (!address) return 0;
-  const bool bNewPort = address->notePort(uint16_t(key & 0xFFFF));
-  if (!bNewPort || address->lastJoiner == 0 || address->lastJoiner == key) return 0;
-  const uint64_t joiner = address->lastJoiner;
-  Player* p = players.find(joiner);
-  if (!p || p->peer == 0 || !p->bJoiner || p->bEnded || p->bAbsent || p->shownBy == p->peer) return 0;
-  if (now - p->matchedAt < SHOW_TIME || now - p->matchedAt > FAIL_WINDOW) return 0;
-  const uint64_t host = p->peer;
-  Game* g = registry.find(host);
-  if (!g || !g->heartbeat.bHosting || g->registeredAt > p->matchedAt) return 0;
-  if (g->lastHeard <= p->matchedAt || g->heartbeat.clients > 1) return 0;
-  address->lastJoiner = 0;
-  p->bAbsent = true;
-  const double since = now - p->matchedAt;
-  countNoShow(joiner, host, now, [&] {
-    return stringFormat("failed: %s never came to %s: another game of its address searched %.1f s after its match",
-                        addressOf(joiner).toString().c_str(), addressOf(host).toString().c_str(), since);
-  });
-  unsend(host, joiner);
-  return host;
-}
-
-// `key` never met `peer`, which was still trying: that counts against it, from any port, and
-// keeps `peer` from its address for a while.
-template <class Line>
-void MasterServer::countNoShow(uint64_t key, uint64_t peer, double now, Line&& line) {
-  ++counted.failedJoins;
-  lines.write("failed", now, line);
-  countFailure(key, ipOf(peer), 1.0, now);
-  addressRecord(ipOf(key), now).noShowAt = now;
-  keepFromAddress(peer, ipOf(key), now);
-}
-
-// `player` is not paired with, nor sent to, a game of `ip` for REJOIN_HOLD.
-void MasterServer::keepFromAddress(uint64_t player, uint32_t ip, double now) {
-  Player* p = players.find(player);
-  if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
-  Player::Kept* slot = &p->failedBy[0];
-  for (Player::Kept& kept : p->failedBy)
-    if (kept.until < slot->until) slot = &kept;
-  for (Player::Kept& kept : p->failedBy)
-    if (kept.ip == ip) slot = &kept;
-  *slot = {ip, now + REJOIN_HOLD};
-}
-
-double MasterServer::keptUntil(const Player& p) {
-  double until = p.suspectedBy ? std::max(p.apartUntil, p.suspectedSince + FAIL_WINDOW) : p.apartUntil;
-  for (const Player::Kept& kept : p.failedBy) until = std::max(until, kept.until);
-  return until;
-}
-
-// The player of `key` is back with a new session, within FAIL_WINDOW of its match and having
-// given up when the game gives up (or, its WITHDRAW lost, no sooner): a joiner its host's count
-// never showed failed to join, and a paired host whose joiner it never showed failed with it.
-void MasterServer::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
-  if (p.peer == 0) return;
-  const uint64_t peer = p.peer;
-  const double since = now - p.matchedAt;
-  const double givesUpAfter = p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER;
-  // Without a WITHDRAW, only a joiner its host's count showed is known to have taken its match:
-  // another may have stalled, or lost the match, and its return is a registration's retry.
-  const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= givesUpAfter && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
-                                : since >= givesUpAfter && p.bJoiner && p.shownBy == peer;
-  const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
-  const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
-  const bool bJoinerMet = bMet && p.bJoiner;
-  const bool bLost = bFailed && isLostOnItsSide(key, p, now);
-  if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
-  const bool bPaired = p.bPaired;
-  endMatch(key, g, p);
-  if (bLost) lostJoin(key, p, peer, since, now);
-  else if (bFailed && bPaired) judgePair(key, p, peer, now);
-  else if (bFailed) failed(key, p, peer, since, now);
-  if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
-}
-
-// The games of two addresses met: each game and each address's record says so. (A player's
-// record may be made: no reference to one outlives this.)
-void MasterServer::creditMeeting(uint64_t joiner, uint64_t host, double now) {
-  const uint32_t a = ipOf(joiner), b = ipOf(host);
-  if (a == b) return;
-  addressRecord(a, now);
-  addressRecord(b, now);  // both made before either is referred to
-  AddressRecord &first = *addresses.find(a), &second = *addresses.find(b);
-  const double forFirst = first.meetingWorth(a, b, &second, now), forSecond = second.meetingWorth(b, a, &first, now);
-  first.met += forFirst;
-  second.met += forSecond;
-  first.notePartner(b, now);
-  second.notePartner(a, now);
-  for (const uint64_t key : {joiner, host}) {
-    Player* p = players.find(key);
-    (p ? *p : insertWithin(players, key, "players", counted.evictedPlayers, now)).metAt = now;
-  }
-}
-
-// A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
-// a joiner's as a join gives up keeps its address's other sessions from that host (its own
-// session is judged when it comes back), and shows its own feet.
-void MasterServer::judgeWithdrawal(uint64_t key, Player& p, double now) {
-  if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
-  if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
-    if (p.bJoiner && since >= JOIN_TAKES && isHostedGame(p.peer, key, p.matchedAt)) return;
-    return judgeNoShow(key, p, now);
-  }
-  p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !isLostOnItsSide(key, p, now))
-    keepAddressApart(ipOf(key), p.peer, now);
-}
-
-// The failed join of `joiner` was lost on its own side, and its first lately at that host.
-bool MasterServer::isLostOnItsSide(uint64_t joiner, const Player& p, double now) const {
-  const bool bLostThereBefore = p.lostWith == p.peer && now - p.lostAt < REJOIN_HOLD;
-  return p.bJoiner && !bLostThereBefore && tookOthers(p.peer, joiner, p.matchedAt, now);
-}
-
-// `host`'s count showed a player of neither its address nor `joiner`'s arrive, shortly before
-// `joiner` was matched with it or since, and still shows it a while later: it takes players, and
-// a join to it that failed was lost on the joiner's side.
-bool MasterServer::tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const {
-  const Game* g = registry.find(host);
-  if (!g) return false;
-  return std::any_of(g->shown.begin(), g->shown.begin() + g->showing, [&](uint64_t other) {
-    const Player* p = players.find(other);
-    return p && isInGame(other, host) && ipOf(other) != ipOf(joiner) && ipOf(other) != ipOf(host) &&
-           p->shownAt >= matchedAt - SHOW_TIME && now - p->shownAt >= LEAVE_GRACE;
-  });
-}
-
-// A join lost on the joiner's side costs only the joiner: its host is neither blamed nor kept
-// from it.
-void MasterServer::lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now) {
-  ++counted.failedJoins;
-  p.lostWith = host;
-  p.lostAt = now;
-  lines.write("lost", now, [&] {
-    return stringFormat("lost: %s came back %.0f s after its match: its join to %s, which took others meanwhile, was lost on its side",
-                        addressOf(player).toString().c_str(), since, addressOf(host).toString().c_str());
-  });
-}
-
-// Two waiting games paired did not meet, and `player` gave up as the game does: where its partner
-// did too (withdrew or came back no sooner than the game gives up), the meeting was lost between
-// them and nobody is blamed; the two are only kept apart. A partner that has not stood by yet is
-// judged once a join would have given up (`judgeSuspects`).
-void MasterServer::judgePair(uint64_t player, Player& p, uint64_t partner, double now) {
-  p.apartFrom = partner;
-  p.apartUntil = now + REJOIN_HOLD;
-  const Player* other = players.find(partner);
-  if (other && other->stoodAt >= p.matchedAt) return;
-  Player& suspect = other ? *players.find(partner) : insertWithin(players, partner, "players", counted.evictedPlayers, now);
-  suspect.suspectedBy = player;
-  suspect.suspectedSince = players.find(player)->matchedAt;
-}
-
-// Paired games whose partner gave up on them, and that have not stood by their match since it
-// would have given up: each failed its partner.
-void MasterServer::judgeSuspects(double now) {
-  std::vector<std::pair<uint64_t, uint64_t>> failedPairs;  // suspect, witness
-  players.forEach([&](uint64_t key, Player& p) {
-    if (p.suspectedBy == 0 || now - p.suspectedSince < JOIN_FAILED_BY + LEAVE_GRACE) return;
-    if (p.stoodAt < p.suspectedSince) failedPairs.emplace_back(key, p.suspectedBy);
-    p.suspectedBy = 0;
-  });
-  for (const auto& [suspect, witness] : failedPairs) {
-    ++counted.failedJoins;
-    lines.write("failed", now, [&] {
-      return stringFormat("failed: %s did not meet %s, which gave up on it as the game does",
-                          addressOf(suspect).toString().c_str(), addressOf(witness).toString().c_str());
-    });
-    countFailure(suspect, ipOf(witness), 1.0, now);
-  }
-}
-
-void MasterServer::keepAddressApart(uint32_t ip, uint64_t game, double now) {
-  AddressRecord& address = addressRecord(ip, now);
-  address.apartFrom = game;
-  address.apartUntil = now + REJOIN_HOLD;
-}
-
-// `host` hosted a game of its own when `joiner` was sent to it (not a waiting game paired with it).
-// A joiner may come and go there before its host speaks: the game puts its heartbeat off to a
-// second after the last arrival or departure, and a full host is silent, so its count tells
-// nothing of a quick leaver.
-bool MasterServer::isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const {
-  const Game* g = registry.find(host);
-  const Player* other = players.find(host);
-  return g && g->heartbeat.bHosting && g->registeredAt <= matchedAt && !(other && other->peer == joiner);
-}
-
-// A session that withdraws while its partner still tries to meet it never showed up: that counts
-// against it, from any port. Its partner still tries when it is the waiting game it was paired
-// with, or the game it was sent to join, hosting since then.
-void MasterServer::judgeNoShow(uint64_t key, const Player& p, double now) {
-  const Game* partner = registry.find(p.peer);
-  if (!partner || partner->registeredAt > p.matchedAt) return;
-  const Player* other = players.find(p.peer);
-  const bool bPairStillTries = other && other->peer == key && !other->bEnded;
-  const bool bHostStillTakes = p.bJoiner && partner->heartbeat.bHosting && (!other || other->peer != key);
-  if (!bPairStillTries && !bHostStillTakes) return;
-  if (bHostStillTakes) dropUnsure(p.peer, *registry.find(p.peer), key, now);
-  countNoShow(key, p.peer, now, [&] {
-    return stringFormat("failed: %s withdrew %.1f s after its match with %s, which was still trying",
-                        addressOf(key).toString().c_str(), now - p.matchedAt, addressOf(p.peer).toString().c_str());
-  });
-}
-
-// `host`'s count showed `joiner` until it left (at `leftAt`, as far as the lobby knows).
-bool MasterServer::wasShown(uint64_t joiner, uint64_t host, double leftAt) const {
-  const Player* p = players.find(joiner);
-  if (!p || p->shownBy != host) return false;
-  return !p->bUnshown || p->unshownAt - p->matchedAt >= JOIN_FAILS_AFTER || leftAt - p->unshownAt <= LEAVE_GRACE;
-}
-
-// Kept from `suspect` for a while, and counted against it.
-void MasterServer::failed(uint64_t player, Player& p, uint64_t suspect, double since, double now) {
-  ++counted.failedJoins;
-  // One that failed with another game a moment ago shares the blame between the two.
-  const bool bShared = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
-  p.apartFrom = suspect;
-  p.apartUntil = now + REJOIN_HOLD;
-  keepAddressApart(ipOf(player), suspect, now);
-  lines.write("failed", now, [&] {
-    return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
-                        addressOf(player).toString().c_str(), since, addressOf(suspect).toString().c_str(),
-                        bShared ? " (nor another game a moment before: half counted)" : "");
-  });
-  countFailure(suspect, ipOf(player), bShared ? 0.5 : 1.0, now);
-}
-
-// A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
-// heaviest. The witness's word weighs by its own address's record; the failure also counts
-// against the suspect's address.
-void MasterServer::countFailure(uint64_t suspect, uint32_t ip, double weight, double now) {
-  weight /= 1.0 + addressDoubt(ip, now);
-  addressRecord(ipOf(suspect), now).blame += weight;
-  HostRecord* record = hosts.find(suspect);
-  if (!record) record = &insertWithin(hosts, suspect, "records of games", counted.evictedGames, now);
-  auto& failures = record->failures;
-  auto last = std::find_if(failures.begin(), failures.end() - 1, [&](const Failure& f) { return f.ip == ip; });
-  if (last->ip == ip && last->at + FAILURE_MEMORY > now) weight = std::max(last->weight, weight);
-  std::move_backward(failures.begin(), last, last + 1);
-  failures[0] = {ip, now, weight};
-  if (doubtOf(*record, now) >= HOLD_FAILURES) hold(suspect, *record, now);
-  refile(suspect, now);
-}
-
-double MasterServer::doubtOf(const HostRecord& record, double now) {
-  double doubt = 0.0;
-  for (const Failure& f : record.failures)
-    if (f.ip != 0 && f.at + FAILURE_MEMORY > now) doubt += f.weight;
-  return doubt;
-}
-
-// The doubt of a game's own record, or what its address's record gives its sessions (a game
-// that met another address's lately is spared that); `bInherited` when the latter counts.
-int MasterServer::rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience) const {
-  const HostRecord* record = hosts.find(key);
-  const double own = record ? doubtOf(*record, now) : 0.0;
-  const Player* p = players.find(key);
-  const bool bOwnFeet = hasOwnFeet(key, now);
-  const AddressRecord* address = addresses.find(ipOf(key));
-  // The first session after a no-show of its address, soon after, is not forgiven its first failure.
-  const double forgiven = g && g->bHopped ? 0.0 : ADDRESS_FORGIVEN;
-  const double inherited = bOwnFeet || !address ? 0.0 : address->doubtAt(now) - forgiven;
-  const int ownRank = std::min(int(std::lround(2.0 * own)), MAX_RANK);
-  const bool bHopped = inherited > own && g && g->bHopped;
-  bInherited = bHopped;
-  bFromAddress = false;
-  // A clean game waits for an untried one as long as its address's whole record says (a troll that
-  // waits between sessions looks untried), within UNTRIED_PATIENCE_MAX.
-  if (patience && !bOwnFeet && address && !p)
-    *patience = std::min(int(std::lround(2.0 * address->doubtAt(now))), UNTRIED_PATIENCE_MAX);
-  if (inherited <= own) return ownRank;
-  // Until its first match, a session that did not just follow a no-show is given the benefit of the doubt.
-  const bool bUntried = !p && !bHopped;
-  const int full = std::min(int(std::lround(2.0 * inherited)), MAX_RANK);
-  const int rank = std::max(ownRank, std::min(full, bUntried ? INHERITED_RANK_MAX : MAX_RANK));
-  bFromAddress = rank > ownRank;
-  if (patience && bFromAddress) *patience = std::max(*patience, rank);
-  return rank;
-}
-
-// `key` met another address's game, or stood by a match as the game does, lately.
-bool MasterServer::hasOwnFeet(uint64_t key, double now) const {
-  const Player* p = players.find(key);
-  const auto lately = [now](double at) { return at >= 0.0 && now - at < AddressRecord::MEMORY; };
-  return p && (lately(p->metAt) || lately(p->stoodAt));
-}
-
-void MasterServer::rerank(uint64_t key, Game& g, double now) {
-  g.bHeld = isHeld(key, now);
-  g.patience = 0;
-  g.rank = rankOf(key, &g, now, g.bRankInherited, g.bRankFromAddress, &g.patience);
-}
-
-AddressRecord& MasterServer::addressRecord(uint32_t ip, double now) {
-  AddressRecord* record = addresses.find(ip);
-  if (!record) record = &insertWithin(addresses, ip, "address records", counted.evictedAddresses, now);
-  record->fadeTo(now);
-  return *record;
-}
-
-double MasterServer::addressDoubt(uint32_t ip, double now) const {
-  const AddressRecord* record = addresses.find(ip);
-  return record ? record->doubtAt(now) : 0.0;
-}
-
 // `key` indexed again as its record now says.
 void MasterServer::refile(uint64_t key, double now) {
   Game* g = registry.find(key);
   if (!g) return;
   unindex(key, *g);
-  rerank(key, *g, now);
+  judge.rerank(key, *g, now);
   index(key, *g);
-}
-
-void MasterServer::hold(uint64_t host, HostRecord& record, double now) {
-  const bool bWasHeld = now < record.heldUntil;
-  record.heldUntil = now + HOST_HOLD;
-  refile(host, now);
-  if (bWasHeld) return;
-  ++counted.held;
-  log("held", now,
-      stringFormat("held %s: players of several addresses could not meet it; it gets none for %.0f s",
-                   addressOf(host).toString().c_str(), HOST_HOLD));
-}
-
-bool MasterServer::isHeld(uint64_t key, double now) const {
-  const HostRecord* record = hosts.find(key);
-  return record && now < record->heldUntil;
-}
-
-// What a hosting heartbeat shows of the players sent to its game: a rise of `risen` in its
-// count shows that many arrived, all of them when it is as many as were sent (else which ones,
-// their own feet tell); one sent more than SHOW_TIME ago that it still does not show no longer
-// takes a place. Its absence alone blames nobody: a count can miss a player that came and left
-// between two heartbeats, and a full host is silent.
-void MasterServer::review(uint64_t key, Game& g, int risen, double now) {
-  const int shown = std::clamp(risen, 0, g.pending);
-  if (shown == g.pending) credit(key, g, shown, now);
-  else if (shown > 0) beUnsure(key, g, shown);
-  dropSent(g, shown);
-  int stale = 0;
-  while (stale < g.pending && g.sent[stale].at + SHOW_TIME < now) ++stale;
-  dropSent(g, stale);
-}
-
-// Of the players sent to `host`, `arrived` came: each is unsure until its feet tell.
-void MasterServer::beUnsure(uint64_t host, Game& g, int arrived) {
-  for (int i = 0; i < g.pending && g.unsureCount < MAX_PLAYERS; ++i)
-    if (const Player* p = players.find(g.sent[size_t(i)].player); p && p->peer == host)
-      g.unsure[size_t(g.unsureCount++)] = g.sent[size_t(i)].player;
-  g.unsureArrived = std::min(g.unsureArrived + arrived, g.unsureCount);
-}
-
-// `absent`, one of the players `host` is unsure of, never came: once as many are left as came,
-// those came.
-void MasterServer::dropUnsure(uint64_t host, Game& g, uint64_t absent, double now) {
-  const auto end = g.unsure.begin() + g.unsureCount;
-  const auto it = std::find(g.unsure.begin(), end, absent);
-  if (it == end) return;
-  std::move(it + 1, end, it);
-  if (--g.unsureCount > g.unsureArrived) return;
-  for (int i = 0; i < g.unsureCount; ++i) creditArrival(host, g, g.unsure[size_t(i)], now);
-  g.unsureCount = g.unsureArrived = 0;
-}
-
-// Players `host`'s count showed that left since (their WITHDRAW came): a count that did not fall
-// for them shows as many others arrived (a full host is silent until one leaves).
-int MasterServer::leftSinceShown(uint64_t host, const Game& g) const {
-  int left = 0;
-  for (int i = 0; i < g.showing; ++i) left += isInGame(g.shown[size_t(i)], host) ? 0 : 1;
-  return left;
-}
-
-// `host`'s count showed `player`, which has neither withdrawn nor been matched since (its
-// match judged, it stays in the game all the same).
-bool MasterServer::isInGame(uint64_t player, uint64_t host) const {
-  const Player* p = players.find(player);
-  return p && p->shownBy == host && (p->peer == host || (p->peer == 0 && p->bStays)) && !p->bEnded;
-}
-
-// The oldest `count` players sent to `host` arrived, as its count shows.
-void MasterServer::credit(uint64_t host, Game& g, int count, double now) {
-  for (int i = 0; i < count; ++i) creditArrival(host, g, g.sent[size_t(i)].player, now);
-}
-
-void MasterServer::creditArrival(uint64_t host, Game& g, uint64_t player, double now) {
-  Player* p = players.find(player);
-  if (!p || p->peer != host) return;
-  p->shownBy = host;
-  p->shownAt = p->stoodAt = now;
-  if (g.showing < MAX_PLAYERS) g.shown[size_t(g.showing++)] = player;
-}
-
-// The players a count showed that are still there (matched to `host`, not withdrawn) must fit
-// in its count: a count below them shows the newest gone then. Whether they left or it never
-// had them is told when they come back.
-void MasterServer::recount(uint64_t host, Game& g, int clients, double now) {
-  int kept = 0;
-  for (int i = 0; i < g.showing; ++i)
-    if (isInGame(g.shown[size_t(i)], host)) g.shown[size_t(kept++)] = g.shown[size_t(i)];
-  g.showing = kept;
-  while (g.showing > std::max(clients - 1, 0))
-    if (Player* p = players.find(g.shown[size_t(--g.showing)])) {
-      p->bUnshown = true;
-      p->unshownAt = now;
-    }
-}
-
-void MasterServer::addSent(Game& host, uint64_t player, double now) {
-  if (host.pending == MAX_PLAYERS) dropSent(host, 1);
-  host.sent[size_t(host.pending++)] = {now, player};
-}
-
-void MasterServer::dropSent(Game& host, int count) {
-  if (count <= 0) return;
-  std::move(host.sent.begin() + count, host.sent.begin() + host.pending, host.sent.begin());
-  host.pending -= count;
 }
 
 // `player` is not on its way to `host` (any more): its place is free.
 void MasterServer::unsend(uint64_t host, uint64_t player) {
   Game* g = registry.find(host);
-  if (!g || !isSent(*g, player)) return;
+  if (!g || !g->isSent(player)) return;
   unindex(host, *g);
-  removeSent(*g, player);
+  g->removeSent(player);
   index(host, *g);
 }
 
-bool MasterServer::isSent(const Game& host, uint64_t player) {
-  const auto end = host.sent.begin() + host.pending;
-  return std::find_if(host.sent.begin(), end, [player](const Sent& s) { return s.player == player; }) != end;
-}
-
-void MasterServer::removeSent(Game& host, uint64_t player) {
-  const auto end = host.sent.begin() + host.pending;
-  const auto it = std::find_if(host.sent.begin(), end, [player](const Sent& s) { return s.player == player; });
-  if (it == end) return;
-  std::move(it + 1, end, it);
-  --host.pending;
-}
-
-// A new entry for `key`; a full table first forgets its oldest entry that does not matter (the
-// log names a few each minute, the summary counts them all).
-template <class V>
-V& MasterServer::insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now) {
-  bool bEvicted = false;
-  V& value = table.insertWithin(key, limits.trackedAddresses, bEvicted, [now](const V& v) { return matters(v, now); });
-  if (bEvicted) {
-    ++counted.evicted;
-    ++evictedHere;
-    lines.write("evicted", now, [&] { return stringFormat("full: the oldest of %zu %s forgotten", table.size(), what); });
-  }
-  return value;
-}
-
-void MasterServer::remember(uint64_t player, uint64_t peer, bool bJoiner, bool bPaired, double now) {
-  Player* p = players.find(player);
-  if (!p) p = &insertWithin(players, player, "players", counted.evictedPlayers, now);
-  p->peer = peer;
-  p->matchedAt = p->lastSentAt = now;
-  p->bJoiner = bJoiner;
-  p->bPaired = bPaired;
-  p->bEnded = false;
-  p->shownBy = 0;
-  p->bStays = p->bUnshown = false;
-}
-
-// The current match of `player` (whose game `g` the caller indexes again) is over: the
-// joiner's place at its host is free.
-void MasterServer::endMatch(uint64_t player, Game& g, Player& p) {
-  if (p.peer == 0) return;
-  if (p.bJoiner) unsend(p.peer, player);
-  else removeSent(g, p.peer);
-  p.peer = 0;
-}
-
-// When `player` began to be kept from `host`, by its own failure or by one of its address's
-// (unless that address's games meet others); HUGE_VAL when it is not kept from it.
-double MasterServer::apartSince(uint64_t player, uint64_t host, double now) const {
-  const Player* p = players.find(player);
-  if (p && p->apartFrom == host && now < p->apartUntil) return p->apartUntil - REJOIN_HOLD;
-  // A game of an address that failed it, unless that game's own feet have spoken since or it is
-  // untried and did not just follow a no-show there (its address's record gives it a rank).
-  const Game* other = registry.find(host);
-  const bool bUntried = other && !other->bHopped && !players.find(host);
-  if (p && !bUntried && !hasOwnFeet(host, now))
-    for (const Player::Kept& kept : p->failedBy)
-      if (kept.ip == ipOf(host) && now < kept.until) return kept.until - REJOIN_HOLD;
-  const AddressRecord* address = addresses.find(ipOf(player));
-  if (address && address->apartFrom == host && now < address->apartUntil && address->metAt(now) < ADDRESS_MET)
-    return address->apartUntil - REJOIN_HOLD;
-  return HUGE_VAL;
-}
-
-// An undoubted player kept from `host` for a join's time may go there when nobody else is there.
-bool MasterServer::mayReturn(uint64_t player, uint64_t host, double now) const {
-  return registry.find(player)->rank <= OWN_RANK_FORGIVEN && !isApart(host, player, now) &&
-         now - apartSince(player, host, now) >= JOIN_FAILED_BY;
-}
-
-// The match of `g` may go out again: it is fresh and both sides are in the sessions matched.
-bool MasterServer::canResend(const Game& g, const Player& p, double now) const {
-  // A paired host waits MATCH_TIME for its joiner; a hosted game takes it as long as a join tries.
-  const double fresh = p.bPaired ? MATCH_TIME : JOIN_FAILED_BY;
-  if (p.peer == 0 || now - p.matchedAt >= fresh || g.registeredAt > p.matchedAt) return false;
-  const Game* peer = registry.find(p.peer);
-  return peer && peer->registeredAt <= p.matchedAt;
-}
-
 // The same match to both sides; the joiner's place at the host counts from now.
-void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vector<Outgoing>& out) {
-  p.lastSentAt = now;
+void MasterServer::resend(uint64_t key, Game& g, const LobbyPlayer& p, double now, std::vector<Outgoing>& out) {
+  judge.resent(key, now);
   Game& peer = *registry.find(p.peer);
   const bool bSelfHosts = !p.bJoiner;
   const NetAddress self = addressOf(key), other = addressOf(p.peer);
@@ -790,9 +265,9 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
   sendMatch(peer, other, !bSelfHosts, self, g, out);
   Game& host = bSelfHosts ? g : peer;
   const uint64_t joiner = bSelfHosts ? p.peer : key;
-  if (isSent(host, joiner)) {
-    removeSent(host, joiner);
-    addSent(host, joiner, now);
+  if (host.isSent(joiner)) {
+    host.removeSent(joiner);
+    host.addSent(joiner, now);
   }
   ++counted.resent;
   log("resent", now, "match sent again to " + self.toString() + " (with " + other.toString() + ")");
@@ -801,17 +276,7 @@ void MasterServer::resend(uint64_t key, Game& g, Player& p, double now, std::vec
 // A joiner's WITHDRAW frees its place at its host at once, for the best waiting game.
 void MasterServer::onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out) {
   const uint64_t key = keyOf(from);
-  uint64_t freed = 0;
-  if (Player* p = players.find(key); p && p->peer == 0 && p->bStays) p->bEnded = true;  // it leaves its game
-  if (Player* p = players.find(key); p && p->peer != 0 && !p->bEnded) {
-    const uint64_t peer = p->peer;
-    const bool bJoiner = p->bJoiner;
-    judgeWithdrawal(key, *p, now);  // may move `p`
-    p = players.find(key);
-    p->bEnded = true;
-    p->endedAt = now;
-    if (bJoiner) unsend(peer, key), freed = peer;
-  }
+  const uint64_t freed = judge.withdraw(key, now);
   if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
   if (!registry.count(key)) return;
   forget(key);
@@ -928,7 +393,7 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
     const auto [rank, turn, host] = *it;
     if (slow && rank >= slowRank) break;
     const Game& g = *registry.find(host);
-    if (isHeld(host, now)) {
+    if (judge.isHeld(host, now)) {
       registry.find(host)->bHeld = true;
       it = hostsWithRoom.erase(it);
       if (openIn(pool->second) == 1) keepCompany(pool->second, false);
@@ -939,10 +404,10 @@ uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, do
       ++it;
       continue;
     }
-    if (mayMeet(player, host, now)) {
+    if (judge.mayMeet(player, host, now)) {
       if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
       if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
-    } else if (!keptFrom && mayReturn(player, host, now)) {
+    } else if (!keptFrom && judge.mayReturn(player, host, now)) {
       keptFrom = host;
     }
     ++it;
@@ -964,13 +429,13 @@ uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, 
     const auto& [rank, since, key] = *it;
     if (++looked > CANDIDATES) break;
     const Game& g = *registry.find(key);
-    if (key == other || !mayMeet(key, other, now)) continue;
+    if (key == other || !judge.mayMeet(key, other, now)) continue;
     // A host takes none of an address that failed it itself (such a game may still find it),
     // unless that game's own feet have spoken lately (as when it looks for a host).
-    if (!bPairing && !hasOwnFeet(key, now) && wasFailedBy(other, ipOf(key), now)) continue;
+    if (!bPairing && !judge.hasOwnFeet(key, now) && judge.wasFailedBy(other, ipOf(key), now)) continue;
     // Doubted for their address's record, two games of that address tell nothing of each other.
     if (bPairing && ipOf(key) == ipOf(other) && (self.bRankInherited || g.bRankInherited)) continue;
-    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !isHeld(key, now) && mayPair(other, self, key, g, now))) return key;
+    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !judge.isHeld(key, now) && mayPair(other, self, key, g, now))) return key;
   }
   return 0;
 }
@@ -979,7 +444,7 @@ uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, 
 // that another game failed lately meets no doubted one: it has paid once already.
 bool MasterServer::mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const {
   if (a.rank > 0 && b.rank > 0) return true;
-  if ((a.rank > 0 && wasFailedLately(bKey, now)) || (b.rank > 0 && wasFailedLately(aKey, now))) return false;
+  if ((a.rank > 0 && judge.wasFailedLately(bKey, now)) || (b.rank > 0 && judge.wasFailedLately(aKey, now))) return false;
   return now - a.registeredAt >= patienceRank(b) * PATIENCE && now - b.registeredAt >= patienceRank(a) * PATIENCE;
 }
 
@@ -987,25 +452,15 @@ bool MasterServer::mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Ga
 // gives up (a lost join, not a no-show), neither is doubted and it still asks: with nobody else
 // to meet, the two try again.
 uint64_t MasterServer::pickRetry(uint64_t key, const Game& g, double now) const {
-  const Player* p = players.find(key);
+  const LobbyPlayer* p = judge.player(key);
   const uint64_t other = p && now < p->apartUntil ? p->apartFrom : 0;
-  const Player* q = other ? players.find(other) : nullptr;
+  const LobbyPlayer* q = other ? judge.player(other) : nullptr;
   const Game* o = other ? registry.find(other) : nullptr;
   if (!q || !o || q->apartFrom != key || now >= q->apartUntil || o->pool != g.pool || !isWaiting(*o)) return 0;
   if (g.rank > OWN_RANK_FORGIVEN || o->rank > OWN_RANK_FORGIVEN || now - o->lastHeard > ASK_SILENCE) return 0;
-  if (isHeld(key, now) || isHeld(other, now) || wasFailedBy(key, ipOf(other), now) || wasFailedBy(other, ipOf(key), now))
+  if (judge.isHeld(key, now) || judge.isHeld(other, now) || judge.wasFailedBy(key, ipOf(other), now) || judge.wasFailedBy(other, ipOf(key), now))
     return 0;
   return other;
-}
-
-bool MasterServer::wasFailedBy(uint64_t key, uint32_t ip, double now) const {
-  const Player* p = players.find(key);
-  return p && std::any_of(p->failedBy.begin(), p->failedBy.end(), [&](const Player::Kept& k) { return k.ip == ip && now < k.until; });
-}
-
-bool MasterServer::wasFailedLately(uint64_t key, double now) const {
-  const Player* p = players.find(key);
-  return p && std::any_of(p->failedBy.begin(), p->failedBy.end(), [now](const Player::Kept& k) { return now < k.until; });
 }
 
 int MasterServer::patienceRank(const Game& g) {
@@ -1017,14 +472,10 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   Game& o = *registry.find(host);
   unindex(key, g);
   unindex(host, o);
-  addSent(o, key, now);
+  o.addSent(key, now);
   o.offeredAt = now;
   g.bMatched = true;
-  remember(key, host, true, false, now);
-  AddressRecord& address = addressRecord(ipOf(key), now);
-  address.lastJoiner = key;
-  address.joinedAt = now;
-  address.notePort(uint16_t(key & 0xFFFF));
+  judge.joined(key, host, now);
   const NetAddress self = addressOf(key), peer = addressOf(host);
   sendMatch(g, self, false, peer, o, out);
   sendMatch(o, peer, true, self, g, out);
@@ -1040,16 +491,15 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
   Game& o = *registry.find(partner);
   unindex(key, g);
   unindex(partner, o);
-  const bool bSelfHeld = isHeld(key, now), bPartnerHeld = isHeld(partner, now);
+  const bool bSelfHeld = judge.isHeld(key, now), bPartnerHeld = judge.isHeld(partner, now);
   const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld
                           : g.rank != o.rank       ? g.rank < o.rank
                                                    : g.registeredAt <= o.registeredAt;
   g.bMatched = o.bMatched = true;
   Game& host = bSelfHosts ? g : o;
-  addSent(host, bSelfHosts ? partner : key, now);
+  host.addSent(bSelfHosts ? partner : key, now);
   host.offeredAt = now;
-  remember(key, partner, !bSelfHosts, true, now);
-  remember(partner, key, bSelfHosts, true, now);
+  judge.paired(bSelfHosts ? partner : key, bSelfHosts ? key : partner, now);
   const NetAddress self = addressOf(key), peer = addressOf(partner);
   sendMatch(g, self, bSelfHosts, peer, o, out);
   sendMatch(o, peer, !bSelfHosts, self, g, out);
@@ -1098,32 +548,7 @@ std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
 
 void MasterServer::prune(double now) {
   buckets.prune(now);
-  judgeSuspects(now);
-  // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
-  std::vector<uint64_t> forgiven;
-  std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host
-  players.forEach([&](uint64_t key, Player& p) {
-    if (p.peer == 0 || now - p.matchedAt <= FAIL_WINDOW) return;
-    if (p.bJoiner && p.shownBy == p.peer) met.emplace_back(key, p.peer), p.bStays = !p.bEnded;
-    if (HostRecord* record = p.bJoiner ? hosts.find(p.peer) : nullptr; record && record->failures[0].ip != 0) {
-      record->failures = {};
-      forgiven.push_back(p.peer);
-    }
-    p.peer = 0;
-  });
-  for (const uint64_t host : forgiven) refile(host, now);
-  for (const auto& [joiner, host] : met) creditMeeting(joiner, host, now);
-  // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
-  // A game that met another address's is kept while that spares its sessions its address's record.
-  players.eraseIf([this, now](uint64_t, const Player& p) {
-    return p.peer == 0 && keptUntil(p) + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
-  });
-  addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
-    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
-  });
-  hosts.eraseIf([now](uint64_t, const HostRecord& r) {
-    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);
-  });
+  judge.prune(now, expiry);
   nextPrune = now + PRUNE_INTERVAL;
 }
 

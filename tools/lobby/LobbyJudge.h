@@ -1,0 +1,193 @@
+#pragma once
+// The lobby's judgement of players by their feet, driven by what the master server sees (matches,
+// heartbeats, withdrawals, new sessions) and the time; it owns what it remembers of players
+// (address and port), of games' failures and holds, and of addresses (AddressRecord).
+//
+// It blames only what it saw. A joiner that gives up on a game (its WITHDRAW 8 s after its
+// match, or back with a new session from its address and port within FAIL_WINDOW) whose count
+// never showed it failed to join that game, unless the game's count showed a player of another
+// address arrive shortly before the match or since and still showed it LEAVE_GRACE later: then
+// the join was lost on the joiner's side, which costs only the joiner (once per REJOIN_HOLD per
+// game). Two waiting games paired that did not meet blame nobody when each gave up as the game
+// does (a join lost between them): they are only kept apart; a side that did not (silent, gone to
+// another port) failed its partner. A joiner of a hosted game that withdraws once it could be in
+// may have come and left before the host spoke (the game's heartbeat waits for a second without
+// arrivals or departures, and a full host is silent): it is judged by nobody, and its place is
+// free at once. A session that withdraws sooner than a join takes, while its partner still tries,
+// is a no-show, from any port; so is a joiner whose address searches again from a new port while
+// its host's count, heard since, shows nobody. A waiting game that asks on past its match (a
+// hosted game's match is sent again while a join tries, a pair's while its host waits) never
+// took it.
+//
+// What counts against a game counts against its address too, fading (AddressRecord), weighed by
+// the witness's own record; a game's doubt ranks it (rank, in steps of 1/2 failure), a game whose
+// failures from HOLD_FAILURES addresses weigh that much is held for HOST_HOLD, and a player is
+// kept from the game and the address it failed with for REJOIN_HOLD. A session inherits its
+// address's failures per meeting beyond ADDRESS_FORGIVEN until its own feet speak: in full when it
+// is the first after a no-show of its address within HOP_TIME, else at most INHERITED_RANK_MAX.
+// Its tables are bounded (the oldest entry that counts against nobody gives way).
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "AddressRecord.h"
+#include "FlatMap.h"
+#include "LobbyCounters.h"
+#include "LobbyGame.h"
+#include "LobbyLog.h"
+#include "LobbyPlayer.h"
+
+class LobbyJudge {
+public:
+  using Game = LobbyGame;
+  using Player = LobbyPlayer;
+  using Games = FlatMap<LobbyGame>;
+  static constexpr int MAX_PLAYERS = LobbyGame::MAX_PLAYERS;
+  // The game's own times. A paired host waits 5 s for its joiner: a side that asks again within
+  // this gets its match again.
+  static constexpr double MATCH_TIME = 5.0;
+  // A joiner is in its host's game a second after a match it had at once (one that withdraws
+  // sooner never came)...
+  static constexpr double JOIN_TAKES = 1.0;
+  // ...and asks the host for 3 s + 5 s after its match before it gives up (and withdraws): a
+  // session that ended sooner than this, or later than JOIN_FAILED_BY after the match last went
+  // out (it played a while), did not fail.
+  static constexpr double JOIN_FAILS_AFTER = 7.5;
+  static constexpr double JOIN_FAILED_BY = 10.0;
+  // A paired host waits 5 s for its joiner.
+  static constexpr double HOST_FAILS_AFTER = 4.5;
+  static constexpr int MAX_RANK = 16;
+  // A waiting game waits for its own doubt only beyond this (one failure, in steps of 1/2).
+  static constexpr int OWN_RANK_FORGIVEN = 2;
+  // What a match the game never took (it asked on past it) weighs against it.
+  static constexpr double IGNORED_MATCH = 1.0;
+  static constexpr double FAIL_WINDOW = 30.0;
+  // A joiner is in within 8 s, and the host's heartbeat comes a second later.
+  static constexpr double SHOW_TIME = 10.0;
+  // A host's count may show a player gone a little before the player's own WITHDRAW comes; a
+  // player shown for less than this excuses no lost join.
+  static constexpr double LEAVE_GRACE = 2.0;
+  static constexpr int HOLD_FAILURES = 3;
+  static constexpr double FAILURE_MEMORY = 600.0;  // failures older than this count no more
+  static constexpr double HOST_HOLD = 60.0;
+  static constexpr double REJOIN_HOLD = 120.0;
+  // What an address's record says of its new sessions counts beyond this (in failures).
+  static constexpr double ADDRESS_FORGIVEN = 1.0;
+  // Below this many recent meetings, one player's failure keeps its address's other sessions
+  // apart from that game too (a troll that changes its port).
+  static constexpr double ADDRESS_MET = 1.0;
+  // A new session's doubt from its address's record counts at most this until its first match;
+  // the first session registered within HOP_TIME of a no-show of its address inherits all of it.
+  static constexpr int INHERITED_RANK_MAX = 2;
+  static constexpr int UNTRIED_PATIENCE_MAX = 2;
+  static constexpr double HOP_TIME = 10.0;
+
+  // `freePlace(host, player)`: `player` no longer takes a place at `host`; `refile(game, now)`: its
+  // rank may have changed (the caller reranks it with `rerank`).
+  LobbyJudge(Games& games, LobbyCounters& counted, LobbyLog& lines, size_t tracked,
+             std::function<void(uint64_t, uint64_t)> freePlace, std::function<void(uint64_t, double)> refile);
+
+  // Events. A new session of a known game (or its first): returns a host whose place a joiner of
+  // its address held (0: none).
+  uint64_t startSession(uint64_t key, Game& g, double now);
+  // A waiting game of a matched session asking on past its match: its match is over; returns the
+  // partner it let down (0: none), to be counted by `ignoredMatch` once it is filed again.
+  uint64_t endIgnoredMatch(uint64_t key, Game& g);
+  void ignoredMatch(uint64_t key, uint64_t letDown, double now);
+  // A WITHDRAW; returns a host whose place it freed (0: none).
+  uint64_t withdraw(uint64_t key, double now);
+  // `risen`: how far a hosting heartbeat's count rose over what it showed; `clients`: the count.
+  void hostBeat(uint64_t key, Game& g, int risen, int clients, double now);
+  // What the count showed before this heartbeat counts players shown that left since.
+  int leftSinceShown(uint64_t host, const Game& g) const;
+  void joined(uint64_t joiner, uint64_t host, double now);
+  void paired(uint64_t joiner, uint64_t host, double now);
+  void resent(uint64_t key, double now);
+  // Forgets what matters no more (a player is kept `expiry` after its holds ran out).
+  void prune(double now, double expiry);
+
+  // Queries for matching.
+  void rerank(uint64_t key, Game& g, double now) const;
+  bool isHeld(uint64_t key, double now) const;
+  bool hasOwnFeet(uint64_t key, double now) const;
+  bool wasFailedBy(uint64_t key, uint32_t ip, double now) const;
+  bool wasFailedLately(uint64_t key, double now) const;
+  bool mayReturn(uint64_t player, uint64_t host, double now) const;
+  bool mayMeet(uint64_t a, uint64_t b, double now) const { return !isApart(a, b, now) && !isApart(b, a, now); }
+  bool canResend(const Game& g, const Player& p, double now) const;
+  const Player* player(uint64_t key) const { return players.find(key); }
+  Player* player(uint64_t key) { return players.find(key); }
+
+private:
+  struct Failure {
+    uint32_t ip = 0;
+    double at = 0.0;
+    double weight = 0.0;
+  };
+  // A failed join at a hosted game not counted yet.
+  struct Unproven {
+    uint64_t player = 0;  // its joiner (0: none)
+    double at = 0.0, since = 0.0, weight = 0.0;
+  };
+  // What partners' feet said of a game (address and port).
+  struct HostRecord {
+    std::array<Failure, 2 * HOLD_FAILURES> failures{};  // one per address, newest first
+    double heldUntil = 0.0;
+    Unproven unproven;
+    double metAt = -HUGE_VAL;  // when a player of another address its count showed last stayed or left
+  };
+  uint64_t judgeEarlierSession(uint64_t key, double now);
+  template <class Line>
+  void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
+  void keepFromAddress(uint64_t player, uint32_t ip, double now);
+  void judgeReturn(uint64_t key, Game& g, Player& p, double now);
+  bool isLostOnItsSide(uint64_t joiner, const Player& p, double now) const;
+  bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
+  void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
+  void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
+  void judgeSuspects(double now);
+  void hostMet(uint64_t host, double now);
+  void beUnsure(uint64_t host, Game& g, int arrived);
+  void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
+  void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
+  void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
+  void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
+  AddressRecord& addressRecord(uint32_t ip, double now);
+  double addressDoubt(uint32_t ip, double now) const;
+  void creditMeeting(uint64_t joiner, uint64_t host, double now);
+  void judgeWithdrawal(uint64_t key, Player& p, double now);
+  void judgeNoShow(uint64_t key, const Player& p, double now);
+  bool isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const;
+  void keepAddressApart(uint32_t ip, uint64_t game, double now);
+  void hold(uint64_t host, HostRecord& record, double now);
+  static double doubtOf(const HostRecord& record, double now);
+  int rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience = nullptr) const;
+  bool wasShown(uint64_t joiner, uint64_t host, double leftAt) const;
+  bool isInGame(uint64_t player, uint64_t host) const;
+  void credit(uint64_t host, Game& g, int count, double now);
+  void review(uint64_t key, Game& g, int risen, double now);
+  void recount(uint64_t host, Game& g, int clients, double now);
+  void remember(uint64_t player, uint64_t peer, bool bJoiner, bool bPaired, double now);
+  void endMatch(uint64_t player, Game& g, Player& p);
+  double apartSince(uint64_t player, uint64_t host, double now) const;
+  bool isApart(uint64_t player, uint64_t host, double now) const { return apartSince(player, host, now) != HUGE_VAL; }
+  template <class V>
+  V& insertWithin(FlatMap<V>& table, uint64_t key, const char* what, uint64_t& evictedHere, double now);
+  // What a full table keeps longest: what counts against a game or an address.
+  static double keptUntil(const Player& p);
+  static bool matters(const Player& p, double now) { return now < keptUntil(p); }
+  static bool matters(const HostRecord& r, double now) {
+    return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now) || r.unproven.player != 0;
+  }
+  static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
+
+  Games& games;
+  LobbyCounters& counted;
+  LobbyLog& lines;
+  size_t tracked;
+  std::function<void(uint64_t, uint64_t)> freePlace;
+  std::function<void(uint64_t, double)> refile;
+  FlatMap<Player> players;     // address and port of a player -> its last match
+  FlatMap<HostRecord> hosts;   // address and port of a game -> its failures and hold
+  FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
+};
