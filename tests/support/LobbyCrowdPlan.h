@@ -141,12 +141,14 @@ struct LobbyCrowdPlan {
 
 inline LobbyCrowdPlan LobbyCrowdPlan::quickLeavers(double gap) {
   LobbyCrowdPlan plan = make(gap < 1.5 ? "quick leavers 1 s apart" : "quick leavers 2 s apart",
-                      "players one a second (or two) apart into an honest host of 4 places, each staying 5 s",
-                      [gap](LobbyStage& stage, uint32_t seed) {
-                        hosts(stage, 1, 4);
-                        stream(stage, seed, gap < 1.5 ? 30 : 20, gap, 0.3, 5.0);
-                      });
-  plan.until = gap < 1.5 ? 45.0 : 55.0;
+                             "12 players one a second (or two) apart into an honest host of 4 places, each staying 5 s, "
+                             "leaving and searching again 3 s later",
+                             [gap](LobbyStage& stage, uint32_t seed) {
+                               hosts(stage, 1, 4);
+                               stream(stage, seed, 12, gap, 0.3, 5.0);
+                               for (const auto& p : stage.players) p->script.comeBack = 3.0;
+                             });
+  plan.until = 45.0;
   return plan;
 }
 
