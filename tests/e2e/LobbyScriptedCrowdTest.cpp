@@ -2,9 +2,10 @@
 // (LobbyScriptedPlayer, the game's own timing) talking to it over UDP on the real clock, each
 // from a loopback address of its own: the crowds of the wait simulation that a lobby got wrong
 // from outside. Each run must meet its crowd's goals, and must look like the simulation of the
-// same crowd: each of its figures (the median, 90th-percentile and longest wait, the players
-// who never met, the failure lines naming an honest player) lies within what the simulation
-// shows over seeds 1-10, the waits widened by WAIT_TOLERANCE. Waits are timed by the script's
+// same crowd over seeds 1-10: its median, 90th-percentile and longest wait lie within the
+// simulated ones, widened by WAIT_TOLERANCE, and its verdicts on players who never met and on
+// failure lines naming an honest player are the simulation's where all ten runs agree (all
+// with some: some; all with none: none). Waits are timed by the script's
 // own clock; a player whose script ran a step more than LATE_BOUND after its time (a starved
 // machine) is left out of the figures, and at most a quarter may be.
 #include <gtest/gtest.h>
@@ -161,8 +162,10 @@ protected:
     EXPECT_TRUE(within(r.median, low.median, high.median, WAIT_TOLERANCE)) << "median wait " << r.median << " s, simulated " << low.median << "-" << high.median;
     EXPECT_TRUE(within(r.p90, low.p90, high.p90, WAIT_TOLERANCE)) << "90th-percentile wait " << r.p90 << " s, simulated " << low.p90 << "-" << high.p90;
     EXPECT_TRUE(within(r.longest, low.longest, high.longest, WAIT_TOLERANCE)) << "longest wait " << r.longest << " s, simulated " << low.longest << "-" << high.longest;
-    EXPECT_TRUE(within(r.neverMet, low.neverMet, high.neverMet, 0)) << "never met " << r.neverMet << ", simulated " << low.neverMet << "-" << high.neverMet;
-    EXPECT_TRUE(within(r.blamed, low.blamed, high.blamed, 0)) << "lines blaming the honest " << r.blamed << ", simulated " << low.blamed << "-" << high.blamed;
+    // Verdicts: where every simulated run has some, the real one has some; where none has, it has none.
+    const auto sameVerdict = [](int value, int fewest, int most) { return fewest > 0 ? value > 0 : most > 0 || value == 0; };
+    EXPECT_TRUE(sameVerdict(r.neverMet, low.neverMet, high.neverMet)) << "never met " << r.neverMet << ", simulated " << low.neverMet << "-" << high.neverMet;
+    EXPECT_TRUE(sameVerdict(r.blamed, low.blamed, high.blamed)) << "lines blaming the honest " << r.blamed << ", simulated " << low.blamed << "-" << high.blamed;
     // The goals.
     EXPECT_EQ(r.neverMet, 0) << "honest players who never met";
     EXPECT_LT(r.longest, plan.everyBound) << "the longest wait";

@@ -60,12 +60,13 @@ struct LobbyCrowdPlan {
       stage.add(s, honestPlayer(p));
     }
   }
-  // Players one every `gap` seconds (and up to `jitter` more), each staying `stay` in a game.
-  static void stream(LobbyStage& stage, uint32_t seed, int count, double gap, double jitter, double stay, int lossyEvery = 0) {
+  // Players one every `gap` seconds from `start` (and up to `jitter` more), each staying `stay` in a game.
+  static void stream(LobbyStage& stage, uint32_t seed, int count, double gap, double jitter, double stay, int lossyEvery = 0,
+                     double start = 1.0) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> late(0.0, jitter);
     for (int p = 0; p < count; ++p) {
-      Script s = script(LobbyScriptedPlayer::PLAYER, 1.0 + gap * p + late(random));
+      Script s = script(LobbyScriptedPlayer::PLAYER, start + gap * p + late(random));
       s.stay = stay;
       s.lostJoins = lossyEvery > 0 && p % lossyEvery == 0 ? 1 : 0;
       stage.add(s, honestPlayer(p));
@@ -93,9 +94,9 @@ struct LobbyCrowdPlan {
   // Trolls that come back from a new port after each match: `lingers` after it (silent: without
   // a WITHDRAW, and without asking meanwhile), `pause` after leaving.
   static void trolls(LobbyStage& stage, int count, double lingers, double pause, bool bSilent, NetAddress aim = NetAddress(),
-                     uint32_t ip = TROLL_IP) {
+                     uint32_t ip = TROLL_IP, double start = 0.0) {
     for (int t = 0; t < count; ++t) {
-      Script s = script(LobbyScriptedPlayer::TROLL, 0.3 * t, false);
+      Script s = script(LobbyScriptedPlayer::TROLL, start + 0.3 * t, false);
       s.lingers = lingers;
       s.pause = pause;
       s.bSilent = bSilent;
@@ -140,12 +141,14 @@ struct LobbyCrowdPlan {
 
 inline LobbyCrowdPlan LobbyCrowdPlan::quickLeavers(double gap) {
   LobbyCrowdPlan plan = make(gap < 1.5 ? "quick leavers 1 s apart" : "quick leavers 2 s apart",
-                      "players one a second (or two) apart into an honest host of 4 places, each staying 5 s",
-                      [gap](LobbyStage& stage, uint32_t seed) {
-                        hosts(stage, 1, 4);
-                        stream(stage, seed, gap < 1.5 ? 30 : 20, gap, 0.3, 5.0);
-                      });
-  plan.until = gap < 1.5 ? 45.0 : 55.0;
+                             "12 players one a second (or two) apart into an honest host of 4 places, each staying 5 s, "
+                             "leaving and searching again 3 s later",
+                             [gap](LobbyStage& stage, uint32_t seed) {
+                               hosts(stage, 1, 4);
+                               stream(stage, seed, 12, gap, 0.3, 5.0);
+                               for (const auto& p : stage.players) p->script.comeBack = 3.0;
+                             });
+  plan.until = 45.0;
   return plan;
 }
 
@@ -154,8 +157,8 @@ inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
                       "one host of 2 places, a player every 15 s staying 10 s, a troll silent after each match, back 12 s later from a new port",
                       [](LobbyStage& stage, uint32_t seed) {
                         hosts(stage, 1, 2);
-                        trolls(stage, 1, 12.0, 0.0, true);
-                        stream(stage, seed, 5, 15.0, 5.0, 10.0);
+                        trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);  // after the host's first heartbeat
+                        stream(stage, seed, 5, 15.0, 5.0, 10.0, 0, 3.0);
                       });
   plan.until = 80.0;
   plan.everyBound = 15.0;
@@ -168,7 +171,7 @@ inline LobbyCrowdPlan LobbyCrowdPlan::lostJoinsHonestHosts() {
                         hosts(stage, 2, 4);
                         stream(stage, seed, 20, 2.0, 1.0, 10.0, 4);
                       });
-  plan.until = 60.0;
+  plan.until = 55.0;
   return plan;
 }
 

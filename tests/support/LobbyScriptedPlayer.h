@@ -11,7 +11,8 @@
 // count every interval (the REGISTERED reply's) while it has room, 1 s after a player arrives or
 // leaves, 5 s after a match it gets in play, and nothing while full. A player in a game stays
 // `stay` seconds from the moment it met another, then leaves (a host takes its players with it);
-// leaving says BYE to the host and WITHDRAW to the lobby.
+// leaving says BYE to the host and WITHDRAW to the lobby; a player whose host leaves first tries
+// again.
 //
 // Other kinds: a fake host beats every second with the count it chooses and lets nobody in; a
 // ghost registers, asks every 2 s and answers no peer; a troll is a ghost that, after each match,
@@ -125,8 +126,9 @@ public:
     --clients;
     beatAt = now + BEAT_AFTER_CHANGE;
   }
+  // Its host left before its stay was over: the game stops, and it tries again.
   void hostGone(double now) {
-    if (phase == IN_GAME) leave(now, false);
+    if (phase == IN_GAME) stop(now);
   }
 
   std::mt19937 random;  // the stage's draws of loss for this player
@@ -190,7 +192,7 @@ private:
       case PAIR_HOSTING: ++failures; return stop(now);
       case AWAY: return beginSession(now);
       case HOSTING:
-      case IN_GAME: return leave(now, true);
+      case IN_GAME: return leave(now);
       case WAITING: return trollLeaves(now);
       case TROLL_AWAY: return trollReturns(now);
       default: return;
@@ -264,12 +266,12 @@ private:
     beatAt = joinAt = NEVER;
     deadline = now + script.tryAgain;
   }
-  void leave(double now, bool bOwnChoice) {
-    if (phase == IN_GAME && bOwnChoice) stage.bye(*this, peer, now);
+  void leave(double now) {
+    if (phase == IN_GAME) stage.bye(*this, peer, now);
+    withdraw();  // a host's players see it go after the lobby does
     if (phase == HOSTING)
       for (const NetAddress& joiner : std::vector<NetAddress>(joiners)) stage.hostLeaves(joiner, now);
     joiners.clear();
-    withdraw();
     phase = script.comeBack >= 0.0 ? AWAY : GONE;
     beatAt = joinAt = NEVER;
     deadline = script.comeBack >= 0.0 ? now + script.comeBack : NEVER;

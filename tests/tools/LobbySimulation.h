@@ -42,7 +42,10 @@ public:
         nextTick = now + TICK;
       }
       stage.advance(now);
-      for (std::string& line : master.takeLog()) log.push_back(std::move(line));
+      for (std::string& line : master.takeLog()) {
+        log.push_back(std::move(line));
+        logAt.push_back(now);
+      }
     }
     now = until;
   }
@@ -60,6 +63,7 @@ public:
   MasterServer master;
   LobbyStage stage;
   std::vector<std::string> log;
+  std::vector<double> logAt;  // when each line was written
   double now = 0.0;
 
 private:

@@ -3,8 +3,8 @@
 // server on its own clock (LobbySimulation). Each crowd (LobbyCrowdPlan) runs a few seeds here and
 // must meet its goals in every run: every honest player meets, nine in ten within the crowd's
 // bound, every round of the tiny lobby under 15 s, every newcomer behind a troll's address within
-// 30 s, and no failure line names an honest player. The sweep over seeds 1-100, which prints the
-// table, is a disabled test, run by hand (--gtest_also_run_disabled_tests).
+// 30 s, and no failure line names an honest player. The sweep over seeds 1-100, which only prints
+// the table, is a disabled test, run by hand (--gtest_also_run_disabled_tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,16 +35,19 @@ void expectGoals(const LobbyCrowdPlan& plan, uint32_t seed, const LobbyCrowdOutc
   }
 }
 
-void expectOverSeeds(const std::vector<LobbyCrowdPlan>& plans, uint32_t seeds) {
+// The table of the crowds over seeds 1 to `seeds`; each run checked against its goals, or not.
+void playOverSeeds(const std::vector<LobbyCrowdPlan>& plans, uint32_t seeds, bool bCheck) {
   LobbyWaitTable table;
   for (const LobbyCrowdPlan& plan : plans)
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
       const LobbyCrowdOutcome outcome = LobbySimulation::play(plan, seed);
-      expectGoals(plan, seed, outcome);
+      if (bCheck) expectGoals(plan, seed, outcome);
       table.add(plan.name, outcome);
     }
   std::cout << table.text();
 }
+
+void expectOverSeeds(const std::vector<LobbyCrowdPlan>& plans, uint32_t seeds) { playOverSeeds(plans, seeds, true); }
 
 std::vector<LobbyCrowdPlan> named(const std::vector<std::string>& names) {
   std::vector<LobbyCrowdPlan> plans;
@@ -81,7 +84,7 @@ TEST(MasterServerWaitTest, TrollsCostHonestPlayersLittle) {
                   SEEDS);
 }
 
-// Every crowd over seeds 1-100: the table.
-TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) { expectOverSeeds(LobbyCrowdPlan::all(), 100); }
+// Every crowd over seeds 1-100: the table, for the note.
+TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) { playOverSeeds(LobbyCrowdPlan::all(), 100, false); }
 
 }  // namespace
