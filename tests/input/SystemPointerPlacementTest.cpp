@@ -1,0 +1,67 @@
+// At a mouse speed other than 1 the game places the system pointer under its arrow; that
+// placement comes back as the system pointer's own motion, which must place nothing again: else
+// the game places it once more on every such motion, and a placement made after a device's jump
+// (a tablet, a remote desktop) but before the jump was read undoes the jump.
+#include <gtest/gtest.h>
+
+#include "input/QovInput.h"
+#include "support/InputFixture.h"
+
+namespace {
+
+// The mouse device, counting the game's placements of the system pointer.
+class PlacementCounter : public IDirectInputDevice8 {
+public:
+  explicit PlacementCounter(IDirectInputDevice8* device) : device(device) {}
+  HRESULT SetCooperativeLevel(void* window, DWORD flags) override { return device->SetCooperativeLevel(window, flags); }
+  HRESULT SetDataFormat(const DIDATAFORMAT* format) override { return device->SetDataFormat(format); }
+  HRESULT SetProperty(DIPROPID property, const DIPROPHEADER* header) override {
+    return device->SetProperty(property, header);
+  }
+  HRESULT Acquire() override { return device->Acquire(); }
+  HRESULT Unacquire() override { return device->Unacquire(); }
+  HRESULT Poll() override { return device->Poll(); }
+  HRESULT GetDeviceState(DWORD size, void* data) override { return device->GetDeviceState(size, data); }
+  HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) override {
+    return device->GetObjectInfo(info, object, how);
+  }
+  ULONG Release() override {
+    const ULONG left = device->Release();
+    delete this;
+    return left;
+  }
+  HRESULT GetPointerState(DIPOINTERSTATE* state) override { return device->GetPointerState(state); }
+  HRESULT SetPointerPosition(LONG x, LONG y) override {
+    ++placements;
+    return device->SetPointerPosition(x, y);
+  }
+  HRESULT SetPointerConfined(BOOL bConfined) override { return device->SetPointerConfined(bConfined); }
+
+  int placements = 0;
+
+private:
+  IDirectInputDevice8* device;
+};
+
+}  // namespace
+
+TEST(SystemPointerPlacementTest, APlacementsOwnMotionPlacesNothingAgain) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  auto* counter = new PlacementCounter(input->mouseDevice);
+  input->mouseDevice = counter;  // released by the input as its device
+  for (float speed : {1.5f, 0.5f}) {
+    SCOPED_TRACE("mouse speed " + std::to_string(speed));
+    input->mouseSpeed = speed;
+    counter->placements = 0;
+    fixture.motion(10, -20);
+    fixture.frame();
+    ASSERT_EQ(counter->placements, 1) << "the step's end places the system pointer under the arrow";
+    DIPOINTERSTATE placed{};
+    ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
+    fixture.pointerX = placed.x;  // where the window system now has it
+    fixture.pointerY = placed.y;
+    for (int i = 0; i < 4; ++i) fixture.frame();
+    EXPECT_EQ(counter->placements, 1) << "the placement's own motion placed the system pointer again";
+  }
+}
