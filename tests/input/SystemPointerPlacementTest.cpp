@@ -1,10 +1,10 @@
-// At a mouse speed other than 1 the game places the system pointer under its arrow; that
-// placement comes back as the system pointer's own motion, which must place nothing again: else
-// the game places it once more on every such motion, and a placement made after a device's jump
-// (a tablet, a remote desktop) but before the jump was read undoes the jump.
+// Where the game's arrow and the system pointer are put on each other: the game's placement of
+// the system pointer, and the arrow's place when the mouse is taken back.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "input/QovInput.h"
+#include "platform/win32/Win32Window.h"
 #include "support/InputFixture.h"
 
 namespace {
@@ -45,6 +45,10 @@ private:
 
 }  // namespace
 
+// At a mouse speed other than 1 the game places the system pointer under its arrow; that
+// placement comes back as the system pointer's own motion, which must place nothing again: else
+// the game places it once more on every such motion, and a placement made after a device's jump
+// (a tablet, a remote desktop) but before the jump was read undoes the jump.
 TEST(SystemPointerPlacementTest, APlacementsOwnMotionPlacesNothingAgain) {
   InputFixture fixture;
   QovInput* input = fixture.start();
@@ -64,4 +68,34 @@ TEST(SystemPointerPlacementTest, APlacementsOwnMotionPlacesNothingAgain) {
     for (int i = 0; i < 4; ++i) fixture.frame();
     EXPECT_EQ(counter->placements, 1) << "the placement's own motion placed the system pointer again";
   }
+}
+
+// The mouse was given back at the edge and the focus went before the game read the input again.
+// The pointer comes back with no motion the game sees (a tap, a pointer that jumped in) and its
+// click brings the focus back: the click alone tells where the pointer stands, and its press is
+// read there.
+TEST(SystemPointerPlacementTest, AClickWithoutMotionThatBringsTheFocusBackActsWhereItClicks) {
+  InputFixture fixture;
+  QovInput* input = fixture.start();
+  input->bReleaseMouseAtEdge = true;
+  fixture.moveTo(100, 300);
+  fixture.frame();
+  ASSERT_EQ(input->pointer.x, 100.0f);
+  fixture.motion(-400, 0);  // out at the left edge
+  simulateFocusChangeForTests(fixture.window, false);
+  fixture.pump();  // paused: the focus went before a read saw the pointer out
+  fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
+  fixture.button(SDL_BUTTON_LEFT, true, 420, 250);
+  simulateFocusChangeForTests(fixture.window, true);
+  int hits = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame == 2) fixture.button(SDL_BUTTON_LEFT, false);
+    fixture.frame();
+    if (!input->isMouseButtonHit()) continue;
+    ++hits;
+    EXPECT_EQ(input->pointer.x, 420.0f) << "the press was read away from the click";
+    EXPECT_EQ(input->pointer.y, 350.0f);
+  }
+  EXPECT_EQ(hits, 1);
+  EXPECT_TRUE(input->isPointerHeld());
 }
