@@ -63,8 +63,7 @@ TEST(SystemPointerPlacementTest, APlacementsOwnMotionPlacesNothingAgain) {
     ASSERT_EQ(counter->placements, 1) << "the step's end places the system pointer under the arrow";
     DIPOINTERSTATE placed{};
     ASSERT_TRUE(SUCCEEDED(input->mouseDevice->GetPointerState(&placed)));
-    fixture.pointerX = placed.x;  // where the window system now has it
-    fixture.pointerY = placed.y;
+    fixture.moveTo(placed.x, placed.y);  // the window system tells of the placement as a motion
     for (int i = 0; i < 4; ++i) fixture.frame();
     EXPECT_EQ(counter->placements, 1) << "the placement's own motion placed the system pointer again";
   }
