@@ -85,6 +85,8 @@ read_table() {
         problem="name '${fields[0]}' is not lowercase letters, digits and dashes"
       elif [[ -n ${row_index[${fields[0]}]:-} ]]; then
         problem="name '${fields[0]}' also at ${row_where[${row_index[${fields[0]}]}]}"
+      elif [[ ${fields[1]} == /* || /${fields[1]}/ == */../* ]]; then
+        problem="file '${fields[1]}' is not a path inside the repository"
       elif [[ -n ${fields[4]:-} && ${fields[4]} != release && ${fields[4]} != sanitizer ]]; then
         problem="build '${fields[4]}' is not release or sanitizer"
       elif [[ ! ${fields[3]} =~ ^(test_[a-z0-9_]+:[^[:space:]]+)([[:space:]]+test_[a-z0-9_]+:[^[:space:]]+)*$ ]]; then
