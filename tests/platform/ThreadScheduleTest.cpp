@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -190,7 +191,14 @@ TEST(ThreadScheduleTest, CountsTheOtherThreadsThatAreRunnable) {
   }
   ASSERT_GT(child, 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  bool bEnded = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + 120s; !bEnded && std::chrono::steady_clock::now() < deadline;)
+    if (!(bEnded = waitpid(child, &status, WNOHANG) == child)) std::this_thread::sleep_for(20ms);
+  if (!bEnded) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(bEnded) << "the counting child had not ended after 120 s";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 10 x runnable while the other slept + runnable while two spun";
 }
