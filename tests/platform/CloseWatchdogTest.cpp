@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/AllowedCpu.h"
 #include "platform/win32/CloseWatchReading.h"
 #include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32Window.h"
@@ -240,14 +241,6 @@ private:
   std::thread thread;
 };
 
-int firstAllowedCpu() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) return cpu;
-  return 0;
-}
 }  // namespace
 
 // The watch's own look at a main thread that a busier thread keeps off its processor (SCHED_IDLE

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/AllowedCpu.h"
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -49,14 +51,6 @@ private:
   std::thread thread;
 };
 
-int firstAllowedCpu() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) return cpu;
-  return 0;
-}
 }  // namespace
 
 TEST(ThreadScheduleTest, ReadsSchedstatAndTheStateLetterAndNothingElse) {
