@@ -12,8 +12,10 @@
 # leaked from an unknown module.
 # Run by hand before a release; not part of the test suite.
 #
+# The builds: build/release (./run.sh) and build/test (./test.sh's, with the sanitizers).
+#
 #   scripts/soak.sh --bin build/release/bin --starts 10000 --copies 6
-#   scripts/soak.sh --bin build/asan/bin --starts 1000 --copies 4 --displays 73,83,84,85
+#   scripts/soak.sh --bin build/test/bin --starts 1000 --copies 4 --displays 73,83,84,85
 #   scripts/soak.sh --bin build/release/bin --starts 5000 --recipe 100   # the recipe only
 #   scripts/soak.sh --bin build/release/bin --starts 2000 --malloc-check  # glibc's checking allocator
 #   scripts/soak.sh --bin build/release/bin --starts 500 --recipe 100 --stall-driver

@@ -30,6 +30,7 @@
 #include "net/QovNetwork.h"
 #include "platform/audiolib/AudioLibrary.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/CloseWatchdog.h"
 #include "platform/win32/Win32Event.h"
 #include "platform/win32/Win32Time.h"
 
@@ -219,6 +220,7 @@ void Qov::shutdown() {
   deleteAndClear(errorManager);
   qovLog(method, "14...");
   if (!bDebugLocked) logLeakedObjects();
+  CloseWatchdog::standDown();  // what is left is the runtime's exit, however long it takes
   qovLog(method, "Done. Clean exit.");
   deleteAndClear(logger);
 }

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -202,16 +203,18 @@ int niceOf(pid_t thread) {
   return INT32_MIN;
 }
 
-// SDL's ALSA driver demotes its device watch to the lowest priority; that thread holds the dynamic
-// loader's lock while it loads ALSA's plugins, and on a loaded machine it then waits seconds for a
+// SDL's ALSA driver asks for the lowest priority for its device watch; that thread takes the
+// dynamic loader's lock over and over, and on a loaded machine it would then wait seconds for a
 // processor while the main thread, loading or looking up a symbol (the GL driver compiling a
-// shader), waits for it. No thread of the game's process is made nicer than the process.
+// shader), waits for it. The audio driver's threads keep the process's priority, and the C
+// library's setpriority is the process's own: a thread made nicer is nicer.
 TEST(AudioLibraryTest, TheAudioDriversThreadsKeepTheProcesssPriority) {
   const int processNice = niceOf(pid_t(syscall(SYS_gettid)));
   ASSERT_NE(processNice, INT32_MIN);
   std::thread([processNice] {
-    EXPECT_EQ(setpriority(PRIO_PROCESS, 0, 19), 0);  // answered as done...
-    EXPECT_EQ(niceOf(pid_t(syscall(SYS_gettid))), processNice);  // ...and not done
+    const int nicer = std::min(processNice + 5, 19);
+    EXPECT_EQ(setpriority(PRIO_PROCESS, 0, nicer), 0);
+    EXPECT_EQ(niceOf(pid_t(syscall(SYS_gettid))), nicer);
   }).join();
   const bool opened = openOnSdlsAlsaDriver();
   ThreadHold hold;  // held once it sleeps in its loop: past the priority it sets as it starts

@@ -51,10 +51,12 @@ bool enterDroppingNetwork() {
 std::string droppingNetworkProblem() {
   const pid_t child = fork();
   if (child == 0) _exit(enterDroppingNetwork() ? 0 : 1);
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return "no child process";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  return "no network namespace with a firewall can be made here (needs root, ip and iptables)";
+  if (child < 0) return "no child process";
+  switch (GameFolder::waitExit(child, 120)) {
+    case 0: return "";
+    case -1: return "making a network namespace with a firewall took over 120 s";
+    default: return "no network namespace with a firewall can be made here (needs root, ip and iptables)";
+  }
 }
 
 // How the game is told to stop while it waits for the display.

@@ -4,6 +4,7 @@
 // by the watch after the save.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -87,7 +88,8 @@ public:
     }
     close(ready[1]);
     char done = 0;
-    const bool bMounted = holder > 0 && read(ready[0], &done, 1) == 1 && done;
+    pollfd told{ready[0], POLLIN, 0};  // a mount that hangs counts as none
+    const bool bMounted = holder > 0 && poll(&told, 1, 120'000) == 1 && read(ready[0], &done, 1) == 1 && done;
     close(ready[0]);
     inside = "/proc/" + std::to_string(holder) + "/root" + folder.string();
     return bMounted;
@@ -252,7 +254,7 @@ TEST(WatchAfterSaveTest, AFileSystemFrozenDuringTheExitSaveCostsNoSave) {
   GameFolder game("qz5freeze");
   game.useSingleLanguageEdition();
   LoopMountedFolder data;
-  ASSERT_TRUE(data.mount(game.dataPath));
+  ASSERT_TRUE(data.mount(game.dataPath)) << "the image was not made, or not mounted within 120 s";
   const pid_t running = game.start({}, 0, {}, (game.root / "stderr.txt").string(), [&] { return data.join(); });
   ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();
   std::this_thread::sleep_for(1500ms);

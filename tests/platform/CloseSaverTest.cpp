@@ -1,5 +1,6 @@
 #include "platform/win32/CloseSaver.h"
 
+#include <SDL.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,11 +8,11 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "platform/win32/DisplayWait.h"
 #include "platform/win32/StateLock.h"
+#include "platform/win32/Win32Window.h"
 
 // Each case runs in a child of its own (the saver is installed once per process) whose "game" tells
 // the test what it did through a pipe, one letter per step: 'm' the close saved on the main thread,
@@ -136,8 +138,7 @@ public:
       reportPipe = toTest[1];
       displayPipe = toChild[0];
       if (cpu >= 0) pinToCpu(0, cpu);
-      // The system call itself: the game's own setpriority never makes a thread nicer.
-      if (nice != 0 && syscall(SYS_setpriority, PRIO_PROCESS, 0, nice) != 0) _exit(6);
+      if (nice != 0 && setpriority(PRIO_PROCESS, 0, nice) != 0) _exit(6);
       CloseSaver::install(saveOnce, endInsteadInChild);
       struct sigaction action {};
       action.sa_handler = onCloseSignalInChild;
@@ -312,4 +313,45 @@ TEST(CloseSaverTest, TheStateIsOneThreadsAndAWaitLetsItGo) {
     DisplayWait wait;  // without the state: nothing to let go, no wait for a saver to act in
     EXPECT_EQ(DisplayWait::waitingSince(), 0.0);
   }
+}
+
+namespace {
+// For each event SDL adds on the main thread (as it reads the display), whether the main thread
+// held the game's state meanwhile.
+int noteTheStateAsSdlAddsAnEvent(void* heldWhileRead, SDL_Event*) {
+  if (gettid() == getpid()) static_cast<std::vector<bool>*>(heldWhileRead)->push_back(StateLock::isHeldHere());
+  return 0;
+}
+
+LRESULT quietWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+// The event pump reads the display (SDL's poll, which a stopped X server holds) with the game's
+// state let go, so that a close signal's save can be made meanwhile, and takes it back after.
+// SDL calls its event watches back within the poll, on the thread that polls.
+TEST(CloseSaverTest, TheEventPumpReadsTheDisplayWithTheStateLetGo) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = quietWindowProc;
+  windowClass.lpszClassName = "CloseSaverTest.Pump";
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Pump", 0, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr) << displayProblem();
+  std::vector<bool> heldWhileRead;
+  SDL_AddEventWatch(noteTheStateAsSdlAddsAnEvent, &heldWhileRead);
+  StateLock::take();
+  MSG message{};
+  PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+  const bool bHeldAfter = StateLock::isHeldHere();
+  StateLock::letGo();
+  SDL_DelEventWatch(noteTheStateAsSdlAddsAnEvent, &heldWhileRead);
+  DestroyWindow(window);
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(bHeldAfter) << "the pump did not take the state back";
+  ASSERT_FALSE(heldWhileRead.empty()) << "SDL added no event while the pump read the display";
+  EXPECT_EQ(std::count(heldWhileRead.begin(), heldWhileRead.end(), true), 0)
+      << "of " << heldWhileRead.size() << " events, read with the state held";
 }

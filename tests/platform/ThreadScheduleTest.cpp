@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include "platform/AllowedCpu.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -48,14 +51,6 @@ private:
   std::thread thread;
 };
 
-int firstAllowedCpu() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) return cpu;
-  return 0;
-}
 }  // namespace
 
 TEST(ThreadScheduleTest, ReadsSchedstatAndTheStateLetterAndNothingElse) {
@@ -190,7 +185,14 @@ TEST(ThreadScheduleTest, CountsTheOtherThreadsThatAreRunnable) {
   }
   ASSERT_GT(child, 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  bool bEnded = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + 120s; !bEnded && std::chrono::steady_clock::now() < deadline;)
+    if (!(bEnded = waitpid(child, &status, WNOHANG) == child)) std::this_thread::sleep_for(20ms);
+  if (!bEnded) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(bEnded) << "the counting child had not ended after 120 s";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 10 x runnable while the other slept + runnable while two spun";
 }

@@ -14,9 +14,7 @@ namespace {
 
 int niceOf(pid_t thread) { return getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); }
 
-// Sets a thread's nice value by the system call itself: the game's process answers a request to
-// lower a thread's priority through setpriority() as done without carrying it out.
-void setNice(pid_t thread, int nice) { syscall(SYS_setpriority, PRIO_PROCESS, thread, nice); }
+void setNice(pid_t thread, int nice) { setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice); }
 
 struct Outcome {
   bool bRaised = false;

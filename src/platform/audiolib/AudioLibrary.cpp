@@ -1,10 +1,6 @@
 #include "platform/audiolib/AudioLibrary.h"
 
 #include <SDL.h>
-#include <errno.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audiolib/AudioDriverStart.h"
 #include "platform/audiolib/Mixer.h"
 
 namespace {
@@ -122,11 +119,11 @@ void updaterLoop() {
   }
 }
 
-// Started once and kept for the process: quitting it joins the driver's own threads (ALSA's device
-// watch runs at the lowest priority), which a loaded machine may not run for many seconds.
+// Started once and kept for the process: quitting it joins the driver's own threads, which a loaded
+// machine may not run for many seconds.
 bool startSdlAudio() {
   if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!AudioDriverStart::start()) return false;
   const char* driver = SDL_GetCurrentAudioDriver();
   lib.driverName = driver ? driver : "";
   return true;
@@ -373,16 +370,3 @@ void audioLibRender(float* out, int frames) {
 }
 
 void audioLibFailDevicesForTests(bool fail) { lib.bFailDevices = fail; }
-
-// SDL's ALSA driver demotes its device watch thread to the lowest priority (nice 19). That thread
-// loads ALSA's plugins as it lists the devices, holding the dynamic loader's lock meanwhile; on a
-// loaded machine it then waits seconds for a processor, and the main thread waits with it as soon
-// as it loads or looks up a symbol (the GL driver does as it compiles a shader). So no thread of the
-// process is made nicer than it is: such a request is answered as done and not carried out. This
-// definition takes the C library's place for every library of the process.
-extern "C" int setpriority(__priority_which_t which, id_t who, int prio) noexcept {
-  errno = 0;
-  const int current = getpriority(which, who);
-  if (errno == 0 && prio > current) return 0;
-  return int(syscall(SYS_setpriority, int(which), who, prio));
-}

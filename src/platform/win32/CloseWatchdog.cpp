@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/win32/CloseWatchJudge.h"
-#include "platform/win32/ThreadSchedule.h"
+#include "platform/win32/CloseWatchReading.h"
 
 namespace {
 using Handler = CloseWatchdog::Handler;
@@ -37,12 +37,16 @@ std::atomic<bool> saveOutstanding{false};
 std::atomic<double> idleBound{CloseWatchdog::IDLE_SECONDS};
 std::atomic<double> limitBound{CloseWatchdog::LIMIT_SECONDS};
 std::atomic<pid_t> watchingProcess{0};  // a forked child has no watch thread until it starts one
+// The watch ends the process only from WATCHING, and stands down only from there: a clean exit
+// the game has logged is never followed by the watch's end.
+enum class Phase { WATCHING, STOOD_DOWN, ENDING };
+std::atomic<Phase> phase{Phase::WATCHING};
 // Standard error as the first watch() found it: the watch's line reaches it while standard error
 // is held back (StandardErrorHold) during the OpenGL start, the very time it may be needed.
 std::atomic<int> realStandardError{-1};
 sem_t noticed;
 static_assert(std::atomic<Handler>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
-                  std::atomic<int>::is_always_lock_free,
+                  std::atomic<int>::is_always_lock_free && std::atomic<Phase>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
 constexpr double TICK_SECONDS = 0.1;
@@ -56,13 +60,11 @@ void onSignal(int signal) {
   if (Handler handler = inner.load()) handler(signal);
 }
 
-double seconds(clockid_t clock) {
-  timespec now{};
-  if (clock_gettime(clock, &now) != 0) return -1.0;
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+double seconds(clockid_t clock) { return CloseWatchReading::seconds(clock); }
 
-bool isWatched(unsigned watchedEpoch) { return noticedEpoch.load() == watchedEpoch && epoch.load() + 1 == watchedEpoch; }
+bool isWatched(unsigned watchedEpoch) {
+  return phase.load() == Phase::WATCHING && noticedEpoch.load() == watchedEpoch && epoch.load() + 1 == watchedEpoch;
+}
 
 // Where the main thread waits, as the kernel tells it ("futex_wait_queue", "do_sys_poll"); empty
 // when it cannot be told. Nothing here allocates: a stuck main thread may hold the allocator's lock.
@@ -105,7 +107,10 @@ void writeWithoutWaiting(int fd, const char* text, size_t length) {
   if (length <= PIPE_BUF && poll(&room, 1, 0) == 1 && room.revents == POLLOUT) (void)!write(fd, text, length);
 }
 
-[[noreturn]] void endProcess(int signal, double waited) {
+// Ends the process unless the watch stood down meanwhile.
+void endProcess(int signal, double waited) {
+  Phase watching = Phase::WATCHING;
+  if (!phase.compare_exchange_strong(watching, Phase::ENDING)) return;
   char where[64];
   readMainThreadWait(where, sizeof where);
   char line[256];
@@ -124,26 +129,12 @@ void writeWithoutWaiting(int fd, const char* text, size_t length) {
   _exit(128 + signal);
 }
 
-// The process as the judge needs it, read without allocating. Where the kernel keeps no
-// schedstat, the other threads' processor time stands for their demand.
 CloseWatchJudge::Look look() {
-  CloseWatchJudge::Look look;
-  const pid_t main = mainThreadId.load();
-  look.now = seconds(CLOCK_MONOTONIC);
-  look.mainRunning = seconds(mainThreadClock.load());
-  const ThreadSchedule schedule = ThreadSchedule::of(main);
-  look.mainWaiting = schedule.waiting;
-  const char state = ThreadSchedule::state(main);
-  look.bMainRunnable = state == 'R';
-  look.bMainWaitsForDisk = state == 'D';
-  const double others = schedule.bKnown ? ThreadSchedule::othersDemand(main, gettid()) : -1.0;
-  look.othersDemand = others >= 0.0 ? others
-                                    : seconds(CLOCK_PROCESS_CPUTIME_ID) - look.mainRunning - seconds(CLOCK_THREAD_CPUTIME_ID);
-  look.bSaved = !saveOutstanding.load();
-  return look;
+  return CloseWatchReading::take(mainThreadId.load(), mainThreadClock.load(), !saveOutstanding.load());
 }
 
-// Watches from a close signal on, until the process ends or a new watch() call forgets it.
+// Watches from a close signal on, until the process ends, a new watch() call forgets it or the
+// watch stands down.
 void watchClose(unsigned watchedEpoch) {
   const double signalled = seconds(CLOCK_MONOTONIC);
   CloseWatchJudge judge(idleBound.load(), limitBound.load(), look());
@@ -180,9 +171,17 @@ CloseWatchdog::Handler CloseWatchdog::watch(Handler handler) {
   clockid_t clock = CLOCK_MONOTONIC;
   if (pthread_getcpuclockid(pthread_self(), &clock) == 0) mainThreadClock.store(clock);
   mainThreadId.store(gettid());
+  Phase stoodDown = Phase::STOOD_DOWN;
+  phase.compare_exchange_strong(stoodDown, Phase::WATCHING);
   inner.store(handler);
   epoch.fetch_add(1);
   return onSignal;
+}
+
+void CloseWatchdog::standDown() {
+  Phase watching = Phase::WATCHING;
+  if (phase.compare_exchange_strong(watching, Phase::STOOD_DOWN) || watching == Phase::STOOD_DOWN) return;
+  for (;;) pause();  // the watch is ending the process
 }
 
 void CloseWatchdog::setSaveOutstanding(bool outstanding) { saveOutstanding.store(outstanding); }

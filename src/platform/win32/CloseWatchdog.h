@@ -11,7 +11,13 @@ public:
   // install instead, which tells the watch of the signal and then calls `handler`. A new call
   // forgets a signal told before it. The process's first call starts the watch's thread and
   // keeps the standard error of the moment (before anything holds it back) for the watch's line.
+  // It takes the watch up again after a stand-down.
   static Handler watch(Handler handler);
+
+  // The game has closed cleanly: from here on the watch ends nothing, however long the runtime's
+  // exit takes (a leak check stops every thread for as long as it needs). Called as the game logs
+  // its clean exit; where the watch has begun to end the process, it never returns.
+  static void standDown();
 
   // True from when the process holds what a close must save (the player's records) until the
   // close's save is on disk: meanwhile the watch ends nothing. False at the start.
