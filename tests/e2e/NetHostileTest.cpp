@@ -222,8 +222,8 @@ struct HostedGame {
 };
 
 // The game is set up afresh, at most kSetUps times, while a player was dropped before any hostile
-// datagram was sent: on a starved machine a player can miss the host's silence limit during its
-// own start of play, which is not what this test is about. A drop once the flood began fails it.
+// datagram was sent: on a starved machine a player can miss the host's silence limit before the
+// flood, which is not what this test is about. A drop once the flood began fails it.
 constexpr int kSetUps = 3;
 
 TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
