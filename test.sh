@@ -9,7 +9,7 @@
 # is shown when they are waited for. Arguments go to both ctest runs (for example -R Campaign); a
 # -R that matches no test fails. The exit code is failure when a build, the header check or either
 # run failed. SIGTERM, SIGHUP or SIGINT ends everything it started (the builds, ctest, the tests and
-# their children) and fails.
+# their children), removes what the tests' servers left, and fails (exit 143, 129 or 130).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,8 +43,47 @@ still_runs() {
   read -r -a fields <<<"${line##*) }"
   [[ ${fields[0]} != Z && ${fields[19]} == "${1#*:}" ]]
 }
+# What the servers among the stopped PROCESSES ("pid:start time" words) will leave once they are
+# killed, into LEFTOVERS: each X display lock that names one of them (as "lock:pid:start time"),
+# and the desktops' folders that tests made for them (qz5desk.*, qz5weston.*), as their HOME or
+# XDG_RUNTIME_DIR names them.
+find_leftovers() {
+  local -A ours=()
+  local process pid lock entry
+  for process in "$@"; do ours[${process%%:*}]=$process; done
+  LEFTOVERS=()
+  for lock in /tmp/.X*-lock; do
+    { read -r pid <"$lock"; } 2>/dev/null || continue
+    if [[ $pid =~ ^[0-9]+$ && -n ${ours[$pid]:-} ]]; then LEFTOVERS+=("$lock:${ours[$pid]}"); fi
+  done
+  for process in "$@"; do
+    { while IFS= read -r -d '' entry; do
+        if [[ $entry =~ ^(HOME|XDG_RUNTIME_DIR)=(/.*/qz5(desk|weston)\.[A-Za-z0-9]{6})$ ]]; then
+          LEFTOVERS+=("${BASH_REMATCH[2]}")
+        fi
+      done <"/proc/${process%%:*}/environ"; } 2>/dev/null || true
+  done
+}
+# Removes what find_leftovers found: a lock only while it still names the server, which has
+# ended, with its display's socket; a folder only as a folder.
+remove_leftovers() {
+  local entry lock process pid display
+  for entry in "${LEFTOVERS[@]}"; do
+    if [[ $entry == *-lock:* ]]; then
+      lock=${entry%%:*} process=${entry#*:}
+      { read -r pid <"$lock"; } 2>/dev/null || continue
+      if [[ $pid == "${process%%:*}" ]] && ! still_runs "$process"; then
+        display=${lock#/tmp/.X}
+        rm -f -- "$lock" "/tmp/.X11-unix/X${display%-lock}" || true
+      fi
+    elif [[ -d $entry && ! -L $entry ]]; then
+      rm -rf -- "$entry" || true
+    fi
+  done
+}
 # Ends everything this script started: stops each descendant (so that none starts another
-# meanwhile) until no new one shows, then sends them SIGTERM, and SIGKILL to any left 10 s later.
+# meanwhile) until no new one shows, then sends them SIGTERM, and SIGKILL to any left 10 s later;
+# then removes what their servers left (a test program's death kills the servers it started).
 end_all() {
   trap '' TERM HUP INT
   local -A stopped=()
@@ -58,6 +97,7 @@ end_all() {
       kill -STOP "${process%%:*}" 2>/dev/null || true
     done
   done
+  find_leftovers "${!stopped[@]}"
   for process in "${!stopped[@]}"; do
     kill -TERM "${process%%:*}" 2>/dev/null || true
     kill -CONT "${process%%:*}" 2>/dev/null || true
@@ -69,6 +109,7 @@ end_all() {
   done
   for process in "${left[@]}"; do kill -KILL "${process%%:*}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  remove_leftovers
 }
 trap end_all EXIT
 trap 'exit 129' HUP

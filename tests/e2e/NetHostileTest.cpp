@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <random>
 
@@ -165,24 +168,80 @@ Bytes connectRequest(const std::string& playerName) {
 
 size_t fileSize(const std::string& path) { return std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0; }
 
-TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
-  QZ5_IN_PRIVATE_NETWORK();
-  TempFolder folder;
-  PeerProcess host(folder.path(), "Host", [](NetPeer& p) { return netHostileTestScript(p, true, false); });
-  ASSERT_TRUE(host.waitFor("hosting", WALL)) << host.reportText();
-  PeerProcess gus(folder.path(), "Gus", [](NetPeer& p) { return netHostileTestScript(p, false, false); });
-  PeerProcess mal(folder.path(), "Mal", [](NetPeer& p) { return netHostileTestScript(p, false, true); });
-  // On a failure: ends the games that still run and tells how each session went.
-  const auto endAndExplain = [&] {
+// Host, Gus (who plays) and Mal (who chats when told) in one game, each in a process of its own.
+struct HostedGame {
+  explicit HostedGame(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    host = std::make_unique<PeerProcess>(folder, "Host", [](NetPeer& p) { return netHostileTestScript(p, true, false); });
+    if (!host->waitFor("hosting", WALL)) return;
+    gus = std::make_unique<PeerProcess>(folder, "Gus", [](NetPeer& p) { return netHostileTestScript(p, false, false); });
+    mal = std::make_unique<PeerProcess>(folder, "Mal", [](NetPeer& p) { return netHostileTestScript(p, false, true); });
+  }
+  std::vector<PeerProcess*> peers() const { return {host.get(), gus.get(), mal.get()}; }
+
+  // The peer's next status report ("state connections screen#messages"), "" when none came.
+  std::string status(PeerProcess& peer) {
+    const std::string key = "status" + std::to_string(statusReports[peer.name]++);
+    peer.command(key);
     std::string text;
-    for (PeerProcess* peer : {&host, &gus, &mal}) {
+    return peer.waitFor(key, WALL, &text) ? text : "";
+  }
+
+  // Both players joined and play on, and the host has dropped nobody: "" when so, else what was
+  // seen. A player dropped here, before any hostile datagram, was dropped for the machine's
+  // starvation of it.
+  std::string inPlay() {
+    if (!gus || !mal) return "the host did not wait for players\n";
+    for (PeerProcess* player : {gus.get(), mal.get()})
+      if (!player->waitFor("joined", WALL)) return player->name + " did not join\n";
+    std::string seen;
+    for (PeerProcess* peer : {gus.get(), mal.get(), host.get()}) {
+      const std::string text = status(*peer);
+      seen += peer->name + ": " + text + "\n";
+      if (text.rfind("7 ", 0) != 0) return seen;
+    }
+    std::string engineFolder;
+    if (!host->waitFor("engine", 0, &engineFolder)) return seen + "the host named no engine folder\n";
+    const std::string log = readWholeFile(engineFolder + "/" + kGameShortNameText + ".log");
+    return log.find("dropping it") == std::string::npos ? "" : seen + "the host dropped a player\n";
+  }
+
+  // Ends the games that still run and tells how each session went.
+  std::string endAndExplain() {
+    std::string text;
+    for (PeerProcess* peer : peers()) {
+      if (!peer) continue;
       if (!peer->hasExited()) peer->killNow();
       text += peer->name + " reported:\n" + peer->reportText() + "log:\n" + peer->notableLog();
     }
     return text;
-  };
-  ASSERT_TRUE(gus.waitFor("joined", WALL)) << gus.reportText();
-  ASSERT_TRUE(mal.waitFor("joined", WALL)) << mal.reportText();
+  }
+
+  std::unique_ptr<PeerProcess> host, gus, mal;
+  std::map<std::string, int> statusReports;
+};
+
+// The game is set up afresh, at most kSetUps times, while a player was dropped before any hostile
+// datagram was sent: on a starved machine a player can miss the host's silence limit before the
+// flood, which is not what this test is about. A drop once the flood began fails it.
+constexpr int kSetUps = 3;
+
+TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
+  QZ5_IN_PRIVATE_NETWORK();
+  TempFolder folder;
+  std::unique_ptr<HostedGame> game;
+  std::string setUps;
+  for (int attempt = 1; attempt <= kSetUps && !game; ++attempt) {
+    game = std::make_unique<HostedGame>(folder.path() + "/" + std::to_string(attempt));
+    if (const std::string seen = game->inPlay(); !seen.empty()) {
+      setUps += "set-up " + std::to_string(attempt) + ":\n" + seen + game->endAndExplain();
+      game.reset();
+    }
+  }
+  ASSERT_TRUE(game) << "no set-up kept both players in the game:\n" << setUps;
+  if (!setUps.empty()) std::printf("Set afresh after a player was dropped before the flood:\n%s", setUps.c_str());
+  PeerProcess &host = *game->host, &gus = *game->gus, &mal = *game->mal;
+  const auto endAndExplain = [&] { return game->endAndExplain(); };
   std::string engineFolder;
   ASSERT_TRUE(host.waitFor("engine", 0, &engineFolder));
   const std::string hostLog = engineFolder + "/" + kGameShortNameText + ".log";
@@ -197,7 +256,7 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   sender.send(withText(control(NetHost::CONTROL_REFUSED), everyByte(1, 256)));
   for (int from = 0; from < 256; from += 15) sender.send(connectRequest(everyByte(from, std::min(256, from + 15))), true);
   mal.command("chat");
-  ASSERT_TRUE(mal.waitFor("chatted", WALL));
+  ASSERT_TRUE(mal.waitFor("chatted", WALL)) << endAndExplain();
   // Floods: random datagrams, and mutations of the control datagrams and of normal ones.
   std::mt19937 rng(20);
   TrafficMutator mutator(20);
@@ -218,10 +277,8 @@ TEST(NetHostileTest, HostileDatagramsAndTextsEndNoGameAndTheLogStaysBounded) {
   for (int round = 0; round < 2; round++) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     for (PeerProcess* peer : {&host, &gus, &mal}) {
-      const std::string key = "status" + std::to_string(round);
-      peer->command(key);
-      std::string status;
-      ASSERT_TRUE(peer->waitFor(key, WALL, &status)) << peer->name << ": " << endAndExplain();
+      const std::string status = game->status(*peer);
+      ASSERT_NE(status, "") << peer->name << ": " << endAndExplain();
       EXPECT_EQ(status.rfind("7 ", 0), 0u) << peer->name << " is still playing: " << status;
       EXPECT_EQ(status.find("refused by a stranger"), std::string::npos) << peer->name << ": " << status;
       for (char c : status) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << peer->name << ": " << status;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,16 +69,8 @@ public:
   static constexpr int kUpWithinSeconds = 300;
   bool bCannotRun = false;
 
-  // A shell command on the Xwayland display; its standard output.
-  std::string run(const std::string& command) const {
-    std::string text;
-    FILE* pipe = popen(("DISPLAY=" + xDisplay + " " + command).c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-  }
+  // A shell command on the Xwayland display; its standard output (bounded as XDesktop's).
+  std::string run(const std::string& command) const { return XDesktop::runOn(xDisplay, command); }
 
   std::string log() const { return readWholeFile(logPath()); }
   std::string waylandSocket() const { return runtimeDir + "/" + kSocket; }

@@ -4,11 +4,13 @@
 // without a window manager (openbox unless another is named), and the X tools that read it. Only
 // the processes started here are ever signalled.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/XDisplayFiles.h"
 #include "support/DieWithTheTest.h"
 
 class XDesktop {
@@ -30,11 +33,7 @@ public:
     if (mkdtemp(pattern)) home = pattern;
   }
   ~XDesktop() {
-    for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
-      kill(*it, SIGTERM);
-      kill(*it, SIGCONT);  // a server a test stopped
-      waitpid(*it, nullptr, 0);
-    }
+    for (auto it = pids.rbegin(); it != pids.rend(); ++it) end(*it);
     std::error_code error;
     if (!home.empty()) std::filesystem::remove_all(home, error);
   }
@@ -64,17 +63,16 @@ public:
         pids.push_back(manager);
         return true;
       }
-      kill(manager, SIGTERM);
-      waitpid(manager, nullptr, 0);
+      end(manager);
     }
+    std::fprintf(stderr, "XDesktop: %s did not take the screen of %s\n", windowManager.c_str(), display.c_str());
     return false;
   }
 
   // The X server goes away under whatever runs on it, as at a log-out; false when none runs.
   bool endServer() {
     if (display.empty() || pids.empty()) return false;
-    kill(pids.front(), SIGTERM);
-    waitpid(pids.front(), nullptr, 0);
+    end(pids.front());
     pids.erase(pids.begin());
     return true;
   }
@@ -95,13 +93,40 @@ public:
   }
 
   // A shell command with DISPLAY set to this server; its standard output.
-  std::string run(const std::string& command) const {
+  std::string run(const std::string& command) const { return runOn(display.empty() ? ":0" : display, command); }
+
+  // A shell command with DISPLAY set to `on`; its standard output. A command that has not ended
+  // within the limit (an X tool waiting on a server that does not answer) is given up on: the
+  // shell is killed, what it wrote so far is returned, and standard error says so.
+  static constexpr int kCommandSeconds = 60;
+  static std::string runOn(const std::string& on, const std::string& command, int limitSeconds = kCommandSeconds) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    const std::string line = "DISPLAY=" + on + " " + command;
+    const pid_t shell = fork();
+    if (shell == 0) {
+      if (dup2(out[1], 1) == 1) execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
     std::string text;
-    FILE* pipe = popen(("DISPLAY=" + (display.empty() ? std::string(":0") : display) + " " + command).c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    bool bEnded = shell < 0;
+    while (!bEnded) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd readable{out[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) break;
+      char buffer[4096];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n > 0) text.append(buffer, size_t(n));
+      bEnded = n == 0 || (n < 0 && errno != EINTR);
+    }
+    close(out[0]);
+    if (!bEnded) {
+      std::fprintf(stderr, "XDesktop: `%s` did not end within %d s; given up on\n", line.c_str(), limitSeconds);
+      kill(shell, SIGKILL);
+    }
+    if (shell > 0) waitpid(shell, nullptr, 0);
     return text;
   }
 
@@ -170,14 +195,7 @@ public:
   }
 
   // The pid an X server wrote into its display lock, or 0.
-  static pid_t lockHolder(const std::string& lock) {
-    FILE* file = std::fopen(lock.c_str(), "r");
-    if (!file) return 0;
-    long pid = 0;
-    if (std::fscanf(file, "%ld", &pid) != 1) pid = 0;
-    std::fclose(file);
-    return static_cast<pid_t>(pid);
-  }
+  static pid_t lockHolder(const std::string& lock) { return XDisplayFiles::lockHolder(lock); }
 
   // Starts a program of the PATH on the desktop, its output going nowhere; it dies with the test
   // program. 0 when it could not be started.
@@ -218,10 +236,7 @@ private:
       return false;
     const pid_t probe = spawn({"xmessage", "-title", kProbeTitle, "-geometry", "+0+0", "probe"});
     const bool bFramed = probe > 0 && poll(10, [&] { return window(kProbeTitle).bFramed; }, probe);
-    if (probe > 0) {
-      kill(probe, SIGTERM);
-      waitpid(probe, nullptr, 0);
-    }
+    if (probe > 0) end(probe);
     return bFramed;
   }
   static constexpr const char* kProbeTitle = "qz5-window-manager-probe";
@@ -230,10 +245,9 @@ private:
   bool startServer() {
     const auto [first, last] = displayRange();
     for (int n = first; n <= last && display.empty(); ++n) {
+      // A lock and socket that a killed server left count as free (and go); a live server's not.
+      if (!XDisplayFiles::clear(n)) continue;
       const std::string number = std::to_string(n);
-      const std::string socket = std::string("/tmp/.X11-unix/X").append(number);
-      if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock")))
-        continue;
       const std::string name = std::string(":").append(number);
       std::vector<std::string> command = {server.at(0), name};
       command.insert(command.end(), server.begin() + 1, server.end());
@@ -244,17 +258,31 @@ private:
       display = name;
       // The display is ours only when the lock names our server: another test run may have taken
       // the same number a moment earlier, and its server would answer xdpyinfo too.
-      const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
+      const std::string lock = XDisplayFiles::lockPath(n);
       if (poll(20, [&] { return lockHolder(lock) == server && run("xdpyinfo >/dev/null 2>&1; echo $?") == "0\n"; },
                server)) {
         pids.push_back(server);
       } else {
+        std::fprintf(stderr, "XDesktop: %s on %s ended or did not answer within 20 s\n", command.front().c_str(),
+                     name.c_str());
         display.clear();
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        end(server);
       }
     }
     return !display.empty();
+  }
+
+  // Ends a process started here unless it was reaped already: SIGTERM (and SIGCONT, for one a
+  // test stopped), then SIGKILL when it has not ended within kEndSeconds.
+  static constexpr int kEndSeconds = 10;
+  static void end(pid_t pid) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    if (poll(kEndSeconds, [&] { return waitpid(pid, nullptr, WNOHANG) != 0; })) return;
+    std::fprintf(stderr, "XDesktop: process %d did not end within %d s of SIGTERM; killed\n", int(pid), kEndSeconds);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
 
   std::string home;
