@@ -11,6 +11,7 @@
 
 #include "engine/StringHelpers.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/CloseSaver.h"
 #include "support/RecordFiles.h"
 
 namespace {
@@ -314,4 +315,14 @@ TEST_F(HstRecordTest, OutOfRangeSettingsFromAFileAreCorrected) {
   EXPECT_TRUE(std::isfinite(record.location[0]));
   EXPECT_EQ(countOf(engine.logText().substr(logBefore), "WARNING"), 1u);
   EXPECT_FALSE(record.sanitize());
+}
+
+// The play time of a session ends at its close signal's time (endSessionAt), which must be a time
+// of the play time's own clock.
+TEST(HstRecordCloseTest, TheCloseSignalsTimeIsOnThePlayTimeClock) {
+  const int64_t before = HstRecord::playTimeClock();
+  CloseSaver::onCloseSignal();
+  const int64_t after = HstRecord::playTimeClock();
+  EXPECT_GE(CloseSaver::signalTime(), before);
+  EXPECT_LE(CloseSaver::signalTime(), after);
 }
