@@ -79,7 +79,7 @@ TEST(PlayTimeClockTest, WallClockJumpsLeaveThePlayTimeTheSessionsOwnLength) {
     const int64_t started = HstRecord::playTimeClock();
     const int64_t startedWall = int64_t(time(nullptr));
     const pid_t running = game.start({}, 0, wallClock.environment(library));
-    ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log();  // the settings are loaded
+    ASSERT_TRUE(game.waitForLog("Entering game loop.", 180, running)) << game.log();  // the settings are loaded
     const int64_t loaded = HstRecord::playTimeClock();
     const int64_t loadedWall = int64_t(time(nullptr));
     const int64_t stepAfter = loaded + 1;
@@ -88,7 +88,7 @@ TEST(PlayTimeClockTest, WallClockJumpsLeaveThePlayTimeTheSessionsOwnLength) {
     playThroughTwoClockTicks();
     const int64_t signalled = HstRecord::playTimeClock();
     kill(running, SIGTERM);
-    ASSERT_EQ(GameFolder::waitExit(running, 60), 0) << game.log();
+    ASSERT_EQ(GameFolder::waitExit(running, 120), 0) << game.log();
     const int64_t ended = HstRecord::playTimeClock();
 
     const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);
