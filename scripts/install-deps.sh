@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-mono
   googletest libgtest-dev libgmock-dev xvfb xauth openbox twm icewm xdotool x11-utils imagemagick iproute2 iptables
   weston xwayland tigervnc-standalone-server x11-xserver-utils
+  libfaketime  # the play-time test steps the game's wall clock with it
 )
 missing=()
 for p in "${packages[@]}"; do

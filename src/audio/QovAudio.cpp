@@ -15,6 +15,8 @@ namespace {
 
 const char* const SECTION = "QovAudio";
 const char* const CONSTRUCTOR = "QovAudio::QovAudio";
+// The output rates the audio library mixes at (Hz).
+constexpr int MIN_FREQUENCY = 8000, MAX_FREQUENCY = 192000;
 
 // Log lines that carry no function-name prefix.
 void logPlain(const std::string& text) {
@@ -95,7 +97,7 @@ QovAudio::QovAudio() {
   configDefault(config, "bMute", bMute ? "Yes" : "No");
   bMute = config->getBool(SECTION, "bMute");
   configDefault(config, "frequency", "22050");
-  frequency = config->getInt(SECTION, "frequency");
+  frequency = config->getIntInRange(SECTION, "frequency", MIN_FREQUENCY, MAX_FREQUENCY);
   configDefault(config, "channels", "32");
   int channels = config->getInt(SECTION, "channels");
   (void)channels;

@@ -1,8 +1,12 @@
 #include "engine/MemoryIniFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/DiskFile.h"
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
+#include "engine/Logger.h"
 #include "engine/MemoryFile.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
@@ -89,6 +93,32 @@ double MemoryIniFile::getDouble(const std::string& section, const std::string& k
 bool MemoryIniFile::getBool(const std::string& section, const std::string& key) {
   std::string value = getString(section, key);
   return !value.empty() && value[0] == 'Y';
+}
+
+int32_t MemoryIniFile::getIntInRange(const std::string& section, const std::string& key, int32_t low,
+                                     int32_t high) {
+  const int32_t value = getInt(section, key);
+  const int32_t used = std::clamp(value, low, high);
+  if (used == value) return value;
+  warnOutOfRange(section, key, stringFormat("%d", used), stringFormat("%d to %d", low, high));
+  setInt(section, key, used);
+  return used;
+}
+
+double MemoryIniFile::getDoubleInRange(const std::string& section, const std::string& key, double low, double high,
+                                       double fallback) {
+  const double value = getDouble(section, key);
+  const double used = std::isnan(value) ? fallback : std::clamp(value, low, high);
+  if (used == value) return value;
+  warnOutOfRange(section, key, stringFormat("%g", used), stringFormat("%g to %g", low, high));
+  setDouble(section, key, used);
+  return used;
+}
+
+void MemoryIniFile::warnOutOfRange(const std::string& section, const std::string& key, const std::string& used,
+                                   const std::string& range) {
+  qovLog("MemoryIniFile::getInRange", "WARNING: '%s' [%s] %s=%.40s is out of range (%s); using %s.", fileName.c_str(),
+         section.c_str(), key.c_str(), getString(section, key).c_str(), range.c_str(), used.c_str());
 }
 
 void MemoryIniFile::setString(const std::string& section, const std::string& key,

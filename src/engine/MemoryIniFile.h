@@ -115,6 +115,12 @@ public:
   int32_t getInt(const std::string& section, const std::string& key);
   double getDouble(const std::string& section, const std::string& key);
   bool getBool(const std::string& section, const std::string& key);  // value starts with 'Y'
+  // A number that feeds arithmetic, kept within [low, high]: a value outside is clamped, and a
+  // double that is not a number takes `fallback`; either is told in one WARNING naming the key,
+  // and the key then holds the value used. A missing key is fatal, as for getString.
+  int32_t getIntInRange(const std::string& section, const std::string& key, int32_t low, int32_t high);
+  double getDoubleInRange(const std::string& section, const std::string& key, double low, double high,
+                          double fallback);
   void setString(const std::string& section, const std::string& key, const std::string& value);
   void setInt(const std::string& section, const std::string& key, int32_t value);
   void setDouble(const std::string& section, const std::string& key, double value);
@@ -124,4 +130,8 @@ public:
   InsertionOrderedMap<Section> sections;
   // The file on disk could not be read and stayed where it was: it is never written over.
   bool bKeepFile = false;
+
+private:
+  void warnOutOfRange(const std::string& section, const std::string& key, const std::string& used,
+                      const std::string& range);
 };

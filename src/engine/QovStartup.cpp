@@ -1,7 +1,6 @@
 // Start-up and shutdown of the full engine: every service in its order.
 #include "engine/Qov.h"
 
-#include <cmath>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -37,6 +36,10 @@
 namespace {
 const char* const kSection = "Qov";
 constexpr int kUnlockCode = 31847;
+// The ranges of the numbers read from the configuration that feed arithmetic: the longest step a
+// frame may take (seconds), and the static configuration's factor on the mouse's steps.
+constexpr double MIN_FRAME_DURATION_LIMIT = 0.01, MAX_FRAME_DURATION_LIMIT = 1.0;
+constexpr double MIN_MOUSE_SCALING = 0.1, MAX_MOUSE_SCALING = 10.0;
 // The user configuration's first line, as the README says it.
 constexpr const char* kConfigWarning =
     "You may edit [Online] webHost and masterServer and [Qov] defaultLanguage (see the README); "
@@ -53,9 +56,9 @@ int32_t configInt(MemoryIniFile& ini, const char* key, int32_t value) {
   if (!ini.hasKey(kSection, key)) ini.setInt(kSection, key, value);
   return ini.getInt(kSection, key);
 }
-double configDouble(MemoryIniFile& ini, const char* key, double value) {
+double configDouble(MemoryIniFile& ini, const char* key, double value, double low, double high) {
   if (!ini.hasKey(kSection, key)) ini.setDouble(kSection, key, value);
-  return ini.getDouble(kSection, key);
+  return ini.getDoubleInRange(kSection, key, low, high, value);
 }
 bool configBool(MemoryIniFile& ini, const char* key, bool value) {
   if (!ini.hasKey(kSection, key)) ini.setBool(kSection, key, value);
@@ -154,11 +157,7 @@ void Qov::readUserConfiguration() {
   debugLevel = configInt(ini, "debugLevel", 0);
   bDebugLocked = configInt(ini, "debugCode", 1) != kUnlockCode;
   if (bDebugLocked) debugLevel = 0;
-  maxFrameDuration = configDouble(ini, "maxFrameDuration", 0.5);
-  if (!(maxFrameDuration > 0.0) || !std::isfinite(maxFrameDuration)) {
-    qovLog("Qov::Qov", "WARNING: maxFrameDuration %lf is unusable, using 0.5.", maxFrameDuration);
-    maxFrameDuration = 0.5;
-  }
+  maxFrameDuration = configDouble(ini, "maxFrameDuration", 0.5, MIN_FRAME_DURATION_LIMIT, MAX_FRAME_DURATION_LIMIT);
   defaultLanguage = configInt(ini, "defaultLanguage", -1);
   bTickWhilePaused = configBool(ini, "bTickWhilePaused", false);
 }
@@ -172,7 +171,8 @@ void Qov::readStaticConfiguration() {
     singleLanguage = staticConfig.getInt("Language", "singleLanguage");
     bHoliday = staticConfig.getBool("Edition", "bHoliday");
     ditherDepth = staticConfig.getInt("Graphics", "ditherDepth");
-    hardwareMouseScaling = staticConfig.getDouble("Input", "hardwareMouseScaling");
+    hardwareMouseScaling = staticConfig.getDoubleInRange("Input", "hardwareMouseScaling", MIN_MOUSE_SCALING,
+                                                         MAX_MOUSE_SCALING, 1.0);
   }
   if (singleLanguage < 0 || singleLanguage > 7) singleLanguage = 0;
   fileManager->bForceDisk = false;

@@ -1,6 +1,7 @@
 #include "frontend/HstRecord.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -38,7 +39,12 @@ bool terminate(char (&text)[16]) {
 
 int64_t HstRecord::systemClock() { return static_cast<int64_t>(std::time(nullptr)); }
 
-HstRecord::HstRecord(Clock clock_) : clock(clock_) {
+// libstdc++'s steady clock is CLOCK_MONOTONIC.
+int64_t HstRecord::playTimeClock() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+HstRecord::HstRecord(Clock clock_, Clock playClock_) : clock(clock_), playClock(playClock_) {
   setDefaults();
   migrateOldFile();
   load();
@@ -47,12 +53,16 @@ HstRecord::HstRecord(Clock clock_) : clock(clock_) {
 }
 
 HstRecord::~HstRecord() {
-  const int64_t now = clock();
+  addSessionPlayTime();
+  save();
+}
+
+void HstRecord::addSessionPlayTime() {
+  const int64_t now = playClock();
   const int64_t end = sessionEnd > 0 && sessionEnd < now ? sessionEnd : now;
-  int32_t played = static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(runStartTime));
+  const int64_t played = end - sessionStart;
   if (played > 0)
     totalPlayTime = static_cast<int32_t>(std::min<int64_t>(int64_t(totalPlayTime) + played, INT32_MAX));
-  save();
 }
 
 void HstRecord::serialize(RecordStream& stream) {
@@ -164,8 +174,8 @@ void HstRecord::load() {
       files().loadUserPackedFile(image.data(), STORED_SIZE, getAppDataPath(true), getFileName(), kVersion);
   if (state == FileManager::USER_FILE_LOADED) fromBytes(image.data(), image.size());
   bFileLeft = state == FileManager::USER_FILE_LEFT;
-  int64_t now = clock();
-  if (runStartTime <= now) runStartTime = now;
+  runStartTime = clock();
+  sessionStart = playClock();
 }
 
 bool HstRecord::save() {

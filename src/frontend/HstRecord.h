@@ -37,10 +37,14 @@ public:
   enum { KEY_LEFT = 0, KEY_RIGHT = 2, KEY_UP = 4, KEY_DOWN = 6, KEY_FIRE = 8, KEY_MISSILE = 10,
          KEY_CHAT = 12 };
 
-  using Clock = int64_t (*)();  // seconds since 1970-01-01 UTC
+  using Clock = int64_t (*)();  // whole seconds
+  // Seconds since 1970-01-01 UTC: the times of day the record stores (high scores, the run's start).
   static int64_t systemClock();
+  // Seconds of a clock that neither a clock step (by hand, NTP) nor a suspend moves
+  // (CLOCK_MONOTONIC, as CloseSaver's signal time): the play time's.
+  static int64_t playTimeClock();
 
-  explicit HstRecord(Clock clock = systemClock);
+  explicit HstRecord(Clock clock = systemClock, Clock playClock = playTimeClock);
   ~HstRecord();
   HstRecord(const HstRecord&) = delete;
   HstRecord& operator=(const HstRecord&) = delete;
@@ -55,7 +59,7 @@ public:
   bool save();
   static std::string getFileName();
   static std::string getFilePath();
-  // The session's play time ends at `when` (the clock's seconds; a close asked for then), not
+  // The session's play time ends at `when` (playClock's seconds; a close asked for then), not
   // when the record is saved as it goes: a close that waited counts none of its wait. 0, or a time
   // the clock has not reached, leaves the end at the save.
   void endSessionAt(int64_t when) { sessionEnd = when; }
@@ -109,10 +113,13 @@ public:
   uint8_t unused837[19];
 
   Clock clock;
+  Clock playClock;
+  int64_t sessionStart = 0;  // playClock's seconds at the load
   int64_t sessionEnd = 0;
   // The file could neither be read nor moved aside: it is never written over.
   bool bFileLeft = false;
 
 private:
   void setOptionDefaults();
+  void addSessionPlayTime();
 };

@@ -93,6 +93,7 @@ void ContextAutoConfigure::onExit(bool bDoneArgument) {
   if (!graphics) return;
   if (bDoneArgument) {
     graphics->texelAlignment = {-bestAdjustment.x, -bestAdjustment.y, -bestAdjustment.z};
+    graphics->alignmentBeforeTest.reset();
     qovLog(kExit, "Best intensity is %f, found at texel adjustment (%f,%f).", bestIntensity,
            graphics->texelAlignment.x, graphics->texelAlignment.y);
     qovLog(kExit, "bBrokenAlphaOp: %s", graphics->bBrokenAlphaOp ? "true" : "false");
@@ -115,6 +116,7 @@ void ContextAutoConfigure::renderContents() {
   QovGraphics* graphics = qov->pQovGraphics;
   graphics->clear(kBlack);
   QovGraphics::Alignment& alignment = graphics->texelAlignment;
+  if (!graphics->alignmentBeforeTest) graphics->alignmentBeforeTest = alignment;
   if (alignment.x != 0.0f || alignment.y != 0.0f || alignment.z != 0.0f) {
     qovLog(kRender, "%s", "Zeroing texel alignment.");
     alignment = {0.0f, 0.0f, 0.0f};

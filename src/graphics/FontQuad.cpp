@@ -21,6 +21,8 @@ QOV_IMPLEMENT_CLASS(FontQuad, QovBase, "FontQuad");
 namespace {
 constexpr uint8_t kEscape = 0x1F;
 constexpr int kCacheSize = 256;
+// Frames a cache row stays reserved after its last use: beyond a few, new rows pile up.
+constexpr int32_t MAX_CACHE_TTL_FRAMES = 100;
 
 int32_t whole(float value) { return static_cast<int32_t>(value); }
 
@@ -77,7 +79,7 @@ FontQuad::FontQuad() {
   if (!config) return;
   const std::string section = getClass()->name;
   if (!config->hasKey(section, "cacheTTLframes")) config->setInt(section, "cacheTTLframes", 2);
-  cacheTTLframes = config->getInt(section, "cacheTTLframes");
+  cacheTTLframes = config->getIntInRange(section, "cacheTTLframes", 0, MAX_CACHE_TTL_FRAMES);
 }
 
 FontQuad::~FontQuad() {

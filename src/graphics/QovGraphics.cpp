@@ -20,6 +20,8 @@ QOV_IMPLEMENT_GETCLASS(QovGraphics, void, "QovGraphics");
 namespace {
 
 const char* kSection = "QovGraphics";
+// The display test finds an alignment within a pixel either way.
+constexpr float MAX_TEXEL_ALIGNMENT = 1.0f;
 
 // A failed Direct3D call at start-up: the result's text as the error, with the statement.
 [[noreturn]] void fatalResult(HRESULT result, const char* statement, int line) {
@@ -48,10 +50,13 @@ void readBool(const char* key, bool& member, bool defaultValue) {
 void readInt(const char* key, int& member, int defaultValue) {
   readKey(key, member, defaultValue, &MemoryIniFile::getInt, &MemoryIniFile::setInt);
 }
-void readFloat(const char* key, float& member, float defaultValue) {
-  double value = 0.0;
-  readKey(key, value, static_cast<double>(defaultValue), &MemoryIniFile::getDouble, &MemoryIniFile::setDouble);
-  member = static_cast<float>(value);
+// Within [low, high] (MemoryIniFile::getDoubleInRange).
+void readFloat(const char* key, float& member, float defaultValue, float low, float high) {
+  member = defaultValue;
+  MemoryIniFile* config = qov ? qov->config : nullptr;
+  if (!config) return;
+  if (!config->hasKey(kSection, key)) config->setDouble(kSection, key, defaultValue);
+  member = static_cast<float>(config->getDoubleInRange(kSection, key, low, high, defaultValue));
 }
 
 }  // namespace
@@ -123,9 +128,9 @@ QovGraphics::~QovGraphics() {
 void QovGraphics::readConfiguration() {
   readInt("screenWidth", screenWidth, 800);
   readInt("screenHeight", screenHeight, 600);
-  readFloat("texelAlignment.x", texelAlignment.x, 0.5f);
-  readFloat("texelAlignment.y", texelAlignment.y, -0.5f);
-  readFloat("texelAlignment.z", texelAlignment.z, 0.0f);
+  readFloat("texelAlignment.x", texelAlignment.x, 0.5f, -MAX_TEXEL_ALIGNMENT, MAX_TEXEL_ALIGNMENT);
+  readFloat("texelAlignment.y", texelAlignment.y, -0.5f, -MAX_TEXEL_ALIGNMENT, MAX_TEXEL_ALIGNMENT);
+  readFloat("texelAlignment.z", texelAlignment.z, 0.0f, -MAX_TEXEL_ALIGNMENT, MAX_TEXEL_ALIGNMENT);
   readBool("bFullScreen", bFullScreen, true);
   readBool("bBilinearFilter", bBilinearFilter, true);
   readBool("bUseReferenceDevice", bUseReferenceDevice, false);
@@ -145,9 +150,10 @@ void QovGraphics::writeConfiguration() {
   config->setBool(kSection, "bFullScreen", bFullScreen);
   config->setBool(kSection, "bBilinearFilter", bBilinearFilter);
   config->setBool(kSection, "bUseVSync", bUseVSync);
-  config->setDouble(kSection, "texelAlignment.x", texelAlignment.x);
-  config->setDouble(kSection, "texelAlignment.y", texelAlignment.y);
-  config->setDouble(kSection, "texelAlignment.z", texelAlignment.z);
+  const Alignment& kept = alignmentBeforeTest ? *alignmentBeforeTest : texelAlignment;
+  config->setDouble(kSection, "texelAlignment.x", kept.x);
+  config->setDouble(kSection, "texelAlignment.y", kept.y);
+  config->setDouble(kSection, "texelAlignment.z", kept.z);
 }
 
 void QovGraphics::clear(D3DCOLOR color) { dxDevice->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0); }

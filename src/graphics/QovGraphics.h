@@ -7,6 +7,7 @@
 // makes dxDevice->TestCooperativeLevel() report D3DERR_DEVICELOST; forceDeviceLost(false) then
 // makes it report D3DERR_DEVICENOTRESET until restorePresentation(true) resets the device.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/d3d8/d3d8.h"
@@ -55,6 +56,9 @@ public:
   };
 
   Alignment texelAlignment = {0.5f, -0.5f, 0.0f};
+  // While the display test (ContextAutoConfigure) works with alignments of its own: the one from
+  // before it (read or default), which the configuration keeps until the test has found one.
+  std::optional<Alignment> alignmentBeforeTest;
   bool bFullScreen = false;
   bool bBilinearFilter = false;
   bool bUseVSync = false;

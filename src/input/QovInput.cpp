@@ -24,6 +24,8 @@ namespace {
 
 const char* const kSection = "QovInput";
 const char* const kConstructor = "QovInput::QovInput";
+// The range of a held key's repeat times (seconds).
+constexpr double MIN_REPEAT_SECONDS = 0.01, MAX_REPEAT_SECONDS = 5.0;
 constexpr uint8_t kDown = 0x80;
 
 // A failed device call at start-up is fatal, reported with the call's text.
@@ -43,11 +45,12 @@ bool configBool(const char* key, bool value) {
   return config->getBool(kSection, key);
 }
 
-double configDouble(const char* key, double value) {
+// Within [low, high] (MemoryIniFile::getDoubleInRange).
+double configDouble(const char* key, double value, double low, double high) {
   MemoryIniFile* config = qov->config;
   if (!config) return value;
   if (!config->hasKey(kSection, key)) config->setDouble(kSection, key, value);
-  return config->getDouble(kSection, key);
+  return config->getDoubleInRange(kSection, key, low, high, value);
 }
 
 // Logical screen and display sizes of the graphics object (800 x 600 before it exists).
@@ -137,9 +140,9 @@ void QovInput::readConfiguration(double& joystickDeadZone) {
   bTrackMouse = configBool("bTrackMouse", true);
   bTrackJoystick = configBool("bTrackJoystick", true);
   bSwapMouseButtons = configBool("bSwapMouseButtons", false);
-  joystickDeadZone = configDouble("joystickDeadZone", 0.2);
-  repeatRate = configDouble("repeatRate", 0.1);
-  repeatDelay = configDouble("repeatDelay", 0.25);
+  joystickDeadZone = configDouble("joystickDeadZone", 0.2, 0.0, 1.0);  // a share of the axis
+  repeatRate = configDouble("repeatRate", 0.1, MIN_REPEAT_SECONDS, MAX_REPEAT_SECONDS);
+  repeatDelay = configDouble("repeatDelay", 0.25, 0.0, MAX_REPEAT_SECONDS);
 }
 
 void QovInput::openKeyboard() {

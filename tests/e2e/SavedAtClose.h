@@ -3,7 +3,6 @@
 // the time played), read back from its data folder. Needs a RecordEngine for the file manager.
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,12 +13,13 @@
 #include "support/GameFolder.h"
 #include "support/RecordFiles.h"
 
-// The settings count the time played in whole seconds of the clock, from the record's load early
-// in the start: a test lets the game play through two of its ticks before the close, so that a
-// second is counted however the close falls, on a machine however quick.
+// The settings count the time played in whole seconds of the monotonic clock
+// (HstRecord::playTimeClock), from the record's load early in the start: a test lets the game play
+// through two of its ticks before the close, so that a second is counted however the close falls,
+// on a machine however quick.
 inline void playThroughTwoClockTicks() {
-  const time_t begun = time(nullptr);
-  while (time(nullptr) < begun + 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int64_t begun = HstRecord::playTimeClock();
+  while (HstRecord::playTimeClock() < begun + 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 inline std::string savedFolder(const GameFolder& game) { return (game.dataPath / "3.72").string() + "/"; }

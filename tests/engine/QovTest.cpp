@@ -162,20 +162,24 @@ TEST(QovTest, StaticFileValuesAndTheLanguageClamp) {
   }
 }
 
-TEST(QovTest, UnusableMaxFrameDurationFallsBackToTheDefault) {
+// ConfigurationRangeTest holds the hostile values of every ranged key.
+TEST(QovTest, MaxFrameDurationOutsideItsRangeIsClamped) {
   struct Case {
     const char* value;
     double expected;
     bool bWarning;
   };
-  const Case cases[] = {{"0.25", 0.25, false}, {"0", 0.5, true}, {"-2", 0.5, true}};
+  const Case cases[] = {{"0.25", 0.25, false}, {"1", 1.0, false}, {"0", 0.01, true}, {"-2", 0.01, true},
+                        {"2", 1.0, true}, {"nan", 0.5, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     FullEngineFolder folder;
     folder.writeUserConfig(stringFormat("[Qov]\r\nmaxFrameDuration=%s\r\n%s", c.value, kWindowedGraphicsText));
     FullEngine full(folder);
     EXPECT_DOUBLE_EQ(full.engine->maxFrameDuration, c.expected);
-    EXPECT_EQ(contains(folder.logText(), "is unusable, using 0.5."), c.bWarning);
+    EXPECT_EQ(contains(folder.logText(), "[Qov] maxFrameDuration=" + std::string(c.value) + " is out of range ("),
+              c.bWarning)
+        << folder.logText();
   }
 }
 

@@ -11,15 +11,21 @@
 
 #include "engine/StringHelpers.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/CloseSaver.h"
 #include "support/RecordFiles.h"
 
 namespace {
-int64_t fakeNow = 1700000000;
+int64_t fakeNow = 1700000000;  // the wall clock
 int64_t fakeClock() { return fakeNow; }
+int64_t fakePlayNow = 5000;  // the play time's clock, which no clock step moves
+int64_t fakePlayClock() { return fakePlayNow; }
 
 class HstRecordTest : public ::testing::Test {
 protected:
-  void SetUp() override { fakeNow = 1700000000; }
+  void SetUp() override {
+    fakeNow = 1700000000;
+    fakePlayNow = 5000;
+  }
   std::string hstPath() const { return engine.dataFolder() + "QZ5.hst"; }
   RecordEngine engine;
 };
@@ -33,7 +39,7 @@ std::vector<uint8_t> rowBytes(const HighScoreRow& row) {
 
 TEST_F(HstRecordTest, DefaultsFillTheImageAtTheirOffsets) {
   crtSrand(1);  // 15-bit sequence 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, ...
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   std::vector<uint8_t> image = record.toBytes();
   ASSERT_EQ(image.size(), 856u);
   // The second random word is filler of the game name field.
@@ -86,7 +92,7 @@ TEST_F(HstRecordTest, InsertPlacesTheScoreBelowEqualRows) {
     int score, wantIndex;
   } cases[] = {{100000, 1}, {100001, 0}, {10000, -1}, {10001, 9}, {55000, 5}};
   for (const Case& c : cases) {
-    HstRecord record(fakeClock);
+    HstRecord record(fakeClock, fakePlayClock);
     record.resetHighScores();
     std::vector<int> before;
     for (const HighScoreRow& row : record.highScores) before.push_back(row.score);
@@ -113,7 +119,7 @@ TEST_F(HstRecordTest, InsertPlacesTheScoreBelowEqualRows) {
 }
 
 TEST_F(HstRecordTest, SignedRowMatchesTheKeyedDigestOfItsBytes) {
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   std::memset(record.highScores[0].name, 0, 16);
   record.highScores[0].padding = 0;
   EXPECT_EQ(record.insertHighScore("Ace", 123456, 121, 2, true), 0);
@@ -131,7 +137,7 @@ TEST_F(HstRecordTest, SignedRowMatchesTheKeyedDigestOfItsBytes) {
 }
 
 TEST_F(HstRecordTest, NamesAreCutToFifteenCharactersKeepingLaterBytes) {
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   std::memset(record.highScores[0].name, 'z', 16);
   record.insertHighScore("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 200000, 1, 0, true);
   EXPECT_EQ(record.highScores[0].getName(), "ABCDEFGHIJKLMNO");
@@ -144,7 +150,7 @@ TEST_F(HstRecordTest, NamesAreCutToFifteenCharactersKeepingLaterBytes) {
 TEST_F(HstRecordTest, FileRoundTripsTheWholeImage) {
   std::vector<uint8_t> saved;
   {
-    HstRecord record(fakeClock);
+    HstRecord record(fakeClock, fakePlayClock);
     record.insertHighScore("Saved", 500000, 121, 2, true);
     record.soundVolume = 3;
     std::strcpy(record.netKeyword, "orbit");
@@ -157,7 +163,7 @@ TEST_F(HstRecordTest, FileRoundTripsTheWholeImage) {
   EXPECT_EQ(le32At(file, 64), 856);
   EXPECT_FALSE(std::filesystem::exists(hstPath() + ".tmp"));
 
-  HstRecord loaded(fakeClock);
+  HstRecord loaded(fakeClock, fakePlayClock);
   EXPECT_EQ(loaded.toBytes(), saved);
   EXPECT_TRUE(loaded.highScores[0].isSigned());
   EXPECT_EQ(HstRecord::getFilePath(), hstPath());
@@ -165,13 +171,13 @@ TEST_F(HstRecordTest, FileRoundTripsTheWholeImage) {
 }
 
 TEST_F(HstRecordTest, DamagedFileLeavesDefaultsAndIsKeptAside) {
-  { HstRecord record(fakeClock); record.soundVolume = 5; }
+  { HstRecord record(fakeClock, fakePlayClock); record.soundVolume = 5; }
   std::vector<uint8_t> file = fileBytes(hstPath());
   file[80] ^= 0x20;
   writeBytes(hstPath(), file);
   size_t logBefore = engine.logText().size();
   {
-    HstRecord record(fakeClock);
+    HstRecord record(fakeClock, fakePlayClock);
     EXPECT_EQ(record.soundVolume, 24);
     EXPECT_EQ(fileBytes(hstPath() + ".bad"), file);
   }
@@ -179,10 +185,10 @@ TEST_F(HstRecordTest, DamagedFileLeavesDefaultsAndIsKeptAside) {
 }
 
 TEST_F(HstRecordTest, FailedSaveKeepsTheOldFile) {
-  { HstRecord record(fakeClock); }
+  { HstRecord record(fakeClock, fakePlayClock); }
   std::vector<uint8_t> old = fileBytes(hstPath());
   std::filesystem::create_directory(hstPath() + ".tmp");
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   record.soundVolume = 1;
   EXPECT_FALSE(record.save());
   EXPECT_EQ(fileBytes(hstPath()), old);
@@ -191,7 +197,7 @@ TEST_F(HstRecordTest, FailedSaveKeepsTheOldFile) {
 TEST_F(HstRecordTest, MigratedRecordKeepsEverythingButVersionAndRowTags) {
   std::vector<uint8_t> old;
   {
-    HstRecord record(fakeClock);
+    HstRecord record(fakeClock, fakePlayClock);
     record.insertHighScore("Old", 400000, 50, 1, true);
     std::memcpy(record.version, "3.60", 5);
     record.musicVolume = 9;
@@ -201,7 +207,7 @@ TEST_F(HstRecordTest, MigratedRecordKeepsEverythingButVersionAndRowTags) {
   std::string folder = engine.versionFolder("3.60");
   ASSERT_TRUE(qov->fileManager->savePackedFile(old.data(), 856, folder, "QZ5.hst", "3.60"));
 
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   std::vector<uint8_t> image = record.toBytes();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&image[32])), "3.72");
   for (size_t i = 0; i < image.size(); i++) {
@@ -218,11 +224,11 @@ TEST_F(HstRecordTest, MigratedRecordKeepsEverythingButVersionAndRowTags) {
 }
 
 TEST_F(HstRecordTest, PlayTimeAddsTheWholeSecondsOfEachRun) {
-  fakeNow = 1000;
-  { HstRecord record(fakeClock); fakeNow = 1100; }
-  fakeNow = 2000;
-  { HstRecord record(fakeClock); fakeNow = 2050; }
-  HstRecord record(fakeClock);
+  fakePlayNow = 1000;
+  { HstRecord record(fakeClock, fakePlayClock); fakePlayNow = 1100; }
+  fakePlayNow = 2000;
+  { HstRecord record(fakeClock, fakePlayClock); fakePlayNow = 2050; }
+  HstRecord record(fakeClock, fakePlayClock);
   EXPECT_EQ(record.totalPlayTime, 150);
 }
 
@@ -244,38 +250,44 @@ TEST_F(HstRecordTest, PlayTimeEndsAtTheCloseNotAtTheSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(hstPath());
-    fakeNow = 1000;
+    fakePlayNow = 1000;
     {
-      HstRecord record(fakeClock);
+      HstRecord record(fakeClock, fakePlayClock);
       record.endSessionAt(c.end);
-      fakeNow = 1302;
+      fakePlayNow = 1302;
     }
-    EXPECT_EQ(HstRecord(fakeClock).totalPlayTime, c.played);
+    EXPECT_EQ(HstRecord(fakeClock, fakePlayClock).totalPlayTime, c.played);
   }
 }
 
-TEST_F(HstRecordTest, RunStartTimeInTheFutureIsKept) {
-  fakeNow = 5000;
-  { HstRecord record(fakeClock); fakeNow = 5000; }  // a run of no time
-  fakeNow = 3000;  // the clock went back
-  {
-    HstRecord record(fakeClock);
-    EXPECT_EQ(record.runStartTime, 5000);
-    fakeNow = 4000;  // exit before the start time: nothing added
+// The wall clock stepped during a session (by hand, by NTP) changes neither the play time nor the
+// stored start of the run, which is the time of day of the load.
+TEST_F(HstRecordTest, PlayTimeIgnoresWallClockSteps) {
+  struct Case {
+    const char* what;
+    int64_t step;  // added to the wall clock during the session
+  };
+  const Case cases[] = {{"a day forward", 86400}, {"a day back", -86400}, {"an hour forward", 3600}, {"none", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(hstPath());
+    fakeNow = 1700000000;
+    fakePlayNow = 1000;
+    {
+      HstRecord record(fakeClock, fakePlayClock);
+      EXPECT_EQ(record.runStartTime, 1700000000);
+      fakeNow += c.step + 5;
+      fakePlayNow += 5;
+    }
+    HstRecord record(fakeClock, fakePlayClock);
+    EXPECT_EQ(record.totalPlayTime, 5);
+    EXPECT_EQ(record.runStartTime, fakeNow);
   }
-  fakeNow = 3000;
-  {
-    HstRecord record(fakeClock);
-    EXPECT_EQ(record.totalPlayTime, 0);
-    fakeNow = 5010;
-  }
-  HstRecord record(fakeClock);
-  EXPECT_EQ(record.totalPlayTime, 10);
 }
 
 TEST_F(HstRecordTest, OutOfRangeSettingsFromAFileAreCorrected) {
   {
-    HstRecord record(fakeClock);
+    HstRecord record(fakeClock, fakePlayClock);
     record.maxFps = 0;
     record.videoMode = 9;
     record.soundQuality = -1;
@@ -289,7 +301,7 @@ TEST_F(HstRecordTest, OutOfRangeSettingsFromAFileAreCorrected) {
     record.location[0] = std::numeric_limits<float>::quiet_NaN();
   }
   size_t logBefore = engine.logText().size();
-  HstRecord record(fakeClock);
+  HstRecord record(fakeClock, fakePlayClock);
   EXPECT_EQ(record.maxFps, 25);
   EXPECT_EQ(record.videoMode, 4);
   EXPECT_EQ(record.soundQuality, 0);
@@ -303,4 +315,14 @@ TEST_F(HstRecordTest, OutOfRangeSettingsFromAFileAreCorrected) {
   EXPECT_TRUE(std::isfinite(record.location[0]));
   EXPECT_EQ(countOf(engine.logText().substr(logBefore), "WARNING"), 1u);
   EXPECT_FALSE(record.sanitize());
+}
+
+// The play time of a session ends at its close signal's time (endSessionAt), which must be a time
+// of the play time's own clock.
+TEST(HstRecordCloseTest, TheCloseSignalsTimeIsOnThePlayTimeClock) {
+  const int64_t before = HstRecord::playTimeClock();
+  CloseSaver::onCloseSignal();
+  const int64_t after = HstRecord::playTimeClock();
+  EXPECT_GE(CloseSaver::signalTime(), before);
+  EXPECT_LE(CloseSaver::signalTime(), after);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ErrorManager.h"
 #include "engine/MemoryIniFile.h"
@@ -341,6 +342,45 @@ TEST_F(AutoConfigureTest, ScriptedBackBuffersDecideTheResults) {
       EXPECT_EQ(warningsBefore + 1, countOf(t.logText(), c.warning));
     }
     t.engine->currentContext = nullptr;
+  }
+}
+
+// A close while the test runs saves the configuration with the alignment the game had (read from
+// the file, or the default), never the zeroed one the test works with, also as the game ends with
+// the test unfinished; the test's own result is saved once it has one.
+TEST_F(AutoConfigureTest, ACloseDuringTheTestKeepsTheAlignmentFromBefore) {
+  registerTexture();
+  MemoryIniFile* config = t.engine->config;
+  auto saved = [&] {
+    graphics->writeConfiguration();  // as a close saves
+    return std::vector<double>{config->getDouble("QovGraphics", "texelAlignment.x"),
+                               config->getDouble("QovGraphics", "texelAlignment.y"),
+                               config->getDouble("QovGraphics", "texelAlignment.z")};
+  };
+  for (const bool bFinished : {false, true}) {
+    SCOPED_TRACE(bFinished ? "the test finishes" : "the test is ended half-way");
+    graphics->texelAlignment = {0.25f, -0.75f, 0.125f};
+    auto root = std::make_unique<ContextManager>();
+    root->addContext(new ContextAutoConfigure);
+    for (int i = 0; i < 3; i++) {
+      root->tick(0, 0);
+      root->render();
+    }
+    ASSERT_NE(nullptr, root->getTopContext());
+    ASSERT_EQ(0.0f, graphics->texelAlignment.x) << "the test works with the zeroed alignment";
+    EXPECT_EQ((std::vector<double>{0.25, -0.75, 0.125}), saved());
+    if (bFinished) {
+      root->tick(0, 0);
+      root->render();
+      root->tick(0, 0);
+      ASSERT_EQ(nullptr, root->getTopContext());
+      EXPECT_EQ((std::vector<double>{0.5, -0.5, 0.0}), saved());
+    }
+    // The screens still stacked go as the game's exit deletes them.
+    while (root->lastChild) delete static_cast<Context*>(QovBase::fromLink(root->lastChild));
+    root.reset();
+    EXPECT_EQ((std::vector<double>{bFinished ? 0.5 : 0.25, bFinished ? -0.5 : -0.75, bFinished ? 0.0 : 0.125}),
+              saved());
   }
 }
 

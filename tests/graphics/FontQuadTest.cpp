@@ -144,6 +144,31 @@ TEST_F(FontQuadTest, CacheRowsReuseByTextAndTimeToLive) {
   }
 }
 
+// A time to live from a hand-edited configuration is kept within 0 to 100 frames: the reuse test
+// (last use + time to live < frame) never overflows, and a row used in this frame is never reused.
+TEST_F(FontQuadTest, HostileCacheTimeToLiveIsClamped) {
+  g.graphics->bEnableFontCache = true;
+  struct Case {
+    const char* value;
+    int32_t used;
+  };
+  const Case cases[] = {{"2147483647", 100}, {"99999999999", 100}, {"-2147483648", 0}, {"-1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    g.t.engine->config->setString("FontQuad", "cacheTTLframes", c.value);
+    FontQuad hostile;
+    hostile.addSourceTexture(main.get(), 0xFFFF);
+    EXPECT_EQ(c.used, hostile.cacheTTLframes);
+    g.t.engine->frameNumber = 10;
+    hostile.print(0, 0, 0, 0xFFFFFFFF, 0, "ABCD");
+    auto* first = static_cast<FontQuadCacheEntry*>(hostile.cacheEntries.firstChild);
+    ASSERT_NE(nullptr, first);
+    EXPECT_NE(first, hostile.findFreeCacheEntry()) << "a row used in this frame is reused";
+    g.t.engine->frameNumber = 11 + c.used;
+    EXPECT_EQ(first, hostile.findFreeCacheEntry());
+  }
+}
+
 TEST_F(FontQuadTest, WideTextsAreSplitNeverInsideAnEscape) {
   g.graphics->bEnableFontCache = true;
   // Letters between escapes of the 10-pixel Extra glyph: about 560 pixels, cut twice.

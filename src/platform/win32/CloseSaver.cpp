@@ -128,7 +128,7 @@ void CloseSaver::install(Save save, End end) {
 void CloseSaver::onCloseSignal() {
   const int savedErrno = errno;
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   int64_t none = 0;
   signalSeconds.compare_exchange_strong(none, int64_t(now.tv_sec));
   if (saveAction.load()) sem_post(&woken);

@@ -25,8 +25,8 @@ public:
   static void install(Save save, End end);
   // In a close signal's handler (async-signal-safe): notes the signal's time and wakes the thread.
   static void onCloseSignal();
-  // The first close signal's time in whole seconds since 1970 (the clock play time counts in);
-  // 0 while none came.
+  // The first close signal's time in whole seconds of CLOCK_MONOTONIC (the clock play time counts
+  // in); 0 while none came.
   static int64_t signalTime();
   // True once the thread saved in the main thread's place.
   static bool isSavedElsewhere();

@@ -1,0 +1,148 @@
+// Every number of the configuration (QZ5.cfg, and QZ5.cfg.static) that feeds arithmetic is kept
+// within a range by the service that reads it: a hostile value is clamped, or, not a number, takes
+// the key's default, with one WARNING naming the key, and the user configuration is saved with the
+// value used. Each row starts the full engine with every such key set to one hostile text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/QovAudio.h"
+#include "engine/MemoryIniFile.h"
+#include "engine/Qov.h"
+#include "engine/StringHelpers.h"
+#include "graphics/FontQuad.h"
+#include "graphics/QovGraphics.h"
+#include "input/QovInput.h"
+#include "support/EditionConfig.h"
+#include "support/FullEngine.h"
+
+namespace {
+
+
+// The value of a key in ini text ("" when it is not there): the first "key=" line after the
+// section's header.
+std::string savedValue(const std::string& text, const std::string& section, const std::string& key) {
+  const size_t header = text.find("[" + section + "]");
+  if (header == std::string::npos) return "";
+  const size_t line = text.find("\n" + key + "=", header);
+  if (line == std::string::npos) return "";
+  const size_t begin = line + key.size() + 2;
+  return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+}
+
+struct RangedKey {
+  const char* section;
+  const char* key;
+  bool bInteger;
+  bool bStatic;  // in QZ5.cfg.static, which the game never writes
+  double low, high, fallback;
+  // The value the service that reads the key uses, in a running engine.
+  std::function<double(Qov&)> used;
+};
+
+const std::vector<RangedKey>& rangedKeys() {
+  static const std::vector<RangedKey> keys = {
+      {"Qov", "maxFrameDuration", false, false, 0.01, 1.0, 0.5, [](Qov& e) { return e.maxFrameDuration; }},
+      {"QovGraphics", "texelAlignment.x", false, false, -1.0, 1.0, 0.5,
+       [](Qov& e) { return double(e.pQovGraphics->texelAlignment.x); }},
+      {"QovGraphics", "texelAlignment.y", false, false, -1.0, 1.0, -0.5,
+       [](Qov& e) { return double(e.pQovGraphics->texelAlignment.y); }},
+      {"QovGraphics", "texelAlignment.z", false, false, -1.0, 1.0, 0.0,
+       [](Qov& e) { return double(e.pQovGraphics->texelAlignment.z); }},
+      {"QovInput", "joystickDeadZone", false, false, 0.0, 1.0, 0.2,
+       // Handed to the joystick as it opens (there is none here): what the configuration holds.
+       [](Qov& e) { return e.config->getDouble("QovInput", "joystickDeadZone"); }},
+      {"QovInput", "repeatRate", false, false, 0.01, 5.0, 0.1, [](Qov& e) { return e.input->repeatRate; }},
+      {"QovInput", "repeatDelay", false, false, 0.0, 5.0, 0.25, [](Qov& e) { return e.input->repeatDelay; }},
+      {"QovAudio", "frequency", true, false, 8000, 192000, 22050, [](Qov& e) { return double(e.audio->frequency); }},
+      {"FontQuad", "cacheTTLframes", true, false, 0, 100, 2,
+       [](Qov&) { return double(std::make_unique<FontQuad>()->cacheTTLframes); }},
+      {"Input", "hardwareMouseScaling", false, true, 0.1, 10.0, 1.0, [](Qov& e) { return e.hardwareMouseScaling; }},
+  };
+  return keys;
+}
+
+enum class Hostile { ABOVE, BELOW, NOT_A_NUMBER };
+
+struct HostileText {
+  const char* text;
+  Hostile kind;
+  bool bIntegersToo;  // an integer key reads the text as that kind too
+};
+
+double expectedUse(const RangedKey& key, Hostile kind) {
+  return kind == Hostile::ABOVE ? key.high : kind == Hostile::BELOW ? key.low : key.fallback;
+}
+
+// The log's WARNINGs that a key held the text.
+size_t rangeWarnings(const std::string& log, const RangedKey& key, const char* text) {
+  const std::string warning = stringFormat("[%s] %s=%s is out of range (", key.section, key.key, text);
+  size_t count = 0;
+  for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++count;
+  return count;
+}
+
+// The configuration texts of one row: each key that takes the row's text set to it.
+std::string configText(const HostileText& row, bool bStatic) {
+  std::string text = bStatic ? singleLanguageEditionConfig() : std::string(kWindowedGraphicsText);
+  for (const RangedKey& key : rangedKeys()) {
+    if (key.bStatic != bStatic || (key.bInteger && !row.bIntegersToo)) continue;
+    if (bStatic) {
+      const std::string line = std::string(key.key) + "=";
+      const size_t at = text.find(line);
+      text.replace(at, text.find('\r', at) - at, line + row.text);
+    } else {
+      text += stringFormat("[%s]\r\n%s=%s\r\n", key.section, key.key, row.text);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUsed) {
+  const HostileText rows[] = {
+      {"2147483647", Hostile::ABOVE, true},
+      {"-2147483648", Hostile::BELOW, true},
+      {"99999999999999999999", Hostile::ABOVE, true},
+      {"-99999999999999999999", Hostile::BELOW, true},
+      {"1e308", Hostile::ABOVE, false},
+      {"-1e308", Hostile::BELOW, false},
+      {"inf", Hostile::ABOVE, false},
+      {"-inf", Hostile::BELOW, false},
+      {"nan", Hostile::NOT_A_NUMBER, false},
+      {"-nan", Hostile::NOT_A_NUMBER, false},
+  };
+  for (const RangedKey& key : rangedKeys()) {
+    ASSERT_LE(key.low, key.fallback) << key.key;
+    ASSERT_GE(key.high, key.fallback) << key.key;
+  }
+  for (const HostileText& row : rows) {
+    SCOPED_TRACE(row.text);
+    FullEngineFolder folder;
+    folder.writeUserConfig(configText(row, false));
+    folder.writeStaticConfig(configText(row, true));
+    {
+      FullEngine full(folder);
+      for (const RangedKey& key : rangedKeys()) {
+        if (key.bInteger && !row.bIntegersToo) continue;
+        SCOPED_TRACE(key.key);
+        EXPECT_DOUBLE_EQ(key.used(*full.engine), expectedUse(key, row.kind));
+      }
+    }
+    const std::string log = folder.logText();
+    const std::string saved = readWholeFile(folder.userConfigPath());
+    for (const RangedKey& key : rangedKeys()) {
+      if (key.bInteger && !row.bIntegersToo) continue;
+      SCOPED_TRACE(key.key);
+      EXPECT_EQ(rangeWarnings(log, key, row.text), 1u) << log;
+      if (!key.bStatic) {
+        EXPECT_DOUBLE_EQ(std::stod(savedValue(saved, key.section, key.key)), expectedUse(key, row.kind)) << saved;
+      }
+    }
+  }
+}
