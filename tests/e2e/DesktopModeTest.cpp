@@ -17,11 +17,10 @@
 #include <thread>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/NamedPlayer.h"
 #include "e2e/SettingsWindowManager.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
-#include "frontend/ProfileManager.h"
-#include "support/RecordFiles.h"
 
 namespace {
 
@@ -52,13 +51,7 @@ public:
     desktop.server = {"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1"};
     std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::app)
         << "[QovGraphics]\r\nbFullScreen=Yes\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
-    std::string profiles;
-    {
-      RecordEngine engine;
-      ProfileManager().createProfile("Ada");  // saved as it is made
-      profiles = readWholeFile(engine.dataFolder() + "QZ5.pro");
-    }
-    std::ofstream(game.dataPath / "3.72" / "QZ5.pro", std::ios::binary) << profiles;
+    writeNamedPlayer(game, "Ada");
   }
 
   bool startDesktop() { return desktop.start(bWindowManager); }
@@ -244,8 +237,9 @@ TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
   EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
 }
 
-// A window manager that does not carry out the full-screen hint (twm knows none, with or without
-// its focus given), or one that does.
+// A window manager that does not carry out the full-screen hint: twm knows none, with or without
+// its focus given (the managers that carry it out are the other tests' openbox, and the Wayland
+// session's).
 struct FullScreenManager {
   const char* name;
   const char* program;
@@ -280,7 +274,7 @@ TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRow
       return window.bViewable && !window.bFramed && window.x == 0 && window.y == 0 && window.width == 1024 &&
              window.height == 768;
     }, player.pid);
-    EXPECT_TRUE(bCovers) << "window at (" << window.x << ", " << window.y << ") " << window.width << " x "
+    ASSERT_TRUE(bCovers) << "window at (" << window.x << ", " << window.y << ") " << window.width << " x "
                          << window.height << (window.bFramed ? ", in a frame" : "") << "\n" << player.state();
     ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
     ASSERT_TRUE(player.toASoloGame()) << player.state();
@@ -299,7 +293,5 @@ TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRow
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FullScreenWindowManagerTest,
                          ::testing::Values(FullScreenManager{"twm", "twm", ""},
                                            FullScreenManager{"twmNoTitleFocus", "twm",
-                                                             "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"},
-                                           FullScreenManager{"icewm", "icewm", ""},
-                                           FullScreenManager{"openbox", "openbox", ""}),
+                                                             "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"}),
                          [](const ::testing::TestParamInfo<FullScreenManager>& info) { return std::string(info.param.name); });

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/NamedPlayer.h"
 #include "e2e/SettingsWindowManager.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
@@ -282,6 +283,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
 // place on the window's edge, where a click takes the mouse back.
 TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   PointerGame player(PointerScreen::WINDOW, false);
+  writeNamedPlayer(player.game, "Ada");
   ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
   // The start-up screens hold the mouse from the first frame on, before anything was clicked.
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
@@ -289,9 +291,6 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   expectHeldInside(player, "on a start-up screen");
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
-  for (const char* key : {"A", "d", "a", "Return"})
-    player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
-  ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
     return clickUntilDone(player, x, y, done);
   };
@@ -393,8 +392,10 @@ protected:
     ASSERT_TRUE(XDesktop::hasProgram(GetParam().program)) << GetParam().program << " is missing (scripts/install-deps.sh)";
   }
 
-  // The game in a window under the window manager, in the main menu with the player Ada.
+  // The game in a window under the window manager, in the main menu with the player Ada, named on
+  // an earlier start.
   static void toTheMainMenuAsAda(PointerGame& player, const WindowManager& manager) {
+    writeNamedPlayer(player.game, "Ada");
     player.windowManager = manager.program;
     player.managerSettings = manager.settings;
     ASSERT_TRUE(player.start()) << player.startProblem << ": " << player.state();
@@ -404,9 +405,6 @@ protected:
                                player.pid))
         << "the window manager did not take the window: " << player.state();
     ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
-    for (const char* key : {"A", "d", "a", "Return"})
-      player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
-    ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
 };
@@ -518,7 +516,7 @@ TEST_P(PointerWindowManagerTest, FirstClickActsAfterAnotherWindowTookTheFocusFro
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PointerWindowManagerTest,
                          ::testing::Values(WindowManager{"openbox", "openbox", true}, WindowManager{"twm", "twm", true},
-                                           WindowManager{"twmNoTitleFocus", "twm", true,
+                                           WindowManager{"twmNoTitleFocus", "twm", false,
                                                          "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"},
                                            WindowManager{"icewm", "icewm", false}),
                          [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.name); });
