@@ -1,5 +1,5 @@
 // Full screen on an X server that offers several display modes (Xvnc, as a remote desktop runs
-// one): the game draws at its resolution (800 x 600) scaled into a window at the desktop's own
+// one), and under window managers that know no full-screen hint (twm): the game draws at its resolution (800 x 600) scaled into a window at the desktop's own
 // mode, so the desktop keeps its mode while the game runs and after it ends, by the main menu's
 // Quit, by SIGTERM or by SIGKILL; where the aspects differ the picture keeps its own between
 // black bars.
@@ -9,22 +9,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/NamedPlayer.h"
+#include "e2e/SettingsWindowManager.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
-#include "frontend/ProfileManager.h"
-#include "support/RecordFiles.h"
 
 namespace {
 
 enum class GameEnd { MENU_QUIT, SIGNAL_TERM, SIGNAL_KILL };
 const char* gameEndName(GameEnd end) {
   return end == GameEnd::MENU_QUIT ? "Quit in the main menu" : end == GameEnd::SIGNAL_TERM ? "SIGTERM" : "SIGKILL";
+}
+
+// Tries the step (which takes its own time: clicks, keys, looks) until it holds, for up to the
+// seconds of wall time; false when they passed or the game ended.
+bool tryFor(int seconds, pid_t game, const std::function<bool()>& step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline && waitpid(game, nullptr, WNOHANG) == 0)
+    if (step()) return true;
+  return false;
 }
 
 struct Box {
@@ -40,16 +51,14 @@ public:
     desktop.server = {"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1"};
     std::ofstream(game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::app)
         << "[QovGraphics]\r\nbFullScreen=Yes\r\nscreenWidth=800\r\nscreenHeight=600\r\n";
-    std::string profiles;
-    {
-      RecordEngine engine;
-      ProfileManager().createProfile("Ada");  // saved as it is made
-      profiles = readWholeFile(engine.dataFolder() + "QZ5.pro");
-    }
-    std::ofstream(game.dataPath / "3.72" / "QZ5.pro", std::ios::binary) << profiles;
+    writeNamedPlayer(game, "Ada");
   }
 
   bool startDesktop() { return desktop.start(bWindowManager); }
+  // With that window manager ("" for none), started with its settings where given.
+  bool startDesktopWith(const std::string& program, const std::string& settings) {
+    return manager.startDesktop(desktop, program, settings, game.root);
+  }
 
   // The game up to its loop, its window shown.
   bool start() {
@@ -106,9 +115,28 @@ public:
            log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   }
 
+  // From the main menu into a solo game (the picture scaled to 1024 x 768): Start game until the
+  // start screen's first choice lights, then Next twice, each clicked until it was taken.
+  bool toASoloGame() {
+    const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
+      return tryFor(60, pid, [&] {
+        DesktopGame::click(desktop, x, y);
+        desktop.run("sleep 1");
+        return done();
+      });
+    };
+    const auto logged = [&](const std::string& text) {
+      return [this, text] { return game.log().find(text) != std::string::npos; };
+    };
+    return clickUntil(400, 349, [&] { return desktop.meanBrightness(256 - 33, 190 - 33, 66, 66) > 40; }) &&
+           clickUntil(699, 549, logged("Starting net manager for gametype")) &&
+           clickUntil(699, 549, logged("ContextNetManager::onStateChange(): State=7"));
+  }
+
   static constexpr int kBlack = 8;  // the brightest grey that counts as black
   XDesktop desktop;
   DesktopGame game;
+  SettingsWindowManager manager;  // a window manager with the test's settings, ended before the desktop
   pid_t pid = 0;
 
 private:
@@ -125,6 +153,24 @@ private:
 
   bool bWindowManager;
 };
+
+// The HUD's bottom-left panel (lives, missiles, firepower, food) on a 1024 x 768 screen, looked at
+// in one column of its rows from 700 down: a bright top edge near row 707, lit rows below it, and
+// its bright bottom edge in the screen's last rows. A window pushed down by a title bar shows the
+// panel's top edge lower and loses its bottom edge below the screen.
+bool hudPanelIsWhole(const XDesktop& desktop) {
+  constexpr int kFirst = 700, kRows = 68, kBright = 100;
+  const std::string column = desktop.run("import -window root -crop 1x" + std::to_string(kRows) + "+120+" +
+                                         std::to_string(kFirst) + " -colorspace Gray -depth 8 gray:- 2>/dev/null");
+  if (column.size() != size_t(kRows)) return false;
+  const auto grey = [&](int row) { return int(uint8_t(column[size_t(row - kFirst)])); };
+  int top = kFirst;
+  while (top < kFirst + 16 && grey(top) < kBright) ++top;
+  if (top == kFirst + 16) return false;
+  for (int row = top; row < kFirst + kRows; ++row)
+    if (grey(row) <= FullScreenGame::kBlack) return false;
+  return std::max({grey(764), grey(765), grey(766), grey(767)}) >= kBright;
+}
 
 bool hasVncTools() {
   for (const char* tool : {"Xvnc", "xrandr", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "openbox"})
@@ -190,3 +236,62 @@ TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
   kill(player.pid, SIGTERM);
   EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
 }
+
+// A window manager that does not carry out the full-screen hint: twm knows none, with or without
+// its focus given (the managers that carry it out are the other tests' openbox, and the Wayland
+// session's).
+struct FullScreenManager {
+  const char* name;
+  const char* program;
+  const char* settings;  // twm's file; "" for its own defaults
+};
+
+class FullScreenWindowManagerTest : public ::testing::TestWithParam<FullScreenManager> {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "xmessage"})
+      if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh)";
+    ASSERT_TRUE(XDesktop::hasProgram(GetParam().program)) << GetParam().program << " is missing (scripts/install-deps.sh)";
+  }
+};
+
+// The game full screen on a 1024 x 768 desktop under the window manager, at a first start (no
+// saved graphics settings: full screen is the default) and with full screen saved: the window
+// stands at the screen's origin at its size, in no window manager's frame (no title bar), and in
+// a solo game the HUD's bottom row (lives, missiles, firepower, food) is on the screen's bottom
+// rows. Where a title bar pushed the window down, those rows showed the dark playfield above it.
+TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRowIsWhole) {
+  for (const bool bSaved : {false, true}) {
+    SCOPED_TRACE(bSaved ? "full screen saved" : "first start");
+    FullScreenGame player("1024x768", false);
+    player.desktop.server = {"Xvfb", "-screen", "0", "1024x768x24"};
+    if (!bSaved) std::ofstream(player.game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::trunc) << "[Qov]\r\ndefaultLanguage=0\r\n";
+    ASSERT_TRUE(player.startDesktopWith(GetParam().program, GetParam().settings)) << "no X display with " << GetParam().name;
+    ASSERT_TRUE(player.start()) << player.state();
+    XDesktop::WindowInfo window;
+    const bool bCovers = XDesktop::poll(30, [&] {
+      window = player.desktop.window(DesktopGame::kTitle);
+      return window.bViewable && !window.bFramed && window.x == 0 && window.y == 0 && window.width == 1024 &&
+             window.height == 768;
+    }, player.pid);
+    ASSERT_TRUE(bCovers) << "window at (" << window.x << ", " << window.y << ") " << window.width << " x "
+                         << window.height << (window.bFramed ? ", in a frame" : "") << "\n" << player.state();
+    ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
+    ASSERT_TRUE(player.toASoloGame()) << player.state();
+    // The cut-scenes before the first wave skipped with Space until the HUD shows.
+    const bool bHudWhole = tryFor(60, player.pid, [&] {
+      if (hudPanelIsWhole(player.desktop)) return true;
+      player.desktop.run("xdotool keydown space sleep 0.2 keyup space sleep 0.5");
+      return false;
+    });
+    EXPECT_TRUE(bHudWhole) << "the HUD's bottom panel is not whole on the screen's bottom rows\n" << player.state();
+    kill(player.pid, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FullScreenWindowManagerTest,
+                         ::testing::Values(FullScreenManager{"twm", "twm", ""},
+                                           FullScreenManager{"twmNoTitleFocus", "twm",
+                                                             "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"}),
+                         [](const ::testing::TestParamInfo<FullScreenManager>& info) { return std::string(info.param.name); });

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "e2e/DesktopGame.h"
+#include "e2e/NamedPlayer.h"
+#include "e2e/SettingsWindowManager.h"
 #include "e2e/StartupSkip.h"
 #include "e2e/XDesktop.h"
 #include "frontend/HstRecord.h"
@@ -68,7 +70,7 @@ public:
 
   // The desktop, the game, and where it draws once its window is up.
   bool start() {
-    if (!desktop.startWith(windowManager)) return (startProblem = "no X display with " + windowManager + " came up"), false;
+    if (!manager.startDesktop(desktop, windowManager, managerSettings, game.root)) return (startProblem = "no X display with " + windowManager + " came up"), false;
     pid = game.start(desktop);
     if (pid > 0 && settle(60)) return true;
     const bool bEnded = waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0;  // reaped by settle's poll
@@ -157,8 +159,10 @@ public:
   PointerScreen screen;
   int desktopWidth;
   std::string windowManager = "openbox";  // set before start
+  std::string managerSettings;            // set before start: the window manager's file (twm's -f), else its own
   XDesktop desktop;
   DesktopGame game;
+  SettingsWindowManager manager;  // a window manager with the test's settings, ended before the desktop
   pid_t pid = 0;
   XDesktop::WindowInfo area;
 
@@ -279,6 +283,7 @@ TEST_F(PointerTest, AbsolutePointerPutsTheArrowThereAndAClickChoosesAFlag) {
 // place on the window's edge, where a click takes the mouse back.
 TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   PointerGame player(PointerScreen::WINDOW, false);
+  writeNamedPlayer(player.game, "Ada");
   ASSERT_TRUE(player.start()) << "no free X display, or no window: " << player.state();
   // The start-up screens hold the mouse from the first frame on, before anything was clicked.
   ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
@@ -286,9 +291,6 @@ TEST_F(PointerTest, WindowHeldMouseStaysInsideAndItsClicksReachTheGame) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   expectHeldInside(player, "on a start-up screen");
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
-  for (const char* key : {"A", "d", "a", "Return"})
-    player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
-  ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
     return clickUntilDone(player, x, y, done);
   };
@@ -363,11 +365,23 @@ TEST_F(PointerTest, SensitivityLeavesAbsoluteJumpsWhereTheyPoint) {
 
 // A window manager of a desktop, and whether a click on its desktop takes the focus from the
 // window (openbox gives the focus on a click and takes it to the desktop; twm gives it by the
-// pointer's place, so it went with the pointer already; icewm keeps it where it was).
+// pointer's place, so it went with the pointer already; icewm keeps it where it was). twm with
+// NoTitleFocus sets no focus at all: the keyboard goes to the window under the pointer, which
+// tells a window nothing of a focus of its own.
 struct WindowManager {
+  const char* name;
   const char* program;
   bool bDesktopTakesFocus;
+  const char* settings = "";  // the file it is started with; "" for its own defaults
 };
+
+// Start game in the main menu: the start screen's first choice (Fly solo) lights a square where
+// the menu is dark.
+constexpr int kStartGameX = 400, kStartGameY = 349;
+bool startScreenShows(const PointerGame& player) {
+  const ScreenPoint solo = player.screenPoint(200, 149);
+  return player.desktop.meanBrightness(solo.x - 26, solo.y - 26, 52, 52) > 40;
+}
 
 class PointerWindowManagerTest : public ::testing::TestWithParam<WindowManager> {
 protected:
@@ -377,6 +391,22 @@ protected:
     // Installed by scripts/install-deps.sh with the other tools: missing, the test fails.
     ASSERT_TRUE(XDesktop::hasProgram(GetParam().program)) << GetParam().program << " is missing (scripts/install-deps.sh)";
   }
+
+  // The game in a window under the window manager, in the main menu with the player Ada, named on
+  // an earlier start.
+  static void toTheMainMenuAsAda(PointerGame& player, const WindowManager& manager) {
+    writeNamedPlayer(player.game, "Ada");
+    player.windowManager = manager.program;
+    player.managerSettings = manager.settings;
+    ASSERT_TRUE(player.start()) << player.startProblem << ": " << player.state();
+    ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
+    ASSERT_TRUE(player.settle(20)) << player.state();
+    ASSERT_TRUE(XDesktop::poll(30, [&] { return player.desktop.window(DesktopGame::kTitle).bFramed && player.settle(1); },
+                               player.pid))
+        << "the window manager did not take the window: " << player.state();
+    ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
 };
 
 // Where a menu or the pause box gave the mouse back, a click on the desktop (which may take the
@@ -385,18 +415,7 @@ protected:
 // pause box of a solo game (Resume game closes it).
 TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWasClicked) {
   PointerGame player(PointerScreen::WINDOW, false);
-  player.windowManager = GetParam().program;
-  ASSERT_TRUE(player.start()) << player.startProblem << ": " << player.state();
-  ASSERT_TRUE(player.game.waitForLog("Global initialization complete", 60, player.pid)) << player.state();
-  ASSERT_TRUE(player.settle(20)) << player.state();
-  ASSERT_TRUE(XDesktop::poll(30, [&] { return player.desktop.window(DesktopGame::kTitle).bFramed && player.settle(1); },
-                             player.pid))
-      << "the window manager did not take the window: " << player.state();
-  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.game.log();
-  for (const char* key : {"A", "d", "a", "Return"})
-    player.desktop.run(std::string("xdotool keydown ") + key + " sleep 0.15 keyup " + key);
-  ASSERT_TRUE(player.game.waitForLog("Changing profile to 'Ada'", 20, player.pid)) << player.game.log();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_NO_FATAL_FAILURE(toTheMainMenuAsAda(player, GetParam()));
   // As a player's pointer does, it comes into the window from the desktop: a window manager that
   // gives the focus by the pointer's place gives it to the window now.
   player.desktop.run("xdotool mousemove 10 10 sleep 0.5");
@@ -423,7 +442,7 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
     int lookX, lookY, lookSide;  // where the button's outcome shows
     bool bLit;                   // lit there once it acted, else dark
   };
-  const Case menu{"Start game in the main menu", 400, 349, 200, 149, 52, true};
+  const Case menu{"Start game in the main menu", kStartGameX, kStartGameY, 200, 149, 52, true};
   const Case pause{"Resume game on the pause box", 400, 275, 240, 320, 30, false};
   const auto expectOneClickActs = [&](const Case& c) {
     SCOPED_TRACE(c.name);
@@ -458,7 +477,46 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
   player.expectCleanExit();
 }
 
+// The mouse held in the main menu, another window takes the focus (a message that pops up, a
+// keyboard shortcut); the pointer goes onto Start game in the window, and one click there gives
+// the window the focus back and acts there, not where the arrow stood when the focus went.
+TEST_P(PointerWindowManagerTest, FirstClickActsAfterAnotherWindowTookTheFocusFromTheHeldMouse) {
+  PointerGame player(PointerScreen::WINDOW, false);
+  ASSERT_NO_FATAL_FAILURE(toTheMainMenuAsAda(player, GetParam()));
+  // A click where the menu has nothing: the window has the focus and holds the mouse there.
+  ASSERT_TRUE(tryFor(20, player.pid, [&] {
+    player.moveTo(player.screenPoint(100, 300));
+    player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
+    return player.focused();
+  })) << "the window has no focus with the pointer on it: " << player.state();
+  ASSERT_FALSE(startScreenShows(player)) << "it showed before the click";
+
+  const size_t mark = player.game.log().size();
+  const pid_t other = player.desktop.spawn({"xmessage", "-title", "qz5-other-window", "-geometry", "+0+0", "elsewhere"});
+  ASSERT_GT(other, 0) << "no xmessage (x11-utils)";
+  const auto focusLost = [&] { return player.game.log().find("Window focus lost.", mark) != std::string::npos; };
+  const bool bTaken = tryFor(20, player.pid, [&] {
+    const std::string id = player.desktop.window("qz5-other-window").id;
+    if (!id.empty() && player.desktop.window("qz5-other-window").bViewable)
+      player.desktop.run("xdotool windowfocus " + id + " sleep 0.5");
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return focusLost();
+  });
+  EXPECT_TRUE(bTaken) << "the other window did not take the focus: " << player.state();
+  player.moveTo(player.screenPoint(kStartGameX, kStartGameY));
+  player.desktop.run("xdotool sleep 0.5 mousedown 1 sleep 0.15 mouseup 1");
+  EXPECT_TRUE(XDesktop::poll(20, [&] { return startScreenShows(player); }, player.pid))
+      << "one click did not act: " << player.state();
+  EXPECT_TRUE(player.focused()) << "the window did not get the focus back";
+  kill(other, SIGTERM);
+  waitpid(other, nullptr, 0);
+  player.expectCleanExit();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PointerWindowManagerTest,
-                         ::testing::Values(WindowManager{"openbox", true}, WindowManager{"twm", true},
-                                           WindowManager{"icewm", false}),
-                         [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.program); });
+                         ::testing::Values(WindowManager{"openbox", "openbox", true}, WindowManager{"twm", "twm", true},
+                                           WindowManager{"twmNoTitleFocus", "twm", false,
+                                                         "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"},
+                                           WindowManager{"icewm", "icewm", false}),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.name); });

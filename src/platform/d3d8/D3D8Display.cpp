@@ -109,6 +109,7 @@ void placeWindow(HWND window, bool bFullScreen, const RECT& client) {
   if (bFullScreen) {
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
+    leaveFullScreenWindow(sdl);
     SDL_SetWindowFullscreen(sdl, 0);
     SDL_SetWindowBordered(sdl, SDL_TRUE);
     SDL_SetWindowSize(sdl, client.right - client.left, client.bottom - client.top);

@@ -31,6 +31,8 @@
 #include "platform/win32/StandardErrorHold.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
+#include "platform/win32/X11Calls.h"
+#include "platform/win32/X11FullScreen.h"
 
 struct Win32Window {
   std::string className;
@@ -78,10 +80,25 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   messageQueue.push_back(MSG{window, message, wParam, lParam, timeGetTime()});
 }
 
+bool isX11() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver && !strcasecmp(driver, "x11");
+}
+
+
+// A press in a window without the keyboard focus gives it the focus on X11. A window manager that
+// gives the focus by the pointer's place may set none itself (twm with NoTitleFocus leaves the
+// keyboard to the window under the pointer, which SDL takes for no focus), and none gives it to a
+// window out of its hands (full screen where the manager knows no full-screen hint).
+void takeFocusOnPress(HWND window) {
+  if (isX11() && !(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS)) X11Calls(window->sdl).takeFocus();
+}
+
 void translateWindowEvent(const SDL_WindowEvent& event) {
   HWND window = windowOfSdlId(event.windowID);
   if (!window) return;
   switch (event.event) {
+    case SDL_WINDOWEVENT_ENTER: X11FullScreen::refocus(window->sdl); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: post(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: post(window, WM_ACTIVATE, WA_INACTIVE, 0); break;
     case SDL_WINDOWEVENT_CLOSE: post(window, WM_CLOSE, 0, 0); break;
@@ -93,10 +110,12 @@ void translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT: translateWindowEvent(event.window); break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT)
-        if (HWND window = windowOfSdlId(event.button.windowID))
+      if (HWND window = windowOfSdlId(event.button.windowID)) {
+        takeFocusOnPress(window);
+        if (event.button.button == SDL_BUTTON_LEFT)
           post(window, WM_LBUTTONDOWN, 1,
                LPARAM((uint32_t(event.button.x) & 0xFFFF) | ((uint32_t(event.button.y) & 0xFFFF) << 16)));
+      }
       break;
     case SDL_KEYDOWN: {
       SDL_Keycode key = event.key.keysym.sym;
@@ -150,60 +169,10 @@ bool takeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return true;
 }
 
-// The few Xlib calls the layer makes itself, from the libX11 that SDL has loaded.
-struct X11Calls {
-  explicit X11Calls(SDL_Window* sdlWindow) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return;
-    display = info.info.x11.display;
-    window = info.info.x11.window;
-    internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(library, "XInternAtom"));
-    defaultRoot = reinterpret_cast<decltype(defaultRoot)>(dlsym(library, "XDefaultRootWindow"));
-    getProperty = reinterpret_cast<decltype(getProperty)>(dlsym(library, "XGetWindowProperty"));
-    xFree = reinterpret_cast<decltype(xFree)>(dlsym(library, "XFree"));
-    moveResize = reinterpret_cast<decltype(moveResize)>(dlsym(library, "XMoveResizeWindow"));
-    flush = reinterpret_cast<decltype(flush)>(dlsym(library, "XFlush"));
-  }
-  ~X11Calls() {
-    if (library) dlclose(library);
-  }
-  X11Calls(const X11Calls&) = delete;
-  X11Calls& operator=(const X11Calls&) = delete;
-  bool loaded() const { return internAtom && defaultRoot && getProperty && xFree && moveResize && flush; }
-
-  void* library = nullptr;
-  Display* display = nullptr;
-  Window window = 0;
-  Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-  Window (*defaultRoot)(Display*) = nullptr;
-  int (*getProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
-                     unsigned char**) = nullptr;
-  int (*xFree)(void*) = nullptr;
-  int (*moveResize)(Display*, Window, int, int, unsigned, unsigned) = nullptr;
-  int (*flush)(Display*) = nullptr;
-};
-
 // _NET_SUPPORTING_WM_CHECK on the root window names a running EWMH window manager.
 bool x11HasWindowManager(SDL_Window* sdlWindow) {
   X11Calls x(sdlWindow);
-  if (!x.loaded()) return true;
-  Atom check = x.internAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = check != 0 && x.getProperty(x.display, x.defaultRoot(x.display), check, 0, 1, False, AnyPropertyType,
-                                           &type, &format, &count, &after, &data) == 0 && count > 0;
-  if (data) x.xFree(data);
-  return found;
-}
-
-bool isX11() {
-  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-  return driver && !strcasecmp(driver, "x11");
+  return !x.loaded() || x.rootHasProperty("_NET_SUPPORTING_WM_CHECK");
 }
 
 bool hasWindowManager() {
@@ -592,17 +561,11 @@ BOOL setWindowIcon(HWND window, int width, int height, int rowPixels, const uint
 }
 
 void fitFullScreenWindow(SDL_Window* sdl) {
-  if (!sdl || !isX11() || x11HasWindowManager(sdl)) return;
-  // SDL leaves an X11 full-screen window's size and place to the window manager; without one
-  // the window covers its display itself and keeps the keyboard.
-  SDL_Rect display;
-  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &display) != 0) return;
-  X11Calls x(sdl);
-  if (!x.loaded()) return;
-  x.moveResize(x.display, x.window, display.x, display.y, unsigned(display.w), unsigned(display.h));
-  x.flush(x.display);
-  SDL_RaiseWindow(sdl);
-  SDL_SetWindowInputFocus(sdl);
+  if (sdl && isX11()) X11FullScreen::cover(sdl);
+}
+
+void leaveFullScreenWindow(SDL_Window* sdl) {
+  if (sdl && isX11()) X11FullScreen::release(sdl);
 }
 
 BOOL DestroyWindow(HWND window) {
@@ -613,6 +576,7 @@ BOOL DestroyWindow(HWND window) {
     std::lock_guard lock(queueMutex);
     std::erase_if(messageQueue, [window](const MSG& m) { return m.hwnd == window; });
   }
+  X11FullScreen::forget(window->sdl);
   SDL_DestroyWindow(window->sdl);
   delete window;
   return TRUE;

@@ -7,9 +7,12 @@
 #include "platform/win32/Win32Window.h"
 
 SDL_Window* sdlWindowOf(HWND window);
-// A full-screen window on an X server without a window manager: moved and sized to cover its
-// display at the desktop's mode, as a window manager would; elsewhere nothing.
+// A full-screen window on an X server whose window manager does not carry out the full-screen
+// hint (none, or one like twm): covers its display at the desktop's mode by itself, with no frame
+// and the keyboard focus (X11FullScreen); elsewhere nothing.
 void fitFullScreenWindow(SDL_Window* window);
+// Such a window leaving full screen goes back into the window manager's hands.
+void leaveFullScreenWindow(SDL_Window* window);
 // Every SDL event the message pump takes from SDL is shown to the observers first (input
 // devices read key and text events here). Returns an id for removeSdlEventObserver.
 int addSdlEventObserver(std::function<void(const SDL_Event&)> observer);

@@ -1,0 +1,50 @@
+#pragma once
+// A window manager started on a test's desktop with a settings file of the test's own (twm -f
+// FILE), where XDesktop starts them with their defaults. Ready once it takes a probe window into
+// a frame; it ends with this object.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/XDesktop.h"
+
+class SettingsWindowManager {
+public:
+  SettingsWindowManager() = default;
+  ~SettingsWindowManager() { stop(); }
+  SettingsWindowManager(const SettingsWindowManager&) = delete;
+  SettingsWindowManager& operator=(const SettingsWindowManager&) = delete;
+
+  // The X server, then the window manager: with the settings written to a file in `folder` and
+  // handed over by -f, or with its own defaults where `settings` is empty ("" program: none).
+  bool startDesktop(XDesktop& desktop, const std::string& program, const std::string& settings,
+                    const std::filesystem::path& folder) {
+    if (settings.empty()) return desktop.startWith(program);
+    if (!desktop.startWith("")) return false;
+    const std::string file = (folder / "window-manager-settings").string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << settings;
+    pid = desktop.spawn({program, "-f", file});
+    if (pid <= 0) return false;
+    const pid_t probe = desktop.spawn({"xmessage", "-title", kProbeTitle, "-geometry", "+0+0", "probe"});
+    const bool bFramed = probe > 0 && XDesktop::poll(30, [&] { return desktop.window(kProbeTitle).bFramed; }, probe);
+    if (probe > 0) {
+      kill(probe, SIGTERM);
+      waitpid(probe, nullptr, 0);
+    }
+    return bFramed;
+  }
+
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+
+private:
+  static constexpr const char* kProbeTitle = "qz5-settings-probe";
+  pid_t pid = 0;
+};
