@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+// WinSock.h (through HstRecord.h) comes before <sys/mount.h> (through LoopDisk.h), whose
+// <sys/ioctl.h> defines FIONBIO, a name WinSock.h declares, as a macro.
+#include "frontend/HstRecord.h"
 #include "e2e/DesktopGame.h"
 #include "e2e/LoopDisk.h"
 #include "e2e/SavedAtClose.h"

@@ -22,7 +22,7 @@ char processState(DWORD pid) {
 }
 }  // namespace
 
-RunningCopy::RunningCopy(DWORD pid) : pid(pid) {
+RunningCopy::RunningCopy(DWORD processId) : pid(processId) {
 #ifdef SYS_pidfd_open
   process = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
 #endif
