@@ -21,6 +21,7 @@
 #include "engine/ErrorManager.h"
 #include "engine/FileManager.h"
 #include "engine/Logger.h"
+#include "engine/MemoryIniFile.h"
 #include "engine/OutOfMemory.h"
 #include "engine/Qov.h"
 #include "engine/SaveFailures.h"
@@ -30,6 +31,7 @@
 #include "frontend/GameApplication.h"
 #include "frontend/HstRecord.h"
 #include "frontend/MenuItemWebLink.h"
+#include "frontend/ProfileData.h"
 #include "frontend/ProfileManager.h"
 #include "graphics/MemoryImageFile.h"
 #include "input/QovInput.h"
@@ -100,7 +102,9 @@ bool isAnotherInstanceRunning() {
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), instanceLock.problem().c_str());
   if (result == InstanceLock::Result::HELD_ELSEWHERE) return true;
   // A data folder that takes no file (full, read-only): the session goes on, and is told it is not kept.
-  if (const std::string unsaved = DataFolder::cannotSaveNote(getAppDataPath(true)); !unsaved.empty()) {
+  const std::vector<std::string> closeFiles = {ProfileData::getProfileFileName(), HstRecord::getFileName(),
+                                                getUserConfigFileName()};
+  if (const std::string unsaved = DataFolder::cannotSaveNote(getAppDataPath(true), closeFiles); !unsaved.empty()) {
     std::fprintf(stderr, "%s: %s\n", programFileName.c_str(), unsaved.c_str());
     dataFolderNote += (dataFolderNote.empty() ? "" : " ") + unsaved;
   }
@@ -342,6 +346,19 @@ bool WMhooks::doFrame(HINSTANCE instance, HWND window) {
 }
 
 namespace {
+// What the close's save came to, in the log and for -U3stop (the lock's verdict); a file that
+// could not be written is told on standard error, one line each, and the exit status says so.
+void tellTheSave(const char* caller) {
+  if (SaveFailures::tell(stderr, programFileName) == 0) {
+    instanceLock.markSaved();
+    qovLog(caller, "Saved.");
+    return;
+  }
+  const std::string why = SaveFailures::summary();
+  instanceLock.markNotSaved(why);
+  qovLog(caller, "WARNING: Not everything could be saved: %s.", why.c_str());
+}
+
 // What a close saves, before anything that can wait on the display, OpenGL, audio or the network:
 // the profiles and the settings record (which adds the session's play time as it saves), then the
 // user configuration, each through a temporary file, synced and renamed. Once: the records go
@@ -355,14 +372,12 @@ void saveForClose(const char* caller) {
     application->profileManager.reset();  // each record saves itself as it goes
     application->hstRecord.reset();
   }
-  if (qov) qov->saveUserConfiguration();
-  // A file that could not be written is told, one line each, and the exit status says so.
-  // The lock's mark tells -U3stop the session is kept: only when every file was.
-  if (SaveFailures::tell(stderr, programFileName) > 0)
-    qovLog(caller, "WARNING: Not everything could be saved.");
-  else
-    instanceLock.markSaved();
-  qovLog(caller, "Saved.");
+  if (qov) {
+    qov->saveUserConfiguration();
+    // Tried once: the shutdown, which would save it again, keeps the file as it is now.
+    if (qov->config) qov->config->bKeepFile = true;
+  }
+  tellTheSave(caller);
   CloseWatchdog::setSaveOutstanding(false);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/DataFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/DiskFile.h"
 #include "engine/StringHelpers.h"
 
 namespace dataFolder {
@@ -264,15 +266,44 @@ void DataFolder::setUserDatabaseForTests(AccountLookup lookup) {
   dataFolder::keptKey.reset();
 }
 
-std::string DataFolder::cannotSaveNote(const std::string& folder) {
+unsigned long long DataFolder::roomToSave(const std::string& folder, const std::vector<std::string>& files) {
   struct statvfs disk {};
-  if (statvfs(folder.c_str(), &disk) != 0) return "";
-  // Root may write into the blocks a file system keeps back from users.
-  const unsigned long long blocks = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
-  std::string why;
-  if (disk.f_flag & ST_RDONLY)
-    why = "is on a file system mounted read-only (" + std::string(std::strerror(EROFS)) + ")";
-  else if (blocks * disk.f_frsize < kRoomToSave)
-    why = "has no room left (" + std::string(std::strerror(ENOSPC)) + ")";
-  return why.empty() ? "" : "This session cannot be saved: the data folder '" + folder + "' " + why + ".";
+  const unsigned long long block = statvfs(folder.c_str(), &disk) == 0 && disk.f_frsize > 0 ? disk.f_frsize : 4096;
+  unsigned long long room = 0;
+  for (const std::string& name : files) {
+    struct stat info {};
+    const bool bThere = stat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const unsigned long long size = bThere ? static_cast<unsigned long long>(info.st_size) : kNewFileRoom;
+    room += (size + block - 1) / block * block + block;
+  }
+  return room;
+}
+
+namespace dataFolder {
+// 0 when a file can be made in `folder` and given `room` bytes, else the system's error. The file
+// has no name where the file system allows (O_TMPFILE); else it is named as a temporary of the
+// game's, which a later start removes should it be left.
+int tryToWrite(const std::string& folder, unsigned long long room) {
+  std::string named;
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    named = folder + kGameShortNameText + ".room" + DiskFile::temporarySuffix();
+    fd = open(named.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) return errno;
+  int error = room > 0 ? posix_fallocate(fd, 0, off_t(room)) : 0;
+  if (error == EOPNOTSUPP || error == EINVAL) error = 0;  // nothing to try it with
+  close(fd);
+  if (!named.empty()) unlink(named.c_str());
+  return error;
+}
+}  // namespace dataFolder
+
+std::string DataFolder::cannotSaveNote(const std::string& folder, const std::vector<std::string>& files) {
+  const int error = dataFolder::tryToWrite(folder, roomToSave(folder, files));
+  if (error == 0) return "";
+  const std::string reason = std::string(" (") + std::strerror(error) + ")";
+  const std::string why = error == ENOSPC || error == EDQUOT ? "has no room left for this session's files" + reason
+                                                             : "cannot be written" + reason;
+  return "This session cannot be saved: the data folder '" + folder + "' " + why + ".";
 }

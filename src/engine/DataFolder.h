@@ -44,11 +44,17 @@ public:
   // makes for this place. Empty without a usable place.
   std::vector<std::string> missingFolders() const;
 
-  // "" when the files of a session can be saved in `folder`; else one line for the player saying
-  // that this session cannot be saved and why: its file system is read-only, or has less room
-  // left than the files a close saves take (kRoomToSave).
-  static std::string cannotSaveNote(const std::string& folder);
-  static constexpr unsigned long long kRoomToSave = 256 * 1024;
+  // "" when the files a close saves (`files`, named in `folder`) can be saved there, found by
+  // trying: a file is made there (and goes with its descriptor) and given the room they take
+  // (roomToSave). Else one line for the player saying that this session cannot be saved and why:
+  // the folder cannot be written (a read-only or failed file system, its rights), or has not
+  // that room left.
+  static std::string cannotSaveNote(const std::string& folder, const std::vector<std::string>& files);
+  // The room a close takes to save `files` in `folder`: each file's size as it is there, or
+  // kNewFileRoom for one not made yet (a new one of the game's takes a few KiB), rounded up to the
+  // file system's blocks, and one block more each for what the file adds as it is written again.
+  static unsigned long long roomToSave(const std::string& folder, const std::vector<std::string>& files);
+  static constexpr unsigned long long kNewFileRoom = 16 * 1024;
 
   // Room kept in a path for the longest name the game gives a file in the data folder (a
   // screenshot's, with the suffix of its temporary, takes under 50 bytes).

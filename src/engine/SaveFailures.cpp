@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex& guard() {
@@ -45,6 +46,18 @@ std::vector<SaveFailures::Failure> SaveFailures::outstanding() {
 
 std::string SaveFailures::describe(const Failure& failure) {
   return "'" + failure.path + "' could not be saved (" + failure.reason + "); what was there before is kept.";
+}
+
+std::string SaveFailures::summary() {
+  const std::vector<Failure> list = outstanding();
+  if (list.empty()) return "";
+  std::vector<std::string> reasons;
+  for (const Failure& failure : list)
+    if (std::find(reasons.begin(), reasons.end(), failure.reason) == reasons.end()) reasons.push_back(failure.reason);
+  std::string why;
+  for (const std::string& reason : reasons) why += (why.empty() ? "" : "; ") + reason;
+  const std::string what = list.size() == 1 ? "'" + list.front().path + "'" : std::to_string(list.size()) + " files";
+  return what + " could not be written (" + why + ")";
 }
 
 size_t SaveFailures::tell(std::FILE* stream, const std::string& program) {

@@ -24,6 +24,9 @@ public:
 
   // The line tell writes for one failure, without the program's name.
   static std::string describe(const Failure& failure);
+  // The outstanding failures in a few words, with each reason once ("3 files could not be written
+  // (Read-only file system)"); "" when there are none.
+  static std::string summary();
 
   // Tests: forgets every failure and every line told.
   static void clearForTests();

@@ -235,7 +235,7 @@ TEST(DataFolderStartTest, FullDiskAtTheStartIsToldAsASessionThatCannotBeSaved) {
   const pid_t running = game.start({}, 0, {}, errors, [&] { return disk.join(); });
   ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log() << readWholeFile(errors);
   const std::string told = "This session cannot be saved: the data folder '" + game.dataPath.string() +
-                           "/3.72/' has no room left (" + std::strerror(ENOSPC) + ").";
+                           "/3.72/' has no room left for this session's files (" + std::strerror(ENOSPC) + ").";
   const std::string stderrText = readWholeFile(errors);
   EXPECT_NE(stderrText.find(game.program + ": " + told + "\n"), std::string::npos) << stderrText;
   EXPECT_EQ(stderrText.find(told), stderrText.rfind(told)) << "once:\n" << stderrText;
@@ -270,4 +270,31 @@ TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy
       << readWholeFile(stopErrors);
   EXPECT_EQ(GameFolder::waitExit(running, 30), 1) << "-U3stop found the running copy by its lock; nothing was saved";
   EXPECT_NE(game.log().find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << game.log();
+}
+
+// Little room left on the data folder's disk, which the session's files still fit in: the start
+// warns of nothing, and the close saves them all.
+TEST(DataFolderStartTest, LittleRoomThatTheSessionsFilesFitInIsNoWarning) {
+  GameFolder game;
+  SmallDisk disk(game.dataPath.string(), "1m");
+  ASSERT_TRUE(disk.ready()) << PrivateMounts::problem();
+  const auto inTheDisksMounts = [&disk] { return disk.join(); };
+  const std::string firstErrors = (game.root / "first.txt").string(), errors = (game.root / "stderr.txt").string();
+  pid_t running = game.start({}, 0, {}, firstErrors, inTheDisksMounts);
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log() << readWholeFile(firstErrors);
+  kill(running, SIGTERM);
+  ASSERT_EQ(GameFolder::waitExit(running, 60), 0) << readWholeFile(firstErrors);
+  // All the room taken, then 100 KiB given back.
+  const std::string filler = disk.seen(game.dataPath.string() + "/filler");
+  ASSERT_TRUE(disk.fill());
+  ASSERT_EQ(truncate(filler.c_str(), off_t(fs::file_size(filler)) - 100 * 1024), 0);
+
+  std::filesystem::remove(game.root / "QZ5.log");
+  running = game.start({}, 0, {}, errors, inTheDisksMounts);
+  ASSERT_TRUE(game.waitForLog("Entering game loop.", 120, running)) << game.log() << readWholeFile(errors);
+  EXPECT_EQ(readWholeFile(errors).find("cannot be saved"), std::string::npos) << readWholeFile(errors);
+  EXPECT_EQ(game.log().find("cannot be saved"), std::string::npos) << game.log();
+  kill(running, SIGTERM);
+  EXPECT_EQ(GameFolder::waitExit(running, 60), 0) << readWholeFile(errors);
+  EXPECT_NE(game.log().find("): Saved."), std::string::npos) << game.log();
 }

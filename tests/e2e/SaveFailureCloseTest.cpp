@@ -1,7 +1,8 @@
 // The real game closed while its data folder takes no file (a full disk, a read-only folder), by a
 // signal, by the loss of its display or by -U3stop: each file it could not save is told on standard
 // error with the system's reason, the exit status is not 0, the files of the session before are
-// there, whole, with no temporary left, and -U3stop never says that it saved.
+// there, whole, with no temporary left, each tried once, the log says that the save failed, and
+// -U3stop tells the copy's own verdict: never that it saved.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -64,8 +65,10 @@ int spoilTheFolder(Spoil spoil, const SmallDisk& disk) {
   return disk.makeReadOnly() ? EROFS : 0;
 }
 
-// Ends the running session as `close` says; "" when it was asked, else what went wrong.
-std::string endTheSession(Close close, pid_t running, GameFolder& game, const SmallDisk& disk, XDesktop& desktop) {
+// Ends the running session as `close` says; "" when it was asked, else what went wrong. -U3stop
+// passes on what the copy told it: that it could not save, and why (`reason`).
+std::string endTheSession(Close close, pid_t running, GameFolder& game, const SmallDisk& disk, XDesktop& desktop,
+                          int reason) {
   if (close == Close::SIGTERM_SIGNAL) return kill(running, SIGTERM) == 0 ? "" : "no SIGTERM";
   if (close == Close::DISPLAY_LOST) return desktop.endServer() ? "" : "the X server did not end";
   // The asking copy waits for the close, and says whether the lock was marked saved.
@@ -75,8 +78,11 @@ std::string endTheSession(Close close, pid_t running, GameFolder& game, const Sm
   const std::string said = readWholeFile(stopErrors);
   if (said.find("asked the running copy (pid " + std::to_string(running) + ") to close.") == std::string::npos)
     return "-U3stop did not ask the copy (" + std::to_string(status) + "): " + said;
-  // Past the wait it has, -U3stop says it has not saved yet: never that it saved.
   if (said.find("It saved") != std::string::npos) return "-U3stop claims a save that failed: " + said;
+  const std::string why = "could not be written (" + std::string(std::strerror(reason)) + ").";
+  if (said.find("It closed without saving: 3 files " + why) == std::string::npos &&
+      said.find("It could not save and is still closing: 3 files " + why) == std::string::npos)
+    return "-U3stop did not tell the copy's own verdict: " + said;
   return "";
 }
 
@@ -111,7 +117,7 @@ void closeOnASpoiledFolder(const Ending& ending) {
   const int reason = spoilTheFolder(ending.spoil, disk);
   ASSERT_NE(reason, 0) << "the folder could not be spoiled";
   playThroughTwoClockTicks();  // the settings then hold more time played than the file before
-  EXPECT_EQ(endTheSession(close, running, game, disk, desktop), "");
+  EXPECT_EQ(endTheSession(close, running, game, disk, desktop, reason), "");
   EXPECT_EQ(GameFolder::waitExit(running, kSessionCloseLimit), 1) << game.log() << readWholeFile(errors);
 
   const std::string told = readWholeFile(errors);
@@ -123,7 +129,15 @@ void closeOnASpoiledFolder(const Ending& ending) {
     EXPECT_EQ(readWholeFile(disk.seen(folder + name)), before[name]) << name << " is the first session's, whole";
   }
   EXPECT_EQ(missingFromClose(disk.seen(folder)), "");
-  EXPECT_NE(game.log().find("Saved."), std::string::npos) << "the close went on to its end\n" << game.log();
+  // The log tells the save that failed as such, and each file was tried once.
+  const std::string log = game.log();
+  EXPECT_NE(log.find("WARNING: Not everything could be saved: 3 files could not be written (" +
+                     std::string(std::strerror(reason)) + ")."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("): Saved."), std::string::npos) << log;
+  for (const char* name : kClosedFiles)
+    EXPECT_EQ(timesTold(log, "WARNING: Could not write '" + folder + name + "'"), 1u) << name << " in:\n" << log;
   if (close == Close::DISPLAY_LOST) {
     EXPECT_NE(game.log().find("WARNING: The display is gone; saving and leaving."), std::string::npos) << game.log();
   }

@@ -4,7 +4,6 @@
 // by the watch after the save.
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 // <sys/ioctl.h> defines FIONBIO, a name WinSock.h declares, as a macro.
 #include "frontend/HstRecord.h"
 #include "e2e/DesktopGame.h"
+#include "e2e/LoopDisk.h"
 #include "e2e/PrivateMounts.h"
 #include "e2e/SavedAtClose.h"
 #include "e2e/XDesktop.h"
@@ -55,74 +55,6 @@ void expectEndedOnceItCould(const std::string& end) {
   EXPECT_TRUE(end == "exit 0" || end == "signal " + std::to_string(SIGTERM)) << end;
 }
 
-// A small ext4 file system in an image of the test's, loop-mounted over a folder in a mount
-// namespace of its own (held by a child process); the game joins it. Needs root and loop devices.
-class LoopMountedFolder {
-public:
-  static std::string problem() {
-    if (geteuid() != 0) return "mounting a loop device needs root";
-    if (!fs::exists("/dev/loop-control")) return "this machine has no loop devices (/dev/loop-control)";
-    for (const char* tool : {"mkfs.ext4", "mount"})
-      if (!XDesktop::hasProgram(tool) && !fs::exists(std::string("/usr/sbin/") + tool) &&
-          !fs::exists(std::string("/sbin/") + tool))
-        return std::string(tool) + " is not installed";
-    return PrivateMounts::problem();
-  }
-
-  // The image beside the folder; false when it could not be made or mounted.
-  bool mount(const fs::path& folder) {
-    const fs::path image = folder.parent_path() / (folder.filename().string() + ".img");
-    const std::string make = "PATH=/usr/sbin:/sbin:/usr/bin:/bin mkfs.ext4 -q -F " + image.string() + " 16M >/dev/null";
-    if (std::system(make.c_str()) != 0) return false;
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    const pid_t parent = getpid();
-    holder = fork();
-    if (holder == 0) {
-      close(ready[0]);
-      const std::string command =
-          "PATH=/usr/sbin:/sbin:/usr/bin:/bin mount -o loop " + image.string() + " " + folder.string();
-      const char done = dieWithTheTest(parent) && PrivateMounts::enter() && std::system(command.c_str()) == 0;
-      if (write(ready[1], &done, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char done = 0;
-    pollfd told{ready[0], POLLIN, 0};  // a mount that hangs counts as none
-    const bool bMounted = holder > 0 && poll(&told, 1, 120'000) == 1 && read(ready[0], &done, 1) == 1 && done;
-    close(ready[0]);
-    inside = "/proc/" + std::to_string(holder) + "/root" + folder.string();
-    return bMounted;
-  }
-
-  ~LoopMountedFolder() {
-    freeze(false);
-    if (holder > 0) {
-      kill(holder, SIGKILL);
-      waitpid(holder, nullptr, 0);
-    }
-  }
-
-  // Writes to the file system wait (FIFREEZE) or go on (FITHAW); false when that failed.
-  bool freeze(bool bFrozen) {
-    if (bFrozen == bFrozenNow) return true;
-    const int fd = open(inside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool bDone = fd >= 0 && syscall(SYS_ioctl, fd, bFrozen ? FIFREEZE : FITHAW, 0) == 0;  // <sys/ioctl.h> clashes with WinSock.h
-    if (fd >= 0) close(fd);
-    if (bDone) bFrozenNow = bFrozen;
-    return bDone;
-  }
-
-  // For a process about to become the game: it sees the mount.
-  bool join() const { return PrivateMounts::join(holder); }
-
-  // The folder as the test sees it (the mount is not in the test's own namespace).
-  std::string inside;
-
-private:
-  pid_t holder = 0;
-  bool bFrozenNow = false;
-};
 }  // namespace
 
 namespace {
@@ -249,11 +181,11 @@ TEST(WatchAfterSaveTest, AnXServerStoppedDuringTheCloseCostsNoSave) {
 // waits on it: the files are saved whole, with the session's play time, and the game ends once
 // the file system goes on.
 TEST(WatchAfterSaveTest, AFileSystemFrozenDuringTheExitSaveCostsNoSave) {
-  if (const std::string problem = LoopMountedFolder::problem(); !problem.empty()) GTEST_SKIP() << problem;
+  if (const std::string problem = LoopDisk::problem(); !problem.empty()) GTEST_SKIP() << problem;
   RecordEngine records;
   GameFolder game("qz5freeze");
   game.useSingleLanguageEdition();
-  LoopMountedFolder data;
+  LoopDisk data;
   ASSERT_TRUE(data.mount(game.dataPath)) << "the image was not made, or not mounted within 120 s";
   const pid_t running = game.start({}, 0, {}, (game.root / "stderr.txt").string(), [&] { return data.join(); });
   ASSERT_TRUE(game.waitForLog("Global initialization complete", kStartLimit, running)) << game.log();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/LockHoldingChild.h"
+#include "platform/win32/CloseVerdict.h"
 #include "support/AnotherUser.h"
 #include "support/LockRefusal.h"
 
@@ -45,11 +46,11 @@ std::string contents(const std::string& path) {
   return text;
 }
 
-// What the lock file of this process says: its id and its pid namespace.
-std::string thisProcessRecord() {
+// What the lock file of process pid (of this pid namespace) says: its id and its pid namespace.
+std::string recordOf(pid_t pid) {
   struct stat space {};
   EXPECT_EQ(stat("/proc/self/ns/pid", &space), 0);
-  return std::to_string(getpid()) + " " + std::to_string(space.st_ino);
+  return std::to_string(pid) + " " + std::to_string(space.st_ino);
 }
 
 mode_t rightsOf(const std::string& path) {
@@ -58,11 +59,37 @@ mode_t rightsOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-// Opens the file for reading and holds a lock on it (LOCK_SH or LOCK_EX), as long as the process
-// lives.
-bool holdsLock(const std::string& path, int operation = LOCK_SH) {
+// How another process locks a file it opened for reading: as a copy of the game does on a
+// read-only disk (a shared record lock), or as an earlier version did (a flock).
+enum class LockKind { RECORD, FLOCK };
+
+// Opens the file for reading and holds a shared lock on it, as long as the process lives.
+bool holdsLock(const std::string& path, LockKind kind = LockKind::RECORD) {
   const int fd = open(path.c_str(), O_RDONLY);
-  return fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+  if (fd < 0) return false;
+  if (kind == LockKind::FLOCK) return flock(fd, LOCK_SH | LOCK_NB) == 0;
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  return fcntl(fd, F_SETLK, &shared) == 0;
+}
+
+// The holder of the lock at path as another process (-U3stop) finds it: a process does not see
+// its own record locks, and it would drop them by closing the file it opened to look.
+DWORD holderSeenFromElsewhere(const std::string& path) {
+  int answer[2];
+  if (pipe(answer) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    const DWORD pid = InstanceLock::holder(path);
+    _exit(write(answer[1], &pid, sizeof pid) == sizeof pid ? 0 : 1);
+  }
+  close(answer[1]);
+  DWORD pid = 0;
+  if (child < 0 || read(answer[0], &pid, sizeof pid) != sizeof pid) pid = 0;
+  close(answer[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return pid;
 }
 
 }  // namespace
@@ -71,43 +98,99 @@ TEST(InstanceLockTest, OneHolderAtATimeNamedByItsProcessId) {
   LockFolder folder;
   const std::string path = folder.file("QZ5.lock");
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "no file yet";
-  InstanceLock first, second;
-  ASSERT_EQ(first.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), thisProcessRecord());
-  EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+  std::optional<LockHoldingChild> first(std::in_place, [&](InstanceLock& lock) {
+    return lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+  });
+  ASSERT_TRUE(first->bTaken);
+  EXPECT_EQ(contents(path), recordOf(first->pid));
+  EXPECT_EQ(InstanceLock::holder(path), DWORD(first->pid));
+  InstanceLock second;
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
   EXPECT_FALSE(second.held());
 
-  first.release();
+  first.reset();
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "a released lock names nobody, although the file stays";
   EXPECT_EQ(second.acquire(path), InstanceLock::Result::ACQUIRED);
+  EXPECT_EQ(holderSeenFromElsewhere(path), DWORD(getpid()));
 }
 
-// A close's save is added to the holder's record, where -U3stop reads it: it speaks for that
-// process only, outlives the lock, and a new holder's record starts without it. A lock that could
-// not record its holder (it locks the folder) records no save either.
-TEST(InstanceLockTest, SavedMarkSpeaksForTheProcessThatWroteIt) {
-  LockFolder folder;
-  const std::string path = folder.file("QZ5.lock");
-  const DWORD self = DWORD(getpid());
-  InstanceLock lock;
-  ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_FALSE(InstanceLock::hasSaved(path, self));
-  EXPECT_TRUE(lock.markSaved());
-  EXPECT_TRUE(InstanceLock::hasSaved(path, self));
-  EXPECT_FALSE(InstanceLock::hasSaved(path, self + 1));
-  EXPECT_EQ(InstanceLock::holder(path), self) << "the record still names its holder";
-  lock.release();
-  EXPECT_TRUE(InstanceLock::hasSaved(path, self)) << "the save outlives the lock";
-  ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_FALSE(InstanceLock::hasSaved(path, self)) << "a new run has not saved";
-  lock.release();
+namespace {
+// A lock held by a child that forks a grandchild of its own, which keeps all the child has open
+// (as a library's child does between its fork and its exec); the child is then killed.
+struct KilledWithAForkedChild {
+  explicit KilledWithAForkedChild(const std::string& path) {
+    int told[2];
+    if (pipe(told) != 0) return;
+    holder.emplace([&](InstanceLock& lock) {
+      if (lock.acquire(path) != InstanceLock::Result::ACQUIRED) return false;
+      const pid_t forked = fork();
+      if (forked == 0) {  // has run what a fork runs in its child; waits to be killed
+        const pid_t self = getpid();
+        if (write(told[1], &self, sizeof self) != sizeof self) _exit(2);
+        for (int second = 0; second < 120; ++second) sleep(1);
+        _exit(0);
+      }
+      return forked > 0;
+    });
+    close(told[1]);
+    if (!holder->bTaken || read(told[0], &grandchild, sizeof grandchild) != sizeof grandchild) grandchild = -1;
+    close(told[0]);
+    holder->end();
+  }
+  ~KilledWithAForkedChild() {
+    if (grandchild > 0) kill(grandchild, SIGKILL);
+  }
+  KilledWithAForkedChild(const KilledWithAForkedChild&) = delete;
+  KilledWithAForkedChild& operator=(const KilledWithAForkedChild&) = delete;
+  bool lives() const { return grandchild > 0 && kill(grandchild, 0) == 0; }
 
-  const std::string asFolder = folder.file("folder.lock");
-  fs::create_directories(asFolder);
-  ASSERT_EQ(lock.acquire(asFolder), InstanceLock::Result::ACQUIRED);
-  EXPECT_FALSE(lock.markSaved());
-  EXPECT_FALSE(InstanceLock::hasSaved(asFolder, self));
+  std::optional<LockHoldingChild> holder;
+  pid_t grandchild = -1;
+};
+}  // namespace
+
+// A copy killed while a child it forked lives (a library's child that has not exec'd yet) leaves
+// no lock behind: the lock file's record lock is its process's alone, and a forked child closes
+// the folder's lock (where the lock file is a folder) as it starts.
+TEST(InstanceLockTest, LockOfAKilledCopyIsFreeWhileItsForkedChildLives) {
+  for (const bool bFolder : {false, true}) {
+    SCOPED_TRACE(bFolder ? "the folder locked" : "the lock file locked");
+    LockFolder folder;
+    const std::string path = folder.file("QZ5.lock");
+    if (bFolder) fs::create_directory(path);
+    KilledWithAForkedChild copy(path);
+    ASSERT_TRUE(copy.lives()) << "no child of the copy's";
+    EXPECT_EQ(InstanceLock::holder(path), 0u);
+    InstanceLock next;
+    EXPECT_EQ(next.acquire(path), InstanceLock::Result::ACQUIRED);
+  }
+}
+
+// The close's verdict is told in memory, where -U3stop reads it through /proc also after the copy
+// ended: whatever the lock is held on (the file, the folder), and told anew by a new run.
+TEST(InstanceLockTest, VerdictOfTheCloseIsReadFromTheCopyWhateverItsLockIsOn) {
+  for (const bool bFolder : {false, true}) {
+    SCOPED_TRACE(bFolder ? "the folder locked" : "the lock file locked");
+    LockFolder folder;
+    const std::string path = folder.file("QZ5.lock");
+    if (bFolder) fs::create_directory(path);
+    LockHoldingChild copy([&](InstanceLock& lock) {
+      return lock.acquire(path) == InstanceLock::Result::ACQUIRED && lock.markSaved() &&
+             lock.acquire(path) == InstanceLock::Result::ACQUIRED &&
+             lock.markNotSaved("'/x/QZ5.cfg' could not be written (\x1b[31mNo space\nleft)");
+    });
+    ASSERT_TRUE(copy.bTaken);
+    const int verdict = CloseVerdict::openOf(DWORD(copy.pid));
+    ASSERT_GE(verdict, 0) << "no verdict found in the copy's descriptors";
+    copy.end();
+    const CloseVerdict::Told told = CloseVerdict::read(verdict);
+    close(verdict);
+    EXPECT_EQ(told.kind, CloseVerdict::Kind::NOT_SAVED) << "the new run's, not the earlier one's";
+    EXPECT_EQ(told.why, "'/x/QZ5.cfg' could not be written (?[31mNo space") << "one line, without control bytes";
+  }
+  EXPECT_EQ(CloseVerdict::openOf(DWORD(getpid())), -1) << "this process told nothing";
+  InstanceLock unheld;
+  EXPECT_FALSE(unheld.markSaved()) << "no lock taken, no verdict";
 }
 
 // What a crashed copy leaves behind never blocks: only a held lock counts, not the file.
@@ -118,7 +201,7 @@ TEST(InstanceLockTest, StaleFileOfAnEndedCopyIsTakenOver) {
   EXPECT_EQ(InstanceLock::holder(path), 0u) << "process 1 is named but holds nothing";
   InstanceLock lock;
   ASSERT_EQ(lock.acquire(path), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(contents(path), thisProcessRecord());
+  EXPECT_EQ(contents(path), recordOf(getpid()));
 }
 
 // The lock goes with the process that held it, however it ends.
@@ -142,9 +225,10 @@ TEST(InstanceLockTest, MissingFolderLocksNothingAndGarbageNamesNobody) {
   EXPECT_FALSE(lock.held());
   EXPECT_EQ(lock.problem(), "");
   std::ofstream(folder.file("garbage.lock")) << "not a number";
-  InstanceLock holderOfGarbage;
-  ASSERT_EQ(holderOfGarbage.acquire(folder.file("garbage.lock")), InstanceLock::Result::ACQUIRED);
-  EXPECT_EQ(InstanceLock::holder(folder.file("garbage.lock")), DWORD(getpid()));
+  LockHoldingChild holderOfGarbage(
+      [&](InstanceLock& lock) { return lock.acquire(folder.file("garbage.lock")) == InstanceLock::Result::ACQUIRED; });
+  ASSERT_TRUE(holderOfGarbage.bTaken);
+  EXPECT_EQ(InstanceLock::holder(folder.file("garbage.lock")), DWORD(holderOfGarbage.pid));
 }
 
 // A lock file left as something else is reported, never followed, read or written, and the
@@ -318,33 +402,38 @@ TEST(InstanceLockTest, AnotherUserCanNeitherOpenNorHoldThePlayersLock) {
     EXPECT_EQ(asAnotherUser([&] { return std::ifstream(path).is_open(); }), std::optional<bool>(false));
     InstanceLock player;
     EXPECT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
-    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
+    EXPECT_EQ(holderSeenFromElsewhere(path), DWORD(getpid()));
   }
 }
 
 // A lock file left open to all (by an earlier version): another user who opened it then and holds
-// a lock on it, shared or exclusive, refuses no start. The start puts a new file of the player's in
-// its place, and a second start of the player's is refused as ever.
+// a lock on it refuses no start. A shared record lock, which would refuse the player's, makes the
+// start put a new file of the player's in its place; a flock (an earlier version's kind) refuses
+// nothing. A second start of the player's is refused as ever.
 TEST(InstanceLockTest, AnotherUsersLockOnALockFileOpenToAllRefusesNoStart) {
   if (!canActAsAnotherUser()) GTEST_SKIP() << "only root can act as another user";
-  for (const int operation : {LOCK_SH, LOCK_EX}) {
-    SCOPED_TRACE(operation == LOCK_SH ? "shared" : "exclusive");
+  for (const LockKind kind : {LockKind::RECORD, LockKind::FLOCK}) {
+    SCOPED_TRACE(kind == LockKind::RECORD ? "record lock" : "flock");
     LockFolder folder;
     fs::permissions(folder.root, fs::perms(0755));
     const std::string path = folder.file("QZ5.lock");
     std::ofstream(path) << "1\n";
     fs::permissions(path, fs::perms(0644));
-    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path, operation); });
+    LockHoldingChild stranger([&](InstanceLock&) { return becomeAnotherUser() && holdsLock(path, kind); });
     ASSERT_TRUE(stranger.bTaken);
-    InstanceLock player, second;
+    InstanceLock player;
     ASSERT_EQ(player.acquire(path), InstanceLock::Result::ACQUIRED);
-    EXPECT_EQ(player.problem(), "The lock file '" + path + "' was held by another user's process; a new one took its "
-                                "place.");
+    const std::string replaced =
+        "The lock file '" + path + "' was held by another user's process; a new one took its place.";
+    EXPECT_EQ(player.problem(), kind == LockKind::FLOCK ? "" : replaced);
     EXPECT_EQ(rightsOf(path), mode_t(0600));
-    EXPECT_EQ(contents(path), thisProcessRecord());
-    EXPECT_EQ(InstanceLock::holder(path), DWORD(getpid()));
-    EXPECT_EQ(second.acquire(path), InstanceLock::Result::HELD_ELSEWHERE);
-    EXPECT_EQ(second.problem(), "");
+    EXPECT_EQ(holderSeenFromElsewhere(path), DWORD(getpid()));
+    const std::optional<bool> refused = checkInChild([] { return true; }, [&] {
+      InstanceLock second;
+      return second.acquire(path) == InstanceLock::Result::HELD_ELSEWHERE && second.problem().empty();
+    });
+    EXPECT_EQ(refused, std::optional<bool>(true));
+    EXPECT_EQ(contents(path), recordOf(getpid()));  // last: closing what it opens gives the lock back
     EXPECT_EQ(fs::directory_iterator(folder.root)->path().filename(), "QZ5.lock") << "nothing else left";
   }
 }

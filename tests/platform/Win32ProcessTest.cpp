@@ -130,19 +130,19 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
     EXPECT_EQ(told, std::optional<bool>(true));
   }
   // The data folders are looked at in turn: a held lock whose holder cannot be named (its record
-  // names a process this system does not list) is passed over for one whose holder can.
+  // names a process of another pid namespace) is passed over for one whose holder can.
   TempFolder earlier;
   LockHoldingChild unnamed([&](InstanceLock& lock) {
-    const std::string record = "999999999\n";
+    const std::string record = "999999999 1\n";
     if (lock.acquire(earlier / "QZ5.lock") != InstanceLock::Result::ACQUIRED) return false;
+    // Kept open: closing a descriptor of the file would give its lock back.
     const int fd = open((earlier / "QZ5.lock").c_str(), O_WRONLY | O_CLOEXEC);
-    const bool bTaken = fd >= 0 && ftruncate(fd, 0) == 0 && write(fd, record.data(), record.size()) == ssize_t(record.size());
-    if (fd >= 0) close(fd);
-    return bTaken;
+    return fd >= 0 && ftruncate(fd, 0) == 0 && write(fd, record.data(), record.size()) == ssize_t(record.size());
   });
   ASSERT_TRUE(unnamed.bTaken);
   EXPECT_EQ(stopRunningCopy({earlier / "QZ5.lock"}, "").message,
-            "cannot tell which process to ask to close: the lock names no process this system lists.");
+            "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
+            "close it there.");
   report = stopRunningCopy({earlier / "missing/QZ5.lock", earlier / "QZ5.lock", path}, "");
   EXPECT_EQ(report.exitCode, STOP_ASKED);
   EXPECT_EQ(report.message, "asked " + copy + " to close. It closed.");
@@ -150,22 +150,47 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
+namespace {
+InstanceLock* lockOfTheCopy = nullptr;  // in a LockHoldingChild
+std::string fileOfTheCopy;             // where it saves
+
+// Saves as a close does, and tells -U3stop what came of it.
+void triesToSave() {
+  const int fd = open(fileOfTheCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    lockOfTheCopy->markSaved();
+  } else {
+    lockOfTheCopy->markNotSaved("'" + fileOfTheCopy + "' could not be written (" + std::strerror(errno) + ")");
+  }
+}
+void triesToSaveAndEnds(int) {
+  triesToSave();
+  _exit(0);
+}
+void triesToSaveAndWaits(int) {
+  triesToSave();
+  for (;;) pause();  // a teardown that waits on something
+}
+}  // namespace
+
 // A copy whose data folder turned read-only while it ran is found and asked with read access
-// alone, and -U3stop never says that it saved: it says that it cannot, and why. The folder turns
-// read-only as a full or failing disk's does (its file system remounted so, for every user), or
-// by its rights and its lock file's, for a player who is not root.
+// alone, and -U3stop says what the copy's save came to in the copy's own words, told in memory as
+// the disk takes nothing. The folder turns read-only as a full or failing disk's does (its file
+// system remounted so, for every user), or by its rights and its lock file's, for a player who is
+// not root.
 TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) {
   ASSERT_EQ(PrivateMounts::problem(), "");
   const struct Case {
     const char* what;
     bool bByRights;        // else by a read-only mount
-    void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
+    void (*onClose)(int);  // what the copy does when asked
     int exitCode;
     const char* says;  // before the reason
   } cases[] = {
-      {"remounted, ends", false, SIG_DFL, STOP_ASKED, "It closed without saving: "},
-      {"remounted, waits", false, SIG_IGN, STOP_NOT_SAVED, "It has not saved within 6 s, and cannot: "},
-      {"by rights, ends", true, SIG_DFL, STOP_ASKED, "It closed without saving: "},
+      {"remounted, ends", false, triesToSaveAndEnds, STOP_ASKED, "It closed without saving: "},
+      {"remounted, waits", false, triesToSaveAndWaits, STOP_NOT_SAVED, "It could not save and is still closing: "},
+      {"by rights, ends", true, triesToSaveAndEnds, STOP_ASKED, "It closed without saving: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,14 +203,19 @@ TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) 
     const auto asThePlayer = [&] { return disk ? disk->join() : becomeAnotherUser() && dieWithTheTest(getppid()); };
     const std::string path = folder / "QZ5.lock";
     LockHoldingChild running([&](InstanceLock& lock) {
+      lockOfTheCopy = &lock;
+      fileOfTheCopy = folder / "QZ5.cfg";
+
       signal(SIGTERM, c.onClose);
-      return asThePlayer() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+      // A process that became another user without an exec keeps its /proc from that user: the
+      // player's copy, started as the player, lets the player look.
+      return asThePlayer() && prctl(PR_SET_DUMPABLE, 1) == 0 && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
     });
     ASSERT_TRUE(running.bTaken);
     ASSERT_TRUE(disk ? disk->makeReadOnly()
                      : chmod(path.c_str(), 0444) == 0 && chmod(folder.path().c_str(), 0555) == 0);
     const std::string told = "asked the running copy (pid " + std::to_string(running.pid) + ") to close. " + c.says +
-                             "its data folder '" + folder.path() + "/' cannot be written (" +
+                             "'" + folder.path() + "/QZ5.cfg' could not be written (" +
                              std::strerror(c.bByRights ? EACCES : EROFS) + ").";
     const std::optional<bool> ok = checkInChild(asThePlayer, [&] {
       const StopReport report = stopRunningCopy({path}, "");
@@ -194,6 +224,40 @@ TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) 
     });
     EXPECT_EQ(ok, std::optional<bool>(true)) << told;
   }
+}
+
+// A disk that takes no write (read-only here, a failed ext4 alike): the lock file is opened for
+// reading and a shared record lock taken, with no word about the lock file. A copy that started
+// before the disk turned read-only refuses such a start, and such a copy refuses a second one
+// and is found and asked by -U3stop.
+TEST(Win32ProcessTest, CopyStartedOnAReadOnlyDiskHoldsASharedLockThatRefusesASecond) {
+  ASSERT_EQ(PrivateMounts::problem(), "");
+  TempFolder folder;
+  SmallDisk disk(folder.path(), "1m");
+  ASSERT_TRUE(disk.ready());
+  const auto onTheDisk = [&disk] { return disk.join(); };
+  const std::string path = folder / "QZ5.lock";
+  std::optional<LockHoldingChild> earlier(std::in_place, [&](InstanceLock& lock) {
+    return disk.join() && lock.acquire(path) == InstanceLock::Result::ACQUIRED;
+  });
+  ASSERT_TRUE(earlier->bTaken);
+  ASSERT_TRUE(disk.makeReadOnly());
+  const auto refused = [&] {
+    InstanceLock second;
+    return second.acquire(path) == InstanceLock::Result::HELD_ELSEWHERE;
+  };
+  EXPECT_EQ(checkInChild(onTheDisk, refused), std::optional<bool>(true)) << "by the earlier copy's lock";
+  earlier.reset();
+  LockHoldingChild onReadOnly([&](InstanceLock& lock) {
+    signal(SIGTERM, SIG_DFL);  // whatever an earlier test of this program set: the request ends it
+    return disk.join() && lock.acquire(path) == InstanceLock::Result::ACQUIRED && lock.problem().empty();
+  });
+  ASSERT_TRUE(onReadOnly.bTaken);
+  EXPECT_EQ(checkInChild(onTheDisk, refused), std::optional<bool>(true)) << "by the shared lock";
+  const std::string told = "asked the running copy (pid " + std::to_string(onReadOnly.pid) + ") to close. It closed.";
+  EXPECT_EQ(checkInChild(onTheDisk, [&] { return stopRunningCopy({path}, "").message == told; }),
+            std::optional<bool>(true))
+      << told;
 }
 
 // A copy that ends between -U3stop naming it and asking it (its own close, a crash) is not
@@ -228,8 +292,6 @@ TEST(Win32ProcessTest, CopyThatEndsBeforeItIsAskedIsToldAsClosed) {
 }
 
 namespace {
-InstanceLock* lockOfTheCopy = nullptr;  // in a LockHoldingChild
-
 void marksItsSaveAndEnds(int) {
   lockOfTheCopy->markSaved();
   _exit(0);
@@ -238,11 +300,22 @@ void marksItsSaveAndWaits(int) {
   lockOfTheCopy->markSaved();
   for (;;) pause();  // a teardown that waits on something
 }
+// As the game does where its display does not answer: saved, the lock given back, and the rest
+// of the close waits.
+void marksItsSaveFreesItsLockAndWaits(int) {
+  lockOfTheCopy->markSaved();
+  lockOfTheCopy->release();
+  for (;;) pause();
+}
+void failsToSaveAndEnds(int) {
+  lockOfTheCopy->markNotSaved("3 files could not be written (No space left on device)");
+  _exit(1);
+}
 }  // namespace
 
-// -U3stop waits for the copy it asked: it says that the copy saved only once the copy's lock file
-// says so, that it closed once its lock is free, and, with an exit code of its own, that it has not
-// saved when neither came within its bound.
+// -U3stop waits for the copy it asked: it says that the copy saved, or did not and why, only as
+// the copy told it, that it closed only once its process has ended (not when its lock is free),
+// and, with an exit code of its own, that it has not saved when neither came within its bound.
 TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
   const struct Case {
     const char* what;
@@ -252,6 +325,11 @@ TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
   } cases[] = {
       {"saves and ends", marksItsSaveAndEnds, STOP_ASKED, "It saved and closed."},
       {"saves and goes on closing", marksItsSaveAndWaits, STOP_ASKED, "It saved and is still closing."},
+      {"saves, lets its lock go and goes on closing", marksItsSaveFreesItsLockAndWaits, STOP_ASKED,
+       "It saved and is still closing."},
+      {"cannot save and ends", failsToSaveAndEnds, STOP_ASKED,
+       "It closed without saving: 3 files could not be written (No space left on device)."},
+      {"ends without a word", SIG_DFL, STOP_ASKED, "It closed."},
       {"waits without a save", SIG_IGN, STOP_NOT_SAVED,
        "It has not saved within 6 s (its display or disk may not answer)."},
   };

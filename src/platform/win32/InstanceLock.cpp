@@ -2,16 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,11 +38,7 @@ unsigned long long pidNamespace() {
   return stat("/proc/self/ns/pid", &info) == 0 ? info.st_ino : 0;
 }
 
-// What the holder adds to its record once its close has saved.
-constexpr char kSavedMark[] = "saved\n";
-
-// What the holder wrote: "PID NAMESPACE\n" (the namespace left out when it could not be told),
-// then kSavedMark once its close has saved.
+// What the holder writes: "PID NAMESPACE\n" (the namespace left out when it could not be told).
 std::string recordOfThisProcess() {
   std::string record = std::to_string(getpid());
   if (const unsigned long long space = pidNamespace(); space != 0) record.append(" ").append(std::to_string(space));
@@ -74,17 +73,19 @@ std::string kindOf(mode_t mode) {
 
 // Opens the lock file with the flags given, without following a link, blocking on a FIFO or
 // opening a device; -1 with the reason in problem otherwise (left empty when the file or its
-// folder is missing).
-int openLockFile(const std::string& path, int flags, std::string& problem) {
+// folder is missing) and the system's error in error.
+int openLockFile(const std::string& path, int flags, std::string& problem, int& error) {
   struct stat info {};
+  error = 0;
   if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     problem = kindOf(info.st_mode);
     return -1;
   }
   const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kUserOnlyRights);
   if (fd < 0) {
-    if (errno == ELOOP || errno == EISDIR) problem = kindOf(errno == ELOOP ? S_IFLNK : S_IFDIR);
-    else if (errno != ENOENT) problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    error = errno;
+    if (error == ELOOP || error == EISDIR) problem = kindOf(error == ELOOP ? S_IFLNK : S_IFDIR);
+    else if (error != ENOENT) problem = std::string("cannot be opened (") + std::strerror(error) + ")";
     return -1;
   }
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {  // replaced between the two looks
@@ -93,6 +94,48 @@ int openLockFile(const std::string& path, int flags, std::string& problem) {
     return -1;
   }
   return fd;
+}
+
+// A record lock (fcntl) of the given type on the whole file: a process's own, which no child it
+// forks inherits and which goes when the process closes any descriptor of the file. 0 when it is
+// taken, else the error (EAGAIN: another process holds a lock that conflicts).
+int takeRecordLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &lock) == 0) return 0;
+  return errno == EACCES ? EAGAIN : errno;
+}
+
+// Another process's record lock on the file, as the kernel tells it.
+struct RecordHolder {
+  bool bHeld = false;
+  pid_t pid = 0;  // its id in this pid namespace; 0 when the kernel cannot give one
+  int error = 0;  // the lock could not be tested
+};
+
+RecordHolder recordHolder(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_GETLK, &lock) != 0) return {false, 0, errno};
+  if (lock.l_type == F_UNLCK) return {};
+  return {true, lock.l_pid > 0 ? lock.l_pid : 0, 0};
+}
+
+// A lock on the folder is a flock, which lives in the open file description: a child forked
+// while it is held would keep it. Every forked child closes this process's folder lock at once.
+std::atomic<int> folderLockOfThisProcess{-1};
+
+void closeFolderLockInChild() {
+  const int fd = folderLockOfThisProcess.exchange(-1);
+  if (fd >= 0) close(fd);
+}
+
+void keepFromForkedChildren(int folderLock) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, closeFolderLockInChild); });
+  folderLockOfThisProcess = folderLock;
 }
 
 std::string folderOf(const std::string& path) {
@@ -116,8 +159,9 @@ bool hasOpen(unsigned long pid, const struct stat& file) {
   return false;
 }
 
-// The processes that hold a flock of any kind on the file, as /proc/locks lists it.
-std::vector<unsigned long> flockHoldersOf(const struct stat& file) {
+// The processes that hold a lock of any kind (flock or record lock) on the file, as /proc/locks
+// lists it.
+std::vector<unsigned long> lockHoldersOf(const struct stat& file) {
   constexpr size_t kMostHolders = 1024;
   std::ifstream locks("/proc/locks");
   std::vector<unsigned long> holders;
@@ -127,7 +171,8 @@ std::vector<unsigned long> flockHoldersOf(const struct stat& file) {
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
     if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %lu %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
-        std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev)
+        (std::strcmp(kind, "FLOCK") == 0 || std::strcmp(kind, "POSIX") == 0) && inode == file.st_ino &&
+        makedev(major, minor) == file.st_dev)
       holders.push_back(pid);
   }
   return holders;
@@ -138,7 +183,7 @@ std::vector<unsigned long> flockHoldersOf(const struct stat& file) {
 bool heldByOtherUsersOnly(int fd) {
   struct stat file {};
   if (fstat(fd, &file) != 0) return false;
-  const std::vector<unsigned long> holders = flockHoldersOf(file);
+  const std::vector<unsigned long> holders = lockHoldersOf(file);
   for (const unsigned long pid : holders) {
     struct stat process {};
     if (pid == 0 || stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0 || process.st_uid == geteuid())
@@ -162,7 +207,7 @@ int replaceHeldLockFile(const std::string& path, int old) {
     unlink(fresh.c_str());  // a stray one, or whatever was planted there
     fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kUserOnlyRights);
     if (fd >= 0) makeUserOnly(fd);
-    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), path.c_str()) != 0)) {
+    if (fd >= 0 && (takeRecordLock(fd, F_WRLCK) != 0 || rename(fresh.c_str(), path.c_str()) != 0)) {
       unlink(fresh.c_str());
       close(fd);
       fd = -1;
@@ -187,18 +232,17 @@ Holder folderHolder(const std::string& path) {
   return {};
 }
 
-// The file is locked: the process it names when that runs in this pid namespace, else the
-// holder /proc/locks lists here.
-Holder heldFileHolder(int fd) {
+// The file is locked by process lockPid (0: one the kernel cannot name here): that process,
+// unless the file names a copy in another pid namespace, whose id here is not known; where the
+// kernel names none, the process the file names when that runs in this pid namespace. (The file
+// may name an earlier copy: one on a read-only disk cannot write its own id.)
+Holder heldFileHolder(int fd, pid_t lockPid) {
   const Record record = readRecord(fd);
   const unsigned long long ours = pidNamespace();
-  if (record.pid != 0 && record.pidNamespace != 0 && ours != 0) {
-    if (record.pidNamespace == ours) return {Holder::PROCESS, record.pid, ""};
+  if (record.pid != 0 && record.pidNamespace != 0 && ours != 0 && record.pidNamespace != ours)
     return unknownHolder("it runs in another pid namespace (a container or a sandbox); close it there");
-  }
-  struct stat info {};
-  const DWORD listed = fstat(fd, &info) == 0 ? InstanceLock::flockHolder(info) : 0;
-  if (listed != 0 && (record.pid == 0 || record.pid == listed)) return {Holder::PROCESS, listed, ""};
+  if (lockPid != 0) return {Holder::PROCESS, DWORD(lockPid), ""};
+  if (record.pid != 0 && record.pidNamespace == ours && ours != 0) return {Holder::PROCESS, record.pid, ""};
   return unknownHolder("the lock names no process this system lists");
 }
 }  // namespace
@@ -234,12 +278,20 @@ DWORD InstanceLock::flockHolder(const struct stat& file) {
 InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& path) {
+  const Result result = acquireLock(path);
+  if (result == Result::ACQUIRED) verdict.begin();
+  return result;
+}
+
+InstanceLock::Result InstanceLock::acquireLock(const std::string& path) {
   constexpr int kMostAttempts = 3;
   release();
   lockFileProblem.clear();
   for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
     std::string problem;
-    const int fd = openLockFile(path, O_RDWR | O_CREAT, problem);
+    int error = 0;
+    const int fd = openLockFile(path, O_RDWR | O_CREAT, problem, error);
+    if (fd < 0 && error == EROFS) return lockOnReadOnlyDisk(path);
     if (fd < 0) return problem.empty() ? Result::UNAVAILABLE : lockFolderInstead(path, problem);  // else no folder
     makeUserOnly(fd);
     const Result result = lockFile(path, fd);
@@ -253,44 +305,68 @@ InstanceLock::Result InstanceLock::acquire(const std::string& path) {
 // The open lock file, locked; a lock that only other users' processes hold (they opened the file
 // while it was open to all) refuses nothing: the file is replaced by a new one of this user's.
 InstanceLock::Result InstanceLock::lockFile(const std::string& path, int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  const int error = takeRecordLock(fd, F_WRLCK);
+  if (error == 0) {
     descriptor = fd;
     return Result::ACQUIRED;
   }
-  const int error = errno;
-  const int fresh = error == EWOULDBLOCK && heldByOtherUsersOnly(fd) ? replaceHeldLockFile(path, fd) : -1;
+  const int fresh = error == EAGAIN && heldByOtherUsersOnly(fd) ? replaceHeldLockFile(path, fd) : -1;
   close(fd);
   if (fresh >= 0) {
     descriptor = fresh;
     lockFileProblem = "The lock file '" + path + "' was held by another user's process; a new one took its place.";
     return Result::ACQUIRED;
   }
-  if (error == EWOULDBLOCK) return Result::HELD_ELSEWHERE;
+  if (error == EAGAIN) return Result::HELD_ELSEWHERE;
   lockFileProblem = "The lock file '" + path + "' cannot be locked (" + std::strerror(error) +
                     "); a second copy of the game is not refused.";
   return Result::UNAVAILABLE;
 }
 
+// A file system that takes no write (mounted read-only, or failed so): the lock file can be opened
+// for reading only, which takes a shared record lock. A copy that holds one, or the write lock of
+// a copy that started before the disk turned read-only, refuses the start. Without a lock file
+// the folder is locked.
+InstanceLock::Result InstanceLock::lockOnReadOnlyDisk(const std::string& path) {
+  std::string problem;
+  int error = 0;
+  const int fd = openLockFile(path, O_RDONLY, problem, error);
+  if (fd < 0) return problem.empty() ? lockFolder(path) : lockFolderInstead(path, problem);
+  const int taken = takeRecordLock(fd, F_RDLCK);
+  const RecordHolder other = taken == 0 ? recordHolder(fd) : RecordHolder{};
+  if (taken == 0 && !other.bHeld && other.error == 0) {
+    descriptor = fd;
+    return Result::ACQUIRED;
+  }
+  close(fd);  // and this process's lock on it
+  if (taken == 0 || taken == EAGAIN) return Result::HELD_ELSEWHERE;
+  lockFileProblem = "The lock file '" + path + "' cannot be locked (" + std::strerror(taken) +
+                    "); a second copy of the game is not refused.";
+  return Result::UNAVAILABLE;
+}
+
 InstanceLock::Result InstanceLock::recordThisProcess(const std::string& path) {
-  const std::string record = recordOfThisProcess();
-  const int error = writeAll(descriptor, record);
-  recordLength = error == 0 ? record.size() : 0;
+  const int error = writeAll(descriptor, recordOfThisProcess());
   if (error != 0)
     lockFileProblem = "The lock file '" + path + "' could not be written (" + std::strerror(error) +
                       "); a second copy is still refused, and -U3stop finds this one by its lock.";
   return Result::ACQUIRED;
 }
 
-InstanceLock::Result InstanceLock::lockFolderInstead(const std::string& path, const std::string& problem) {
+InstanceLock::Result InstanceLock::lockFolder(const std::string& path) {
   const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Result result = Result::UNAVAILABLE;
   if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0) {
     descriptor = folder;
-    result = Result::ACQUIRED;
-  } else if (folder >= 0) {
-    result = errno == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
-    close(folder);
+    keepFromForkedChildren(folder);
+    return Result::ACQUIRED;
   }
+  const Result result = folder >= 0 && errno == EWOULDBLOCK ? Result::HELD_ELSEWHERE : Result::UNAVAILABLE;
+  if (folder >= 0) close(folder);
+  return result;
+}
+
+InstanceLock::Result InstanceLock::lockFolderInstead(const std::string& path, const std::string& problem) {
+  const Result result = lockFolder(path);
   lockFileProblem = "The lock file '" + path + "' " + problem +
                     (result == Result::UNAVAILABLE
                          ? "; its folder cannot be locked either, so a second copy of the game is not refused."
@@ -300,39 +376,27 @@ InstanceLock::Result InstanceLock::lockFolderInstead(const std::string& path, co
 
 void InstanceLock::release() {
   if (descriptor < 0) return;
+  int folder = descriptor;
+  folderLockOfThisProcess.compare_exchange_strong(folder, -1);
   close(descriptor);  // drops the lock
   descriptor = -1;
-  recordLength = 0;
 }
 
-bool InstanceLock::markSaved() {
-  constexpr size_t length = sizeof(kSavedMark) - 1;
-  return descriptor >= 0 && recordLength > 0 &&
-         pwrite(descriptor, kSavedMark, length, off_t(recordLength)) == ssize_t(length);
-}
+bool InstanceLock::markSaved() { return verdict.tellSaved(); }
 
-bool InstanceLock::hasSaved(const std::string& path, DWORD pid) {
-  std::string problem;
-  const int fd = openLockFile(path, O_RDONLY, problem);
-  if (fd < 0) return false;
-  char text[96] = {};
-  const ssize_t length = pread(fd, text, sizeof(text) - 1, 0);
-  const Record record = readRecord(fd);
-  close(fd);
-  return length > 0 && record.pid == pid && std::strstr(text, (std::string("\n") + kSavedMark).c_str()) != nullptr;
-}
+bool InstanceLock::markNotSaved(const std::string& why) { return verdict.tellNotSaved(why); }
 
 InstanceLock::Holder InstanceLock::findHolder(const std::string& path) {
   std::string problem;
-  const int fd = openLockFile(path, O_RDONLY, problem);
-  if (fd < 0) return problem.empty() ? Holder{} : folderHolder(path);
+  int error = 0;
+  const int fd = openLockFile(path, O_RDONLY, problem, error);
+  if (fd < 0) return folderHolder(path);  // a file that cannot be used, or none: the folder's lock
+  const RecordHolder held = recordHolder(fd);
   Holder found;
-  if (flock(fd, LOCK_SH | LOCK_NB) == 0)
-    flock(fd, LOCK_UN);  // free: nobody runs
-  else if (errno == EWOULDBLOCK)
-    found = heldFileHolder(fd);
-  else
-    found = unknownHolder(std::string("the lock cannot be tested (") + std::strerror(errno) + ")");
+  if (held.error != 0)
+    found = unknownHolder(std::string("the lock cannot be tested (") + std::strerror(held.error) + ")");
+  else if (held.bHeld)
+    found = heldFileHolder(fd, held.pid);
   close(fd);
   return found;
 }

@@ -1,16 +1,22 @@
 #pragma once
-// One running copy per user: an exclusive lock (flock) on a file in the user's data folder,
-// held for the life of the process. The file holds the holder's process id, so a second start
-// can ask the running copy to close. The lock dies with its holder: a crashed or killed copy,
-// a zombie or another user's copy never blocks a start.
+// One running copy per user: an exclusive record lock (fcntl) on a file in the user's data folder,
+// held for the life of the process. A record lock is the process's own: no child it (or a library
+// in it) forks inherits it, so it never outlives its process; and it goes when the process closes
+// any descriptor of the file, so the game opens the file nowhere else. The file holds the holder's
+// process id, so a second start can ask the running copy to close. The lock dies with its holder:
+// a crashed or killed copy, a zombie or another user's copy never blocks a start.
+// On a file system that takes no write (read-only, or failed so) the file is opened for reading
+// and a shared record lock taken, which a second such lock is checked against.
 // A lock file that a user or a program left as something else (a folder, a FIFO, a link, a file
 // that cannot be opened) is never followed, opened for reading or written: the lock is then taken
-// on the data folder itself, and problem() says why.
+// on the data folder itself (a flock, which every child the process forks closes at once), and
+// problem() says why.
 #include <sys/stat.h>
 
 #include <iosfwd>
 #include <string>
 
+#include "platform/win32/CloseVerdict.h"
 #include "platform/win32/Win32Types.h"
 
 class InstanceLock {
@@ -28,20 +34,19 @@ public:
   Result acquire(const std::string& path);
   void release();
   bool held() const { return descriptor >= 0; }
-  // Adds to this process's record that its close has saved the player's files, for -U3stop;
-  // false where no record could be written (the lock is on the folder, or the disk refused it).
-  // Takes no lock and allocates nothing.
+  // The close's verdict for -U3stop (CloseVerdict): every file was saved, or not and why. Told
+  // in memory, so also where the disk takes nothing, and whether the lock is held or not. Both take
+  // no lock and allocate nothing.
   bool markSaved();
-  // The lock file at path names process pid and says that its close has saved.
-  static bool hasSaved(const std::string& path, DWORD pid);
+  bool markNotSaved(const std::string& why);
   // Why the last acquire could not use the lock file, lock it, or write this process's id into
   // it, for the user; empty when it could.
   const std::string& problem() const { return lockFileProblem; }
 
   // Who holds the lock at path, as -U3stop needs it: the process id written by the copy that holds
-  // the lock on the file when it runs in this pid namespace, or the lock's holder as /proc/locks
-  // lists it when the file names no process or no namespace (or, when the file cannot be used, the
-  // process that holds the lock on its folder).
+  // the lock on the file when it runs in this pid namespace, or the lock's holder as the kernel
+  // names it when the file names no process or no namespace (or, when the file cannot be used or
+  // is missing, the process that holds the lock on its folder). Only reads.
   struct Holder {
     enum Kind { NOBODY, PROCESS, UNKNOWN };
     Kind kind = NOBODY;
@@ -51,18 +56,21 @@ public:
   static Holder findHolder(const std::string& path);
   // findHolder's process id; 0 when it names none.
   static DWORD holder(const std::string& path);
-  // The process that holds the exclusive flock on the file or folder (its stat) in a listing in
+  // The process that holds the exclusive flock on the folder (its stat) in a listing in
   // the form of /proc/locks: the entry with its device and inode, else (an overlay file system
   // may list its upper layer's device and inode) a holder that has it open; 0 when none.
   static DWORD flockHolder(std::istream& locks, const struct stat& file);
   static DWORD flockHolder(const struct stat& file);  // in /proc/locks
 
 private:
+  Result acquireLock(const std::string& path);
   Result lockFile(const std::string& path, int fd);
+  Result lockOnReadOnlyDisk(const std::string& path);
   Result recordThisProcess(const std::string& path);
+  Result lockFolder(const std::string& path);
   Result lockFolderInstead(const std::string& path, const std::string& problem);
 
   int descriptor = -1;
-  size_t recordLength = 0;  // of this process's record in the lock file; 0 when none was written
+  CloseVerdict verdict;
   std::string lockFileProblem;
 };

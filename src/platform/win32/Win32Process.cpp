@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/win32/CloseVerdict.h"
 #include "platform/win32/InstanceLock.h"
+#include "platform/win32/RunningCopy.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -118,19 +121,20 @@ BOOL requestProcessClose(DWORD processId) {
 }
 
 namespace {
-enum class Closing { SAVED_AND_ENDED, ENDED, SAVED, NOT_SAVED };
+// What the copy asked to close did within STOP_WAIT_SECONDS: whether its process ended, and what
+// its close said.
+struct Closing {
+  bool bEnded = false;
+  CloseVerdict::Told told;
+};
 
-// What the copy asked to close did within STOP_WAIT_SECONDS: it has saved once its lock file says
-// so, and ended once it holds the lock no more.
-Closing awaitClose(const std::string& lockPath, DWORD pid) {
+Closing awaitClose(const RunningCopy& copy) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(STOP_WAIT_SECONDS);
   for (;;) {
-    const bool bSaved = InstanceLock::hasSaved(lockPath, pid);
-    const InstanceLock::Holder holder = InstanceLock::findHolder(lockPath);
-    // Its record is read again: it may have saved since; a new copy's record names another pid.
-    if (holder.kind != InstanceLock::Holder::PROCESS || holder.pid != pid)
-      return bSaved || InstanceLock::hasSaved(lockPath, pid) ? Closing::SAVED_AND_ENDED : Closing::ENDED;
-    if (std::chrono::steady_clock::now() >= deadline) return bSaved ? Closing::SAVED : Closing::NOT_SAVED;
+    // Its verdict is read again once it has ended: it may have told it since the last look.
+    if (!copy.lives()) return {true, copy.verdict()};
+    const CloseVerdict::Told told = copy.verdict();
+    if (std::chrono::steady_clock::now() >= deadline) return {false, told};
     Sleep(50);
   }
 }
@@ -147,12 +151,20 @@ std::pair<std::string, InstanceLock::Holder> firstHeld(const std::vector<std::st
   return unnamed.first.empty() ? found : unnamed;
 }
 
-// Why a copy whose lock file is at lockPath cannot save there: its folder cannot be written (a
-// disk turned read-only); "" when it can.
-std::string cannotSaveReason(const std::string& lockPath) {
-  const std::string folder = std::filesystem::path(lockPath).parent_path().string() + "/";
-  if (access(folder.c_str(), W_OK) == 0) return "";
-  return "its data folder '" + folder + "' cannot be written (" + std::strerror(errno) + ")";
+// What the copy did, in the words -U3stop ends with, and its exit code.
+StopReport reportOf(const Closing& closing, const std::string& asked) {
+  using Kind = CloseVerdict::Kind;
+  const Kind kind = closing.told.kind;
+  const std::string& why = closing.told.why;
+  if (closing.bEnded) {
+    if (kind == Kind::SAVED) return {STOP_ASKED, asked + "It saved and closed."};
+    if (kind == Kind::NOT_SAVED) return {STOP_ASKED, asked + "It closed without saving: " + why + "."};
+    return {STOP_ASKED, asked + "It closed."};
+  }
+  if (kind == Kind::SAVED) return {STOP_ASKED, asked + "It saved and is still closing."};
+  if (kind == Kind::NOT_SAVED) return {STOP_NOT_SAVED, asked + "It could not save and is still closing: " + why + "."};
+  return {STOP_NOT_SAVED, asked + "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) +
+                              " s (its display or disk may not answer)."};
 }
 }  // namespace
 
@@ -166,27 +178,13 @@ StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std:
   if (holder.kind == InstanceLock::Holder::NOBODY) return {STOP_NONE_RUNNING, "no running copy found."};
   if (holder.kind == InstanceLock::Holder::UNKNOWN)
     return {STOP_FAILED, "cannot tell which process to ask to close: " + holder.why + "."};
-  const DWORD pid = holder.pid;
-  const std::string copy = "the running copy (pid " + std::to_string(pid) + ")";
+  const std::string copyName = "the running copy (pid " + std::to_string(holder.pid) + ")";
+  const RunningCopy copy(holder.pid);
   stopAtTestStep("asking");  // tests: the copy is named and not asked yet
   // A copy that ended since it was named is gone: the wait tells what it left.
-  if (!requestProcessClose(pid) && errno != ESRCH)
-    return {STOP_FAILED, "could not ask " + copy + " to close (" + std::strerror(errno) + ")."};
-  const std::string asked = "asked " + copy + " to close. ";
-  const Closing closing = awaitClose(lockPath, pid);
-  const std::string cannotSave =
-      closing == Closing::ENDED || closing == Closing::NOT_SAVED ? cannotSaveReason(lockPath) : "";
-  switch (closing) {
-    case Closing::SAVED_AND_ENDED: return {STOP_ASKED, asked + "It saved and closed."};
-    case Closing::ENDED:
-      return {STOP_ASKED, asked + (cannotSave.empty() ? "It closed." : "It closed without saving: " + cannotSave + ".")};
-    case Closing::SAVED: return {STOP_ASKED, asked + "It saved and is still closing."};
-    case Closing::NOT_SAVED: break;
-  }
-  const std::string notSaved = "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) + " s";
-  return {STOP_NOT_SAVED, asked + notSaved +
-                              (cannotSave.empty() ? " (its display or disk may not answer)."
-                                                  : ", and cannot: " + cannotSave + ".")};
+  if (!copy.askToClose() && errno != ESRCH)
+    return {STOP_FAILED, "could not ask " + copyName + " to close (" + std::strerror(errno) + ")."};
+  return reportOf(awaitClose(copy), "asked " + copyName + " to close. ");
 }
 
 #ifdef QZ5_WITH_TEST_SWITCHES
@@ -195,7 +193,24 @@ bool isTestStopPending() {
   return !bStoppedForTest && step && *step;
 }
 
+namespace {
+bool bForkedForTest = false;
+
+// A child that holds what the program holds, as long as a test may look; it runs no code of the
+// program's.
+void forkAtTestStep(const std::string& step) {
+  const char* named = std::getenv(TEST_FORK_VARIABLE);
+  if (bForkedForTest || !named || step != named) return;
+  bForkedForTest = true;
+  if (fork() != 0) return;
+  const timespec minute{60, 0};
+  nanosleep(&minute, nullptr);
+  _exit(0);
+}
+}  // namespace
+
 void stopAtTestStep(const std::string& step) {
+  forkAtTestStep(step);
   if (!isTestStopPending() || step != std::getenv(TEST_STOP_VARIABLE)) return;
   bStoppedForTest = true;
   std::fprintf(stderr, "Stopped at step '%s' (%s).\n", step.c_str(), TEST_STOP_VARIABLE);

@@ -31,23 +31,22 @@ DWORD GetCurrentProcessId();
 BOOL requestProcessClose(DWORD processId);
 
 // What a start with -U3stop did, for standard error, and the exit code it ends with.
-constexpr int STOP_ASKED = 0;         // the running copy was asked to close, and saved or closed
+constexpr int STOP_ASKED = 0;         // the running copy was asked to close, and saved or ended
 constexpr int STOP_NONE_RUNNING = 1;  // no copy holds the lock
 constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked or named
-constexpr int STOP_NOT_SAVED = 3;     // the copy was asked, and has neither saved nor closed yet
-// How long -U3stop waits for the copy's save (a close saves within 2 s) and its end.
+constexpr int STOP_NOT_SAVED = 3;     // the copy was asked, and has neither saved nor ended yet
+// How long -U3stop waits for the copy's end (a close saves within 2 s).
 constexpr int STOP_WAIT_SECONDS = 6;
 struct StopReport {
   int exitCode;
   std::string message;
 };
 // Asks the copy of the game that holds the first held of the lock files at lockPaths (looked at in
-// turn, each only read) to close, and waits up to STOP_WAIT_SECONDS until it has saved and ended
-// (its lock file tells the save, its lock's release the end), saying which it saw; where the copy
-// did not save and its lock file's folder cannot be written (a disk turned read-only), it says
-// that the copy cannot save. A copy that runs in another pid namespace, or whose process cannot be
-// named, is not asked: its id here is not known. No lockPaths means there is no data folder;
-// whereLooked lists where it was looked for.
+// turn, each only read) to close, and waits up to STOP_WAIT_SECONDS until its process has ended,
+// saying what it saw: whether the process ended or is still closing, and what the copy's close
+// told it (saved, or not saved and the copy's reason; CloseVerdict). A copy that runs in another
+// pid namespace, or whose process cannot be named, is not asked: its id here is not known. No
+// lockPaths means there is no data folder; whereLooked lists where it was looked for.
 StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std::string& whereLooked);
 
 // Tests: QZ5_TEST_STOP_AT names a step of the program ("window", "engine", ...; "asking" in
@@ -57,6 +56,12 @@ StopReport stopRunningCopy(const std::vector<std::string>& lockPaths, const std:
 // tests (QZ5_WITH_TEST_SWITCHES) read it: in the shipped game both calls do nothing.
 #ifdef QZ5_WITH_TEST_SWITCHES
 constexpr const char* TEST_STOP_VARIABLE = "QZ5_TEST_STOP_AT";
+#endif
+// Tests: QZ5_TEST_FORK_AT names a step the same way; there the program forks a child that keeps
+// all the program has open, as a library's child does between its fork and its exec, and sleeps
+// for a minute. stopAtTestStep does both.
+#ifdef QZ5_WITH_TEST_SWITCHES
+constexpr const char* TEST_FORK_VARIABLE = "QZ5_TEST_FORK_AT";
 #endif
 // True while the variable is set and the process has not stopped for it yet.
 bool isTestStopPending();
