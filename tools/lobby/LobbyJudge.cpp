@@ -186,29 +186,33 @@ void LobbyJudge::lostJoin(uint64_t player, Player& p, uint64_t host, double sinc
 void LobbyJudge::judgePair(uint64_t player, Player& p, uint64_t partner, double now) {
   p.apartFrom = partner;
   p.apartUntil = now + REJOIN_HOLD;
+  const double matchedAt = p.matchedAt;
   const Player* other = players.find(partner);
-  if (other && other->stoodAt >= p.matchedAt) return;
+  if (other && other->stoodAt >= matchedAt) return;
+  // It would have stood by once it gave up as the game does: a joiner 8 s after the match.
+  const double due = matchedAt + (other && !other->bJoiner ? HOST_FAILS_AFTER : JOIN_FAILED_BY) + LEAVE_GRACE;
   Player& suspect = other ? *players.find(partner) : insertWithin(players, partner, "players", counted.evictedPlayers, now);
   suspect.suspectedBy = player;
-  suspect.suspectedSince = players.find(player)->matchedAt;
+  suspect.suspectedSince = matchedAt;
+  if (suspects.size() >= tracked) suspects.pop_front();
+  suspects.emplace_back(std::max(due, now), partner);
+  judgeSuspects(now);
 }
 
 // Paired games whose partner gave up on them, and that have not stood by their match since it
-// would have given up: each failed its partner.
+// would have given up: each failed its partner, from any port.
 void LobbyJudge::judgeSuspects(double now) {
-  std::vector<std::pair<uint64_t, uint64_t>> failedPairs;  // suspect, witness
-  players.forEach([&](uint64_t key, Player& p) {
-    if (p.suspectedBy == 0 || now - p.suspectedSince < JOIN_FAILED_BY + LEAVE_GRACE) return;
-    if (p.stoodAt < p.suspectedSince) failedPairs.emplace_back(key, p.suspectedBy);
-    p.suspectedBy = 0;
-  });
-  for (const auto& [suspect, witness] : failedPairs) {
-    ++counted.failedJoins;
-    lines.write("failed", now, [&] {
+  while (!suspects.empty() && suspects.front().first <= now) {
+    const uint64_t key = suspects.front().second;
+    suspects.pop_front();
+    Player* p = players.find(key);
+    if (!p || p->suspectedBy == 0) continue;
+    const uint64_t witness = std::exchange(p->suspectedBy, 0);
+    if (p->stoodAt >= p->suspectedSince) continue;
+    countNoShow(key, witness, now, [&] {
       return stringFormat("failed: %s did not meet %s, which gave up on it as the game does",
-                          lobbyAddressOf(suspect).toString().c_str(), lobbyAddressOf(witness).toString().c_str());
+                          lobbyAddressOf(key).toString().c_str(), lobbyAddressOf(witness).toString().c_str());
     });
-    countFailure(suspect, lobbyIpOf(witness), 1.0, now);
   }
 }
 
@@ -602,7 +606,6 @@ void LobbyJudge::resent(uint64_t key, double now) {
 }
 
 void LobbyJudge::prune(double now, double expiry) {
-  judgeSuspects(now);
   // A joiner not back within FAIL_WINDOW stayed (or left): its host's failures are forgiven.
   std::vector<uint64_t> forgiven;
   std::vector<std::pair<uint64_t, uint64_t>> met;  // joiner, host

@@ -3,21 +3,25 @@
 // heartbeats, withdrawals, new sessions) and the time; it owns what it remembers of players
 // (address and port), of games' failures and holds, and of addresses (AddressRecord).
 //
-// It blames only what it saw. A joiner that gives up on a game (its WITHDRAW 8 s after its
-// match, or back with a new session from its address and port within FAIL_WINDOW) whose count
-// never showed it failed to join that game, unless the game's count showed a player of another
-// address arrive shortly before the match or since and still showed it LEAVE_GRACE later: then
-// the join was lost on the joiner's side, which costs only the joiner (once per REJOIN_HOLD per
-// game). Two waiting games paired that did not meet blame nobody when each gave up as the game
-// does (a join lost between them): they are only kept apart; a side that did not (silent, gone to
-// another port) failed its partner. A joiner of a hosted game that withdraws once it could be in
-// may have come and left before the host spoke (the game's heartbeat waits for a second without
-// arrivals or departures, and a full host is silent): it is judged by nobody, and its place is
-// free at once. A session that withdraws sooner than a join takes, while its partner still tries,
-// is a no-show, from any port; so is a joiner whose address searches again from a new port while
-// its host's count, heard since, shows nobody. A waiting game that asks on past its match (a
-// hosted game's match is sent again while a join tries, a pair's while its host waits) never
-// took it.
+// It blames only what it saw. A joiner that gives up on a hosted game (its WITHDRAW 8 s after
+// its match, or back with a new session from its address and port within FAIL_WINDOW) whose count
+// never showed it did not get in. That was lost on the joiner's side when the game's count showed
+// a player of another address arrive shortly before the match or since and still showed it
+// LEAVE_GRACE later ("lost: ", once per REJOIN_HOLD per game). Otherwise it may have been lost on
+// either side: a first such failure at a clean game counts against it only once a player of
+// another address fails there too while nobody its count showed lately stayed; a game that left
+// meanwhile is blamed by nobody; the joiner is kept from it for REJOIN_HOLD in any case. Two
+// waiting games paired that did not meet blame nobody when each gave up as the game does: they
+// are only kept apart; a side that did not (silent, gone to another port) failed its partner. A
+// hosted game's joiner that withdraws before a join gives up is judged by nobody (the game's
+// heartbeat waits for a second without arrivals or departures and a full host is silent, so it
+// may have come and gone; a lost registration looks the same): its place is free at once, which
+// bounds what a troll's withdrawal costs. A paired game that withdraws sooner than the game gives
+// up while its partner still tries is a no-show, from any port; so is a joiner whose address
+// searches again from a new port while its host's count, heard since, shows nobody. A waiting
+// game that asks on past its match (sent again while its partner waits: a join's time for a
+// hosted game, a pair host's 5 s) never took it: that counts against it when a paired partner gave
+// up on it, and only keeps it from a hosted game.
 //
 // What counts against a game counts against its address too, fading (AddressRecord), weighed by
 // the witness's own record; a game's doubt ranks it (rank, in steps of 1/2 failure), a game whose
@@ -28,7 +32,9 @@
 // Its tables are bounded (the oldest entry that counts against nobody gives way).
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
 
 #include "AddressRecord.h"
 #include "FlatMap.h"
@@ -105,6 +111,8 @@ public:
   void resent(uint64_t key, double now);
   // Forgets what matters no more (a player is kept `expiry` after its holds ran out).
   void prune(double now, double expiry);
+  // Judges the paired games due to have stood by their match (on the lobby's timer).
+  void judgeSuspects(double now);
 
   // Queries for matching.
   void rerank(uint64_t key, Game& g, double now) const;
@@ -145,7 +153,6 @@ private:
   bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
   void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
-  void judgeSuspects(double now);
   void hostMet(uint64_t host, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
@@ -190,4 +197,5 @@ private:
   FlatMap<Player> players;     // address and port of a player -> its last match
   FlatMap<HostRecord> hosts;   // address and port of a game -> its failures and hold
   FlatMap<AddressRecord> addresses;  // IPv4 address -> what its games did
+  std::deque<std::pair<double, uint64_t>> suspects;  // when each is due to have stood by, oldest first
 };

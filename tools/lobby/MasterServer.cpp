@@ -539,6 +539,7 @@ void MasterServer::expire(double now) {
 
 std::vector<MasterServer::Outgoing> MasterServer::tick(double now) {
   expire(now);
+  judge.judgeSuspects(now);
   if (now >= nextPrune) prune(now);
   lines.roll(now);
   if (nextSummary < 0.0) nextSummary = now + SUMMARY_INTERVAL;

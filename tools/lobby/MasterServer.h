@@ -20,53 +20,18 @@
 // a new session, however long it plays: a count unchanged as one leaves shows another came.
 //
 // A match the player never saw is sent again: a waiting game of the matched session that asks
-// again within MATCH_TIME (the game asks every 2 s while it waits) gets the same match, and so
-// does its peer. Games are judged by their partners' feet: a joiner that comes back (a new
-// session from its address and port) within FAIL_WINDOW, having given up when a join gives up
-// (its WITHDRAW came 8 s after its match; without one, only a joiner its host's count showed:
-// another may have stalled or lost its match, and be retrying its registration), failed to join,
-// unless its host's count rose to show it and did not fall while it was there (a fall less
-// than LEAVE_GRACE before its WITHDRAW or return, or after a join would have given up, is its
-// leaving: a WITHDRAW can come late or not at all); a paired host
-// that comes back having given up when a host does (5 s), its joiner never shown, failed with
-// its joiner. Only a player the lobby matched, back from its own address and port, is judged.
-// A joiner that failed at a host whose count, shortly before its match or since, showed a player
-// of another address arrive, and still shows it LEAVE_GRACE later, lost its join on its own side:
-// that costs only the joiner (the host is neither blamed nor kept from it), once per REJOIN_HOLD.
-// A player is not sent again, for REJOIN_HOLD, to the game it failed with (an undoubted one
-// is, after JOIN_FAILED_BY, when that is the only host and nobody waits to pair; two undoubted
-// waiting games that failed with each other, both giving up as the game does, a lost join, are
-// paired again when the one asking has nobody else to meet). A game also
-// counts against itself by asking on past its match time (it never took its match), and by
-// withdrawing, unshown, sooner than the game gives up while its partner (the waiting game it was
-// paired with, or the game it was sent to join) still tries: a no-show, from any port (a joiner
-// that could have come and left before its host spoke is judged by the host's next heartbeat: one
-// soon after shows it left; a host holds as many such leavers as it has places, forgiving the
-// oldest of more). A place a joiner leaves goes to the best waiting game at once.
-//
-// A record follows its address (AddressRecord): what counts against a game counts against its
-// address too, fading, and meetings with other addresses' games count for it, by whom they were
-// with. A session inherits its address's failures per meeting beyond ADDRESS_FORGIVEN as its
-// doubt until its own feet speak (it met another address's game, or stood by a match, lately):
-// in full when it is the first session after a no-show of its address within HOP_TIME (and it
-// is then never paired with another game of that address), else, until its first match, at
-// most INHERITED_RANK_MAX. A joiner sent to a host that neither withdraws nor comes back, its
-// host's count never showing it by SHOW_TIME (a count that did not fall for a shown player's
-// WITHDRAW shows another arrived), is a no-show too, unless that host is doubted. A joiner that gave up on a host keeps its address's other sessions
-// from it while they meet nobody. A host is not given a game of an address that failed it,
-// unless that game's own feet have spoken (it may then find the host, and be given it). A failure weighs 1 / (1 + the doubt of its witness's
-// address).
+// again while its partner still waits for it (LobbyJudge::canResend) gets the same match, and so
+// does its peer. Whom the lobby blames, and how doubt, credit, holds and keeping apart follow
+// from players' feet, is LobbyJudge's; a place a joiner leaves goes to the best waiting game at
+// once.
 //
 // What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
 // best record first (then in turn: a host least recently sent a player, a waiting game longest
 // waiting), a doubted waiting game is paired only with one that has waited PATIENCE per step of
 // doubt, a doubted waiting game meets a doubted one first and takes a place at a host once it
 // has waited PATIENCE per step of doubt beyond its first failure, and a doubted host takes no
-// waiting game itself (they find it when nobody better has room). A failure weighs 1, or 1/2 when the player failed with another game a moment before
-// (either may be the cause); one address counts once per game, at its heaviest. A game whose
-// failures weigh HOLD_FAILURES, none of its joiners staying in between, is held: it is sent
-// nobody for HOST_HOLD. Holds and memories are per game (address and port); only the shares
-// are per address. Full tables of players and records make room by forgetting their oldest
+// waiting game itself (they find it when nobody better has room); a held game is sent nobody.
+// Holds and memories are per game (address and port); only the shares are per address. Full tables of players and records make room by forgetting their oldest
 // entry that counts against no game or address (else its oldest), counted per table in the summary.
 //
 // It faces the open internet: every heartbeat value is checked before it is believed, each
