@@ -269,11 +269,15 @@ TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRow
     ASSERT_TRUE(player.startDesktopWith(GetParam().program, GetParam().settings)) << "no X display with " << GetParam().name;
     ASSERT_TRUE(player.start()) << player.state();
     XDesktop::WindowInfo window;
-    const bool bCovers = XDesktop::poll(30, [&] {
+    // Each look runs three X tools, which take seconds on a loaded machine: bounded by the clock.
+    const bool bCovers = tryFor(30, player.pid, [&] {
       window = player.desktop.window(DesktopGame::kTitle);
-      return window.bViewable && !window.bFramed && window.x == 0 && window.y == 0 && window.width == 1024 &&
-             window.height == 768;
-    }, player.pid);
+      if (window.bViewable && !window.bFramed && window.x == 0 && window.y == 0 && window.width == 1024 &&
+          window.height == 768)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return false;
+    });
     ASSERT_TRUE(bCovers) << "window at (" << window.x << ", " << window.y << ") " << window.width << " x "
                          << window.height << (window.bFramed ? ", in a frame" : "") << "\n" << player.state();
     ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();

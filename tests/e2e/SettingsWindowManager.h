@@ -37,10 +37,15 @@ public:
     return bFramed;
   }
 
+  // SIGTERM, and SIGKILL where it outlives that by 5 s: twm, its game killed under it, was seen
+  // to take a SIGTERM and run on.
   void stop() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    if (!XDesktop::poll(5, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     pid = 0;
   }
 
