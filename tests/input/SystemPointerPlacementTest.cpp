@@ -86,15 +86,6 @@ TEST(SystemPointerPlacementTest, AClickWithoutMotionThatBringsTheFocusBackActsWh
   fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
   fixture.button(SDL_BUTTON_LEFT, true, 420, 250);
   simulateFocusChangeForTests(fixture.window, true);
-  int hits = 0;
-  for (int frame = 0; frame < 4; ++frame) {
-    if (frame == 2) fixture.button(SDL_BUTTON_LEFT, false);
-    fixture.frame();
-    if (!input->isMouseButtonHit()) continue;
-    ++hits;
-    EXPECT_EQ(input->pointer.x, 420.0f) << "the press was read away from the click";
-    EXPECT_EQ(input->pointer.y, 350.0f);
-  }
-  EXPECT_EQ(hits, 1);
+  fixture.expectOneClickReadAt(420.0f, 350.0f);
   EXPECT_TRUE(input->isPointerHeld());
 }

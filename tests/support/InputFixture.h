@@ -3,6 +3,7 @@
 // pushed into SDL's queue; each frame pumps the window layer (so the devices see the events
 // and the window procedure gets WM_LBUTTONDOWN) and then runs QovInput::update.
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +129,21 @@ public:
     event.button.x = pointerX;
     event.button.y = pointerY;
     SDL_PushEvent(&event);
+  }
+
+  // Four frames of a left button pressed before them and let go before the third: the press must
+  // be read as one click, where it was made (in the game's coordinates).
+  void expectOneClickReadAt(float x, float y) {
+    int hits = 0;
+    for (int step = 0; step < 4; ++step) {
+      if (step == 2) button(SDL_BUTTON_LEFT, false);
+      frame();
+      if (!input->isMouseButtonHit()) continue;
+      ++hits;
+      EXPECT_EQ(input->pointer.x, x) << "the press was read away from the click";
+      EXPECT_EQ(input->pointer.y, y);
+    }
+    EXPECT_EQ(hits, 1);
   }
 
   // The game's window procedure takes the mouse back on a left click in the window.
