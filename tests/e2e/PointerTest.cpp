@@ -414,11 +414,6 @@ protected:
 // the window manager's focus rule: in the main menu (Start game shows the start screen) and on the
 // pause box of a solo game (Resume game closes it).
 TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWasClicked) {
-#ifdef __SANITIZE_ADDRESS__
-  // Open: in the sanitizer build (a slower game), under twm with NoTitleFocus, clicks after the
-  // first click back stop acting (Next in the start-game screen, or Resume on the pause box).
-  if (std::string(GetParam().name) == "twmNoTitleFocus") GTEST_SKIP() << "open fault under twm with NoTitleFocus";
-#endif
   PointerGame player(PointerScreen::WINDOW, false);
   ASSERT_NO_FATAL_FAILURE(toTheMainMenuAsAda(player, GetParam()));
   // As a player's pointer does, it comes into the window from the desktop: a window manager that
@@ -427,8 +422,9 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
   player.moveTo(player.screenPoint(100, 300));
 
   // The pointer leaves the window at its left edge (given back there), then a click on the
-  // desktop's corner; one click on (x, y) of the layout follows. False when the window still
-  // has the focus where the desktop's click should have taken it.
+  // desktop's corner; one quick click on (x, y) of the layout follows (its press and release
+  // reach the game together, before any focus the click brings). False when the window still has
+  // the focus where the desktop's click should have taken it.
   const auto clickBackOnce = [&](int x, int y) {
     const size_t mark = player.game.log().size();
     player.moveTo(player.screenPoint(100, 300));
@@ -438,7 +434,7 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
       return player.game.log().find("Window focus lost.", mark) != std::string::npos;
     }, player.pid);
     player.moveTo(player.screenPoint(x, y));
-    player.desktop.run("xdotool sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5");
+    player.desktop.run("xdotool sleep 0.3 click 1 sleep 0.5");
     return bLost;
   };
   struct Case {

@@ -724,12 +724,13 @@ TEST(QovInputTest, FocusLossBehavesLikeFailedReads) {
 // pointer comes in at (x, y), where one click is made, the focus coming back in the order of the
 // case. The one press is read with the pointer at the click.
 TEST(QovInputTest, FirstClickBackActsWhereItClicksWhateverBroughtTheFocusBack) {
-  enum class Focus { BY_THE_POINTER, BY_THE_CLICK, BEFORE_THE_POINTER_CAME };
+  enum class Focus { BY_THE_POINTER, BY_THE_CLICK, AFTER_THE_CLICK, BEFORE_THE_POINTER_CAME };
   struct Case {
     const char* name;
     Focus focus;
   } const cases[] = {{"focus by the pointer's place, then a click", Focus::BY_THE_POINTER},
                      {"focus given by the click", Focus::BY_THE_CLICK},
+                     {"focus given by the click, come after its button was let go", Focus::AFTER_THE_CLICK},
                      {"focus given while the pointer was away", Focus::BEFORE_THE_POINTER_CAME}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -749,14 +750,19 @@ TEST(QovInputTest, FirstClickBackActsWhereItClicksWhateverBroughtTheFocusBack) {
     fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
     fixture.moveTo(420, 250);
     if (c.focus == Focus::BY_THE_POINTER) simulateFocusChangeForTests(fixture.window, true);
-    if (c.focus != Focus::BY_THE_CLICK) {
+    const bool bByTheClick = c.focus == Focus::BY_THE_CLICK || c.focus == Focus::AFTER_THE_CLICK;
+    if (!bByTheClick) {
       fixture.frame();
       fixture.frame();
     }
     fixture.button(SDL_BUTTON_LEFT, true);
-    if (c.focus == Focus::BY_THE_CLICK) simulateFocusChangeForTests(fixture.window, true);
-    fixture.expectOneClickReadAt(420.0f, 350.0f);
+    if (c.focus == Focus::AFTER_THE_CLICK) fixture.button(SDL_BUTTON_LEFT, false);
+    if (bByTheClick) simulateFocusChangeForTests(fixture.window, true);
+    fixture.expectOneClickReadAt(420.0f, 350.0f, c.focus == Focus::AFTER_THE_CLICK);
     EXPECT_TRUE(input->isPointerHeld());
+    EXPECT_FALSE(input->mouseState.rgbButtons[0] & 0x80) << "the button reads held after it was let go";
+    fixture.button(SDL_BUTTON_LEFT, true);
+    fixture.expectOneClickReadAt(420.0f, 350.0f);
   }
 }
 

@@ -131,12 +131,12 @@ public:
     SDL_PushEvent(&event);
   }
 
-  // Four frames of a left button pressed before them and let go before the third: the press must
-  // be read as one click, where it was made (in the game's coordinates).
-  void expectOneClickReadAt(float x, float y) {
+  // Four frames of a left button pressed before them and let go before the third (or already
+  // before them): the press must be read as one click, where it was made (in the game's coordinates).
+  void expectOneClickReadAt(float x, float y, bool bLetGoBefore = false) {
     int hits = 0;
     for (int step = 0; step < 4; ++step) {
-      if (step == 2) button(SDL_BUTTON_LEFT, false);
+      if (step == 2 && !bLetGoBefore) button(SDL_BUTTON_LEFT, false);
       frame();
       if (!input->isMouseButtonHit()) continue;
       ++hits;

@@ -226,16 +226,19 @@ void SdlInputDevice::notePointerInWindow(LONG x, LONG y) {
   bSeenInside = true;
 }
 
-// A press in the window counts before its focus does (the click that gives it the focus).
+// A press in the window counts before its focus does (the click that gives it the focus), and so
+// does the release of a button pressed there: the focus may come only after the click.
 void SdlInputDevice::onMouseButton(const SDL_MouseButtonEvent& event, bool down) {
-  if (kind != MOUSE || (!bFocused && !(down && window && isOwnWindow(event.windowID)))) return;
+  if (kind != MOUSE) return;
   int index = event.button == SDL_BUTTON_LEFT     ? 0
               : event.button == SDL_BUTTON_RIGHT  ? 1
               : event.button == SDL_BUTTON_MIDDLE ? 2
               : event.button == SDL_BUTTON_X1     ? 3
                                                   : -1;
   if (index < 0) return;
-  if (window && isOwnWindow(event.windowID)) notePointerInWindow(event.x, event.y);
+  const bool bInOwnWindow = window && isOwnWindow(event.windowID);
+  if (!bFocused && !(bInOwnWindow && (down || buttons[index]))) return;
+  if (bInOwnWindow) notePointerInWindow(event.x, event.y);
   buttons[index] = down;
   if (down) buttonLatch.press(size_t(index));
 }
