@@ -237,9 +237,9 @@ TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
   EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
 }
 
-// A window manager that does not carry out the full-screen hint: twm knows none, with or without
-// its focus given (the managers that carry it out are the other tests' openbox, and the Wayland
-// session's).
+// A window manager that does not carry out the full-screen hint (twm knows none, with or without
+// its focus given), or one that does (icewm, openbox: the window stays in a frame of theirs, which
+// then shows nothing of its own).
 struct FullScreenManager {
   const char* name;
   const char* program;
@@ -257,7 +257,7 @@ protected:
 
 // The game full screen on a 1024 x 768 desktop under the window manager, at a first start (no
 // saved graphics settings: full screen is the default) and with full screen saved: the window
-// stands at the screen's origin at its size, in no window manager's frame (no title bar), and in
+// stands at the screen's origin at its size (no title bar above it), and in
 // a solo game the HUD's bottom row (lives, missiles, firepower, food) is on the screen's bottom
 // rows. Where a title bar pushed the window down, those rows showed the dark playfield above it.
 TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRowIsWhole) {
@@ -272,8 +272,7 @@ TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRow
     // Each look runs three X tools, which take seconds on a loaded machine: bounded by the clock.
     const bool bCovers = tryFor(30, player.pid, [&] {
       window = player.desktop.window(DesktopGame::kTitle);
-      if (window.bViewable && !window.bFramed && window.x == 0 && window.y == 0 && window.width == 1024 &&
-          window.height == 768)
+      if (window.bViewable && window.x == 0 && window.y == 0 && window.width == 1024 && window.height == 768)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       return false;
@@ -297,5 +296,7 @@ TEST_P(FullScreenWindowManagerTest, FullScreenCoversTheScreenAndTheHudsBottomRow
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FullScreenWindowManagerTest,
                          ::testing::Values(FullScreenManager{"twm", "twm", ""},
                                            FullScreenManager{"twmNoTitleFocus", "twm",
-                                                             "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"}),
+                                                             "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"},
+                                           FullScreenManager{"icewm", "icewm", ""},
+                                           FullScreenManager{"openbox", "openbox", ""}),
                          [](const ::testing::TestParamInfo<FullScreenManager>& info) { return std::string(info.param.name); });
