@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,14 +39,35 @@ namespace {
 
 constexpr int kCaseSeconds = 600;
 
+// The build and the sources, where they lie under /tmp (a clone made there), stay where they are
+// in a /tmp of the case's own: each one's top folder there is bound from the /tmp it hides, reached
+// through a descriptor opened before.
+bool keepFoldersUnderTmp(int hiddenTmp) {
+  std::vector<fs::path> kept;
+  for (const fs::path& folder : {fs::path(QZ5_BINARY_DIR), fs::path(QZ5_SOURCE_DIR)}) {
+    const fs::path relative = fs::weakly_canonical(folder).lexically_relative("/tmp");
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") continue;
+    const fs::path top = fs::path("/tmp") / *relative.begin();
+    if (std::find(kept.begin(), kept.end(), top) != kept.end()) continue;
+    const std::string hidden = "/proc/self/fd/" + std::to_string(hiddenTmp) + "/" + relative.begin()->string();
+    std::error_code error;
+    fs::create_directories(top, error);
+    if (mount(hidden.c_str(), top.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+    kept.push_back(top);
+  }
+  return true;
+}
+
 // Runs the body in a child with a /tmp and a network of its own (the abstract X sockets belong to
 // the network namespace); its exit code as runChildCase gives it (2: no namespaces).
 int inPrivateTmp(const std::function<void()>& body) {
   return runChildCase(body, kCaseSeconds, [] {
-    const bool bReady = PrivateMounts::enter() && unshare(CLONE_NEWNET) == 0 &&
-                        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0 && mkdir("/tmp/.X11-unix", 0700) == 0 &&
-                        chmod("/tmp/.X11-unix", 01777) == 0;
+    bool bReady = PrivateMounts::enter() && unshare(CLONE_NEWNET) == 0;
+    const int hiddenTmp = bReady ? open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    bReady = hiddenTmp >= 0 && mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0 &&
+             keepFoldersUnderTmp(hiddenTmp) && mkdir("/tmp/.X11-unix", 0700) == 0 && chmod("/tmp/.X11-unix", 01777) == 0;
     if (!bReady) std::printf("no /tmp and network of its own: %s\n", std::strerror(errno));
+    if (hiddenTmp >= 0) close(hiddenTmp);
     return bReady;
   });
 }
