@@ -67,33 +67,37 @@ TEST(LobbyJudgeTest, AHostedGamesJoinerThatWithdrawsIsJudgedByNobody) {
   }
 }
 
-// One failed join at a clean hosted game proves nothing (a join lost on either side); a second,
-// of another address, with nobody its count showed staying between, counts both; one that
-// stayed in between excuses the first.
-TEST(LobbyJudgeTest, AFailedJoinAtAHostedGameCountsOnlyWithAnotherAddresssFailure) {
+// Joiners of other addresses that give up on a hosted game whose count never showed them (joins
+// lost on their side, or a host that takes nobody: the lobby cannot tell) blame nobody, however
+// many in a row: no failure line, the host is neither held nor doubted; each joiner is only kept
+// from it. A count that showed a joiner come and dropped it before it left contradicts itself:
+// that counts against the host, and three addresses hold it.
+TEST(LobbyJudgeTest, AJoinThatFailsUnseenBlamesNobodyButACountThatTookItBack) {
   struct Case {
     const char* what;
-    bool bSomeoneStayed;
+    bool bShownThenDropped;
     size_t failures;
+    bool bHeld;
   };
-  for (const Case& c : {Case{"nobody stayed between", false, 2}, Case{"a player stayed between", true, 0}}) {
+  for (const Case& c : {Case{"never shown", false, 0, false}, Case{"shown, then dropped before it left", true, 3, true}}) {
     JudgeFixture f;
     f.hosting(HOST, 1, 4, 0.0);
-    const auto failAt = [&](uint32_t n, double at) {
+    for (uint32_t n = 1; n <= 3; ++n) {
+      const double at = 20.0 * n;
       f.waiting(playerAt(n), at);
       f.join(playerAt(n), HOST, at);
+      if (c.bShownThenDropped) {
+        f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, at + 1.0), 1, 2, at + 1.0);
+        f.judge.hostBeat(HOST, f.hosting(HOST, 1, 4, at + 3.0), -1, 1, at + 3.0);
+      }
       f.judge.withdraw(playerAt(n), at + 8.0);  // gives up as the game does...
       f.waiting(playerAt(n), at + 11.0);        // ...and tries again
-    };
-    failAt(1, 1.0);
-    EXPECT_EQ(f.linesOf("failed: "), 0u) << c.what << ": one failed join";
-    if (c.bSomeoneStayed) {
-      f.waiting(playerAt(3), 13.0);
-      f.join(playerAt(3), HOST, 13.0);
-      f.judge.withdraw(playerAt(3), 40.0);  // played 27 s
+      EXPECT_FALSE(f.judge.mayMeet(playerAt(n), HOST, at + 11.0)) << c.what << ": joiner " << n << " is kept from the host";
     }
-    failAt(2, 41.0);
     EXPECT_EQ(f.linesOf("failed: "), c.failures) << c.what;
+    EXPECT_EQ(f.judge.isHeld(HOST, 72.0), c.bHeld) << c.what;
+    f.judge.rerank(HOST, *f.games.find(HOST), 72.0);
+    EXPECT_EQ(f.games.find(HOST)->rank > 0, c.bShownThenDropped) << c.what << ": the host's doubt";
   }
 }
 

@@ -23,18 +23,22 @@ constexpr double LOBBY_INTERVAL = LobbyWorld::INTERVAL, LOBBY_EXPIRY = LobbyWorl
 
 // One fake (at the lowest address, so that an order by address would offer it first) among
 // three honest hosts of four places, and a stream of 40 players, one every 2 s, from addresses
-// of their own. Whatever count the fake shows, it gets a fair share of turns until players'
-// feet hold it, nobody is sent back to it, every player meets, and the 90th-percentile wait to
-// be in a game with someone stays under 10 s.
+// of their own. A fake whose count shows players come and go gets a fair share of turns until
+// players' feet hold it, and the 90th-percentile wait to be in a game with someone stays under
+// 10 s. One that lets nobody in and shows nobody looks like an honest host whose joins were lost:
+// it is never held, and costs each player one trip (a join's 8 s and the 3 s to try again).
+// Nobody is sent back to a fake, and every player meets.
 TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) {
   struct Case {
     const char* what;
     std::function<int(int)> count;
+    int sessionsToFake;
+    double p90;
   };
   const Case cases[] = {
-      {"raises its count now and then", [](int beat) { return beat % 5 == 4 ? 2 : 1; }},
-      {"shows 1 of 4 and never more", [](int) { return 1; }},
-      {"raises its count at every other heartbeat", [](int beat) { return 1 + beat % 2; }},
+      {"raises its count now and then", [](int beat) { return beat % 5 == 4 ? 2 : 1; }, 3, 10.0},
+      {"shows 1 of 4 and never more", [](int) { return 1; }, 40, 12.0},
+      {"raises its count at every other heartbeat", [](int beat) { return 1 + beat % 2; }, 3, 10.0},
   };
   for (const Case& c : cases) {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -47,10 +51,10 @@ TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) 
 
     const std::vector<double> waits = world.waits();
     EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << c.what << ": players who never met";
-    EXPECT_LT(percentile90(waits), 10.0) << c.what;
+    EXPECT_LT(percentile90(waits), c.p90) << c.what;
     // Less than a fair share: the fake is one of four hosts at first; once players come back
     // from it, it gets one only when nobody better has room.
-    EXPECT_LE(world.sessionsSentToFakes(), 3) << c.what;
+    EXPECT_LE(world.sessionsSentToFakes(), c.sessionsToFake) << c.what;
     for (const auto& [address, p] : world.players)
       for (size_t i = 1; i < p.fakesTried.size(); ++i)
         EXPECT_GE(p.fakesTried[i].first - p.fakesTried[i - 1].first, MasterServer::REJOIN_HOLD)
@@ -102,11 +106,11 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   EXPECT_EQ(master.counters().failedJoins, 0u) << "the stranger never came nor withdrew: nothing tells why";
 }
 
-// Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
-// same address and port 9 s after its match and asks 2 s later. A host they came back from once
-// is held by nobody (it waits a little longer for its next player); once three addresses failed
-// with it, none staying in between, it is held. A player is not sent again to a host it failed
-// with, for two minutes.
+// Players 1-3 (from addresses of their own) cannot stay in a game: the host's count shows each
+// come and then drops it while it is still trying; each comes back from the same address and
+// port 9 s after its match and asks 2 s later. A host whose count took back one player is held by
+// nobody; once three addresses failed with it so, none staying in between, it is held. A player
+// is not sent again to a host it failed with, for two minutes.
 TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -119,6 +123,8 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
     run.beat(master, lobbyWaitingGame(true), player, t);
     for (int ask = 1; ask <= 15 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
+    run.beat(master, lobbyHost(2), host, t + 1.0);  // in...
+    run.beat(master, lobbyHost(1), host, t + 3.0);  // ...and out
     run.withdraw(master, player, t + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
     run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
@@ -141,8 +147,8 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
 }
 
 // Two players behind one address: the one that fails its join is kept from that host, the other
-// is still sent there. A fake and an honest host behind one router: the fake gets few players
-// once they come back from it, the honest host keeps getting players.
+// is still sent there. A fake that lets nobody in and an honest host behind one router: the fake
+// costs each player one trip, the honest host keeps getting players.
 TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -185,7 +191,8 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   for (const auto& [address, p] : world.players)
     for (const auto& tried : p.fakesTried) firstToFake = std::min(firstToFake, tried.first);
   ASSERT_LT(firstToFake, 1e9) << "the fake had its turn";
-  EXPECT_LE(world.sessionsSentToFakes(), 3) << "the fake, once players came back from it";
+  for (const auto& [address, p] : world.players)
+    EXPECT_LE(p.fakesTried.size(), 1u) << address.toString() << ": sent to the fake again";
   const std::vector<double>& arrived = world.hosts.at(honest).arrivedAt;
   EXPECT_GT(std::count_if(arrived.begin(), arrived.end(), [&](double at) { return at > firstToFake + 12.0; }), 0)
       << "the honest host of that address had players after the fake's players came back";
@@ -441,8 +448,8 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
   }
 }
 
-// Three players of one address (ports of their own) fail to join one host, players of two
-// addresses another: one address counts once, so neither is held and, when both have room, the
+// Three players of one address (ports of their own) fail to stay at one host (its count shows
+// them come and drops them), players of two addresses at another: one address counts once, so neither is held and, when both have room, the
 // first is offered before the other although it was sent a player more recently.
 TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -452,6 +459,8 @@ TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
     run.beat(master, lobbyWaitingGame(true), player, now);
     while (run.peers(player).empty() && now < 400.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << player.toString();
+    run.beat(master, lobbyHost(2), host, now + 1.0);  // in...
+    run.beat(master, lobbyHost(1), host, now + 3.0);  // ...and out
     run.withdraw(master, player, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, now + 9.0);
     run.beat(master, lobbyWaitingGame(false), player, now + 11.0);

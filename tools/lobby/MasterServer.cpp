@@ -492,9 +492,10 @@ void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<
   unindex(key, g);
   unindex(partner, o);
   const bool bSelfHeld = judge.isHeld(key, now), bPartnerHeld = judge.isHeld(partner, now);
-  const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld
-                          : g.rank != o.rank       ? g.rank < o.rank
-                                                   : g.registeredAt <= o.registeredAt;
+  const bool bBothDoubted = g.rank > 0 && o.rank > 0;
+  const bool bSelfHosts = bSelfHeld != bPartnerHeld          ? bPartnerHeld
+                          : g.rank != o.rank && !bBothDoubted ? g.rank < o.rank
+                                                              : g.registeredAt <= o.registeredAt;
   g.bMatched = o.bMatched = true;
   Game& host = bSelfHosts ? g : o;
   host.addSent(bSelfHosts ? partner : key, now);
