@@ -118,6 +118,77 @@ TEST(LobbyJudgeTest, APairIsJudgedByBothSidesFeet) {
   }
 }
 
+// The joiner of a pair whose host gave up (5 s after the match, back 3 s later) is judged by
+// its own feet on the lobby's timer: silent, or back on its port sooner than its match could go
+// out again, it failed its host; heard from its port past that (asking on, or registering again
+// with its WITHDRAW lost), it was alive and missed its match, also when it is heard only as a
+// join of the match's last copy gave up and the game tried again.
+TEST(LobbyJudgeTest, APairedSideHeardPastItsMatchIsNoNoShow) {
+  struct Case {
+    const char* what;
+    double heardAt;  // when its port is heard again (0: never)
+    bool bAsksOn;    // by an ask (else a registration)
+    size_t failures;
+  };
+  const Case cases[] = {
+      {"silent", 0.0, false, 1},
+      {"back a moment after its match", 3.0, false, 1},
+      {"asking on past its match", 7.0, true, 0},
+      {"registering again, its WITHDRAW lost", 12.0, false, 0},
+      {"back as a join of the copy sent at 3 s gave up", 14.5, false, 0},
+  };
+  for (const Case& c : cases) {
+    JudgeFixture f;
+    const uint64_t host = playerAt(1), joiner = playerAt(2);
+    f.waiting(host, 0.0);
+    LobbyGame& g = f.waiting(joiner, 1.0);
+    f.judge.paired(joiner, host, 1.0);
+    f.judge.resent(joiner, 3.0);
+    for (double t = 1.5; t <= 25.0; t += 0.5) {
+      f.judge.judgeSuspects(t);
+      if (t == 6.0) f.judge.withdraw(host, t);
+      if (t == 9.0) f.waiting(host, t);
+      if (t != c.heardAt) continue;
+      if (c.bAsksOn) f.judge.ignoredMatch(joiner, f.judge.endIgnoredMatch(joiner, g), t);
+      else f.waiting(joiner, t);
+    }
+    EXPECT_EQ(f.linesOf("failed: "), c.failures) << c.what;
+  }
+}
+
+// A game matched while it still registered (its REGISTERED lost, so it took no match) withdraws
+// as an unanswered registration gives up, 3 s after its last: no no-show. One that withdraws a
+// moment after its registration's match is.
+TEST(LobbyJudgeTest, AGameWithdrawingAsItsRegistrationGivesUpIsNoNoShow) {
+  for (const double after : {0.5, 3.0}) {
+    JudgeFixture f;
+    const uint64_t host = playerAt(1), joiner = playerAt(2);
+    f.waiting(host, 0.0);
+    LobbyGame& g = f.waiting(joiner, 1.0);
+    g.heartbeat.bReplyRequested = true;
+    g.lastHeard = 1.0;
+    f.judge.paired(joiner, host, 1.0);
+    f.judge.withdraw(joiner, 1.0 + after);
+    EXPECT_EQ(f.linesOf("failed: "), after < 1.0 ? 1u : 0u) << after << " s after its registration";
+  }
+}
+
+// A game that asks on past its match may have lost every copy of it: the first matches it so
+// missed in a row cost it only its partner; the IGNORED_COUNTS_FROM-th counts against it.
+TEST(LobbyJudgeTest, OnlyTheThirdMatchAskedOnPastInARowCounts) {
+  JudgeFixture f;
+  const uint64_t ghost = playerAt(9);
+  LobbyGame& g = f.waiting(ghost, 0.0);
+  for (uint32_t n = 1; n <= LobbyJudge::IGNORED_COUNTS_FROM; ++n) {
+    const double at = 10.0 * n;
+    f.waiting(playerAt(n), at);
+    f.judge.paired(playerAt(n), ghost, at);
+    f.judge.ignoredMatch(ghost, f.judge.endIgnoredMatch(ghost, g), at + 6.0);
+    EXPECT_FALSE(f.judge.mayMeet(ghost, playerAt(n), at + 6.0)) << "kept from partner " << n;
+    EXPECT_EQ(f.linesOf("ignored: "), n < uint32_t(LobbyJudge::IGNORED_COUNTS_FROM) ? 0u : 1u) << "after match " << n;
+  }
+}
+
 // A hosted game's match goes out again while a join tries; a pair's while its host waits.
 TEST(LobbyJudgeTest, AMatchIsSentAgainWhileItsPartnerWaits) {
   JudgeFixture f;
