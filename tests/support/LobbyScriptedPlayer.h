@@ -24,6 +24,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/MasterServerDatagram.h"
@@ -113,8 +114,10 @@ public:
       met(now);
       return true;
     }
+    if (phase == HOSTING && clients >= script.places) ++refusedFull;
     if (phase != HOSTING || clients >= script.places) return false;
     ++clients;
+    arrivals.push_back(now);
     joiners.push_back(joiner);
     beatAt = std::min(beatAt, now + BEAT_AFTER_CHANGE);
     met(now);
@@ -144,6 +147,9 @@ public:
   // next game with another player; the rounds it finished, each as long as it took.
   std::vector<double> roundWaits;
   int matchesHeard = 0;
+  std::vector<std::pair<double, NetAddress>> matched;  // the matches it took: when, and with whom
+  std::vector<double> arrivals;  // as a host: when each player came into its game
+  int refusedFull = 0;           // as a host: joiners it turned away, full
   int failures = 0;       // joins and host waits it gave up
   double latest = 0.0;    // the most a step of its script came after its time
   NetAddress peer;        // of its current match
@@ -228,6 +234,7 @@ private:
     }
     if (phase != WAITING || script.kind == GHOST || bLeaving) return;
     peer = reply.peer;
+    matched.emplace_back(now, peer);
     if (script.kind == TROLL) return trollMatched(reply, now);
     beatAt = NEVER;
     if (lostJoinsLeft() > 0) bLosing = true;

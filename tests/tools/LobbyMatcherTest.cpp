@@ -57,9 +57,10 @@ TEST(LobbyMatcherTest, AWaitingGameJoinsTheBestHostWithRoom) {
 // doubted one only once it has waited PATIENCE per step of that doubt beyond one failure.
 TEST(LobbyMatcherTest, ADoubtedGameMeetsADoubtedOneFirst) {
   MatcherFixture f;
-  f.waiting(gameAt(1), 0.0);      // clean, waiting longest
+  f.waiting(gameAt(1), -10.0);    // clean, waiting long enough for anyone's doubt
   f.waiting(gameAt(2), 1.0, 4);   // doubted
   f.waiting(gameAt(3), 2.0, 4);   // doubted
+  for (const uint32_t n : {1u, 2u, 3u}) f.games.find(gameAt(n))->lastHeard = 2.0;  // all still ask
   const LobbyMatcher::Choice doubted = f.matcher.forWaiting(gameAt(3), 2.0);
   EXPECT_EQ(doubted.kind, LobbyMatcher::Choice::PAIR);
   EXPECT_EQ(doubted.other, gameAt(2));

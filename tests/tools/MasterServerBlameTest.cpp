@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "LobbyRun.h"
-#include "LobbyWorld.h"
+#include "LobbySimulation.h"
 
 namespace {
 
-constexpr double INTERVAL = LobbyWorld::INTERVAL, EXPIRY = LobbyWorld::EXPIRY;
+constexpr double INTERVAL = LobbySimulation::INTERVAL, EXPIRY = LobbySimulation::EXPIRY;
 
 // The lobby's lines of a kind ("failed: " unless named) that name `who` first (the one blamed,
 // or the witness).
@@ -246,22 +246,38 @@ TEST(MasterServerBlameTest, ANewcomerWhoseFeetSpokeIsTakenByAHostItsAddressFaile
 // and a new session of the troll is not paired with a newcomer at once.
 TEST(MasterServerBlameTest, MeetingsWithManyAddressesOfItsOwnBuyATrollNothing) {
   for (const int count : {5, 8, 16}) {
-    MasterServer master(INTERVAL, EXPIRY);
-    LobbyWorld world(master);
+    LobbySimulation crowd(1, LobbyStage::Loss(), MasterServerLimits());
+    MasterServer& master = crowd.master;
     const uint32_t trollIp = 0x03000001, accomplices = 0x05000001;
     const auto accomplice = [&](int a, uint16_t port) { return lobbyPlayer(accomplices + uint32_t(a), port); };
+    // A game of its own that hosts 2 places in their own pool, and one that joins it, stays 9 s
+    // and comes back a second after it left.
+    const auto host = [&](NetAddress at, double when) {
+      LobbyScriptedPlayer& h = crowd.add(LobbyScriptedPlayer::HOST, at, when, false);
+      h.script.places = 2;
+      h.script.beatEvery = 5.0;
+      h.script.keyword = "ours";
+    };
+    const auto joiner = [&](NetAddress at, double when) {
+      LobbyScriptedPlayer& j = crowd.add(LobbyScriptedPlayer::PLAYER, at, when, false);
+      j.script.stay = 9.0;
+      j.script.comeBack = 1.0;
+      j.script.keyword = "ours";
+    };
     LobbyMatches run;
     double now = lobbyNoShows(master, run, trollIp, 6, 1.0, 10.0);
-    for (int b = 0; b < std::min(count, 6); ++b) {
-      std::vector<NetAddress> joiners;
-      for (int a = b; a < count; a += 6) joiners.push_back(accomplice(a, 45000));
-      world.addBoughtPair(lobbyPlayer(trollIp, uint16_t(45000 + b)), joiners, now + 0.7 * b);
+    for (int b = 0; b < std::min(count, 6); ++b) host(lobbyPlayer(trollIp, uint16_t(45000 + b)), now + 0.7 * b);
+    for (int a = 0; a < count; ++a) {
+      joiner(accomplice(a, 45000), now + 0.5 + 0.7 * (a % 6));
+      host(accomplice(a, 46000), now + 0.3 * a);
+      joiner(accomplice((a + 1) % count, 46001), now + 0.3 * a + 0.5);
     }
-    for (int a = 0; a < count; ++a) world.addBoughtPair(accomplice(a, 46000), {accomplice((a + 1) % count, 46001)}, now + 0.3 * a);
-    world.now = now;
-    world.runUntil(now + 240.0);
-    now = world.now;
-    EXPECT_GE(master.counters().matches, uint64_t(count)) << count << " addresses: they met";
+    crowd.now = now;
+    crowd.runUntil(now + 240.0);
+    now = crowd.now;
+    size_t met = 0;
+    for (const auto& p : crowd.stage.players) met += p->metAt >= 0.0 ? 1 : 0;
+    EXPECT_GE(met, size_t(count)) << count << " addresses: they met";
     const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(trollIp, 31000);
     run.beat(master, lobbyWaitingGame(true), newcomer, now);
     run.beat(master, lobbyWaitingGame(true), troll, now + 0.5);
