@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in master server's matching, without sockets: each received datagram goes to
+// The stand-in master server's protocol, without sockets: each received datagram goes to
 // `receive`, the timer to `tick`; both return the replies to send. Games are known by the
 // address and port their heartbeats come from (the game keeps its port from one session to the
 // next, so a new session replaces its own earlier entry) and are forgotten after `expiry`
@@ -22,14 +22,13 @@
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
 // costs O(log n) of the registry (open games are indexed by what they match on; a match looks
-// at no more than CANDIDATES games of its pool). The log has a bound per minute (LobbyLog).
+// at no more than LobbyMatcher::CANDIDATES games of its pool). The log has a bound per minute
+// (LobbyLog).
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
