@@ -11,11 +11,12 @@ Usage: scripts/breaks.sh [OPTION...] [NAME...]
 
 Runs the rows of the table of breaks (scripts/breaks/*.tsv), or the rows NAME...: for each, the
 edit that undoes a fix is applied in a scratch clone of the current commit (HEAD; uncommitted
-changes are not included), the build is brought up to date, and each named test runs with a time
-bound. Every row is one of: caught (each named test failed), NOT CAUGHT (some passed or were
-skipped), STALE (the edit changes nothing, or the file is missing), BUILD FAILED (the edit broke
-the build: not a catch), HUNG (a test outlived its bound: not a catch). Exit 0 only when every
-row run was caught; 2 for a malformed table or a wrong argument.
+changes are not included), the build is brought up to date, and the named tests run, each with a
+time bound (side by side where ./test.sh runs them so). Every row is one of: caught (each named
+test failed), NOT CAUGHT (some passed or were skipped), STALE (the edit changes nothing, or the
+file is missing), BUILD FAILED (the edit broke the build: not a catch), HUNG (a test outlived its
+bound: not a catch). Exit 0 only when every row run was caught; 2 for a malformed table or a
+wrong argument.
 
 Options:
   --list             list every row (name, build, file, tests) and exit
@@ -148,28 +149,35 @@ tree="$scratch/tree"
 logs="$scratch/logs"
 mkdir -p "$logs"
 
-# job COMMAND...: runs the command in a process group of its own and waits for it, so that a
-# signal to this script is handled at once and ends the command with all it started (ninja and
-# the test's runner end their own children on SIGTERM); its exit code.
-current=""
-job() {
+# start COMMAND...: starts the command in the background in a process group of its own (its pid
+# in started), so that a signal to this script is handled at once and ends the command with all it
+# started (ninja and the test's runner end their own children on SIGTERM). finish PID: waits for
+# it; its exit code. job COMMAND...: both.
+running=()
+start() {
   set -m
   "$@" </dev/null &
-  current=$!
+  started=$!
   set +m
-  local status=0
-  wait "$current" || status=$?
-  current=""
+  running+=("$started")
+}
+finish() {
+  local status=0 k
+  wait "$1" || status=$?
+  for k in "${!running[@]}"; do [[ ${running[$k]} == "$1" ]] && unset "running[$k]"; done
   return "$status"
+}
+job() {
+  start "$@"
+  finish "$started"
 }
 exec 8>&2  # this script's own standard error, also while a command's output goes to a log
 interrupted() {
   trap '' INT TERM HUP
   echo "breaks.sh: interrupted; the scratch clone is put back to the commit" >&8
-  if [[ -n $current ]]; then
-    kill -TERM -- "-$current" 2>/dev/null
-    wait "$current" 2>/dev/null
-  fi
+  local pid
+  for pid in "${running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
+  for pid in "${running[@]}"; do wait "$pid" 2>/dev/null; done
   git -C "$tree" reset -q --hard 2>/dev/null
   exit "$1"
 }
@@ -232,25 +240,68 @@ prepare() {
   echo "breaks: $kind build up to date in $((SECONDS - start)) s"
 }
 
-# run_test KIND BINARY:FILTER LOG: runs the test program in its build folder through the ctest
+# start_test KIND BINARY:FILTER LOG: starts the test program in its build folder through the ctest
 # runner (which judges the run by GoogleTest's report and kills what the tests left), with a
-# bound. Sets result: passed, failed, skipped, hung or "matches no test".
-run_test() {
-  local folder binary=${2%%:*} filter=${2#*:} log=$3 count status=0
+# bound; its pid in started, or none when the filter matches no test.
+start_test() {
+  local folder binary=${2%%:*} filter=${2#*:} count
   folder=$(build_folder "$1")
+  started=""
   count=$(cd "$folder" && "bin/$binary" --gtest_list_tests --gtest_filter="$filter" 2>/dev/null | grep -c '^  ')
-  if [[ ${count:-0} -eq 0 ]]; then
-    result="matches no test"
-    return
-  fi
-  job env -C "$folder" timeout -s TERM -k 10 "$bound" bin/qz5-test-runner "$count" "bin/$binary" \
-    --gtest_filter="$filter" >"$log" 2>&1 || status=$?
+  [[ ${count:-0} -eq 0 ]] && return
+  start env -C "$folder" timeout -s TERM -k 10 "$bound" bin/qz5-test-runner "$count" "bin/$binary" \
+    --gtest_filter="$filter" >"$3" 2>&1
+}
+
+# finish_test PID: waits for a test started by start_test; sets result: passed, failed, skipped,
+# hung or "matches no test" (no PID).
+finish_test() {
+  local status=0
+  [[ -n $1 ]] || { result="matches no test"; return; }
+  finish "$1" || status=$?
   case $status in
     0) result=passed ;;
     124 | 137) result=hung ;;
     77) result=skipped ;;
     *) result=failed ;;
   esac
+}
+
+# run_tests KIND NAME TEST...: runs a row's tests side by side where ./test.sh does: a test runs
+# after the tests of its own suite (one ctest test, one process there), and those that start the
+# game (test_e2e's) at most two at once, the game slots of tests/game-slots.json. Sets results to
+# each one's result, in order; the logs are $logs/NAME.K.log.
+run_tests() {
+  local kind=$1 name=$2 test j pids=() suites=() games
+  local -A ended=()
+  shift 2
+  for test in "$@"; do
+    games=()
+    for j in "${!pids[@]}"; do
+      [[ -z ${pids[$j]} || -n ${ended[${pids[$j]}]:-} ]] && continue
+      if [[ ${suites[$j]} == test_e2e:* ]]; then
+        games+=("${pids[$j]}")
+      elif [[ ${suites[$j]} == "${test%%.*}" ]]; then
+        finish_test "${pids[$j]}"
+        ended[${pids[$j]}]=$result
+      fi
+    done
+    if [[ $test == test_e2e:* ]] && ((${#games[@]} >= 2)); then
+      finish_test "${games[0]}"
+      ended[${games[0]}]=$result
+    fi
+    start_test "$kind" "$test" "$logs/$name.$((${#pids[@]} + 1)).log"
+    pids+=("$started") suites+=("${test%%.*}")
+  done
+  results=()
+  for j in "${!pids[@]}"; do
+    if [[ -n ${pids[$j]} && -n ${ended[${pids[$j]}]:-} ]]; then
+      result=${ended[${pids[$j]}]}
+    else
+      finish_test "${pids[$j]}"
+    fi
+    results+=("$result")
+  done
 }
 
 declare -A counts=()
@@ -289,9 +340,10 @@ for i in "${order[@]}"; do
   fi
   if [[ -z $verdict ]]; then
     passed=() hung=() k=0
+    run_tests "$kind" "$name" ${row_tests[$i]}
     for test in ${row_tests[$i]}; do
+      result=${results[$k]}
       k=$((k + 1))
-      run_test "$kind" "$test" "$logs/$name.$k.log"
       case $result in
         failed) ;;
         hung) hung+=("$test") ;;

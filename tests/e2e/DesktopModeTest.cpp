@@ -201,7 +201,8 @@ TEST_F(DesktopModeTest, FullScreenKeepsTheDesktopModeHoweverTheGameEnds) {
     ASSERT_NE(player.desktop.run("xrandr --current").find("800x600"), std::string::npos) << "800 x 600 on offer";
     ASSERT_TRUE(player.start()) << player.state();
     EXPECT_EQ(player.screenMode(), before) << "while the game runs";
-    EXPECT_TRUE(player.coversTheScreen(1024, 768)) << player.state();
+    // Where it does not cover, the menu's Quit is not where the clicks go: the ends are not tried.
+    ASSERT_TRUE(player.coversTheScreen(1024, 768)) << player.state();
     const int exitCode = player.end(how);
     if (how != GameEnd::SIGNAL_KILL) {
       EXPECT_EQ(exitCode, 0) << player.state();

@@ -455,10 +455,11 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
     };
     ASSERT_FALSE(acted()) << "it showed before the click";
     ASSERT_TRUE(clickBackOnce(c.x, c.y)) << "the click on the desktop did not take the focus: " << player.state();
-    EXPECT_TRUE(XDesktop::poll(20, acted, player.pid)) << "one click did not act: " << player.state();
+    ASSERT_TRUE(XDesktop::poll(20, acted, player.pid)) << "one click did not act: " << player.state();
     EXPECT_TRUE(player.focused()) << "the window did not get the focus back";
   };
-  expectOneClickActs(menu);
+  // A click that did not act leaves the game elsewhere than the steps below expect: they are not tried.
+  ASSERT_NO_FATAL_FAILURE(expectOneClickActs(menu));
 
   const auto clickUntil = [&](int x, int y, const std::function<bool()>& done) {
     return clickUntilDone(player, x, y, done);
@@ -474,7 +475,7 @@ TEST_P(PointerWindowManagerTest, FirstClickBackInTheWindowActsAfterTheDesktopWas
     player.desktop.run("xdotool keydown Escape sleep 0.15 keyup Escape sleep 1");
     return player.desktop.meanBrightness(panel.x - 15, panel.y - 15, 30, 30) > 40;
   })) << "no pause box";
-  expectOneClickActs(pause);
+  ASSERT_NO_FATAL_FAILURE(expectOneClickActs(pause));
   player.expectCleanExit();
 }
 
