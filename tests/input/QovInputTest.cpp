@@ -736,13 +736,7 @@ TEST(QovInputTest, FirstClickBackActsWhereItClicksWhateverBroughtTheFocusBack) {
     SCOPED_TRACE(c.name);
     InputFixture fixture;
     QovInput* input = fixture.start();
-    input->bReleaseMouseAtEdge = true;
-    fixture.moveTo(100, 300);
-    fixture.frame();
-    ASSERT_EQ(input->pointer.x, 100.0f);
-    fixture.motion(-400, 0);  // out at the left edge
-    simulateFocusChangeForTests(fixture.window, false);
-    fixture.pump();  // paused: the focus went before a read saw the pointer out
+    ASSERT_NO_FATAL_FAILURE(fixture.letGoAtTheLeftEdgeAndLoseTheFocus());
     if (c.focus == Focus::BEFORE_THE_POINTER_CAME) {
       simulateFocusChangeForTests(fixture.window, true);
       fixture.frame();

@@ -76,13 +76,7 @@ TEST(SystemPointerPlacementTest, APlacementsOwnMotionPlacesNothingAgain) {
 TEST(SystemPointerPlacementTest, AClickWithoutMotionThatBringsTheFocusBackActsWhereItClicks) {
   InputFixture fixture;
   QovInput* input = fixture.start();
-  input->bReleaseMouseAtEdge = true;
-  fixture.moveTo(100, 300);
-  fixture.frame();
-  ASSERT_EQ(input->pointer.x, 100.0f);
-  fixture.motion(-400, 0);  // out at the left edge
-  simulateFocusChangeForTests(fixture.window, false);
-  fixture.pump();  // paused: the focus went before a read saw the pointer out
+  ASSERT_NO_FATAL_FAILURE(fixture.letGoAtTheLeftEdgeAndLoseTheFocus());
   fixture.windowEvent(SDL_WINDOWEVENT_ENTER);
   fixture.button(SDL_BUTTON_LEFT, true, 420, 250);
   simulateFocusChangeForTests(fixture.window, true);

@@ -146,6 +146,18 @@ public:
     EXPECT_EQ(hits, 1);
   }
 
+  // A screen that gives the mouse back at the edge; the pointer leaves the window at the left and
+  // the focus goes with it before the game reads the input again (it is paused, reading nothing).
+  void letGoAtTheLeftEdgeAndLoseTheFocus() {
+    input->bReleaseMouseAtEdge = true;
+    moveTo(100, 300);
+    frame();
+    ASSERT_EQ(input->pointer.x, 100.0f);
+    motion(-400, 0);
+    simulateFocusChangeForTests(window, false);
+    pump();
+  }
+
   // The game's window procedure takes the mouse back on a left click in the window.
   static LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN && qov && qov->input)
