@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs every test headless in a Release build (optimiser-dependent faults show there),
-# then in the test configuration (Debug, ASan + UBSan), which takes the Release build's data
-# archives instead of generating them again. Both are unity builds (QZ5_UNITY_BUILD=OFF builds
-# file by file). The tests leave the processor idle much of the time (the end-to-end tests run two
-# at a time and wait on the games they start), so the sanitizer build runs beside the Release
-# tests, and the Release build's header check (cmake/headers.cmake) beside the sanitizer tests,
-# both at the lowest priority: the tests have the processor whenever they ask for it. Their output
-# is shown when they are waited for. Arguments go to both ctest runs (for example -R Campaign); a
-# -R that matches no test fails. The exit code is failure when a build, the header check or either
-# run failed. SIGTERM, SIGHUP or SIGINT ends everything it started (the builds, ctest, the tests and
-# their children), removes what the tests' servers left, and fails (exit 143, 129 or 130).
+# Builds and runs every test headless, each once: the end-to-end tests (tests/e2e, which start the
+# game) in a Release build, where the game runs as players run it, then every other test in the
+# test configuration (Debug, ASan + UBSan), which takes the Release build's data archives instead
+# of generating them again. QZ5_EVERY_TEST_IN_BOTH=1 runs every test in both builds. Both are unity
+# builds (QZ5_UNITY_BUILD=OFF builds file by file). The end-to-end tests leave the processor idle
+# much of the time (they run two at a time and wait on the games they start), so the sanitizer
+# build runs beside them, and the Release build's header check (cmake/headers.cmake) beside the
+# sanitizer tests, both at the lowest priority: the tests have the processor whenever they ask for
+# it. Their output is shown when they are waited for. Arguments go to both ctest runs (for example
+# -R Campaign); a selection that matches no test in either build fails. The exit code is failure
+# when a build, the header check or either run failed. SIGTERM, SIGHUP or SIGINT ends everything
+# it started (the builds, ctest, the tests and their children), removes what the tests' servers
+# left, and fails (exit 143, 129 or 130).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -143,14 +145,19 @@ build() {
   return "$status"
 }
 
-# run_tests <build folder>: runs the suite, prints the time.
+# run_tests <build folder>: runs the build's tests, prints the time. Without a selection each build
+# must list tests; with one, a build that lists none of them runs none (tests_ran tells).
+tests_ran=0
 run_tests() {
   local build=$1
-  local start=$SECONDS status=0
+  local start=$SECONDS status=0 no_tests=error
+  if (( ${#ctest_args[@]} )); then no_tests=ignore; fi
+  rm -f "$build/Testing/Temporary/LastTest.log"
   # The end-to-end tests run two at a time and partly wait on the programs they start: one job more
   # than there are cores keeps the cores busy with the other tests meanwhile.
-  job ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}" || status=$?
+  job ctest --test-dir "$build" --output-on-failure --no-tests="$no_tests" -j "$(($(nproc) + 1))" --timeout 900 "${ctest_args[@]}" || status=$?
   echo "$build: tested in $((SECONDS - start)) s (exit $status)"
+  if grep -qs '^[0-9]*/[0-9]* Test: ' "$build/Testing/Temporary/LastTest.log"; then tests_ran=1; fi
   # Why each failed test failed, again at the end, where a long log's last lines are read.
   if [ "$status" -ne 0 ] && [ -f "$build/Testing/Temporary/LastTest.log" ]; then
     awk -f scripts/failure-excerpts.awk "$build/Testing/Temporary/LastTest.log"
@@ -194,8 +201,12 @@ mkdir -p build
 failed=0
 release=build/release-tests
 sanitizer=(build/test -DCMAKE_BUILD_TYPE=Debug -DQZ5_SANITIZE=ON)
+release_programs=GAME sanitizer_programs=UNITS
+if [ "${QZ5_EVERY_TEST_IN_BOTH:-0}" = 1 ]; then release_programs=ALL sanitizer_programs=ALL; fi
+sanitizer+=(-DQZ5_TEST_PROGRAMS="$sanitizer_programs")
 sanitizer_built=0
-if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM= -DQZ5_HEADER_CHECK=APART; then
+if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM= -DQZ5_HEADER_CHECK=APART \
+    -DQZ5_TEST_PROGRAMS="$release_programs"; then
   beside sanitizer-build build "${sanitizer[@]}" -DQZ5_DATA_FROM="$PWD/$release/bin"
   run_tests "$release" || failed=1
   settle sanitizer-build && sanitizer_built=1
@@ -211,5 +222,9 @@ else
 fi
 if [ -n "${beside_pids[header-check]:-}" ]; then
   settle header-check || failed=1
+fi
+if (( ${#ctest_args[@]} )) && [ "$tests_ran" = 0 ] && [ "$failed" = 0 ]; then
+  echo "no test of either build matches: ${ctest_args[*]}"
+  failed=1
 fi
 exit "$failed"

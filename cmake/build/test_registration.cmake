@@ -13,6 +13,10 @@ foreach(mode suites each_test)
     set(option "")
   endif()
   qz5_add_test_suites(${target} ${option} LIST_FOLDER ${list_folder})
+  # Made with test_build: a build without it makes them only on request.
+  if(NOT QZ5_TEST_PROGRAMS MATCHES "^(ALL|UNITS)$")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
   add_dependencies(test_build ${target})
 endforeach()
 target_compile_definitions(test_build PRIVATE QZ5_CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"

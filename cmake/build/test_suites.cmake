@@ -76,11 +76,14 @@ endif()
 set(QZ5_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # Registers the suites of test program `target` with ctest, listed again after each link.
-#   qz5_add_test_suites(target [EACH_TEST] [PROPERTIES name value...] [LIST_FOLDER folder])
+#   qz5_add_test_suites(target [EACH_TEST] [PROPERTIES name value...] [LIST_FOLDER folder]
+#                       [UNLISTED_UNLESS set])
 # PROPERTIES are set on each of its ctest tests. LIST_FOLDER puts them in a ctest list of their own
-# in that folder (`ctest --test-dir folder`) instead of this folder's.
+# in that folder (`ctest --test-dir folder`) instead of this folder's. With UNLISTED_UNLESS, a build
+# whose QZ5_TEST_PROGRAMS is neither ALL nor that set makes the program only on request and lists
+# none of its tests.
 function(qz5_add_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "EACH_TEST" "LIST_FOLDER" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "EACH_TEST" "LIST_FOLDER;UNLISTED_UNLESS" "PROPERTIES")
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   set(properties "")
@@ -96,6 +99,10 @@ function(qz5_add_test_suites target)
     VERBATIM)
   add_dependencies(${target} qz5-test-runner)
   target_link_libraries(${target} PRIVATE qz5_test_main)
+  if(ARG_UNLISTED_UNLESS AND NOT QZ5_TEST_PROGRAMS MATCHES "^(ALL|${ARG_UNLISTED_UNLESS})$")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
   file(WRITE ${include_file}
        "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
   if(ARG_LIST_FOLDER)
