@@ -205,8 +205,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_folder() {
   if [[ $1 == release ]]; then echo "$tree/build/release-tests"; else echo "$tree/build/test"; fi
 }
-# build KIND LOG [TARGET...]: configures (once per run) as ./test.sh does, and builds the targets
-# (all without any).
+# build KIND LOG [TARGET...]: configures (once per run) as ./test.sh does, but with every test
+# program in both builds (a row may name any), and builds the targets (all without any).
 declare -A configured=()
 build() {
   local kind=$1 log=$2 folder options
@@ -220,7 +220,7 @@ build() {
   : >"$log"
   if [[ -z ${configured[$kind]:-} ]]; then
     job cmake -S "$tree" -B "$folder" -G Ninja -DQZ5_TESTS=ON -DCMAKE_UNITY_BUILD="${QZ5_UNITY_BUILD:-ON}" \
-      "${options[@]}" >>"$log" 2>&1 || return 1
+      -DQZ5_TEST_PROGRAMS=ALL "${options[@]}" >>"$log" 2>&1 || return 1
     configured[$kind]=1
   fi
   local targets=()
