@@ -101,6 +101,32 @@ TEST(LobbyJudgeTest, AJoinThatFailsUnseenBlamesNobodyButACountThatTookItBack) {
   }
 }
 
+// Sessions of one address (players behind one router): a join of one unseen by the host keeps
+// that session from it, not the others; once a join of a second session went unseen there too,
+// the address's other sessions are kept from it (a troll that changes its port makes two trips).
+// One session that fails twice (its WITHDRAW, then its return) is still one.
+TEST(LobbyJudgeTest, AnUnseenJoinKeepsItsSessionFromTheHostNotItsNeighbours) {
+  JudgeFixture f;
+  const uint64_t first = playerAt(1, 23007), second = playerAt(1, 50123), third = playerAt(1, 50124);
+  f.hosting(HOST, 1, 4, 0.0);
+  const auto loseJoin = [&f](uint64_t session, double at) {
+    f.waiting(session, at);
+    f.join(session, HOST, at);
+    f.judge.withdraw(session, at + 8.0);  // gives up as the game does...
+    f.waiting(session, at + 11.0);        // ...and tries again
+  };
+  loseJoin(first, 1.0);
+  f.waiting(second, 12.0);
+  EXPECT_FALSE(f.judge.mayMeet(first, HOST, 12.0)) << "the session whose join went unseen";
+  EXPECT_TRUE(f.judge.mayMeet(second, HOST, 12.0)) << "another session of its address";
+  loseJoin(second, 13.0);
+  f.waiting(third, 24.0);
+  EXPECT_FALSE(f.judge.mayMeet(second, HOST, 24.0)) << "the second session whose join went unseen";
+  EXPECT_FALSE(f.judge.mayMeet(third, HOST, 24.0)) << "a third session, after two went unseen there";
+  EXPECT_TRUE(f.judge.mayMeet(third, HOST, 24.0 + LobbyJudge::REJOIN_HOLD)) << "once the hold is over";
+  EXPECT_EQ(f.linesOf("failed: "), 0u);
+}
+
 // Two waiting games paired that did not meet blame nobody when both gave up as the game does;
 // a side that did not stand by is blamed once a join would have given up.
 TEST(LobbyJudgeTest, APairIsJudgedByBothSidesFeet) {

@@ -168,8 +168,8 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
   }
-  {  // One that gave up on the host and left for good: nothing counts against the host, but the
-     // other player of its address is kept from it at first.
+  {  // One that gave up on the host and left for good: nothing counts against the host, and the
+     // other player of its address is sent there at once.
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
     LobbyMatches run;
     const NetAddress host = lobbyPlayer(0xC0A80001, 23007), stranger = lobbyPlayer(0x0B000001);
@@ -179,7 +179,7 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     ASSERT_EQ(run.peers(first), std::vector<NetAddress>{host});
     run.withdraw(master, first, 9.0);  // it gave up
     run.beat(master, lobbyWaitingGame(true), second, 9.5);
-    EXPECT_TRUE(run.peers(second).empty()) << "kept from the host its neighbour could not reach";
+    EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "sent to the host its neighbour could not reach";
     run.beat(master, lobbyWaitingGame(true), stranger, 10.0);
     EXPECT_EQ(run.peers(stranger), std::vector<NetAddress>{host}) << "the host is not doubted";
   }

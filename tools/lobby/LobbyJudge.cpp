@@ -135,8 +135,8 @@ void LobbyJudge::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 }
 
 // A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
-// a joiner's as a join gives up keeps its address's other sessions from that host (its own
-// session is judged when it comes back), and shows its own feet.
+// a joiner's as a join gives up is an unseen join (its own session is judged when it comes back),
+// and shows its own feet.
 void LobbyJudge::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
@@ -150,7 +150,7 @@ void LobbyJudge::judgeWithdrawal(uint64_t key, Player& p, double now) {
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepAddressApart(lobbyIpOf(key), p.peer, now);
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepFromUnseenHost(key, p, p.peer, now);
 }
 
 // Two waiting games paired did not meet, and `player` gave up as the game does: where its partner
@@ -192,10 +192,20 @@ void LobbyJudge::judgeSuspects(double now) {
   }
 }
 
-void LobbyJudge::keepAddressApart(uint32_t ip, uint64_t game, double now) {
-  AddressRecord& address = addressRecord(ip, now);
-  address.apartFrom = game;
-  address.apartUntil = now + REJOIN_HOLD;
+// A join of `player` to `host` went unseen: the player is kept from that host for REJOIN_HOLD,
+// its address's other sessions only once a join of another of them went unseen there meanwhile
+// (players behind one router lose joins of their own; one that changed its port makes two trips).
+void LobbyJudge::keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now) {
+  p.apartFrom = host;
+  p.apartUntil = now + REJOIN_HOLD;
+  AddressRecord& address = addressRecord(lobbyIpOf(player), now);
+  if (address.unseenAt == host && address.unseenBy != player && now < address.unseenUntil) {
+    address.apartFrom = host;
+    address.apartUntil = now + REJOIN_HOLD;
+  }
+  address.unseenAt = host;
+  address.unseenBy = player;
+  address.unseenUntil = now + REJOIN_HOLD;
 }
 
 // `host` hosted a game of its own when `joiner` was sent to it (not a waiting game paired with it).
@@ -233,15 +243,13 @@ bool LobbyJudge::wasShown(uint64_t joiner, uint64_t host, double leftAt) const {
 }
 
 // A joiner gave up on a hosted game whose count never showed it: a join lost on either side, or
-// a host that takes nobody, look the same, so nobody is blamed. The joiner, and its address's
-// other sessions, are kept from that host for REJOIN_HOLD: such a host costs each player one trip.
+// a host that takes nobody, look the same, so nobody is blamed. The joiner is kept from that host
+// for REJOIN_HOLD (`keepFromUnseenHost`): such a host costs each player one trip.
 // Only a count that showed the joiner arrive and then took it back while it had not left (a count
 // that contradicts itself) counts against the host.
 void LobbyJudge::gaveUp(uint64_t player, Player& p, uint64_t host, double since, double now) {
   ++counted.failedJoins;
-  p.apartFrom = host;
-  p.apartUntil = now + REJOIN_HOLD;
-  keepAddressApart(lobbyIpOf(player), host, now);
+  keepFromUnseenHost(player, p, host, now);
   const Game* g = games.find(host);
   const bool bTakenBack = p.shownBy == host && p.bUnshown;
   if (!bTakenBack || !g || g->registeredAt > p.matchedAt) {
@@ -596,7 +604,7 @@ void LobbyJudge::prune(double now, double expiry) {
     return p.peer == 0 && keptUntil(p) + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
-    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
+    return a.apartUntil <= now && a.unseenUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
   });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
     return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);

@@ -6,9 +6,11 @@
 // It blames only what it saw. A joiner that gives up on a hosted game (its WITHDRAW 8 s after
 // its match, or back with a new session from its address and port within FAIL_WINDOW) whose count
 // never showed it blames nobody: a join lost on either side and a host that takes nobody look
-// the same; it and its address's other sessions are only kept from that host for REJOIN_HOLD, so
-// such a host costs each player one trip. A count that showed the joiner come and dropped it
-// before it left contradicts itself: that counts against the host. Two waiting games paired that
+// the same; it is only kept from that host for REJOIN_HOLD (its address's other sessions too once
+// a join of a second of them went unseen there meanwhile: one lost join says nothing of its
+// neighbours behind one router), so such a host costs each player one trip. A count that showed
+// the joiner come and dropped it before it left contradicts itself: that counts against the host.
+// Two waiting games paired that
 // did not meet blame nobody when each gave up as the game does: they are only kept apart; a side
 // that did not (silent, gone to another port) failed its partner once a join of the match's last
 // copy would have given up and the game tried again. A side heard from its own port past the
@@ -87,8 +89,8 @@ public:
   static constexpr double REJOIN_HOLD = 120.0;
   // What an address's record says of its new sessions counts beyond this (in failures).
   static constexpr double ADDRESS_FORGIVEN = 1.0;
-  // Below this many recent meetings, one player's failure keeps its address's other sessions
-  // apart from that game too (a troll that changes its port).
+  // Below this many recent meetings, unseen joins of two sessions of an address to one game keep
+  // its other sessions apart from that game too (a troll that changes its port).
   static constexpr double ADDRESS_MET = 1.0;
   // A new session's doubt from its address's record counts at most this until its first match;
   // the first session registered within HOP_TIME of a no-show of its address inherits all of it.
@@ -162,7 +164,7 @@ private:
   void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
   bool isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const;
-  void keepAddressApart(uint32_t ip, uint64_t game, double now);
+  void keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
   int rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience = nullptr) const;
@@ -183,7 +185,9 @@ private:
   static bool matters(const HostRecord& r, double now) {
     return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now);
   }
-  static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
+  static bool matters(const AddressRecord& a, double now) {
+    return now < a.apartUntil || now < a.unseenUntil || a.doubtAt(now) >= 0.5;
+  }
 
   Games& games;
   LobbyCounters& counted;
