@@ -365,8 +365,9 @@ TEST_F(LobbyHostileTest, ForgedHostGetsNoPlayer) {
 
 // A fake host re-sends "hosting, 0 of 4" every half second; ten honest players (from addresses
 // of their own) register one every 0.3 s, and those sent to the fake give up 8 s later (a
-// WITHDRAW) and try again from the same port, as the game's "Try again" does. At most four are sent to it before their
-// return holds it, and every player is matched with another honest one.
+// WITHDRAW) and try again from the same port, as the game's "Try again" does. At most four are
+// sent to it, each once (one who comes back from it is kept from it), and every player is matched
+// with another honest one.
 TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
   QZ5_IN_PRIVATE_NETWORK();
   startLobby();
@@ -377,6 +378,7 @@ TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
     std::unique_ptr<LobbyUdpSocket> socket;
     NetAddress peer;
     double retryAt = -1.0;
+    int tripsToFake = 0;
   };
   std::vector<Player> players(10);
   int sentToFake = 0;
@@ -410,6 +412,7 @@ TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
       p.peer = reply.peer;
       if (p.peer == fake.self) {
         ++sentToFake;
+        ++p.tripsToFake;
         p.retryAt = now + 8.0;
       }
     }
@@ -418,12 +421,13 @@ TEST_F(LobbyHostileTest, FakeHostTakesNoMoreThanItsPlaces) {
   for (size_t i = 0; i < players.size(); ++i) {
     const Player& p = players[i];
     EXPECT_TRUE(p.peer != NetAddress() && p.peer != fake.self) << "player " << i << " matched with " << p.peer.toString();
+    EXPECT_LE(p.tripsToFake, 1) << "player " << i << " was sent to the fake again";
     const bool bPeerIsPlayer = std::any_of(players.begin(), players.end(), [&](const Player& other) {
       return other.socket && other.socket->self == p.peer && other.peer == p.socket->self;
     });
     EXPECT_TRUE(bPeerIsPlayer) << "player " << i << " and its peer were matched with each other";
   }
-  EXPECT_NE(lobby->output().find("master: held 127.0.7.1"), std::string::npos) << lobby->output();
+  EXPECT_GE(sentToFake, 1) << "nobody was sent to the fake: the case shows nothing";
 }
 
 // Bound to 0.0.0.0 on a machine with two addresses (here 10.123.0.1, 10.123.0.2 and 127.0.0.1),

@@ -183,8 +183,9 @@ TEST_F(LobbyScriptedCrowdTest, QuickLeaversASecondApartAreBlamedForNothing) {
   expectRealAsSimulated(LobbyCrowdPlan::quickLeavers(1.0));
 }
 
-// One host of 2 places, a player every 15 s, a troll that goes silent after each match and comes
-// back 12 s later from a new port: every round under 15 s.
+// One host of 2 places, one player that plays 10 s a round and searches again 5 s after it
+// leaves, a troll that goes silent after each match and comes back 12 s later from a new port:
+// every round under 15 s.
 TEST_F(LobbyScriptedCrowdTest, TinyLobbyWithASilentTrollWaitsUnderFifteenSeconds) {
   QZ5_IN_PRIVATE_NETWORK();
   expectRealAsSimulated(LobbyCrowdPlan::tinyLobbySilentTroll());

@@ -1,6 +1,7 @@
 #pragma once
 // What a crowd of scripted players found at the lobby: the waits of its honest players (from
-// their first registration to their first game with another player; -1 when they never met),
+// their first registration to their first game with another player, or, for a player that
+// counts its rounds, each round it finished; -1 when they never met),
 // those of the tagged ones (newcomers behind a troll's address), and the lobby's log lines that
 // blame an honest player: a "failed:", "ignored:" or "held" line that blames one of its addresses
 // (and how many "failed" lines the log's bound left out). Players whose script ran late by more than a bound (a
@@ -30,8 +31,10 @@ struct LobbyCrowdOutcome {
         ++out.late;
         continue;
       }
-      const double wait = p->metAt < 0.0 ? -1.0 : p->metAt - p->firstAt;
-      (p->script.bTagged ? out.taggedWaits : out.waits).push_back(wait);
+      std::vector<double>& waits = p->script.bTagged ? out.taggedWaits : out.waits;
+      if (p->metAt < 0.0) waits.push_back(-1.0);
+      else if (!p->script.bRounds) waits.push_back(p->metAt - p->firstAt);
+      else waits.insert(waits.end(), p->roundWaits.begin(), p->roundWaits.end());
     }
     for (const std::string& line : log) {
       if (isBlame(line, honest)) out.blamed.push_back(line);

@@ -154,13 +154,16 @@ inline LobbyCrowdPlan LobbyCrowdPlan::quickLeavers(double gap) {
 
 inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
   LobbyCrowdPlan plan = make("tiny lobby, silent troll",
-                      "one host of 2 places, a player every 15 s staying 10 s, a troll silent after each match, back 12 s later from a new port",
+                      "one host of 2 places, one player playing 10 s a round and searching again 5 s after it leaves, a troll silent "
+                      "after each match, back 12 s later from a new port",
                       [](LobbyStage& stage, uint32_t seed) {
                         hosts(stage, 1, 2);
                         trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);  // after the host's first heartbeat
-                        stream(stage, seed, 5, 15.0, 5.0, 10.0, 0, 3.0);
+                        stream(stage, seed, 1, 15.0, 2.0, 10.0, 0, 3.0);
+                        stage.players.back()->script.comeBack = 5.0;
+                        stage.players.back()->script.bRounds = true;
                       });
-  plan.until = 80.0;
+  plan.until = 120.0;
   plan.everyBound = 15.0;
   return plan;
 }

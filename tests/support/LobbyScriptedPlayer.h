@@ -24,6 +24,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/MasterServerDatagram.h"
@@ -55,6 +56,7 @@ public:
     int lostJoins = 0;       // its first matches whose peer's joins never get through
     bool bHonest = true;     // counted and protected by the tests
     bool bTagged = false;    // counted apart (newcomers behind a troll's address)
+    bool bRounds = false;    // its wait counted for every round it finished (a round the run's end cut short: not)
     std::function<int(int)> count;  // a fake host's count on its n-th heartbeat
     double lingers = 0.0;    // a troll: from a match to its leaving
     double pause = 0.5;      // a troll: from its leaving to its next session
@@ -112,8 +114,10 @@ public:
       met(now);
       return true;
     }
+    if (phase == HOSTING && clients >= script.places) ++refusedFull;
     if (phase != HOSTING || clients >= script.places) return false;
     ++clients;
+    arrivals.push_back(now);
     joiners.push_back(joiner);
     beatAt = std::min(beatAt, now + BEAT_AFTER_CHANGE);
     met(now);
@@ -139,7 +143,13 @@ public:
   Phase phase = ABSENT;
   double firstAt = -1.0;  // its first registration
   double metAt = -1.0;    // when it was first in a game with another player
+  // A round: from a search begun out of no game (its arrival, or after it left a game) to its
+  // next game with another player; the rounds it finished, each as long as it took.
+  std::vector<double> roundWaits;
   int matchesHeard = 0;
+  std::vector<std::pair<double, NetAddress>> matched;  // the matches it took: when, and with whom
+  std::vector<double> arrivals;  // as a host: when each player came into its game
+  int refusedFull = 0;           // as a host: joiners it turned away, full
   int failures = 0;       // joins and host waits it gave up
   double latest = 0.0;    // the most a step of its script came after its time
   NetAddress peer;        // of its current match
@@ -163,6 +173,7 @@ private:
 
   void beginSession(double now) {
     if (firstAt < 0.0) firstAt = now;
+    if (roundFrom < 0.0) roundFrom = now;
     sessions.push_back(address);
     phase = REGISTERING;
     attempts = 1;
@@ -223,6 +234,7 @@ private:
     }
     if (phase != WAITING || script.kind == GHOST || bLeaving) return;
     peer = reply.peer;
+    matched.emplace_back(now, peer);
     if (script.kind == TROLL) return trollMatched(reply, now);
     beatAt = NEVER;
     if (lostJoinsLeft() > 0) bLosing = true;
@@ -255,6 +267,8 @@ private:
   }
   void met(double now) {
     if (metAt < 0.0) metAt = now;
+    if (roundFrom >= 0.0) roundWaits.push_back(now - roundFrom);
+    roundFrom = -1.0;
     if (phase == HOSTING && deadline == NEVER && script.kind != HOST) deadline = now + script.stay;
   }
   // The session ends without a game: the player reads why and presses "Try again".
@@ -297,6 +311,7 @@ private:
   }
 
   uint16_t basePort;
+  double roundFrom = -1.0;  // the start of its current round (-1: in a game)
   double interval = 20.0;
   double beatAt = NEVER, deadline = NEVER, joinAt = NEVER;
   int attempts = 0;

@@ -2,7 +2,8 @@
 // A row per crowd of what its runs showed, as a Markdown table: the honest players' waits over
 // all runs (median, 90th percentile, longest; never met counts as the longest), players never met
 // and the runs with any, failure lines naming an honest player and the runs with any, the
-// tagged newcomers' longest wait, and the "failed" lines the lobby's log bound left out.
+// tagged newcomers' 90th-percentile and longest waits, and the "failed" lines the lobby's log
+// bound left out.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -28,7 +29,7 @@ public:
 
   std::string text() const {
     std::string out =
-        "| crowd | runs | median s | p90 s | longest s | never met (runs) | blaming the honest (runs) | newcomers' longest s | failed lines left out |\n"
+        "| crowd | runs | median s | p90 s | longest s | never met (runs) | blaming the honest (runs) | newcomers' p90 / longest s | failed lines left out |\n"
         "|---|---|---|---|---|---|---|---|---|\n";
     for (const Row& row : rows) {
       const std::vector<double> waits = LobbyCrowdOutcome::sorted(row.waits);
@@ -37,7 +38,8 @@ public:
       std::snprintf(line, sizeof line, "| %s | %d | %s | %s | %s | %d (%d) | %d (%d) | %s | %d |\n", row.crowd.c_str(), row.runs,
                     seconds(LobbyCrowdOutcome::percentile(waits, 50)).c_str(), seconds(LobbyCrowdOutcome::percentile(waits, 90)).c_str(),
                     seconds(waits.empty() ? 0.0 : waits.back()).c_str(), row.neverMet, row.runsNeverMet, row.blamed, row.runsBlamed,
-                    tagged.empty() ? "-" : seconds(tagged.back()).c_str(), row.leftOut);
+                    tagged.empty() ? "-" : (seconds(LobbyCrowdOutcome::percentile(tagged, 90)) + " / " + seconds(tagged.back())).c_str(),
+                    row.leftOut);
       out += line;
     }
     for (const Row& row : rows)

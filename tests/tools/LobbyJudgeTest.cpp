@@ -67,34 +67,64 @@ TEST(LobbyJudgeTest, AHostedGamesJoinerThatWithdrawsIsJudgedByNobody) {
   }
 }
 
-// One failed join at a clean hosted game proves nothing (a join lost on either side); a second,
-// of another address, with nobody its count showed staying between, counts both; one that
-// stayed in between excuses the first.
-TEST(LobbyJudgeTest, AFailedJoinAtAHostedGameCountsOnlyWithAnotherAddresssFailure) {
+// Joiners of other addresses that give up on a hosted game whose count never showed them (joins
+// lost on their side, or a host that takes nobody: the lobby cannot tell) blame nobody, however
+// many in a row: no failure line, the host is neither held nor doubted; each joiner is only kept
+// from it. A count that showed a joiner come and dropped it before it left contradicts itself:
+// that counts against the host, and three addresses hold it.
+TEST(LobbyJudgeTest, AJoinThatFailsUnseenBlamesNobodyButACountThatTookItBack) {
   struct Case {
     const char* what;
-    bool bSomeoneStayed;
+    bool bShownThenDropped;
     size_t failures;
+    bool bHeld;
   };
-  for (const Case& c : {Case{"nobody stayed between", false, 2}, Case{"a player stayed between", true, 0}}) {
+  for (const Case& c : {Case{"never shown", false, 0, false}, Case{"shown, then dropped before it left", true, 3, true}}) {
     JudgeFixture f;
     f.hosting(HOST, 1, 4, 0.0);
-    const auto failAt = [&](uint32_t n, double at) {
+    for (uint32_t n = 1; n <= 3; ++n) {
+      const double at = 20.0 * n;
       f.waiting(playerAt(n), at);
       f.join(playerAt(n), HOST, at);
+      if (c.bShownThenDropped) {
+        f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, at + 1.0), 1, 2, at + 1.0);
+        f.judge.hostBeat(HOST, f.hosting(HOST, 1, 4, at + 3.0), -1, 1, at + 3.0);
+      }
       f.judge.withdraw(playerAt(n), at + 8.0);  // gives up as the game does...
       f.waiting(playerAt(n), at + 11.0);        // ...and tries again
-    };
-    failAt(1, 1.0);
-    EXPECT_EQ(f.linesOf("failed: "), 0u) << c.what << ": one failed join";
-    if (c.bSomeoneStayed) {
-      f.waiting(playerAt(3), 13.0);
-      f.join(playerAt(3), HOST, 13.0);
-      f.judge.withdraw(playerAt(3), 40.0);  // played 27 s
+      EXPECT_FALSE(f.judge.mayMeet(playerAt(n), HOST, at + 11.0)) << c.what << ": joiner " << n << " is kept from the host";
     }
-    failAt(2, 41.0);
     EXPECT_EQ(f.linesOf("failed: "), c.failures) << c.what;
+    EXPECT_EQ(f.judge.isHeld(HOST, 72.0), c.bHeld) << c.what;
+    f.judge.rerank(HOST, *f.games.find(HOST), 72.0);
+    EXPECT_EQ(f.games.find(HOST)->rank > 0, c.bShownThenDropped) << c.what << ": the host's doubt";
   }
+}
+
+// Sessions of one address (players behind one router): a join of one unseen by the host keeps
+// that session from it, not the others; once a join of a second session went unseen there too,
+// the address's other sessions are kept from it (a troll that changes its port makes two trips).
+// One session that fails twice (its WITHDRAW, then its return) is still one.
+TEST(LobbyJudgeTest, AnUnseenJoinKeepsItsSessionFromTheHostNotItsNeighbours) {
+  JudgeFixture f;
+  const uint64_t first = playerAt(1, 23007), second = playerAt(1, 50123), third = playerAt(1, 50124);
+  f.hosting(HOST, 1, 4, 0.0);
+  const auto loseJoin = [&f](uint64_t session, double at) {
+    f.waiting(session, at);
+    f.join(session, HOST, at);
+    f.judge.withdraw(session, at + 8.0);  // gives up as the game does...
+    f.waiting(session, at + 11.0);        // ...and tries again
+  };
+  loseJoin(first, 1.0);
+  f.waiting(second, 12.0);
+  EXPECT_FALSE(f.judge.mayMeet(first, HOST, 12.0)) << "the session whose join went unseen";
+  EXPECT_TRUE(f.judge.mayMeet(second, HOST, 12.0)) << "another session of its address";
+  loseJoin(second, 13.0);
+  f.waiting(third, 24.0);
+  EXPECT_FALSE(f.judge.mayMeet(second, HOST, 24.0)) << "the second session whose join went unseen";
+  EXPECT_FALSE(f.judge.mayMeet(third, HOST, 24.0)) << "a third session, after two went unseen there";
+  EXPECT_TRUE(f.judge.mayMeet(third, HOST, 24.0 + LobbyJudge::REJOIN_HOLD)) << "once the hold is over";
+  EXPECT_EQ(f.linesOf("failed: "), 0u);
 }
 
 // Two waiting games paired that did not meet blame nobody when both gave up as the game does;
@@ -111,6 +141,77 @@ TEST(LobbyJudgeTest, APairIsJudgedByBothSidesFeet) {
     if (bJoinerStands) f.judge.withdraw(joiner, 9.0), f.waiting(joiner, 12.0);
     f.judge.judgeSuspects(20.0);
     EXPECT_EQ(f.linesOf("failed: "), bJoinerStands ? 0u : 1u) << (bJoinerStands ? "both stood by" : "the joiner went silent");
+  }
+}
+
+// The joiner of a pair whose host gave up (5 s after the match, back 3 s later) is judged by
+// its own feet on the lobby's timer: silent, or back on its port sooner than its match could go
+// out again, it failed its host; heard from its port past that (asking on, or registering again
+// with its WITHDRAW lost), it was alive and missed its match, also when it is heard only as a
+// join of the match's last copy gave up and the game tried again.
+TEST(LobbyJudgeTest, APairedSideHeardPastItsMatchIsNoNoShow) {
+  struct Case {
+    const char* what;
+    double heardAt;  // when its port is heard again (0: never)
+    bool bAsksOn;    // by an ask (else a registration)
+    size_t failures;
+  };
+  const Case cases[] = {
+      {"silent", 0.0, false, 1},
+      {"back a moment after its match", 3.0, false, 1},
+      {"asking on past its match", 7.0, true, 0},
+      {"registering again, its WITHDRAW lost", 12.0, false, 0},
+      {"back as a join of the copy sent at 3 s gave up", 14.5, false, 0},
+  };
+  for (const Case& c : cases) {
+    JudgeFixture f;
+    const uint64_t host = playerAt(1), joiner = playerAt(2);
+    f.waiting(host, 0.0);
+    LobbyGame& g = f.waiting(joiner, 1.0);
+    f.judge.paired(joiner, host, 1.0);
+    f.judge.resent(joiner, 3.0);
+    for (double t = 1.5; t <= 25.0; t += 0.5) {
+      f.judge.judgeSuspects(t);
+      if (t == 6.0) f.judge.withdraw(host, t);
+      if (t == 9.0) f.waiting(host, t);
+      if (t != c.heardAt) continue;
+      if (c.bAsksOn) f.judge.ignoredMatch(joiner, f.judge.endIgnoredMatch(joiner, g), t);
+      else f.waiting(joiner, t);
+    }
+    EXPECT_EQ(f.linesOf("failed: "), c.failures) << c.what;
+  }
+}
+
+// A game matched while it still registered (its REGISTERED lost, so it took no match) withdraws
+// as an unanswered registration gives up, 3 s after its last: no no-show. One that withdraws a
+// moment after its registration's match is.
+TEST(LobbyJudgeTest, AGameWithdrawingAsItsRegistrationGivesUpIsNoNoShow) {
+  for (const double after : {0.5, 3.0}) {
+    JudgeFixture f;
+    const uint64_t host = playerAt(1), joiner = playerAt(2);
+    f.waiting(host, 0.0);
+    LobbyGame& g = f.waiting(joiner, 1.0);
+    g.heartbeat.bReplyRequested = true;
+    g.lastHeard = 1.0;
+    f.judge.paired(joiner, host, 1.0);
+    f.judge.withdraw(joiner, 1.0 + after);
+    EXPECT_EQ(f.linesOf("failed: "), after < 1.0 ? 1u : 0u) << after << " s after its registration";
+  }
+}
+
+// A game that asks on past its match may have lost every copy of it: the first matches it so
+// missed in a row cost it only its partner; the IGNORED_COUNTS_FROM-th counts against it.
+TEST(LobbyJudgeTest, OnlyTheThirdMatchAskedOnPastInARowCounts) {
+  JudgeFixture f;
+  const uint64_t ghost = playerAt(9);
+  LobbyGame& g = f.waiting(ghost, 0.0);
+  for (uint32_t n = 1; n <= LobbyJudge::IGNORED_COUNTS_FROM; ++n) {
+    const double at = 10.0 * n;
+    f.waiting(playerAt(n), at);
+    f.judge.paired(playerAt(n), ghost, at);
+    f.judge.ignoredMatch(ghost, f.judge.endIgnoredMatch(ghost, g), at + 6.0);
+    EXPECT_FALSE(f.judge.mayMeet(ghost, playerAt(n), at + 6.0)) << "kept from partner " << n;
+    EXPECT_EQ(f.linesOf("ignored: "), n < uint32_t(LobbyJudge::IGNORED_COUNTS_FROM) ? 0u : 1u) << "after match " << n;
   }
 }
 

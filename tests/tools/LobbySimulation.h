@@ -50,6 +50,20 @@ public:
     now = until;
   }
 
+  LobbyScriptedPlayer& add(LobbyScriptedPlayer::Kind kind, NetAddress at, double arriveAt, bool bHonest = true) {
+    return stage.add(LobbyCrowdPlan::script(kind, arriveAt, bHonest), at);
+  }
+  // The matches the players took with `peer`, and when.
+  std::vector<double> matchesWith(NetAddress peer) const {
+    std::vector<double> at;
+    for (const auto& p : stage.players)
+      for (const auto& [when, with] : p->matched)
+        if (with == peer) at.push_back(when);
+    return at;
+  }
+  // The honest players' waits (LobbyCrowdOutcome).
+  std::vector<double> waits() const { return LobbyCrowdOutcome::of(stage, log).waits; }
+
   // A crowd run to its end.
   static LobbyCrowdOutcome play(const LobbyCrowdPlan& plan, uint32_t seed) {
     MasterServerLimits limits;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "LobbyRun.h"
-#include "LobbyWorld.h"
+#include "LobbySimulation.h"
 
 namespace {
 
-constexpr double INTERVAL = LobbyWorld::INTERVAL, EXPIRY = LobbyWorld::EXPIRY;
+constexpr double INTERVAL = LobbySimulation::INTERVAL, EXPIRY = LobbySimulation::EXPIRY;
 
 // The lobby's lines of a kind ("failed: " unless named) that name `who` first (the one blamed,
 // or the witness).
@@ -162,54 +162,40 @@ TEST(MasterServerBlameTest, QuickLeaversAreNoNoShowsAtAnyPace) {
   }
 }
 
-// A joiner whose join is lost on its own side (it gives up and withdraws as the game does) at a
-// host whose count shows a player of another address that it took a moment before: the host is
-// not blamed ("lost: "), and the joiner, back, is sent to it again at once, also when the host
-// has just shown one more; a second loss there, one address's, proves nothing either. Not when
-// that count fell back (a fake's, raised now and then): the joiner is kept from it, and tries it
-// again only later (one failed join is no proof against the host either).
-TEST(MasterServerBlameTest, AJoinLostOnTheJoinersSideCostsOnlyTheJoiner) {
-  struct Case {
-    const char* what;
-    int countAfterwards;  // the host's count a second after it showed the other player
-    bool bOneMoreJustBefore;  // the host shows another a second before the joiner is back
-    bool bSentAgainAtOnce;
-  };
-  const Case cases[] = {
-      {"the host still shows the player it took", 2, false, true},
-      {"the host shows one more as the joiner comes back", 2, true, true},
-      {"the host's count fell back", 1, false, false},
-  };
-  for (const Case& c : cases) {
+// Joiners of other addresses lose their joins to an honest host of 4 places one after another,
+// nobody staying in between (each gives up and withdraws as the game does, and tries again): no
+// line blames the host, it is not held, and the next player of another address is sent to it at
+// once. Each lossy joiner is kept from it only for a join's time while it is the only host.
+TEST(MasterServerBlameTest, JoinsLostInARowAtAnHonestHostBlameNobody) {
+  for (const int lossy : {2, 3}) {
     MasterServer master(INTERVAL, EXPIRY);
     LobbyMatches run;
     std::vector<std::string> log;
-    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), other = lobbyPlayer(0x0A000001, 23007);
-    const NetAddress lossy = lobbyPlayer(0x0A000002, 23007);
+    const NetAddress host = lobbyPlayer(0xC0A80001, 23007);
     run.beat(master, lobbyHost(1, 4), host, 0.0);
-    run.beat(master, lobbyWaitingGame(true), other, 1.0);
-    run.beat(master, lobbyHost(2, 4), host, 2.3);  // it came in
-    run.beat(master, lobbyHost(c.countAfterwards, 4), host, 3.3);
-    run.beat(master, lobbyWaitingGame(true), lossy, 4.0);
-    ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
-    run.withdraw(master, lossy, 12.0);  // it gave up...
-    if (c.bOneMoreJustBefore) {
-      const NetAddress late = lobbyPlayer(0x0A000003, 23007);
-      run.beat(master, lobbyWaitingGame(true), late, 13.0);
-      ASSERT_EQ(run.peers(late), std::vector<NetAddress>{host}) << c.what;
-      run.beat(master, lobbyHost(3, 4), host, 14.0);
+    for (int n = 0; n < lossy; ++n) {
+      const double at = 1.0 + 12.0 * n;
+      const NetAddress joiner = lobbyPlayer(0x0A000001 + uint32_t(n));
+      run.beat(master, lobbyWaitingGame(true), joiner, at);
+      ASSERT_EQ(run.peers(joiner), std::vector<NetAddress>{host}) << lossy << ", joiner " << n;
+      run.withdraw(master, joiner, at + 8.0);                     // it gave up...
+      run.beat(master, lobbyWaitingGame(true), joiner, at + 11.0);  // ...and tries again
+      double sentAgainAt = at + 11.0;
+      for (; sentAgainAt < at + 40.0 && run.peers(joiner).size() < 2; sentAgainAt += 2.0)
+        run.beat(master, lobbyWaitingGame(false), joiner, sentAgainAt + 2.0);
+      EXPECT_EQ(run.peers(joiner).size(), 2u) << lossy << ", joiner " << n << ": never sent to the only host again";
+      EXPECT_LE(sentAgainAt - (at + 11.0), MasterServer::JOIN_FAILED_BY + 2.0) << lossy << ", joiner " << n;
+      run.beat(master, lobbyHost(2, 4), host, sentAgainAt + 1.0);  // in, this time
+      run.beat(master, lobbyHost(1, 4), host, sentAgainAt + 5.0);  // and gone again
+      run.withdraw(master, joiner, sentAgainAt + 5.0);
     }
-    run.beat(master, lobbyWaitingGame(true), lossy, 15.0);  // ...and tries again
-    EXPECT_EQ(run.peers(lossy).size(), c.bSentAgainAtOnce ? 2u : 1u) << c.what;
-    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one failed join proves nothing";
-    EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bSentAgainAtOnce ? 1u : 0u) << c.what;
-    for (double t = 17.0; t < 40.0 && run.peers(lossy).size() < 2; t += 2.0) run.beat(master, lobbyWaitingGame(false), lossy, t);
-    EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": never sent to the only host again";
-    if (!c.bSentAgainAtOnce) continue;
-    run.withdraw(master, lossy, 23.0);  // lost again there...
-    run.beat(master, lobbyWaitingGame(true), lossy, 26.0);
-    EXPECT_EQ(run.peers(lossy).size(), 2u) << c.what << ": sent at once after a second loss there";
-    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one address's failures prove nothing";
+    const NetAddress next = lobbyPlayer(0x0B000001);
+    run.beat(master, lobbyWaitingGame(true), next, 100.0);
+    EXPECT_EQ(run.peers(next), std::vector<NetAddress>{host}) << lossy << ": the host is not held";
+    EXPECT_EQ(master.counters().held, 0u) << lossy;
+    for (int n = 0; n < lossy; ++n)
+      EXPECT_TRUE(failuresNaming(master, log, lobbyPlayer(0x0A000001 + uint32_t(n))).empty()) << lossy;
+    EXPECT_TRUE(failuresNaming(master, log, host).empty()) << lossy << ": " << failuresNaming(master, log, host).front();
   }
 }
 
@@ -260,22 +246,38 @@ TEST(MasterServerBlameTest, ANewcomerWhoseFeetSpokeIsTakenByAHostItsAddressFaile
 // and a new session of the troll is not paired with a newcomer at once.
 TEST(MasterServerBlameTest, MeetingsWithManyAddressesOfItsOwnBuyATrollNothing) {
   for (const int count : {5, 8, 16}) {
-    MasterServer master(INTERVAL, EXPIRY);
-    LobbyWorld world(master);
+    LobbySimulation crowd(1, LobbyStage::Loss(), MasterServerLimits());
+    MasterServer& master = crowd.master;
     const uint32_t trollIp = 0x03000001, accomplices = 0x05000001;
     const auto accomplice = [&](int a, uint16_t port) { return lobbyPlayer(accomplices + uint32_t(a), port); };
+    // A game of its own that hosts 2 places in their own pool, and one that joins it, stays 9 s
+    // and comes back a second after it left.
+    const auto host = [&](NetAddress at, double when) {
+      LobbyScriptedPlayer& h = crowd.add(LobbyScriptedPlayer::HOST, at, when, false);
+      h.script.places = 2;
+      h.script.beatEvery = 5.0;
+      h.script.keyword = "ours";
+    };
+    const auto joiner = [&](NetAddress at, double when) {
+      LobbyScriptedPlayer& j = crowd.add(LobbyScriptedPlayer::PLAYER, at, when, false);
+      j.script.stay = 9.0;
+      j.script.comeBack = 1.0;
+      j.script.keyword = "ours";
+    };
     LobbyMatches run;
     double now = lobbyNoShows(master, run, trollIp, 6, 1.0, 10.0);
-    for (int b = 0; b < std::min(count, 6); ++b) {
-      std::vector<NetAddress> joiners;
-      for (int a = b; a < count; a += 6) joiners.push_back(accomplice(a, 45000));
-      world.addBoughtPair(lobbyPlayer(trollIp, uint16_t(45000 + b)), joiners, now + 0.7 * b);
+    for (int b = 0; b < std::min(count, 6); ++b) host(lobbyPlayer(trollIp, uint16_t(45000 + b)), now + 0.7 * b);
+    for (int a = 0; a < count; ++a) {
+      joiner(accomplice(a, 45000), now + 0.5 + 0.7 * (a % 6));
+      host(accomplice(a, 46000), now + 0.3 * a);
+      joiner(accomplice((a + 1) % count, 46001), now + 0.3 * a + 0.5);
     }
-    for (int a = 0; a < count; ++a) world.addBoughtPair(accomplice(a, 46000), {accomplice((a + 1) % count, 46001)}, now + 0.3 * a);
-    world.now = now;
-    world.runUntil(now + 240.0);
-    now = world.now;
-    EXPECT_GE(master.counters().matches, uint64_t(count)) << count << " addresses: they met";
+    crowd.now = now;
+    crowd.runUntil(now + 240.0);
+    now = crowd.now;
+    size_t met = 0;
+    for (const auto& p : crowd.stage.players) met += p->metAt >= 0.0 ? 1 : 0;
+    EXPECT_GE(met, size_t(count)) << count << " addresses: they met";
     const NetAddress newcomer = lobbyPlayer(0x0C000001), troll = lobbyPlayer(trollIp, 31000);
     run.beat(master, lobbyWaitingGame(true), newcomer, now);
     run.beat(master, lobbyWaitingGame(true), troll, now + 0.5);
@@ -380,35 +382,6 @@ TEST(MasterServerBlameTest, APairThatLostItsJoinBlamesNobodyButASilentSide) {
 }  // namespace
 
 namespace {
-
-// A join lost at a host is excused only by a player of another address the host's count showed
-// for a while: one shown only a moment before the joiner came back (a count raised just then, as
-// a fake raises its count) excuses nothing.
-TEST(MasterServerBlameTest, AJoinLostIsExcusedOnlyByAPlayerShownForAWhile) {
-  struct Case {
-    const char* what;
-    double shownBeforeReturn;  // the host's count shows the other player this long before the joiner is back
-    bool bExcused;
-  };
-  const Case cases[] = {{"shown 3 s before", 3.0, true}, {"shown a moment before", 0.5, false}};
-  for (const Case& c : cases) {
-    MasterServer master(INTERVAL, EXPIRY);
-    LobbyMatches run;
-    std::vector<std::string> log;
-    const NetAddress host = lobbyPlayer(0xC0A80001, 23007), lossy = lobbyPlayer(0x0A000002, 23007);
-    const NetAddress other = lobbyPlayer(0x0A000001, 23007);
-    run.beat(master, lobbyHost(1, 4), host, 0.0);
-    run.beat(master, lobbyWaitingGame(true), lossy, 1.0);
-    run.beat(master, lobbyWaitingGame(true), other, 1.5);
-    ASSERT_EQ(run.peers(lossy), std::vector<NetAddress>{host}) << c.what;
-    ASSERT_EQ(run.peers(other), std::vector<NetAddress>{host}) << c.what;
-    run.withdraw(master, lossy, 9.0);  // it gave up as the game does
-    run.beat(master, lobbyHost(2, 4), host, 12.0 - c.shownBeforeReturn);
-    run.beat(master, lobbyWaitingGame(true), lossy, 12.0);
-    EXPECT_EQ(failuresNaming(master, log, lossy, "lost: ").size(), c.bExcused ? 1u : 0u) << c.what;
-    EXPECT_TRUE(failuresNaming(master, log, lossy).empty()) << c.what << ": one failed join proves nothing";
-  }
-}
 
 // A joiner sent to a hosted game whose match and the two sent again were lost asks on past a
 // pair's match time: the host still takes it, so it gets its match again, blamed by nobody.

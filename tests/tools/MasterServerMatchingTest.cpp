@@ -2,7 +2,7 @@
 // are offered in turn, a host is judged by its players' feet (a joiner that comes back as a
 // join fails), a no-show or a full host's silence holds nobody, a match the player never saw
 // is sent again, holds and memories are kept per game (address and port), and a new session of
-// a game replaces its earlier one.
+// a game replaces its earlier one. Crowds play the game's own timing (LobbySimulation).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,50 +15,57 @@
 #include <vector>
 
 #include "LobbyRun.h"
-#include "LobbyWorld.h"
+#include "LobbySimulation.h"
+#include "support/LobbyCrowdOutcome.h"
 
 namespace {
 
-constexpr double LOBBY_INTERVAL = LobbyWorld::INTERVAL, LOBBY_EXPIRY = LobbyWorld::EXPIRY;
+constexpr double LOBBY_INTERVAL = LobbySimulation::INTERVAL, LOBBY_EXPIRY = LobbySimulation::EXPIRY;
 
 // One fake (at the lowest address, so that an order by address would offer it first) among
 // three honest hosts of four places, and a stream of 40 players, one every 2 s, from addresses
-// of their own. Whatever count the fake shows, it gets a fair share of turns until players'
-// feet hold it, nobody is sent back to it, every player meets, and the 90th-percentile wait to
-// be in a game with someone stays under 10 s.
+// of their own. A fake whose count shows players come and go gets a fair share of turns until
+// players' feet hold it, and the 90th-percentile wait to be in a game with someone stays under
+// 10 s. One that lets nobody in and shows nobody looks like an honest host whose joins were lost:
+// it is never held, and costs each player one trip (a join's 8 s, the 3 s to try again and its next ask).
+// Nobody is sent back to a fake, and every player meets.
 TEST(MasterServerMatchingTest, AFakeThatRaisesItsCountNowAndThenGetsAFairShare) {
   struct Case {
     const char* what;
     std::function<int(int)> count;
+    size_t sessionsToFake;
+    double p90;
   };
   const Case cases[] = {
-      {"raises its count now and then", [](int beat) { return beat % 5 == 4 ? 2 : 1; }},
-      {"shows 1 of 4 and never more", [](int) { return 1; }},
-      {"raises its count at every other heartbeat", [](int beat) { return 1 + beat % 2; }},
+      {"raises its count now and then", [](int beat) { return beat % 5 == 4 ? 2 : 1; }, 3, 10.0},
+      {"shows 1 of 4 and never more", [](int) { return 1; }, 40, 14.0},
+      {"raises its count at every other heartbeat", [](int beat) { return 1 + beat % 2; }, 3, 10.0},
   };
   for (const Case& c : cases) {
-    MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
-    LobbyWorld world(master);
+    LobbySimulation crowd(1, LobbyStage::Loss(), MasterServerLimits());
     const NetAddress fake = lobbyPlayer(0x01000001, 23007);
-    world.addFake(fake, c.count);
-    for (uint32_t h = 1; h <= 3; ++h) world.addHost(lobbyPlayer(0xC0A80000 + h, 23007), 4, 0.1 * h);
-    for (uint32_t p = 1; p <= 40; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 2.0 * (p - 1));
-    world.runUntil(200.0);
+    crowd.add(LobbyScriptedPlayer::FAKE_HOST, fake, 0.0, false).script.count = c.count;
+    std::vector<LobbyScriptedPlayer*> hosts;
+    for (uint32_t h = 1; h <= 3; ++h) hosts.push_back(&crowd.add(LobbyScriptedPlayer::HOST, lobbyPlayer(0xC0A80000 + h, 23007), 0.1 * h));
+    for (uint32_t p = 1; p <= 40; ++p) crowd.add(LobbyScriptedPlayer::PLAYER, lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 2.0 * (p - 1));
+    crowd.runUntil(200.0);
 
-    const std::vector<double> waits = world.waits();
-    EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << c.what << ": players who never met";
-    EXPECT_LT(percentile90(waits), 10.0) << c.what;
+    const std::vector<double> waits = LobbyCrowdOutcome::sorted(crowd.waits());
+    EXPECT_LT(waits.back(), 1e9) << c.what << ": players who never met";
+    EXPECT_LT(LobbyCrowdOutcome::percentile(waits, 90), c.p90) << c.what;
     // Less than a fair share: the fake is one of four hosts at first; once players come back
     // from it, it gets one only when nobody better has room.
-    EXPECT_LE(world.sessionsSentToFakes(), 3) << c.what;
-    for (const auto& [address, p] : world.players)
-      for (size_t i = 1; i < p.fakesTried.size(); ++i)
-        EXPECT_GE(p.fakesTried[i].first - p.fakesTried[i - 1].first, MasterServer::REJOIN_HOLD)
-            << c.what << ": " << address.toString() << " was sent back to the fake";
-    EXPECT_EQ(world.refusedFull, 0) << c.what << ": a host was sent more players than its places";
-    std::cout << "fake that " << c.what << ": " << world.sessionsSentToFakes() << " sessions sent to it, "
-              << "90th-percentile wait " << percentile90(waits) << " s, longest "
-              << *std::max_element(waits.begin(), waits.end()) << " s\n";
+    EXPECT_LE(crowd.matchesWith(fake).size(), c.sessionsToFake) << c.what;
+    for (const auto& p : crowd.stage.players) {
+      std::vector<double> tries;
+      for (const auto& [at, peer] : p->matched)
+        if (peer == fake) tries.push_back(at);
+      for (size_t i = 1; i < tries.size(); ++i)
+        EXPECT_GE(tries[i] - tries[i - 1], MasterServer::REJOIN_HOLD) << c.what << ": " << p->address.toString() << " was sent back to the fake";
+    }
+    for (const LobbyScriptedPlayer* host : hosts) EXPECT_EQ(host->refusedFull, 0) << c.what << ": a host was sent more players than its places";
+    std::cout << "fake that " << c.what << ": " << crowd.matchesWith(fake).size() << " sessions sent to it, "
+              << "90th-percentile wait " << LobbyCrowdOutcome::percentile(waits, 90) << " s, longest " << waits.back() << " s\n";
   }
 }
 
@@ -102,11 +109,11 @@ TEST(MasterServerMatchingTest, ANoShowOrAFullHostsSilenceHoldsNobody) {
   EXPECT_EQ(master.counters().failedJoins, 0u) << "the stranger never came nor withdrew: nothing tells why";
 }
 
-// Players 1-3 (from addresses of their own) cannot get into a game: each comes back from the
-// same address and port 9 s after its match and asks 2 s later. A host they came back from once
-// is held by nobody (it waits a little longer for its next player); once three addresses failed
-// with it, none staying in between, it is held. A player is not sent again to a host it failed
-// with, for two minutes.
+// Players 1-3 (from addresses of their own) cannot stay in a game: the host's count shows each
+// come and then drops it while it is still trying; each comes back from the same address and
+// port 9 s after its match and asks 2 s later. A host whose count took back one player is held by
+// nobody; once three addresses failed with it so, none staying in between, it is held. A player
+// is not sent again to a host it failed with, for two minutes.
 TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
   LobbyMatches run;
@@ -119,6 +126,8 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
     run.beat(master, lobbyWaitingGame(true), player, t);
     for (int ask = 1; ask <= 15 && run.peers(player).empty(); ++ask) run.beat(master, lobbyWaitingGame(false), player, t += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << "player " << p;
+    run.beat(master, lobbyHost(2), host, t + 1.0);  // in...
+    run.beat(master, lobbyHost(1), host, t + 3.0);  // ...and out
     run.withdraw(master, player, t + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, t + 9.0);  // back, from the same port...
     run.beat(master, lobbyWaitingGame(false), player, t + 11.0);  // ...and asking
@@ -141,8 +150,8 @@ TEST(MasterServerMatchingTest, AHostIsHeldOnlyOnFailuresFromSeveralAddresses) {
 }
 
 // Two players behind one address: the one that fails its join is kept from that host, the other
-// is still sent there. A fake and an honest host behind one router: the fake gets few players
-// once they come back from it, the honest host keeps getting players.
+// is still sent there. A fake that lets nobody in and an honest host behind one router: the fake
+// costs each player one trip, the honest host keeps getting players.
 TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
   {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -159,8 +168,8 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     for (double t = 13.0; t < 40.0 && run.peers(second).empty(); t += 2.0) run.beat(master, lobbyWaitingGame(false), second, t);
     EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "the other player of that address is (once nobody better is there)";
   }
-  {  // One that gave up on the host and left for good: nothing counts against the host, but the
-     // other player of its address is kept from it at first.
+  {  // One that gave up on the host and left for good: nothing counts against the host, and the
+     // other player of its address is sent there at once.
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
     LobbyMatches run;
     const NetAddress host = lobbyPlayer(0xC0A80001, 23007), stranger = lobbyPlayer(0x0B000001);
@@ -170,26 +179,25 @@ TEST(MasterServerMatchingTest, SharedAddressKeepsItsPlayersAndHostsApart) {
     ASSERT_EQ(run.peers(first), std::vector<NetAddress>{host});
     run.withdraw(master, first, 9.0);  // it gave up
     run.beat(master, lobbyWaitingGame(true), second, 9.5);
-    EXPECT_TRUE(run.peers(second).empty()) << "kept from the host its neighbour could not reach";
+    EXPECT_EQ(run.peers(second), std::vector<NetAddress>{host}) << "sent to the host its neighbour could not reach";
     run.beat(master, lobbyWaitingGame(true), stranger, 10.0);
     EXPECT_EQ(run.peers(stranger), std::vector<NetAddress>{host}) << "the host is not doubted";
   }
-  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
-  LobbyWorld world(master, 10.0);
+  LobbySimulation crowd(1, LobbyStage::Loss(), MasterServerLimits());
   const NetAddress fake = lobbyPlayer(0xC6336401, 23007), honest = lobbyPlayer(0xC6336401, 23008);
-  world.addFake(fake, [](int) { return 1; });
-  world.addHost(honest, 4, 0.5);
-  for (uint32_t p = 1; p <= 12; ++p) world.addPlayer(lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 3.0 * (p - 1));
-  world.runUntil(120.0);
-  double firstToFake = 1e9;
-  for (const auto& [address, p] : world.players)
-    for (const auto& tried : p.fakesTried) firstToFake = std::min(firstToFake, tried.first);
-  ASSERT_LT(firstToFake, 1e9) << "the fake had its turn";
-  EXPECT_LE(world.sessionsSentToFakes(), 3) << "the fake, once players came back from it";
-  const std::vector<double>& arrived = world.hosts.at(honest).arrivedAt;
-  EXPECT_GT(std::count_if(arrived.begin(), arrived.end(), [&](double at) { return at > firstToFake + 12.0; }), 0)
+  crowd.add(LobbyScriptedPlayer::FAKE_HOST, fake, 0.0, false).script.count = [](int) { return 1; };
+  const LobbyScriptedPlayer& host = crowd.add(LobbyScriptedPlayer::HOST, honest, 0.5);
+  for (uint32_t p = 1; p <= 12; ++p) crowd.add(LobbyScriptedPlayer::PLAYER, lobbyPlayer(0x0A000000 + p, 23007), 1.0 + 3.0 * (p - 1)).script.stay = 10.0;
+  crowd.runUntil(120.0);
+  const std::vector<double> toFake = crowd.matchesWith(fake);
+  ASSERT_FALSE(toFake.empty()) << "the fake had its turn";
+  const double firstToFake = *std::min_element(toFake.begin(), toFake.end());
+  for (const auto& p : crowd.stage.players)
+    EXPECT_LE(std::count_if(p->matched.begin(), p->matched.end(), [&](const auto& m) { return m.second == fake; }), 1)
+        << p->address.toString() << ": sent to the fake again";
+  EXPECT_GT(std::count_if(host.arrivals.begin(), host.arrivals.end(), [&](double at) { return at > firstToFake + 12.0; }), 0)
       << "the honest host of that address had players after the fake's players came back";
-  const std::vector<double> waits = world.waits();
+  const std::vector<double> waits = crowd.waits();
   EXPECT_EQ(std::count(waits.begin(), waits.end(), -1.0), 0) << "players who never met";
 }
 
@@ -441,8 +449,8 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
   }
 }
 
-// Three players of one address (ports of their own) fail to join one host, players of two
-// addresses another: one address counts once, so neither is held and, when both have room, the
+// Three players of one address (ports of their own) fail to stay at one host (its count shows
+// them come and drops them), players of two addresses at another: one address counts once, so neither is held and, when both have room, the
 // first is offered before the other although it was sent a player more recently.
 TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
   MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -452,6 +460,8 @@ TEST(MasterServerMatchingTest, FailuresFromOneAddressCountOnce) {
     run.beat(master, lobbyWaitingGame(true), player, now);
     while (run.peers(player).empty() && now < 400.0) run.beat(master, lobbyWaitingGame(false), player, now += 2.0);
     ASSERT_EQ(run.peers(player), std::vector<NetAddress>{host}) << player.toString();
+    run.beat(master, lobbyHost(2), host, now + 1.0);  // in...
+    run.beat(master, lobbyHost(1), host, now + 3.0);  // ...and out
     run.withdraw(master, player, now + 8.0);
     run.beat(master, lobbyWaitingGame(true), player, now + 9.0);
     run.beat(master, lobbyWaitingGame(false), player, now + 11.0);
@@ -492,7 +502,7 @@ TEST(MasterServerMatchingTest, AStalledPlayersRetryIsNotAFailedJoin) {
   const Case cases[] = {
       {"its registration retry comes 8 s after a match it never saw", 0.0, 8.0, 0, 0.0},
       {"it registers again 20 s after a match it never saw", 0.0, 20.0, 0, 0.0},
-      {"its join failed", 8.0, 11.0, 1, MasterServer::JOIN_FAILED_BY + LobbyWorld::ASK_AGAIN},
+      {"its join failed", 8.0, 11.0, 1, MasterServer::JOIN_FAILED_BY + LobbyScriptedPlayer::ASK_INTERVAL},
   };
   for (const Case& c : cases) {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
@@ -673,20 +683,21 @@ TEST(MasterServerMatchingTest, AGhostJoinerThatNeverArrivesDoesNotHoldTheOnlyHos
 // that doubt only until its own feet speak: with another troll waiting (a ghost that keeps its
 // port), it is not paired with that ghost again and again; it meets an honest game within 30 s.
 TEST(MasterServerMatchingTest, ANewcomerBehindATrollMeetsAnHonestGame) {
-  MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);
-  LobbyWorld world(master, 1e9, 3.0);
-  const uint32_t shared = 0x03000001;
-  world.addPortHopper(shared, 0.0);
-  world.addGhost(lobbyPlayer(0x02000001, 23007), 0.0);
-  for (uint32_t p = 0; p < 12; ++p) world.addPlayer(lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 5.0 * p, 30.0);
-  const NetAddress newcomer = lobbyPlayer(shared, 41000);
-  world.addPlayer(newcomer, 70.0, 60.0);
-  for (uint32_t p = 0; p < 6; ++p) world.addPlayer(lobbyPlayer(0x0B000001 + p, 23007), 75.0 + 5.0 * p, 30.0);
-  world.runUntil(150.0);
-  const LobbyWorld::Player& n = world.players.at(newcomer);
-  ASSERT_GE(n.metAt, 0.0) << "never met";
-  EXPECT_LT(n.metAt - n.arriveAt, 30.0);
-  EXPECT_LE(n.fakesTried.size(), 1u) << "paired with trolls";
+  LobbySimulation crowd(1, LobbyStage::Loss(), MasterServerLimits());
+  const uint32_t shared = 0x03000001, ghostIp = 0x02000001;
+  crowd.add(LobbyScriptedPlayer::TROLL, NetAddress(shared, 30000), 0.0, false);  // withdraws after each match, back 0.5 s later
+  crowd.add(LobbyScriptedPlayer::GHOST, lobbyPlayer(ghostIp, 23007), 0.0, false);
+  for (uint32_t p = 0; p < 12; ++p) crowd.add(LobbyScriptedPlayer::PLAYER, lobbyPlayer(0x0A000001 + p, 23007), 1.0 + 5.0 * p).script.stay = 30.0;
+  LobbyScriptedPlayer& newcomer = crowd.add(LobbyScriptedPlayer::PLAYER, lobbyPlayer(shared, 41000), 70.0);
+  newcomer.script.stay = 60.0;
+  for (uint32_t p = 0; p < 6; ++p) crowd.add(LobbyScriptedPlayer::PLAYER, lobbyPlayer(0x0B000001 + p, 23007), 75.0 + 5.0 * p).script.stay = 30.0;
+  crowd.runUntil(150.0);
+  ASSERT_GE(newcomer.metAt, 0.0) << "never met";
+  EXPECT_LT(newcomer.metAt - newcomer.firstAt, 30.0);
+  EXPECT_LE(std::count_if(newcomer.matched.begin(), newcomer.matched.end(),
+                          [&](const auto& m) { return m.second.getIP() == shared || m.second.getIP() == ghostIp; }),
+            1)
+      << "paired with trolls";
 }
 
 // A session that follows its address's no-show at once inherits its doubt in full: it is not

@@ -23,8 +23,11 @@ struct AddressRecord {
   double met = 0.0;
   double at = 0.0;  // when both were brought up to date
   double noShowAt = -1.0;   // when one of its sessions last withdrew from a partner still trying
-  uint64_t apartFrom = 0;   // a game one of its players failed with is not offered to its other
-  double apartUntil = 0.0;  // sessions before this, unless they meet others
+  uint64_t unseenAt = 0;     // a game a join of one of its sessions to went unseen...
+  uint64_t unseenBy = 0;     // ...that session...
+  double unseenUntil = 0.0;  // ...remembered until this
+  uint64_t apartFrom = 0;    // a game joins of two of its sessions to went unseen is not offered
+  double apartUntil = 0.0;   // to its other sessions before this, unless they meet others
   uint64_t lastJoiner = 0;  // its session last sent to join a host...
   double joinedAt = -1.0;   // ...then
   uint64_t ports = 0;       // the ports its games used, as bits of a hash

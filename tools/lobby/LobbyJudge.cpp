@@ -105,13 +105,13 @@ void LobbyJudge::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
-  const bool bLost = bFailed && isLostOnItsSide(key, p, now);
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match
+  // Back on its own port past the match's resend time: whatever it missed, it was no no-show.
+  if (!p.bEnded && since >= MATCH_TIME) p.heardAt = now;
   const bool bPaired = p.bPaired;
   endMatch(key, g, p);
-  if (bLost) lostJoin(key, p, peer, since, now);
-  else if (bFailed && bPaired) judgePair(key, p, peer, now);
-  else if (bFailed) failed(key, p, peer, since, now);
+  if (bFailed && bPaired) judgePair(key, p, peer, now);
+  else if (bFailed) gaveUp(key, p, peer, since, now);
   if (bJoinerMet) creditMeeting(key, peer, now);  // last: it may move `p`
 }
 
@@ -135,48 +135,22 @@ void LobbyJudge::creditMeeting(uint64_t joiner, uint64_t host, double now) {
 }
 
 // A WITHDRAW unseen by the partner: sooner than the game gives up, the session never showed up;
-// a joiner's as a join gives up keeps its address's other sessions from that host (its own
-// session is judged when it comes back), and shows its own feet.
+// a joiner's as a join gives up is an unseen join (its own session is judged when it comes back),
+// and shows its own feet.
 void LobbyJudge::judgeWithdrawal(uint64_t key, Player& p, double now) {
   if (p.bJoiner ? p.shownBy == p.peer : wasShown(p.peer, key, now)) return;
   if (const double since = now - p.matchedAt; since < (p.bJoiner ? JOIN_FAILS_AFTER : HOST_FAILS_AFTER)) {
     if (p.bJoiner && isHostedGame(p.peer, key, p.matchedAt)) return;
+    // A game that withdraws as an unanswered registration gives up never knew it was registered
+    // (the game takes no match meanwhile): its partner is only kept from its address.
+    if (const Game* self = games.find(key); self && self->heartbeat.bReplyRequested && now - self->lastHeard >= REGISTRATION_GIVES_UP) {
+      p.heardAt = now;
+      return keepFromAddress(p.peer, lobbyIpOf(key), now);
+    }
     return judgeNoShow(key, p, now);
   }
   p.stoodAt = now;
-  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY && !isLostOnItsSide(key, p, now))
-    keepAddressApart(lobbyIpOf(key), p.peer, now);
-}
-
-// The failed join of `joiner` was lost on its own side, and its first lately at that host.
-bool LobbyJudge::isLostOnItsSide(uint64_t joiner, const Player& p, double now) const {
-  const bool bLostThereBefore = p.lostWith == p.peer && now - p.lostAt < REJOIN_HOLD;
-  return p.bJoiner && !bLostThereBefore && tookOthers(p.peer, joiner, p.matchedAt, now);
-}
-
-// `host`'s count showed a player of neither its address nor `joiner`'s arrive, shortly before
-// `joiner` was matched with it or since, and still shows it a while later: it takes players, and
-// a join to it that failed was lost on the joiner's side.
-bool LobbyJudge::tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const {
-  const Game* g = games.find(host);
-  if (!g) return false;
-  return std::any_of(g->shown.begin(), g->shown.begin() + g->showing, [&](uint64_t other) {
-    const Player* p = players.find(other);
-    return p && isInGame(other, host) && lobbyIpOf(other) != lobbyIpOf(joiner) && lobbyIpOf(other) != lobbyIpOf(host) &&
-           p->shownAt >= matchedAt - SHOW_TIME && now - p->shownAt >= LEAVE_GRACE;
-  });
-}
-
-// A join lost on the joiner's side costs only the joiner: its host is neither blamed nor kept
-// from it.
-void LobbyJudge::lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now) {
-  ++counted.failedJoins;
-  p.lostWith = host;
-  p.lostAt = now;
-  lines.write("lost", now, [&] {
-    return stringFormat("lost: %s came back %.0f s after its match: its join to %s, which took others meanwhile, was lost on its side",
-                        lobbyAddressOf(player).toString().c_str(), since, lobbyAddressOf(host).toString().c_str());
-  });
+  if (p.bJoiner && now - p.lastSentAt <= JOIN_FAILED_BY) keepFromUnseenHost(key, p, p.peer, now);
 }
 
 // Two waiting games paired did not meet, and `player` gave up as the game does: where its partner
@@ -188,9 +162,11 @@ void LobbyJudge::judgePair(uint64_t player, Player& p, uint64_t partner, double 
   p.apartUntil = now + REJOIN_HOLD;
   const double matchedAt = p.matchedAt;
   const Player* other = players.find(partner);
-  if (other && other->stoodAt >= matchedAt) return;
-  // It would have stood by once it gave up as the game does: a joiner 8 s after the match.
-  const double due = matchedAt + (other && !other->bJoiner ? HOST_FAILS_AFTER : JOIN_FAILED_BY) + LEAVE_GRACE;
+  if (other && (other->stoodAt >= matchedAt || other->heardAt >= matchedAt)) return;
+  // It would have stood by, or been heard asking on, by the time a join of its last copy of the
+  // match gives up and the game tries again (its WITHDRAW and first registration may be lost).
+  const double lastSent = other ? other->lastSentAt : matchedAt;
+  const double due = lastSent + JOIN_FAILED_BY + LEAVE_GRACE + REGISTRATION_WAIT;
   Player& suspect = other ? *players.find(partner) : insertWithin(players, partner, "players", counted.evictedPlayers, now);
   suspect.suspectedBy = player;
   suspect.suspectedSince = matchedAt;
@@ -208,7 +184,7 @@ void LobbyJudge::judgeSuspects(double now) {
     Player* p = players.find(key);
     if (!p || p->suspectedBy == 0) continue;
     const uint64_t witness = std::exchange(p->suspectedBy, 0);
-    if (p->stoodAt >= p->suspectedSince) continue;
+    if (p->stoodAt >= p->suspectedSince || p->heardAt >= p->suspectedSince) continue;
     countNoShow(key, witness, now, [&] {
       return stringFormat("failed: %s did not meet %s, which gave up on it as the game does",
                           lobbyAddressOf(key).toString().c_str(), lobbyAddressOf(witness).toString().c_str());
@@ -216,10 +192,20 @@ void LobbyJudge::judgeSuspects(double now) {
   }
 }
 
-void LobbyJudge::keepAddressApart(uint32_t ip, uint64_t game, double now) {
-  AddressRecord& address = addressRecord(ip, now);
-  address.apartFrom = game;
-  address.apartUntil = now + REJOIN_HOLD;
+// A join of `player` to `host` went unseen: the player is kept from that host for REJOIN_HOLD,
+// its address's other sessions only once a join of another of them went unseen there meanwhile
+// (players behind one router lose joins of their own; one that changed its port makes two trips).
+void LobbyJudge::keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now) {
+  p.apartFrom = host;
+  p.apartUntil = now + REJOIN_HOLD;
+  AddressRecord& address = addressRecord(lobbyIpOf(player), now);
+  if (address.unseenAt == host && address.unseenBy != player && now < address.unseenUntil) {
+    address.apartFrom = host;
+    address.apartUntil = now + REJOIN_HOLD;
+  }
+  address.unseenAt = host;
+  address.unseenBy = player;
+  address.unseenUntil = now + REJOIN_HOLD;
 }
 
 // `host` hosted a game of its own when `joiner` was sent to it (not a waiting game paired with it).
@@ -256,38 +242,28 @@ bool LobbyJudge::wasShown(uint64_t joiner, uint64_t host, double leftAt) const {
   return !p->bUnshown || p->unshownAt - p->matchedAt >= JOIN_FAILS_AFTER || leftAt - p->unshownAt <= LEAVE_GRACE;
 }
 
-// Kept from `suspect` for a while, and counted against it.
-void LobbyJudge::failed(uint64_t player, Player& p, uint64_t suspect, double since, double now) {
+// A joiner gave up on a hosted game whose count never showed it: a join lost on either side, or
+// a host that takes nobody, look the same, so nobody is blamed. The joiner is kept from that host
+// for REJOIN_HOLD (`keepFromUnseenHost`): such a host costs each player one trip.
+// Only a count that showed the joiner arrive and then took it back while it had not left (a count
+// that contradicts itself) counts against the host.
+void LobbyJudge::gaveUp(uint64_t player, Player& p, uint64_t host, double since, double now) {
   ++counted.failedJoins;
-  // One that failed with another game a moment ago shares the blame between the two.
-  const bool bShared = p.apartFrom != 0 && p.apartFrom != suspect && now < p.apartUntil;
-  p.apartFrom = suspect;
-  p.apartUntil = now + REJOIN_HOLD;
-  keepAddressApart(lobbyIpOf(player), suspect, now);
-  const Game* host = games.find(suspect);
-  if (!host || host->registeredAt > p.matchedAt) return;  // it left its game meanwhile
-  HostRecord* record = hosts.find(suspect);
-  if (!record) record = &insertWithin(hosts, suspect, "records of games", counted.evictedGames, now);
-  const Unproven first = record->unproven;
-  const Unproven latest{player, now, since, bShared ? 0.5 : 1.0};
-  // A first failed join may have been lost on either side: it counts when a player of another
-  // address fails there too, while nobody else its count showed lately stayed or is still there.
-  const bool bTakesOthers = record->metAt >= first.at - FAIL_WINDOW || tookOthers(suspect, player, first.at - FAIL_WINDOW, now);
-  const bool bProven = doubtOf(*record, now) > 0.0;  // players of several addresses failed there already
-  if (!bProven && (first.player == 0 || lobbyIpOf(first.player) == lobbyIpOf(player) || now - first.at > FAILURE_MEMORY || bTakesOthers)) {
-    record->unproven = latest;
+  keepFromUnseenHost(player, p, host, now);
+  const Game* g = games.find(host);
+  const bool bTakenBack = p.shownBy == host && p.bUnshown;
+  if (!bTakenBack || !g || g->registeredAt > p.matchedAt) {
+    lines.write("apart", now, [&] {
+      return stringFormat("apart: %s came back %.0f s after its match without meeting %s; kept from it for %.0f s",
+                          lobbyAddressOf(player).toString().c_str(), since, lobbyAddressOf(host).toString().c_str(), REJOIN_HOLD);
+    });
     return;
   }
-  record->unproven = {};
-  for (const Unproven& f : {first, latest}) {
-    if (f.player == 0) continue;
-    lines.write("failed", now, [&] {
-      return stringFormat("failed: %s came back %.0f s after its match: it could not meet %s%s",
-                          lobbyAddressOf(f.player).toString().c_str(), f.since, lobbyAddressOf(suspect).toString().c_str(),
-                          f.weight < 1.0 ? " (nor another game a moment before: half counted)" : "");
-    });
-    countFailure(suspect, lobbyIpOf(f.player), f.weight, now);
-  }
+  lines.write("failed", now, [&] {
+    return stringFormat("failed: %s counted %s in, then out before it left (it came back %.0f s after its match)",
+                        lobbyAddressOf(host).toString().c_str(), lobbyAddressOf(player).toString().c_str(), since);
+  });
+  countFailure(host, lobbyIpOf(player), 1.0, now);
 }
 
 // A failure of `suspect` seen by a player of `ip`, newest first, one entry per address at its
@@ -549,16 +525,20 @@ uint64_t LobbyJudge::endIgnoredMatch(uint64_t key, Game& g) {
   return letDown;
 }
 
-// A hosted game lost no more than a place for the time a join tries (lost matches look the
-// same): the player is only kept from it. A paired game gave up on it.
+// A game that asked on past its match never took it: its match and the copies sent again may all
+// have been lost, so the first time costs it only its partner (kept apart); asking on past another
+// match within FAILURE_MEMORY counts against it when a paired partner gave up on it.
 void LobbyJudge::ignoredMatch(uint64_t key, uint64_t letDown, double now) {
-  if (Player* p = players.find(key); p && !p->bPaired) {
-    p->apartFrom = letDown;
-    p->apartUntil = now + REJOIN_HOLD;
-    return;
-  }
+  Player* p = players.find(key);
+  if (!p) return;
+  p->apartFrom = letDown;
+  p->apartUntil = now + REJOIN_HOLD;
+  p->heardAt = now;
+  p->ignored = p->ignoredAt >= 0.0 && now - p->ignoredAt < FAILURE_MEMORY ? p->ignored + 1 : 1;
+  p->ignoredAt = now;
+  if (!p->bPaired || p->ignored < IGNORED_COUNTS_FROM) return;
   lines.write("ignored", now, [&] {
-    return stringFormat("ignored: %s asked on past its match with %s", lobbyAddressOf(key).toString().c_str(),
+    return stringFormat("ignored: %s asked on past its match with %s, as past an earlier one", lobbyAddressOf(key).toString().c_str(),
                         lobbyAddressOf(letDown).toString().c_str());
   });
   countFailure(key, lobbyIpOf(letDown), IGNORED_MATCH, now);
@@ -572,8 +552,6 @@ uint64_t LobbyJudge::withdraw(uint64_t key, double now) {
   const bool bJoiner = p->bJoiner;
   // Shown there, or in its game longer than a join tries (a count that rose by fewer than were
   // sent names nobody), it met its host.
-  const bool bMet = wasShown(key, peer, now) || (!p->bPaired && now - p->matchedAt > JOIN_FAILED_BY);
-  if (bJoiner && lobbyIpOf(key) != lobbyIpOf(peer) && bMet) hostMet(peer, now);
   judgeWithdrawal(key, *p, now);  // may move `p`
   p = players.find(key);
   p->bEnded = true;
@@ -619,26 +597,16 @@ void LobbyJudge::prune(double now, double expiry) {
     p.peer = 0;
   });
   for (const uint64_t host : forgiven) refile(host, now);
-  for (const auto& [joiner, host] : met) {
-    creditMeeting(joiner, host, now);
-    if (lobbyIpOf(joiner) != lobbyIpOf(host)) hostMet(host, now);
-  }
+  for (const auto& [joiner, host] : met) creditMeeting(joiner, host, now);
   // Kept a while after its hold ran out, so that the player's next heartbeat looks for a match again.
   // A game that met another address's is kept while that spares its sessions its address's record.
   players.eraseIf([now, expiry](uint64_t, const Player& p) {
     return p.peer == 0 && keptUntil(p) + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
-    return a.apartUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
+    return a.apartUntil <= now && a.unseenUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
   });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
-    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now) &&
-           (r.unproven.player == 0 || now - r.unproven.at > FAILURE_MEMORY);
+    return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);
   });
-}
-
-// A player of another address `host`'s count showed stayed, or left after it was shown.
-void LobbyJudge::hostMet(uint64_t host, double now) {
-  HostRecord* record = hosts.find(host);
-  (record ? *record : insertWithin(hosts, host, "records of games", counted.evictedGames, now)).metAt = now;
 }

@@ -5,23 +5,27 @@
 //
 // It blames only what it saw. A joiner that gives up on a hosted game (its WITHDRAW 8 s after
 // its match, or back with a new session from its address and port within FAIL_WINDOW) whose count
-// never showed it did not get in. That was lost on the joiner's side when the game's count showed
-// a player of another address arrive shortly before the match or since and still showed it
-// LEAVE_GRACE later ("lost: ", once per REJOIN_HOLD per game). Otherwise it may have been lost on
-// either side: a first such failure at a clean game counts against it only once a player of
-// another address fails there too while nobody its count showed lately stayed; a game that left
-// meanwhile is blamed by nobody; the joiner is kept from it for REJOIN_HOLD in any case. Two
-// waiting games paired that did not meet blame nobody when each gave up as the game does: they
-// are only kept apart; a side that did not (silent, gone to another port) failed its partner. A
-// hosted game's joiner that withdraws before a join gives up is judged by nobody (the game's
-// heartbeat waits for a second without arrivals or departures and a full host is silent, so it
-// may have come and gone; a lost registration looks the same): its place is free at once, which
-// bounds what a troll's withdrawal costs. A paired game that withdraws sooner than the game gives
-// up while its partner still tries is a no-show, from any port; so is a joiner whose address
-// searches again from a new port while its host's count, heard since, shows nobody. A waiting
-// game that asks on past its match (sent again while its partner waits: a join's time for a
-// hosted game, a pair host's 5 s) never took it: that counts against it when a paired partner gave
-// up on it, and only keeps it from a hosted game.
+// never showed it blames nobody: a join lost on either side and a host that takes nobody look
+// the same; it is only kept from that host for REJOIN_HOLD (its address's other sessions too once
+// a join of a second of them went unseen there meanwhile: one lost join says nothing of its
+// neighbours behind one router), so such a host costs each player one trip. A count that showed
+// the joiner come and dropped it before it left contradicts itself: that counts against the host.
+// Two waiting games paired that
+// did not meet blame nobody when each gave up as the game does: they are only kept apart; a side
+// that did not (silent, gone to another port) failed its partner once a join of the match's last
+// copy would have given up and the game tried again. A side heard from its own port past the
+// match (asking on, or registering again) was alive and missed the match: no no-show. A hosted
+// game's joiner that withdraws before a join gives up is judged by nobody (the game's heartbeat
+// waits for a second without arrivals or departures and a full host is silent, so it may have come
+// and gone; a lost registration looks the same): its place is free at once, which bounds what a
+// troll's withdrawal costs. A paired game that withdraws sooner than the game gives up while its
+// partner still tries is a no-show, from any port, unless it withdraws as an unanswered
+// registration gives up (its partner is then kept from its address); so is a joiner whose address
+// searches again from a new port while its host's count, heard since, shows nobody. A waiting game
+// that asks on past its match (sent again while its partner waits: a join's time for a hosted
+// game, a pair host's 5 s) never took it, or all its copies were lost: it is kept from that
+// partner, and only the IGNORED_COUNTS_FROM-th such match in a row counts against it, when a
+// paired partner gave up on it.
 //
 // What counts against a game counts against its address too, fading (AddressRecord), weighed by
 // the witness's own record; a game's doubt ranks it (rank, in steps of 1/2 failure), a game whose
@@ -62,11 +66,17 @@ public:
   static constexpr double JOIN_FAILED_BY = 10.0;
   // A paired host waits 5 s for its joiner.
   static constexpr double HOST_FAILS_AFTER = 4.5;
+  // A game that never saw its registration answered registers three times, 3 s apart, and
+  // withdraws 3 s after the last.
+  static constexpr double REGISTRATION_WAIT = 3.0;
+  static constexpr double REGISTRATION_GIVES_UP = REGISTRATION_WAIT - 0.5;
   static constexpr int MAX_RANK = 16;
   // A waiting game waits for its own doubt only beyond this (one failure, in steps of 1/2).
   static constexpr int OWN_RANK_FORGIVEN = 2;
   // What a match the game never took (it asked on past it) weighs against it.
   static constexpr double IGNORED_MATCH = 1.0;
+  // Matches a game asked on past in a row (FAILURE_MEMORY apart at most) before that counts.
+  static constexpr int IGNORED_COUNTS_FROM = 3;
   static constexpr double FAIL_WINDOW = 30.0;
   // A joiner is in within 8 s, and the host's heartbeat comes a second later.
   static constexpr double SHOW_TIME = 10.0;
@@ -79,8 +89,8 @@ public:
   static constexpr double REJOIN_HOLD = 120.0;
   // What an address's record says of its new sessions counts beyond this (in failures).
   static constexpr double ADDRESS_FORGIVEN = 1.0;
-  // Below this many recent meetings, one player's failure keeps its address's other sessions
-  // apart from that game too (a troll that changes its port).
+  // Below this many recent meetings, unseen joins of two sessions of an address to one game keep
+  // its other sessions apart from that game too (a troll that changes its port).
   static constexpr double ADDRESS_MET = 1.0;
   // A new session's doubt from its address's record counts at most this until its first match;
   // the first session registered within HOP_TIME of a no-show of its address inherits all of it.
@@ -132,32 +142,21 @@ private:
     double at = 0.0;
     double weight = 0.0;
   };
-  // A failed join at a hosted game not counted yet.
-  struct Unproven {
-    uint64_t player = 0;  // its joiner (0: none)
-    double at = 0.0, since = 0.0, weight = 0.0;
-  };
   // What partners' feet said of a game (address and port).
   struct HostRecord {
     std::array<Failure, 2 * HOLD_FAILURES> failures{};  // one per address, newest first
     double heldUntil = 0.0;
-    Unproven unproven;
-    double metAt = -HUGE_VAL;  // when a player of another address its count showed last stayed or left
   };
   uint64_t judgeEarlierSession(uint64_t key, double now);
   template <class Line>
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
-  bool isLostOnItsSide(uint64_t joiner, const Player& p, double now) const;
-  bool tookOthers(uint64_t host, uint64_t joiner, double matchedAt, double now) const;
-  void lostJoin(uint64_t player, Player& p, uint64_t host, double since, double now);
   void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
-  void hostMet(uint64_t host, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
   void dropUnsure(uint64_t host, Game& g, uint64_t absent, double now);
   void creditArrival(uint64_t host, Game& g, uint64_t player, double now);
-  void failed(uint64_t player, Player& p, uint64_t suspect, double since, double now);
+  void gaveUp(uint64_t player, Player& p, uint64_t host, double since, double now);
   void countFailure(uint64_t suspect, uint32_t ip, double weight, double now);
   AddressRecord& addressRecord(uint32_t ip, double now);
   double addressDoubt(uint32_t ip, double now) const;
@@ -165,7 +164,7 @@ private:
   void judgeWithdrawal(uint64_t key, Player& p, double now);
   void judgeNoShow(uint64_t key, const Player& p, double now);
   bool isHostedGame(uint64_t host, uint64_t joiner, double matchedAt) const;
-  void keepAddressApart(uint32_t ip, uint64_t game, double now);
+  void keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now);
   void hold(uint64_t host, HostRecord& record, double now);
   static double doubtOf(const HostRecord& record, double now);
   int rankOf(uint64_t key, const Game* g, double now, bool& bInherited, bool& bFromAddress, int* patience = nullptr) const;
@@ -184,9 +183,11 @@ private:
   static double keptUntil(const Player& p);
   static bool matters(const Player& p, double now) { return now < keptUntil(p); }
   static bool matters(const HostRecord& r, double now) {
-    return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now) || r.unproven.player != 0;
+    return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now);
   }
-  static bool matters(const AddressRecord& a, double now) { return now < a.apartUntil || a.doubtAt(now) >= 0.5; }
+  static bool matters(const AddressRecord& a, double now) {
+    return now < a.apartUntil || now < a.unseenUntil || a.doubtAt(now) >= 0.5;
+  }
 
   Games& games;
   LobbyCounters& counted;

@@ -62,14 +62,6 @@ std::string MasterServer::poolOf(const MasterServerDatagram::Heartbeat& h) {
   return pool;
 }
 
-bool MasterServer::isWaiting(const Game& g) const {
-  return !g.heartbeat.bHosting && !g.heartbeat.bDoNotMatch && !g.bMatched;
-}
-
-int MasterServer::freePlaces(const Game& g) const {
-  return g.heartbeat.bHosting && !g.bHeld ? g.heartbeat.maxPlayers - g.heartbeat.clients - g.pending : 0;
-}
-
 void MasterServer::send(NetAddress to, uint32_t from, const MasterServerDatagram::Reply& reply,
                         std::vector<Outgoing>& out) {
   Packet p(Packet::MODE_SKIP1, 256);
@@ -183,7 +175,7 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   const MasterServerDatagram::Heartbeat& was = g.heartbeat;
   const bool bPoolChanged = bNew || h.gameName != was.gameName || h.version != was.version ||
                             h.bFriendsGame != was.bFriendsGame || h.keyword != was.keyword;
-  const IndexEntry before = indexEntryOf(g);
+  const LobbyMatcher::IndexEntry before = LobbyMatcher::entryOf(g);
   const bool bNewSession = bNew || h.bReplyRequested;
   uint64_t letDown = 0;  // a partner it let down
   uint64_t freed = 0;    // a host whose place an earlier session of its address held
@@ -208,13 +200,13 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
     judge.hostBeat(key, g, h.clients - shownBefore + (was.bHosting ? judge.leftSinceShown(key, g) : 0), h.clients, now);
   }
   judge.rerank(key, g, now);
-  const IndexEntry after = indexEntryOf(g);
+  const LobbyMatcher::IndexEntry after = LobbyMatcher::entryOf(g);
   const bool bIndexChanged = bPoolChanged || after.registeredAt != before.registeredAt ||
                              after.offeredAt != before.offeredAt || after.rank != before.rank ||
                              after.bWaiting != before.bWaiting || after.bRoom != before.bRoom;
   if (bIndexChanged) {
-    if (!bNew) unindex(key, bPoolChanged ? oldPool : g.pool, before);
-    index(key, g);
+    if (!bNew) matcher.unindex(key, bPoolChanged ? oldPool : g.pool, before);
+    matcher.index(key, g);
   }
   if (bNewSession) {
     if (!h.bReplyRequested) ++counted.registrations;
@@ -223,9 +215,9 @@ void MasterServer::onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddr
   if (h.bReplyRequested) sendRegistered(from, to, out);
   // Counted once it is filed: the record files it again.
   if (letDown != 0) judge.ignoredMatch(key, letDown, now);
-  if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
+  if (const Game* host = freed ? registry.find(freed) : nullptr; host && LobbyMatcher::freePlaces(*host) > 0) match(freed, now, out);
   // Looked at on every heartbeat: places free (a WITHDRAW) and records change in between.
-  if (const Game* self = registry.find(key); self && (isWaiting(*self) || freePlaces(*self) > 0)) match(key, now, out);
+  if (const Game* self = registry.find(key); self && (LobbyMatcher::isWaiting(*self) || LobbyMatcher::freePlaces(*self) > 0)) match(key, now, out);
 }
 
 void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now) {
@@ -241,18 +233,18 @@ void MasterServer::logRegistration(const MasterServerDatagram::Heartbeat& h, Net
 void MasterServer::refile(uint64_t key, double now) {
   Game* g = registry.find(key);
   if (!g) return;
-  unindex(key, *g);
+  matcher.unindex(key, *g);
   judge.rerank(key, *g, now);
-  index(key, *g);
+  matcher.index(key, *g);
 }
 
 // `player` is not on its way to `host` (any more): its place is free.
 void MasterServer::unsend(uint64_t host, uint64_t player) {
   Game* g = registry.find(host);
   if (!g || !g->isSent(player)) return;
-  unindex(host, *g);
+  matcher.unindex(host, *g);
   g->removeSent(player);
-  index(host, *g);
+  matcher.index(host, *g);
 }
 
 // The same match to both sides; the joiner's place at the host counts from now.
@@ -277,201 +269,41 @@ void MasterServer::resend(uint64_t key, Game& g, const LobbyPlayer& p, double no
 void MasterServer::onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out) {
   const uint64_t key = keyOf(from);
   const uint64_t freed = judge.withdraw(key, now);
-  if (const Game* host = freed ? registry.find(freed) : nullptr; host && freePlaces(*host) > 0) match(freed, now, out);
+  if (const Game* host = freed ? registry.find(freed) : nullptr; host && LobbyMatcher::freePlaces(*host) > 0) match(freed, now, out);
   if (!registry.count(key)) return;
   forget(key);
   ++counted.withdrawals;
   log("withdrawn", now, "withdrawn: " + from.toString());
 }
 
-bool MasterServer::isIndexSound() const {
-  size_t entries = 0, open = 0;
-  for (const auto& [name, pool] : pools) {
-    for (const auto& [rank, at, key] : pool.waiting)
-      if (const Game* g = registry.find(key);
-          !g || g->pool != name || !isWaiting(*g) || g->registeredAt != at || g->rank != rank)
-        return false;
-    for (const auto& [rank, at, key] : pool.hosts)
-      if (const Game* g = registry.find(key);
-          !g || g->pool != name || freePlaces(*g) <= 0 || g->offeredAt != at || g->rank != rank)
-        return false;
-    entries += openIn(pool);
-    for (const auto* filed : {&pool.waiting, &pool.hosts})
-      for (const auto& [rank, at, key] : *filed)
-        if (registry.find(key)->bPoolShared != (openIn(pool) > 1)) return false;
-  }
-  registry.forEach([&](uint64_t, const Game& g) { open += (isWaiting(g) ? 1 : 0) + (freePlaces(g) > 0 ? 1 : 0); });
-  return entries == open;
-}
-
-MasterServer::IndexEntry MasterServer::indexEntryOf(const Game& g) const {
-  return {g.registeredAt, g.offeredAt, g.rank, isWaiting(g), freePlaces(g) > 0};
-}
-
-void MasterServer::index(uint64_t key, const Game& g) {
-  const IndexEntry e = indexEntryOf(g);
-  if (!e.bWaiting && !e.bRoom) return;
-  Pool& pool = pools[g.pool];
-  const size_t before = openIn(pool);
-  if (before == 1) keepCompany(pool, true);
-  g.bPoolShared = before > 0;
-  if (e.bWaiting) pool.waiting.emplace(e.rank, e.registeredAt, key);
-  if (e.bRoom) pool.hosts.emplace(e.rank, e.offeredAt, key);
-}
-
-void MasterServer::unindex(uint64_t key, const std::string& poolName, const IndexEntry& e) {
-  if (!e.bWaiting && !e.bRoom) return;
-  auto it = pools.find(poolName);
-  if (it == pools.end()) return;
-  if (e.bWaiting) it->second.waiting.erase({e.rank, e.registeredAt, key});
-  if (e.bRoom) it->second.hosts.erase({e.rank, e.offeredAt, key});
-  if (openIn(it->second) == 0) pools.erase(it);
-  else if (openIn(it->second) == 1) keepCompany(it->second, false);
-}
-
-// The one game of `pool` has company in it (or no longer has).
-void MasterServer::keepCompany(const Pool& pool, bool bCompany) {
-  const auto& [rank, at, key] = pool.waiting.empty() ? *pool.hosts.begin() : *pool.waiting.begin();
-  if (const Game* g = registry.find(key)) g->bPoolShared = bCompany;
-}
+bool MasterServer::isIndexSound() const { return matcher.isSound(); }
 
 void MasterServer::forget(uint64_t key) {
   Game* g = registry.find(key);
   if (!g) return;
-  unindex(key, *g);
+  matcher.unindex(key, *g);
   if (auto count = gamesPerIp.find(ipOf(key)); count != gamesPerIp.end() && --count->second <= 0)
     gamesPerIp.erase(count);
   registry.erase(key);
 }
 
-// A waiting game joins the best host of its pool, or pairs with the best waiting game there
-// when that pair has the better record (a pair is as good as its worse side); a host with room
-// and a clean record takes the best waiting games. Each step is a look-up in the game's pool.
+// A waiting game meets as the matcher chooses; a host with room takes waiting games while it has
+// room for them.
 void MasterServer::match(uint64_t key, double now, std::vector<Outgoing>& out) {
-  const Game& g = *registry.find(key);
-  if (!g.bPoolShared) return;  // alone in its pool: nobody to meet
-  if (isWaiting(g)) {
-    // A doubted game meets a doubted one first: a ghost then costs the honest nothing. One
-    // failure of its own (a lost join) does not make it so: it meets the best game waiting.
-    const bool bDoubted = g.bRankFromAddress ? g.rank > 0 : g.rank > OWN_RANK_FORGIVEN;
-    if (const uint64_t alike = bDoubted ? pickWaiting(key, g.pool, now, true, 1) : 0)
-      return pair(key, alike, now, out);
-    // A doubted game takes a place at a host only when it has waited for its doubt beyond one
-    // failure (lost datagrams can cost an honest game that much).
-    const bool bPatient = now - g.registeredAt >= std::max(g.rank - OWN_RANK_FORGIVEN, 0) * PATIENCE;
-    bool bKeptFromHost = false;
-    const uint64_t host = bPatient ? pickHost(key, g.pool, now, bKeptFromHost) : 0;
-    const uint64_t partner = pickWaiting(key, g.pool, now, true);
-    const int hostRank = host ? registry.find(host)->rank : 0;
-    const bool bHostBetter = partner ? !bKeptFromHost && hostRank <= std::max(g.rank, registry.find(partner)->rank)
-                                     : now - g.registeredAt >= hostRank * PATIENCE;
-    if (host && bHostBetter) return joinHost(key, host, now, out);
-    if (const uint64_t other = partner ? partner : pickRetry(key, g, now)) pair(key, other, now, out);
+  if (LobbyMatcher::isWaiting(*registry.find(key))) {
+    const LobbyMatcher::Choice choice = matcher.forWaiting(key, now);
+    if (choice.kind == LobbyMatcher::Choice::JOIN) joinHost(key, choice.other, now, out);
+    else if (choice.kind == LobbyMatcher::Choice::PAIR) pair(key, choice.other, now, out);
     return;
   }
-  if (g.rank > 0) return;  // found by waiting games when nobody better has room
-  // Each join takes a waiting game out of the pool and a place from the host; doubted ones find
-  // hosts on their own asks.
-  while (freePlaces(g) > 0)
-    if (const uint64_t player = pickWaiting(key, g.pool, now, false); player && registry.find(player)->rank == 0)
-      joinHost(player, key, now, out);
-    else return;
-}
-
-// The best host with room (least doubted, then least recently sent a player) that `player` may
-// meet; a host found held is taken out of the index. When there is none, one it has been kept
-// from for a join's time (`bKeptFrom`).
-uint64_t MasterServer::pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom) {
-  auto pool = pools.find(poolName);
-  if (pool == pools.end()) return 0;
-  auto& hostsWithRoom = pool->second.hosts;
-  auto it = hostsWithRoom.begin();
-  uint64_t slow = 0;  // the best one that has not shown its last player yet
-  int slowRank = 0;
-  uint64_t keptFrom = 0;
-  for (int looked = 0; it != hostsWithRoom.end() && looked < CANDIDATES; ++looked) {
-    const auto [rank, turn, host] = *it;
-    if (slow && rank >= slowRank) break;
-    const Game& g = *registry.find(host);
-    if (judge.isHeld(host, now)) {
-      registry.find(host)->bHeld = true;
-      it = hostsWithRoom.erase(it);
-      if (openIn(pool->second) == 1) keepCompany(pool->second, false);
-      continue;
-    }
-    // Nor does such a game and a host of its address.
-    if (ipOf(player) == ipOf(host) && registry.find(player)->bRankInherited) {
-      ++it;
-      continue;
-    }
-    if (judge.mayMeet(player, host, now)) {
-      if (g.pending == 0 || now - g.sent[0].at <= SHOW_SOON) return host;
-      if (!slow) slow = host, slowRank = rank + 1;  // as if a step more doubted
-    } else if (!keptFrom && judge.mayReturn(player, host, now)) {
-      keptFrom = host;
-    }
-    ++it;
-  }
-  bKeptFrom = !slow && keptFrom;
-  return slow ? slow : keptFrom;
-}
-
-// The best waiting game of the pool (least doubted, then longest waiting) that `other` may meet
-// and that still asks; to pair, each side must have waited long enough for the other's doubt.
-uint64_t MasterServer::pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing,
-                                   int fromRank) const {
-  auto pool = pools.find(poolName);
-  if (pool == pools.end()) return 0;
-  const Game& self = *registry.find(other);
-  const auto& waiting = pool->second.waiting;
-  int looked = 0;
-  for (auto it = waiting.lower_bound({fromRank, -HUGE_VAL, 0}); it != waiting.end(); ++it) {
-    const auto& [rank, since, key] = *it;
-    if (++looked > CANDIDATES) break;
-    const Game& g = *registry.find(key);
-    if (key == other || !judge.mayMeet(key, other, now)) continue;
-    // A host takes none of an address that failed it itself (such a game may still find it),
-    // unless that game's own feet have spoken lately (as when it looks for a host).
-    if (!bPairing && !judge.hasOwnFeet(key, now) && judge.wasFailedBy(other, ipOf(key), now)) continue;
-    // Doubted for their address's record, two games of that address tell nothing of each other.
-    if (bPairing && ipOf(key) == ipOf(other) && (self.bRankInherited || g.bRankInherited)) continue;
-    if (!bPairing || (now - g.lastHeard <= ASK_SILENCE && !judge.isHeld(key, now) && mayPair(other, self, key, g, now))) return key;
-  }
-  return 0;
-}
-
-// Two doubted games risk nobody honest. One failure of a game's own is forgiven. A clean game
-// that another game failed lately meets no doubted one: it has paid once already.
-bool MasterServer::mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const {
-  if (a.rank > 0 && b.rank > 0) return true;
-  if ((a.rank > 0 && judge.wasFailedLately(bKey, now)) || (b.rank > 0 && judge.wasFailedLately(aKey, now))) return false;
-  return now - a.registeredAt >= patienceRank(b) * PATIENCE && now - b.registeredAt >= patienceRank(a) * PATIENCE;
-}
-
-// The game `key` last failed with, when each of the two came back from their match as the game
-// gives up (a lost join, not a no-show), neither is doubted and it still asks: with nobody else
-// to meet, the two try again.
-uint64_t MasterServer::pickRetry(uint64_t key, const Game& g, double now) const {
-  const LobbyPlayer* p = judge.player(key);
-  const uint64_t other = p && now < p->apartUntil ? p->apartFrom : 0;
-  const LobbyPlayer* q = other ? judge.player(other) : nullptr;
-  const Game* o = other ? registry.find(other) : nullptr;
-  if (!q || !o || q->apartFrom != key || now >= q->apartUntil || o->pool != g.pool || !isWaiting(*o)) return 0;
-  if (g.rank > OWN_RANK_FORGIVEN || o->rank > OWN_RANK_FORGIVEN || now - o->lastHeard > ASK_SILENCE) return 0;
-  if (judge.isHeld(key, now) || judge.isHeld(other, now) || judge.wasFailedBy(key, ipOf(other), now) || judge.wasFailedBy(other, ipOf(key), now))
-    return 0;
-  return other;
-}
-
-int MasterServer::patienceRank(const Game& g) {
-  return std::max(g.patience, g.bRankFromAddress ? g.rank : g.rank - OWN_RANK_FORGIVEN);
+  while (const uint64_t player = matcher.joinerFor(key, now)) joinHost(player, key, now, out);
 }
 
 void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out) {
   Game& g = *registry.find(key);
   Game& o = *registry.find(host);
-  unindex(key, g);
-  unindex(host, o);
+  matcher.unindex(key, g);
+  matcher.unindex(host, o);
   o.addSent(key, now);
   o.offeredAt = now;
   g.bMatched = true;
@@ -479,7 +311,7 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
   const NetAddress self = addressOf(key), peer = addressOf(host);
   sendMatch(g, self, false, peer, o, out);
   sendMatch(o, peer, true, self, g, out);
-  index(host, o);
+  matcher.index(host, o);
   ++counted.matches;
   log("matched", now, "matched " + self.toString() + " into the game hosted by " + peer.toString());
 }
@@ -489,12 +321,9 @@ void MasterServer::joinHost(uint64_t key, uint64_t host, double now, std::vector
 void MasterServer::pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out) {
   Game& g = *registry.find(key);
   Game& o = *registry.find(partner);
-  unindex(key, g);
-  unindex(partner, o);
-  const bool bSelfHeld = judge.isHeld(key, now), bPartnerHeld = judge.isHeld(partner, now);
-  const bool bSelfHosts = bSelfHeld != bPartnerHeld ? bPartnerHeld
-                          : g.rank != o.rank       ? g.rank < o.rank
-                                                   : g.registeredAt <= o.registeredAt;
+  matcher.unindex(key, g);
+  matcher.unindex(partner, o);
+  const bool bSelfHosts = matcher.hostOfPair(key, partner, now) == key;
   g.bMatched = o.bMatched = true;
   Game& host = bSelfHosts ? g : o;
   host.addSent(bSelfHosts ? partner : key, now);
@@ -554,8 +383,7 @@ void MasterServer::prune(double now) {
 }
 
 void MasterServer::summarize(double now) {
-  size_t hosting = 0;
-  for (const auto& [name, pool] : pools) hosting += pool.hosts.size();
+  const size_t hosting = matcher.hostsWithRoom();
   const Counters& c = counted;
   log("summary", now, stringFormat(
       "summary: %zu games (%zu hosts with room), %zu addresses; last minute: %llu registrations, "

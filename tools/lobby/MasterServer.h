@@ -1,17 +1,11 @@
 #pragma once
-// The stand-in master server's matching, without sockets: each received datagram goes to
+// The stand-in master server's protocol, without sockets: each received datagram goes to
 // `receive`, the timer to `tick`; both return the replies to send. Games are known by the
 // address and port their heartbeats come from (the game keeps its port from one session to the
 // next, so a new session replaces its own earlier entry) and are forgotten after `expiry`
 // seconds of silence or on WITHDRAW.
 //
-// Matching: a waiting game (registered, not hosting, not "Ignore ongoing games") joins a hosted
-// game with room for it, else it is paired with a compatible waiting game, the one with the
-// better record (else the one that waited longer) hosting. Games match when their game names
-// and versions agree and both are friends games with the same keyword (compared without case)
-// or both are not. Location, language and search range are carried but not used. Addresses are
-// written as the game reads them, and each reply leaves from the lobby address its receiver
-// sent to.
+// Who is matched with whom is LobbyMatcher's.
 //
 // A host gets no more players than it shows it takes: players sent to it count against its
 // places until a rise in its count shows them, their WITHDRAW comes, or a hosting heartbeat
@@ -25,26 +19,16 @@
 // from players' feet, is LobbyJudge's; a place a joiner leaves goes to the best waiting game at
 // once.
 //
-// What the failures say ranks a game: hosts with room, and waiting games to pair, are offered
-// best record first (then in turn: a host least recently sent a player, a waiting game longest
-// waiting), a doubted waiting game is paired only with one that has waited PATIENCE per step of
-// doubt, a doubted waiting game meets a doubted one first and takes a place at a host once it
-// has waited PATIENCE per step of doubt beyond its first failure, and a doubted host takes no
-// waiting game itself (they find it when nobody better has room); a held game is sent nobody.
-// Holds and memories are per game (address and port); only the shares are per address. Full tables of players and records make room by forgetting their oldest
-// entry that counts against no game or address (else its oldest), counted per table in the summary.
-//
 // It faces the open internet: every heartbeat value is checked before it is believed, each
 // source address has a share of the registry and a token bucket of requests, and a request
 // costs O(log n) of the registry (open games are indexed by what they match on; a match looks
-// at no more than CANDIDATES games of its pool). The log has a bound per minute (LobbyLog).
+// at no more than LobbyMatcher::CANDIDATES games of its pool). The log has a bound per minute
+// (LobbyLog).
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,6 +38,7 @@
 #include "LobbyGame.h"
 #include "LobbyJudge.h"
 #include "LobbyLog.h"
+#include "LobbyMatcher.h"
 #include "RequestBuckets.h"
 #include "game/MasterServerDatagram.h"
 #include "net/NetAddress.h"
@@ -69,8 +54,6 @@ struct MasterServerLimits {
 };
 
 class MasterServer {
-  struct Pool;
-
 public:
   using Limits = MasterServerLimits;
   // What happened since the last summary line.
@@ -91,14 +74,9 @@ public:
   static constexpr double REJOIN_HOLD = LobbyJudge::REJOIN_HOLD;
   static constexpr double HOP_TIME = LobbyJudge::HOP_TIME;
   static constexpr int OWN_RANK_FORGIVEN = LobbyJudge::OWN_RANK_FORGIVEN;
-  static constexpr double ASK_SILENCE = 5.0;
-  // A game is paired with a doubted one, or joins a doubted host when nobody better is there,
-  // once it has waited this long per step of the other's doubt (a failure costs ~13 s).
-  static constexpr double PATIENCE = 4.0;
-  // An honest host shows its player within this (the join, then its heartbeat a second later):
-  // one that has not is offered as if a step more doubted.
-  static constexpr double SHOW_SOON = 4.0;
-  static constexpr int CANDIDATES = 16;
+  static constexpr double ASK_SILENCE = LobbyMatcher::ASK_SILENCE;
+  static constexpr double PATIENCE = LobbyMatcher::PATIENCE;
+  static constexpr double SHOW_SOON = LobbyMatcher::SHOW_SOON;
 
   MasterServer(double interval, double expiry, Limits limits = Limits());
 
@@ -123,21 +101,6 @@ public:
   static std::string poolOf(const MasterServerDatagram::Heartbeat& h);
 
 private:
-  // The open games of one pool, best rank first: waiting ones by registration time, hosts with
-  // room by turn.
-  using Ranked = std::tuple<int, double, uint64_t>;
-  struct Pool {
-    std::set<Ranked> waiting;
-    std::set<Ranked> hosts;
-  };
-  static size_t openIn(const Pool& pool) { return pool.waiting.size() + pool.hosts.size(); }
-  void keepCompany(const Pool& pool, bool bCompany);
-  // Where a game stands in the index of its pool.
-  struct IndexEntry {
-    double registeredAt = 0.0, offeredAt = 0.0;
-    int rank = 0;
-    bool bWaiting = false, bRoom = false;
-  };
   void onHeartbeat(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, double now,
                    std::vector<Outgoing>& out);
   Game* admit(const MasterServerDatagram::Heartbeat& h, NetAddress from, uint32_t to, bool& bNew,
@@ -148,22 +111,11 @@ private:
   void logRegistration(const MasterServerDatagram::Heartbeat& h, NetAddress from, double now);
   void onWithdraw(NetAddress from, double now, std::vector<Outgoing>& out);
   void forget(uint64_t key);
-  IndexEntry indexEntryOf(const Game& g) const;
-  void index(uint64_t key, const Game& g);
-  void unindex(uint64_t key, const Game& g) { unindex(key, g.pool, indexEntryOf(g)); }
-  void unindex(uint64_t key, const std::string& poolName, const IndexEntry& e);
   void match(uint64_t key, double now, std::vector<Outgoing>& out);
-  uint64_t pickHost(uint64_t player, const std::string& poolName, double now, bool& bKeptFrom);
-  uint64_t pickWaiting(uint64_t other, const std::string& poolName, double now, bool bPairing, int fromRank = 0) const;
-  bool mayPair(uint64_t aKey, const Game& a, uint64_t bKey, const Game& b, double now) const;
-  uint64_t pickRetry(uint64_t key, const Game& g, double now) const;
-  static int patienceRank(const Game& g);
   void joinHost(uint64_t key, uint64_t host, double now, std::vector<Outgoing>& out);
   void pair(uint64_t key, uint64_t partner, double now, std::vector<Outgoing>& out);
   void resend(uint64_t key, Game& g, const LobbyPlayer& p, double now, std::vector<Outgoing>& out);
   void refile(uint64_t key, double now);
-  bool isWaiting(const Game& g) const;
-  int freePlaces(const Game& g) const;
   void unsend(uint64_t host, uint64_t player);
   void sendMatch(const Game& self, NetAddress to, bool bHost, NetAddress peer, const Game& peerGame,
                  std::vector<Outgoing>& out);
@@ -181,7 +133,6 @@ private:
   double expiry;
   Limits limits;
   Registry registry;
-  std::unordered_map<std::string, Pool> pools;
   // Games to look at for expiry, by the time they were queued (`now` never goes back). A game is
   // queued again at most every quarter of `expiry`, so most heartbeats touch no queue; an entry
   // older than its game's newest is skipped, and the queue is rebuilt when it outgrows the games.
@@ -194,4 +145,5 @@ private:
   std::vector<std::string> logLines;
   LobbyLog lines{[this](const std::string& line) { logLines.push_back(line); }};
   LobbyJudge judge;
+  LobbyMatcher matcher{registry, judge};
 };
