@@ -30,7 +30,7 @@ Options:
   -h, --help         this text
 
 The builds are configured as ./test.sh configures build/release-tests (release) and build/test
-(sanitizer), inside the scratch clone. X displays for the end-to-end tests: QZ5_TEST_X_DISPLAYS.
+(sanitizer), but with every test program in each, inside the scratch clone. X displays for the end-to-end tests: QZ5_TEST_X_DISPLAYS.
 EOF
 }
 
