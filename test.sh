@@ -2,17 +2,16 @@
 # Builds and runs every test headless, each once: the end-to-end tests (tests/e2e, which start the
 # game) in a Release build, where the game runs as players run it, then every other test in the
 # test configuration (Debug, ASan + UBSan), which takes the Release build's data archives instead
-# of generating them again. QZ5_FULL=1 runs every test in both builds and compiles every header
-# alone too (the Release build's header check, cmake/headers.cmake). Both are unity builds
-# (QZ5_UNITY_BUILD=OFF builds file by file). The end-to-end tests leave the processor idle much
-# of the time (they run two at a time and wait on the games they start), so the sanitizer build
-# runs beside them, and the header check beside the sanitizer tests, both at the lowest priority:
-# the tests have the processor whenever they ask for it. Their output is shown when they are
-# waited for. Arguments go to both ctest runs (for example -R Campaign); a selection that matches
-# no test in either build fails. The exit code is failure when a build, the header check or
-# either run failed. SIGTERM, SIGHUP or SIGINT ends everything it started (the builds, ctest, the
-# tests and their children), removes what the tests' servers left, and fails (exit 143, 129 or
-# 130).
+# of generating them again. QZ5_EVERY_TEST_IN_BOTH=1 runs every test in both builds. Both are unity
+# builds (QZ5_UNITY_BUILD=OFF builds file by file). The end-to-end tests leave the processor idle
+# much of the time (they run two at a time and wait on the games they start), so the sanitizer
+# build runs beside them, and the Release build's header check (cmake/headers.cmake) beside the
+# sanitizer tests, both at the lowest priority: the tests have the processor whenever they ask for
+# it. Their output is shown when they are waited for. Arguments go to both ctest runs (for example
+# -R Campaign); a selection that matches no test in either build fails. The exit code is failure
+# when a build, the header check or either run failed. SIGTERM, SIGHUP or SIGINT ends everything
+# it started (the builds, ctest, the tests and their children), removes what the tests' servers
+# left, and fails (exit 143, 129 or 130).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -203,8 +202,7 @@ failed=0
 release=build/release-tests
 sanitizer=(build/test -DCMAKE_BUILD_TYPE=Debug -DQZ5_SANITIZE=ON)
 release_programs=GAME sanitizer_programs=UNITS
-full=${QZ5_FULL:-0}
-if [ "$full" = 1 ]; then release_programs=ALL sanitizer_programs=ALL; fi
+if [ "${QZ5_EVERY_TEST_IN_BOTH:-0}" = 1 ]; then release_programs=ALL sanitizer_programs=ALL; fi
 sanitizer+=(-DQZ5_TEST_PROGRAMS="$sanitizer_programs")
 sanitizer_built=0
 if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM= -DQZ5_HEADER_CHECK=APART \
@@ -212,7 +210,7 @@ if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FRO
   beside sanitizer-build build "${sanitizer[@]}" -DQZ5_DATA_FROM="$PWD/$release/bin"
   run_tests "$release" || failed=1
   settle sanitizer-build && sanitizer_built=1
-  if [ "$full" = 1 ]; then beside header-check check_headers "$release"; fi
+  beside header-check check_headers "$release"
 else
   failed=1
   build "${sanitizer[@]}" -DQZ5_DATA_FROM= && sanitizer_built=1

@@ -10,10 +10,10 @@
 # header that does not compile alone fails the build, with its own error and a first note
 # "In file included from .../header_check/<path of the header>.cpp": mend the header by including
 # what it uses, or move an inline body that needs a complete type into the .cpp. The check is on in
-# builds with the tests and without the sanitizers; headers do not depend on the build type, so
-# the sanitizer build does not repeat it. The target header_check builds the checks alone; with
-# QZ5_HEADER_CHECK=APART the default build leaves them to it (./test.sh's Release build, whose
-# QZ5_FULL=1 run builds them beside the sanitizer tests).
+# builds with the tests and without the sanitizers (./test.sh's Release build); headers do not
+# depend on the build type, so the sanitizer build does not repeat it. The target header_check
+# builds the checks alone; with QZ5_HEADER_CHECK=APART the default build leaves them to it
+# (./test.sh builds them beside the tests, which leave the processor idle much of the time).
 if(QZ5_TESTS AND NOT QZ5_SANITIZE)
   set(QZ5_HEADER_CHECK_DEFAULT ON)
 else()
