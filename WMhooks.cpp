@@ -38,10 +38,10 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "platform/shell/ShellExecute.h"
-#include "platform/win32/CloseSaver.h"
-#include "platform/win32/CloseWatchdog.h"
-#include "platform/win32/InstanceLock.h"
-#include "platform/win32/StateLock.h"
+#include "platform/lifetime/CloseSaver.h"
+#include "platform/lifetime/CloseWatchdog.h"
+#include "platform/lifetime/InstanceLock.h"
+#include "platform/lifetime/StateLock.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Time.h"
@@ -368,7 +368,8 @@ void saveForClose(const char* caller) {
   if (bSavedForClose) return;
   bSavedForClose = true;
   if (application) {
-    if (application->hstRecord) application->hstRecord->endSessionAt(CloseSaver::signalTime());
+    if (application->hstRecord && CloseSaver::signalTime() > 0)
+      application->hstRecord->endSessionAt(HstRecord::playTimeAt(double(CloseSaver::signalTime())));
     application->profileManager.reset();  // each record saves itself as it goes
     application->hstRecord.reset();
   }

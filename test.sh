@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test headless, each once: the end-to-end tests (tests/e2e, which start the
-# game) in a Release build, where the game runs as players run it, then every other test in the
-# test configuration (Debug, ASan + UBSan), which takes the Release build's data archives instead
-# of generating them again. QZ5_EVERY_TEST_IN_BOTH=1 runs every test in both builds. Both are unity
+# Builds and runs every test headless: the end-to-end tests (tests/e2e, which start the game) in a
+# Release build, where the game runs as players run it, then every other test in the test
+# configuration (Debug, ASan + UBSan), which takes the Release build's data archives instead of
+# generating them again, with the smoke set of end-to-end tests (QZ5_GAME_SMOKE_TESTS in
+# CMakeLists.txt), so that the sanitizer-built game runs too. Each build must list the tests of
+# its kinds; every skipped test is printed with why, and one that tests/expected-skips.txt does not
+# name fails the run. QZ5_EVERY_TEST_IN_BOTH=1 runs every test in both builds. Both are unity
 # builds (QZ5_UNITY_BUILD=OFF builds file by file). The end-to-end tests leave the processor idle
 # much of the time (they run two at a time and wait on the games they start), so the sanitizer
 # build runs beside them, and the Release build's header check (cmake/headers.cmake) beside the
@@ -166,6 +169,40 @@ run_tests() {
   return "$status"
 }
 
+# check_listed <build folder> <kind...>: fails, with a line that says so, when the build lists no
+# test of a kind it should run: units (the test programs other than test_e2e) or game (test_e2e,
+# which starts the game).
+check_listed() {
+  local build=$1 kind programs status=0
+  shift
+  programs=$(ctest --test-dir "$build" --show-only=json-v1 | grep -o '"[^"]*/bin/test_[A-Za-z0-9_]*"' |
+    sed 's|.*/bin/||; s|"$||' | sort -u) || true
+  for kind; do
+    case $kind in
+      units) grep -vx test_e2e <<<"$programs" | grep -q . ;;
+      game) grep -qx test_e2e <<<"$programs" ;;
+    esac || { echo "$build lists no $kind tests, and this build must run them"; status=1; }
+  done
+  return "$status"
+}
+
+# check_skips <build folder>: prints every test of the last run that was skipped, with why, and
+# fails on one that tests/expected-skips.txt does not name (QZ5_ALLOW_SKIPS=1: prints only).
+check_skips() {
+  local log=$1/Testing/Temporary/LastTest.log line name status=0
+  [ -f "$log" ] || return 0
+  while IFS= read -r line; do
+    echo "$1: $line"
+    name=${line#skipped: }
+    name=${name%%: *}
+    if ! grep -qxF -- "$name" <(sed 's/[[:space:]]*#.*//' tests/expected-skips.txt) && [ "${QZ5_ALLOW_SKIPS:-0}" != 1 ]; then
+      echo "$1: $name was skipped, and tests/expected-skips.txt does not expect it (QZ5_ALLOW_SKIPS=1 allows skips)"
+      status=1
+    fi
+  done < <(awk -f scripts/skipped-tests.awk "$log")
+  return "$status"
+}
+
 # check_headers <build folder>: compiles every header alone, prints the time.
 check_headers() {
   local start=$SECONDS status=0
@@ -201,14 +238,16 @@ mkdir -p build
 failed=0
 release=build/release-tests
 sanitizer=(build/test -DCMAKE_BUILD_TYPE=Debug -DQZ5_SANITIZE=ON)
-release_programs=GAME sanitizer_programs=UNITS
+release_programs=GAME sanitizer_programs=UNITS_AND_SMOKE
 if [ "${QZ5_EVERY_TEST_IN_BOTH:-0}" = 1 ]; then release_programs=ALL sanitizer_programs=ALL; fi
 sanitizer+=(-DQZ5_TEST_PROGRAMS="$sanitizer_programs")
 sanitizer_built=0
 if build "$release" -DCMAKE_BUILD_TYPE=Release -DQZ5_SANITIZE=OFF -DQZ5_DATA_FROM= -DQZ5_HEADER_CHECK=APART \
     -DQZ5_TEST_PROGRAMS="$release_programs"; then
   beside sanitizer-build build "${sanitizer[@]}" -DQZ5_DATA_FROM="$PWD/$release/bin"
+  check_listed "$release" game || failed=1
   run_tests "$release" || failed=1
+  check_skips "$release" || failed=1
   settle sanitizer-build && sanitizer_built=1
   beside header-check check_headers "$release"
 else
@@ -216,7 +255,9 @@ else
   build "${sanitizer[@]}" -DQZ5_DATA_FROM= && sanitizer_built=1
 fi
 if [ "$sanitizer_built" = 1 ]; then
+  check_listed "${sanitizer[0]}" units game || failed=1
   run_tests "${sanitizer[0]}" || failed=1
+  check_skips "${sanitizer[0]}" || failed=1
 else
   failed=1
 fi

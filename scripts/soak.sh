@@ -228,12 +228,17 @@ await_line() {
   grep -qE "$pattern" "$log" 2>/dev/null
 }
 
-# True when someone holds a lock file in the data folder (the game keeps it in a folder per version).
+# True when someone holds a lock in the data folder (the game keeps it in a folder per version):
+# the game's record lock (fcntl) on a QZ5.lock, or its fall-back flock on a folder, as the kernel
+# lists them in /proc/locks (by device and inode); flock(1) sees no record lock.
 lock_is_held() {
-  local lock
-  while IFS= read -r lock; do
-    flock -n -E 99 "$lock" true 2>/dev/null || return 0
-  done < <(find "$1" -maxdepth 2 -name QZ5.lock -type f 2>/dev/null)
+  local path stats device id
+  while IFS= read -r path; do
+    stats=$(stat -c '%d %i' "$path" 2>/dev/null) || continue
+    device=${stats% *}
+    printf -v id '%02x:%02x:%s' $(((device >> 8) & 0xfff)) $(((device & 0xff) | ((device >> 12) & 0xfff00))) "${stats#* }"
+    awk -v id="$id" '{ for (i = 2; i <= NF; i++) if ($i == id) found = 1 } END { exit !found }' /proc/locks && return 0
+  done < <(find "$1" -maxdepth 2 \( -name QZ5.lock -o -type d \) 2>/dev/null)
   return 1
 }
 

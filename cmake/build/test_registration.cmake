@@ -14,7 +14,7 @@ foreach(mode suites each_test)
   endif()
   qz5_add_test_suites(${target} ${option} LIST_FOLDER ${list_folder})
   # Made with test_build: a build without it makes them only on request.
-  if(NOT QZ5_TEST_PROGRAMS MATCHES "^(ALL|UNITS)$")
+  if(NOT QZ5_TEST_PROGRAMS MATCHES "^(ALL|UNITS|UNITS_AND_SMOKE)$")
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
   add_dependencies(test_build ${target})

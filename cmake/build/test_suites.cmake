@@ -21,7 +21,11 @@ set(QZ5_SKIPPED_EXIT_CODE 77)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
-  execute_process(COMMAND ${TEST_EXECUTABLE} --gtest_list_tests
+  set(filter_argument "")
+  if(LIST_FILTER)
+    set(filter_argument "--gtest_filter=${LIST_FILTER}")
+  endif()
+  execute_process(COMMAND ${TEST_EXECUTABLE} --gtest_list_tests ${filter_argument}
     WORKING_DIRECTORY ${WORKING_DIRECTORY} TIMEOUT 60
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -32,6 +36,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   set(written "")
   set(counts "")
   set(suite "")
+  set(all_names "")
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
     # "Suite." at the margin (a comment may follow), "  Test" indented below it.
@@ -43,6 +48,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       continue()
     endif()
     set(name "${suite}.${CMAKE_MATCH_1}")
+    list(APPEND all_names "${name}")
     if(NOT EACH_TEST AND NOT name MATCHES "/")
       set(name "${suite}")
     endif()
@@ -69,6 +75,24 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT written)
     message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test:\n${listing}")
   endif()
+  # Each pattern of a LIST_FILTER must select a test: a renamed test leaves no pattern behind
+  # that quietly selects nothing.
+  string(REPLACE ":" ";" patterns "${LIST_FILTER}")
+  foreach(pattern IN LISTS patterns)
+    string(REPLACE "." "\\." expression "${pattern}")
+    string(REPLACE "*" ".*" expression "${expression}")
+    string(REPLACE "?" "." expression "${expression}")
+    set(matched FALSE)
+    foreach(name IN LISTS all_names)
+      if(name MATCHES "^${expression}$")
+        set(matched TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT matched)
+      message(FATAL_ERROR "${TEST_EXECUTABLE}: the listed set's pattern '${pattern}' selects no test")
+    endif()
+  endforeach()
   file(WRITE ${TESTS_FILE} "${script}")
   return()
 endif()
@@ -77,13 +101,14 @@ set(QZ5_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # Registers the suites of test program `target` with ctest, listed again after each link.
 #   qz5_add_test_suites(target [EACH_TEST] [PROPERTIES name value...] [LIST_FOLDER folder]
-#                       [UNLISTED_UNLESS set])
+#                       [UNLISTED_UNLESS set[|set...]] [LIST_FILTER gtest-filter])
 # PROPERTIES are set on each of its ctest tests. LIST_FOLDER puts them in a ctest list of their own
 # in that folder (`ctest --test-dir folder`) instead of this folder's. With UNLISTED_UNLESS, a build
 # whose QZ5_TEST_PROGRAMS is neither ALL nor that set makes the program only on request and lists
-# none of its tests.
+# none of its tests. LIST_FILTER registers only the tests that filter selects (patterns joined by
+# ':'); a pattern that selects none fails the build.
 function(qz5_add_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "EACH_TEST" "LIST_FOLDER;UNLISTED_UNLESS" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "EACH_TEST" "LIST_FOLDER;UNLISTED_UNLESS;LIST_FILTER" "PROPERTIES")
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   set(properties "")
@@ -94,9 +119,12 @@ function(qz5_add_test_suites target)
     BYPRODUCTS ${tests_file}
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TESTS_FILE=${tests_file}
             -D TEST_RUNNER=$<TARGET_FILE:qz5-test-runner> -D EACH_TEST=${ARG_EACH_TEST}
-            -D TEST_PROPERTIES=${properties}
+            -D TEST_PROPERTIES=${properties} -D LIST_FILTER=${ARG_LIST_FILTER}
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -P ${QZ5_TEST_SUITES_SCRIPT}
     VERBATIM)
+  # The listing is written after a link: a changed filter links the program again.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_list_filter.txt CONTENT "${ARG_LIST_FILTER}\n")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}_list_filter.txt)
   add_dependencies(${target} qz5-test-runner)
   target_link_libraries(${target} PRIVATE qz5_test_main)
   if(ARG_UNLISTED_UNLESS AND NOT QZ5_TEST_PROGRAMS MATCHES "^(ALL|${ARG_UNLISTED_UNLESS})$")

@@ -72,8 +72,8 @@ endfunction()
 set(QZ5_UNITY_SKIP
   src/platform/inet/WinInet.cpp
   src/platform/socket/WinSock.cpp
-  src/platform/win32/CloseWatchdog.cpp
-  src/platform/win32/DisplayProbe.cpp
+  src/platform/lifetime/CloseWatchdog.cpp
+  src/platform/lifetime/DisplayProbe.cpp
   tests/e2e/LobbyHostileTest.cpp
   tests/e2e/LobbyScriptedCrowdTest.cpp
   tests/e2e/LobbyWebCrowdTest.cpp
@@ -89,7 +89,7 @@ set(QZ5_UNITY_SKIP
   tests/online/ContextNetTestTest.cpp
   tests/online/ContextUploadScreenTest.cpp
   tests/online/HttpUploadTest.cpp
-  tests/platform/DisplayProbeTest.cpp
+  tests/platform/lifetime/DisplayProbeTest.cpp
   tests/tools/LobbyHttpServerTest.cpp
   tests/tools/MasterServerSocketTest.cpp
   tools/lobby/LobbyHttpServer.cpp

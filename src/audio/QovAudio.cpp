@@ -16,7 +16,7 @@ namespace {
 const char* const SECTION = "QovAudio";
 const char* const CONSTRUCTOR = "QovAudio::QovAudio";
 // The output rates the audio library mixes at (Hz).
-constexpr int MIN_FREQUENCY = 8000, MAX_FREQUENCY = 192000;
+constexpr int MIN_FREQUENCY = 8000, MAX_FREQUENCY = 192000, DEFAULT_FREQUENCY = 22050;
 
 // Log lines that carry no function-name prefix.
 void logPlain(const std::string& text) {
@@ -96,8 +96,8 @@ QovAudio::QovAudio() {
   MemoryIniFile* config = qov->config;
   configDefault(config, "bMute", bMute ? "Yes" : "No");
   bMute = config->getBool(SECTION, "bMute");
-  configDefault(config, "frequency", "22050");
-  frequency = config->getIntInRange(SECTION, "frequency", MIN_FREQUENCY, MAX_FREQUENCY);
+  configDefault(config, "frequency", std::to_string(DEFAULT_FREQUENCY));
+  frequency = config->getIntInRange(SECTION, "frequency", MIN_FREQUENCY, MAX_FREQUENCY, DEFAULT_FREQUENCY);
   configDefault(config, "channels", "32");
   int channels = config->getInt(SECTION, "channels");
   (void)channels;

@@ -15,7 +15,7 @@
 #include "engine/Qov.h"
 #include "engine/SaveFailures.h"
 #include "engine/StringHelpers.h"
-#include "platform/win32/UserOnlyFile.h"
+#include "platform/lifetime/UserOnlyFile.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/Qov.h"
 #include "engine/RuntimeClass.h"
 #include "engine/StringHelpers.h"
-#include "platform/win32/UserOnlyFile.h"
+#include "platform/lifetime/UserOnlyFile.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {

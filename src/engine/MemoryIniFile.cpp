@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "engine/DiskFile.h"
 #include "engine/ErrorManager.h"
@@ -95,22 +97,51 @@ bool MemoryIniFile::getBool(const std::string& section, const std::string& key) 
   return !value.empty() && value[0] == 'Y';
 }
 
+namespace {
+// The whole value as a number (blanks around it allowed; one beyond a double's range is infinite,
+// and clamped as any other), else nothing: "", "NaN" and "12abc" are no numbers.
+std::optional<double> wholeNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin || std::isnan(value)) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+// The whole value as an integer (of any size, so that a large one is clamped): a number with a
+// fraction or an exponent, or an infinite one, is none.
+std::optional<double> wholeInteger(const std::string& text) {
+  if (text.find_first_of(".eEnNxXpP") != std::string::npos) return std::nullopt;
+  return wholeNumber(text);
+}
+}  // namespace
+
 int32_t MemoryIniFile::getIntInRange(const std::string& section, const std::string& key, int32_t low,
-                                     int32_t high) {
-  const int32_t value = getInt(section, key);
-  const int32_t used = std::clamp(value, low, high);
-  if (used == value) return value;
-  warnOutOfRange(section, key, stringFormat("%d", used), stringFormat("%d to %d", low, high));
+                                     int32_t high, int32_t fallback) {
+  const std::string text = getString(section, key);
+  const std::optional<double> value = wholeInteger(text);
+  const int32_t used = value ? int32_t(std::clamp(*value, double(low), double(high))) : fallback;
+  if (value && double(used) == *value && text == stringFormat("%d", used)) return used;
+  if (value && double(used) != *value) {
+    warnOutOfRange(section, key, stringFormat("%d", used), stringFormat("%d to %d", low, high));
+  } else if (!value) {
+    warnNotANumber(section, key, stringFormat("%d", used));
+  }
   setInt(section, key, used);
   return used;
 }
 
 double MemoryIniFile::getDoubleInRange(const std::string& section, const std::string& key, double low, double high,
                                        double fallback) {
-  const double value = getDouble(section, key);
-  const double used = std::isnan(value) ? fallback : std::clamp(value, low, high);
-  if (used == value) return value;
-  warnOutOfRange(section, key, stringFormat("%g", used), stringFormat("%g to %g", low, high));
+  const std::optional<double> value = wholeNumber(getString(section, key));
+  const double used = value ? std::clamp(*value, low, high) : fallback;
+  if (value && used == *value) return used;
+  if (value) {
+    warnOutOfRange(section, key, stringFormat("%g", used), stringFormat("%g to %g", low, high));
+  } else {
+    warnNotANumber(section, key, stringFormat("%g", used));
+  }
   setDouble(section, key, used);
   return used;
 }
@@ -119,6 +150,11 @@ void MemoryIniFile::warnOutOfRange(const std::string& section, const std::string
                                    const std::string& range) {
   qovLog("MemoryIniFile::getInRange", "WARNING: '%s' [%s] %s=%.40s is out of range (%s); using %s.", fileName.c_str(),
          section.c_str(), key.c_str(), getString(section, key).c_str(), range.c_str(), used.c_str());
+}
+
+void MemoryIniFile::warnNotANumber(const std::string& section, const std::string& key, const std::string& used) {
+  qovLog("MemoryIniFile::getInRange", "WARNING: '%s' [%s] %s=%.40s is not a number; using its default %s.",
+         fileName.c_str(), section.c_str(), key.c_str(), getString(section, key).c_str(), used.c_str());
 }
 
 void MemoryIniFile::setString(const std::string& section, const std::string& key,

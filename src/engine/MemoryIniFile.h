@@ -115,10 +115,12 @@ public:
   int32_t getInt(const std::string& section, const std::string& key);
   double getDouble(const std::string& section, const std::string& key);
   bool getBool(const std::string& section, const std::string& key);  // value starts with 'Y'
-  // A number that feeds arithmetic, kept within [low, high]: a value outside is clamped, and a
-  // double that is not a number takes `fallback`; either is told in one WARNING naming the key,
-  // and the key then holds the value used. A missing key is fatal, as for getString.
-  int32_t getIntInRange(const std::string& section, const std::string& key, int32_t low, int32_t high);
+  // A number that feeds arithmetic, kept within [low, high]: a value outside is clamped, and one
+  // that is not a number (empty, NaN, infinite, of an integer key not a whole integer) takes the
+  // key's default `fallback`; either is told in one WARNING naming the key, and the key then holds
+  // the value used. A missing key is fatal, as for getString.
+  int32_t getIntInRange(const std::string& section, const std::string& key, int32_t low, int32_t high,
+                        int32_t fallback);
   double getDoubleInRange(const std::string& section, const std::string& key, double low, double high,
                           double fallback);
   void setString(const std::string& section, const std::string& key, const std::string& value);
@@ -134,4 +136,5 @@ public:
 private:
   void warnOutOfRange(const std::string& section, const std::string& key, const std::string& used,
                       const std::string& range);
+  void warnNotANumber(const std::string& section, const std::string& key, const std::string& used);
 };

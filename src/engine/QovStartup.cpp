@@ -29,7 +29,7 @@
 #include "net/QovNetwork.h"
 #include "platform/audiolib/AudioLibrary.h"
 #include "platform/win32/CRandom.h"
-#include "platform/win32/CloseWatchdog.h"
+#include "platform/lifetime/CloseWatchdog.h"
 #include "platform/win32/Win32Event.h"
 #include "platform/win32/Win32Time.h"
 

@@ -1,5 +1,6 @@
 #include "engine/TimeKeeper.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/Logger.h"
@@ -80,12 +81,19 @@ void TimeKeeper::watchStalls() {
   lastReading = getPhysicalTime();
 }
 
+namespace {
+std::atomic<double> stalledTotal{0.0};
+}  // namespace
+
+double TimeKeeper::stalledSeconds() { return stalledTotal.load(); }
+
 void TimeKeeper::discardStall(double physical) {
   const double gap = physical - lastReading;
   lastReading = physical;
   const double bound = STALL_BOUND + (qov ? qov->timer.period : 0.0);
   if (gap <= bound) return;
   discardedTime += gap - bound;
+  stalledTotal.store(stalledTotal.load() + (gap - bound));
   qovLog("TimeKeeper::getTime", "The engine stood still for %.3lf s; discarded time is now %.3lf.", gap,
          discardedTime);
 }

@@ -34,6 +34,9 @@ public:
   void onQOVmodeChange(int oldMode, int newMode) override;
   // Called by the frame loop every frame: from the first call on, stalls are discarded.
   void watchStalls();
+  // The seconds of every stall discarded so far by any time keeper of the process: the time in
+  // which the program did not run (stopped, suspended or starved), which play time leaves out.
+  static double stalledSeconds();
 
   int64_t counterStart = 0;
   int64_t counterFrequency = 0;

@@ -12,6 +12,7 @@
 #include "engine/Logger.h"
 #include "engine/Qov.h"
 #include "engine/StringHelpers.h"
+#include "engine/TimeKeeper.h"
 #include "frontend/ProfileData.h"
 #include "frontend/RecordStream.h"
 
@@ -41,7 +42,12 @@ int64_t HstRecord::systemClock() { return static_cast<int64_t>(std::time(nullptr
 
 // libstdc++'s steady clock is CLOCK_MONOTONIC.
 int64_t HstRecord::playTimeClock() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return playTimeAt(std::chrono::duration<double>(now).count());
+}
+
+int64_t HstRecord::playTimeAt(double monotonicSeconds) {
+  return static_cast<int64_t>(std::floor(monotonicSeconds - TimeKeeper::stalledSeconds()));
 }
 
 HstRecord::HstRecord(Clock clock_, Clock playClock_) : clock(clock_), playClock(playClock_) {

@@ -40,9 +40,12 @@ public:
   using Clock = int64_t (*)();  // whole seconds
   // Seconds since 1970-01-01 UTC: the times of day the record stores (high scores, the run's start).
   static int64_t systemClock();
-  // Seconds of a clock that neither a clock step (by hand, NTP) nor a suspend moves
-  // (CLOCK_MONOTONIC, as CloseSaver's signal time): the play time's.
+  // The play time's clock, in seconds: CLOCK_MONOTONIC (as CloseSaver's signal time), which
+  // neither a clock step (by hand, NTP) nor a suspend moves, less the time in which the game did
+  // not run (TimeKeeper::stalledSeconds: a stopped process counts nothing).
   static int64_t playTimeClock();
+  // The play time's clock at a time of CLOCK_MONOTONIC (a close signal's), less the stalls so far.
+  static int64_t playTimeAt(double monotonicSeconds);
 
   explicit HstRecord(Clock clock = systemClock, Clock playClock = playTimeClock);
   ~HstRecord();

@@ -22,7 +22,7 @@ namespace {
 constexpr uint8_t kEscape = 0x1F;
 constexpr int kCacheSize = 256;
 // Frames a cache row stays reserved after its last use: beyond a few, new rows pile up.
-constexpr int32_t MAX_CACHE_TTL_FRAMES = 100;
+constexpr int32_t MAX_CACHE_TTL_FRAMES = 100, DEFAULT_CACHE_TTL_FRAMES = 2;
 
 int32_t whole(float value) { return static_cast<int32_t>(value); }
 
@@ -78,8 +78,8 @@ FontQuad::FontQuad() {
   MemoryIniFile* config = qov ? qov->config : nullptr;
   if (!config) return;
   const std::string section = getClass()->name;
-  if (!config->hasKey(section, "cacheTTLframes")) config->setInt(section, "cacheTTLframes", 2);
-  cacheTTLframes = config->getIntInRange(section, "cacheTTLframes", 0, MAX_CACHE_TTL_FRAMES);
+  if (!config->hasKey(section, "cacheTTLframes")) config->setInt(section, "cacheTTLframes", DEFAULT_CACHE_TTL_FRAMES);
+  cacheTTLframes = config->getIntInRange(section, "cacheTTLframes", 0, MAX_CACHE_TTL_FRAMES, DEFAULT_CACHE_TTL_FRAMES);
 }
 
 FontQuad::~FontQuad() {

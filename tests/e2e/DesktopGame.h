@@ -8,7 +8,7 @@
 
 #include "e2e/XDesktop.h"
 #include "platform/d3d8/D3D8Display.h"
-#include "platform/win32/InstanceLock.h"
+#include "platform/lifetime/InstanceLock.h"
 #include "support/GameFolder.h"
 
 class DesktopGame : public GameFolder {

@@ -212,30 +212,49 @@ TEST_F(DesktopModeTest, FullScreenKeepsTheDesktopModeHoweverTheGameEnds) {
   }
 }
 
-// A 1280 x 720 desktop (wider than 4:3) with a window manager: the 800 x 600 picture fills the
-// screen's height, 960 pixels wide in the middle, between black bars of 160 pixels; the desktop
-// keeps its mode.
-TEST_F(DesktopModeTest, FullScreenPictureKeepsItsAspectBetweenBlackBars) {
-  FullScreenGame player("1280x720", true);
-  ASSERT_TRUE(player.startDesktop()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
-  ASSERT_TRUE(player.start()) << player.state();
-  EXPECT_TRUE(player.coversTheScreen(1280, 720)) << player.state();
-  ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
-  // The menu fades in: looked at until its picture reaches the edges.
-  Box lit;
-  const bool bFilled = XDesktop::poll(
-      30,
-      [&] {
-        lit = player.litBox(1280, 720);
-        return lit.top <= 2 && lit.bottom >= 718;
-      },
-      player.pid);
-  EXPECT_TRUE(bFilled) << "lit from row " << lit.top << " to " << lit.bottom;
-  EXPECT_NEAR(lit.left, 160, 2);
-  EXPECT_NEAR(lit.right, 1120, 2);
-  EXPECT_EQ(player.screenMode(), "1280 x 720");
-  kill(player.pid, SIGTERM);
-  EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
+// Desktops wider than 4:3, with a window manager: the 800 x 600 picture (a first start's, or the
+// saved mode) fills the screen's height in the middle, between black bars; the desktop keeps its
+// mode. Xvfb offers only the desktop's own mode, Xvnc many: the game is offered the 4:3 sizes it
+// can show whatever the server lists.
+TEST_F(DesktopModeTest, WideScreenFullScreenPictureIsAspectKeptBetweenBlackBars) {
+  const struct {
+    const char* server;
+    int width, height;
+    bool bFirstStart;  // no saved graphics settings: full screen at 800 x 600 is the default
+  } rows[] = {
+      {"Xvnc", 1280, 720, false},
+      {"Xvfb", 1920, 1080, true},
+      {"Xvfb", 1366, 768, true},
+      {"Xvfb", 2560, 1080, false},
+  };
+  for (const auto& row : rows) {
+    const std::string geometry = std::to_string(row.width) + "x" + std::to_string(row.height);
+    SCOPED_TRACE(std::string(row.server) + " " + geometry + (row.bFirstStart ? ", first start" : ", saved"));
+    FullScreenGame player(geometry, true);
+    if (std::string(row.server) == "Xvfb") player.desktop.server = {"Xvfb", "-screen", "0", geometry + "x24"};
+    if (row.bFirstStart)
+      std::ofstream(player.game.dataPath / "3.72" / "QZ5.cfg", std::ios::binary | std::ios::trunc) << "[Qov]\r\ndefaultLanguage=0\r\n";
+    ASSERT_TRUE(player.startDesktop()) << "no free X display (QZ5_TEST_X_DISPLAYS)";
+    ASSERT_TRUE(player.start()) << player.state();
+    EXPECT_TRUE(player.coversTheScreen(row.width, row.height)) << player.state();
+    ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
+    // The menu fades in: looked at until its picture reaches the top and bottom rows.
+    Box lit;
+    const bool bFilled = XDesktop::poll(
+        30,
+        [&] {
+          lit = player.litBox(row.width, row.height);
+          return lit.top <= 2 && lit.bottom >= row.height - 2;
+        },
+        player.pid);
+    EXPECT_TRUE(bFilled) << "lit from row " << lit.top << " to " << lit.bottom;
+    const int pictureWidth = row.height * 4 / 3;
+    EXPECT_NEAR(lit.left, (row.width - pictureWidth) / 2, 2) << player.game.log();
+    EXPECT_NEAR(lit.right, (row.width + pictureWidth) / 2, 2) << player.game.log();
+    EXPECT_EQ(player.screenMode(), std::to_string(row.width) + " x " + std::to_string(row.height));
+    kill(player.pid, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
+  }
 }
 
 // A window manager that does not carry out the full-screen hint (twm knows none, with or without

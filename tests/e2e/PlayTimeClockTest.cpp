@@ -1,8 +1,8 @@
-// The time played that the settings keep is the session's own length: a step of the wall clock
-// during the session (set by hand, or by NTP) neither adds to it nor takes it away, while the times
-// of day the settings store stay wall-clock times. The game runs under libfaketime, whose wall
-// clock the test steps while the game runs; the monotonic clock is left alone, as a clock step
-// leaves it.
+// The time played that the settings keep is the session's own length: neither a stop of the
+// process nor a step of the wall clock during the session (set by hand, or by NTP) adds to it or
+// takes it away, while the times of day the settings store stay wall-clock times. For the step the
+// game runs under libfaketime, whose wall clock the test steps while the game runs; the monotonic
+// clock is left alone, as a clock step leaves it.
 #include <glob.h>
 #include <signal.h>
 
@@ -102,4 +102,32 @@ TEST(PlayTimeClockTest, WallClockJumpsLeaveThePlayTimeTheSessionsOwnLength) {
     EXPECT_GE(played, signalled - loaded) << "the session's time was lost";
     EXPECT_LE(played, ended - started) << "the wall clock's step was counted";
   }
+}
+
+// A stopped process (SIGSTOP: Ctrl+Z in a terminal, a debugger, a desktop freezing a program)
+// counts none of its stop as play: the stop is longer than the session's whole run besides.
+TEST(PlayTimeClockTest, AStoppedProcessCountsNoPlayTime) {
+  constexpr int64_t kStoppedSeconds = 30;
+  RecordEngine records;
+  GameFolder game;
+  game.useSingleLanguageEdition();
+  const int64_t started = HstRecord::playTimeClock();
+  const pid_t running = game.start();
+  // Stopped in the frame loop, past the loading.
+  ASSERT_TRUE(game.waitForLog("Global initialization complete", 180, running)) << game.log();
+  kill(running, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(kStoppedSeconds));
+  kill(running, SIGCONT);
+  ASSERT_TRUE(game.waitForLog("The engine stood still", 120, running)) << game.log();
+  playThroughTwoClockTicks();
+  kill(running, SIGTERM);
+  ASSERT_EQ(GameFolder::waitExit(running, 120), 0) << game.log();
+  const int64_t ended = HstRecord::playTimeClock();
+
+  const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);
+  ASSERT_FALSE(settings.empty()) << game.log();
+  const int32_t played = le32At(settings, kTotalPlayTimeAt);
+  EXPECT_GE(played, 1) << "the session's own play was lost";
+  // The engine counts up to half a second of each stall, and the frame period, as play.
+  EXPECT_LE(played, ended - started - kStoppedSeconds + 2) << "the stop was counted as play:\n" << game.log();
 }

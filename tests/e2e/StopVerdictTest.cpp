@@ -54,7 +54,7 @@ TEST(StopVerdictTest, StillClosingIsSaidWhileTheCopyLivesAfterItsSave) {
       << game.log() << game.errors();
   ASSERT_EQ(kill(running, SIGSTOP), 0);
   EXPECT_EQ(missingFromClose(savedFolder(game)), "");
-  EXPECT_EQ(GameFolder::waitExit(stopper, kVerdictCloseLimit), STOP_ASKED);
+  EXPECT_EQ(GameFolder::waitExit(stopper, kVerdictCloseLimit), STOP_SAVED);
   EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the copy lives on";
   EXPECT_NE(game.errors("stop.txt").find("asked the running copy (pid " + std::to_string(running) +
                                          ") to close. It saved and is still closing.\n"),
@@ -117,7 +117,7 @@ TEST(StopVerdictTest, AFailedReadOnlyDiskIsToldByTheCopyAndAtTheStart) {
   const bool bClosed = said.find(") to close. It closed without saving: " + why) != std::string::npos;
   const bool bClosing = said.find(") to close. It could not save and is still closing: " + why) != std::string::npos;
   EXPECT_TRUE(bClosed || bClosing) << said;
-  EXPECT_EQ(stopStatus, bClosing ? STOP_NOT_SAVED : STOP_ASKED) << said;
+  EXPECT_EQ(stopStatus, STOP_NOT_SAVED) << said;
   EXPECT_EQ(GameFolder::waitExit(running, kVerdictCloseLimit), 1) << readWholeFile(errors);
   const std::string told = readWholeFile(errors);
   for (const char* name : {"QZ5.pro", "QZ5.hst", "QZ5.cfg"})

@@ -124,7 +124,7 @@ TEST(WatchAfterSaveTest, AStoppedDisplayInAPresentSavesAtOnce) {
     }
     EXPECT_GE(savedAfter, 0.0) << missing << game.log();
     EXPECT_LE(savedAfter, 5.0) << "seconds from the signal to the save";
-    EXPECT_TRUE(WIFEXITED(stopStatus) && WEXITSTATUS(stopStatus) == STOP_ASKED) << stopStatus << game.errors("stop.txt");
+    EXPECT_TRUE(WIFEXITED(stopStatus) && WEXITSTATUS(stopStatus) == STOP_SAVED) << stopStatus << game.errors("stop.txt");
     EXPECT_NE(game.errors("stop.txt").find("to close. It saved"), std::string::npos) << game.errors("stop.txt");
     EXPECT_EQ(missingAsTheStopEnded, "") << "-U3stop ended before the save: " << game.errors("stop.txt");
     const std::vector<uint8_t> settings = savedRecord(savedFolder(game), "QZ5.hst", HstRecord::STORED_SIZE);

@@ -5,10 +5,13 @@
 // processes started here are ever signalled.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +53,7 @@ public:
       bCannotRun = true;
       return false;
     }
+    if (!makeXSocketFolder()) return false;
     pid = spawn(weston, {"--backend=headless-backend.so", std::string("--socket=") + kSocket, "--xwayland",
                          "--no-config", "--log=" + logPath()});
     if (!awaitUp(pid, [&] { return readXDisplay() && std::filesystem::exists(waylandSocket()); }, "weston")) {
@@ -80,6 +84,18 @@ public:
   std::string problem;
 
 private:
+  // Xwayland binds its socket in /tmp/.X11-unix but does not make the folder; an X server does,
+  // so on a machine where none has run yet it is missing. Made as X servers make it: root's,
+  // mode 1777 (sticky, open to every user).
+  bool makeXSocketFolder() {
+    const char* folder = "/tmp/.X11-unix";
+    if (mkdir(folder, 01777) == 0) chmod(folder, 01777);  // the umask took bits from mkdir's mode
+    struct stat status{};
+    if (lstat(folder, &status) == 0 && S_ISDIR(status.st_mode)) return true;
+    problem = std::string(folder) + " is missing and cannot be made: " + std::strerror(errno);
+    return false;
+  }
+
   std::string logPath() const { return runtimeDir + "/weston.log"; }
 
   // "xserver listening on display :N" in Weston's log.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,16 +72,17 @@ enum class Hostile { ABOVE, BELOW, NOT_A_NUMBER };
 struct HostileText {
   const char* text;
   Hostile kind;
-  bool bIntegersToo;  // an integer key reads the text as that kind too
+  std::optional<Hostile> integerKind;  // how an integer key reads it; none: integer keys keep theirs
 };
 
-double expectedUse(const RangedKey& key, Hostile kind) {
+double expectedUse(const RangedKey& key, const HostileText& row) {
+  const Hostile kind = key.bInteger ? *row.integerKind : row.kind;
   return kind == Hostile::ABOVE ? key.high : kind == Hostile::BELOW ? key.low : key.fallback;
 }
 
-// The log's WARNINGs that a key held the text.
+// The log's WARNINGs that a key held the text ("is out of range", "is not a number").
 size_t rangeWarnings(const std::string& log, const RangedKey& key, const char* text) {
-  const std::string warning = stringFormat("[%s] %s=%s is out of range (", key.section, key.key, text);
+  const std::string warning = stringFormat("[%s] %s=%s is ", key.section, key.key, text);
   size_t count = 0;
   for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++count;
   return count;
@@ -90,7 +92,7 @@ size_t rangeWarnings(const std::string& log, const RangedKey& key, const char* t
 std::string configText(const HostileText& row, bool bStatic) {
   std::string text = bStatic ? singleLanguageEditionConfig() : std::string(kWindowedGraphicsText);
   for (const RangedKey& key : rangedKeys()) {
-    if (key.bStatic != bStatic || (key.bInteger && !row.bIntegersToo)) continue;
+    if (key.bStatic != bStatic || (key.bInteger && !row.integerKind)) continue;
     if (bStatic) {
       const std::string line = std::string(key.key) + "=";
       const size_t at = text.find(line);
@@ -106,16 +108,23 @@ std::string configText(const HostileText& row, bool bStatic) {
 
 TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUsed) {
   const HostileText rows[] = {
-      {"2147483647", Hostile::ABOVE, true},
-      {"-2147483648", Hostile::BELOW, true},
-      {"99999999999999999999", Hostile::ABOVE, true},
-      {"-99999999999999999999", Hostile::BELOW, true},
-      {"1e308", Hostile::ABOVE, false},
-      {"-1e308", Hostile::BELOW, false},
-      {"inf", Hostile::ABOVE, false},
-      {"-inf", Hostile::BELOW, false},
-      {"nan", Hostile::NOT_A_NUMBER, false},
-      {"-nan", Hostile::NOT_A_NUMBER, false},
+      {"2147483647", Hostile::ABOVE, Hostile::ABOVE},
+      {"-2147483648", Hostile::BELOW, Hostile::BELOW},
+      {"99999999999999999999", Hostile::ABOVE, Hostile::ABOVE},
+      {"-99999999999999999999", Hostile::BELOW, Hostile::BELOW},
+      {"1e308", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
+      {"-1e308", Hostile::BELOW, Hostile::NOT_A_NUMBER},
+      {"1e999", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
+      {"inf", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
+      {"-inf", Hostile::BELOW, Hostile::NOT_A_NUMBER},
+      {"nan", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"-nan", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"NaN", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"twelve", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"3abc", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"2.5e", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
+      {"40000.5", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
   };
   for (const RangedKey& key : rangedKeys()) {
     ASSERT_LE(key.low, key.fallback) << key.key;
@@ -129,19 +138,19 @@ TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUse
     {
       FullEngine full(folder);
       for (const RangedKey& key : rangedKeys()) {
-        if (key.bInteger && !row.bIntegersToo) continue;
+        if (key.bInteger && !row.integerKind) continue;
         SCOPED_TRACE(key.key);
-        EXPECT_DOUBLE_EQ(key.used(*full.engine), expectedUse(key, row.kind));
+        EXPECT_DOUBLE_EQ(key.used(*full.engine), expectedUse(key, row));
       }
     }
     const std::string log = folder.logText();
     const std::string saved = readWholeFile(folder.userConfigPath());
     for (const RangedKey& key : rangedKeys()) {
-      if (key.bInteger && !row.bIntegersToo) continue;
+      if (key.bInteger && !row.integerKind) continue;
       SCOPED_TRACE(key.key);
       EXPECT_EQ(rangeWarnings(log, key, row.text), 1u) << log;
       if (!key.bStatic) {
-        EXPECT_DOUBLE_EQ(std::stod(savedValue(saved, key.section, key.key)), expectedUse(key, row.kind)) << saved;
+        EXPECT_DOUBLE_EQ(std::stod(savedValue(saved, key.section, key.key)), expectedUse(key, row)) << saved;
       }
     }
   }

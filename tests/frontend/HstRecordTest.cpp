@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -11,7 +12,7 @@
 
 #include "engine/StringHelpers.h"
 #include "platform/win32/CRandom.h"
-#include "platform/win32/CloseSaver.h"
+#include "platform/lifetime/CloseSaver.h"
 #include "support/RecordFiles.h"
 
 namespace {
@@ -230,6 +231,18 @@ TEST_F(HstRecordTest, PlayTimeAddsTheWholeSecondsOfEachRun) {
   { HstRecord record(fakeClock, fakePlayClock); fakePlayNow = 2050; }
   HstRecord record(fakeClock, fakePlayClock);
   EXPECT_EQ(record.totalPlayTime, 150);
+}
+
+// The total stops at the largest time the record holds: a session that would carry it past keeps
+// it there, neither wrapped to a negative time nor lost.
+TEST_F(HstRecordTest, PlayTimeStopsAtItsLargestValue) {
+  fakePlayNow = 1000;
+  {
+    HstRecord record(fakeClock, fakePlayClock);
+    record.totalPlayTime = INT32_MAX - 10;
+    fakePlayNow = 1100;
+  }
+  EXPECT_EQ(HstRecord(fakeClock, fakePlayClock).totalPlayTime, INT32_MAX);
 }
 
 // A close asked for at one moment and saved later (a display that did not answer, a starved

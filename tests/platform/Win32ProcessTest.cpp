@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "e2e/SmallDisk.h"
-#include "platform/LockHoldingChild.h"
+#include "platform/lifetime/LockHoldingChild.h"
 #include "support/AnotherUser.h"
 #include "support/ChildCheck.h"
 #include "support/LockRefusal.h"
@@ -144,7 +144,7 @@ TEST(Win32ProcessTest, StoppingTheRunningCopySaysWhatItDid) {
             "cannot tell which process to ask to close: it runs in another pid namespace (a container or a sandbox); "
             "close it there.");
   report = stopRunningCopy({earlier / "missing/QZ5.lock", earlier / "QZ5.lock", path}, "");
-  EXPECT_EQ(report.exitCode, STOP_ASKED);
+  EXPECT_EQ(report.exitCode, STOP_NOT_SAVED);
   EXPECT_EQ(report.message, "asked " + copy + " to close. It closed.");
   const int status = running.waitEnd(30);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
@@ -188,9 +188,9 @@ TEST(Win32ProcessTest, CopyOnAFolderTurnedReadOnlyIsAskedAndToldAsUnableToSave) 
     int exitCode;
     const char* says;  // before the reason
   } cases[] = {
-      {"remounted, ends", false, triesToSaveAndEnds, STOP_ASKED, "It closed without saving: "},
+      {"remounted, ends", false, triesToSaveAndEnds, STOP_NOT_SAVED, "It closed without saving: "},
       {"remounted, waits", false, triesToSaveAndWaits, STOP_NOT_SAVED, "It could not save and is still closing: "},
-      {"by rights, ends", true, triesToSaveAndEnds, STOP_ASKED, "It closed without saving: "},
+      {"by rights, ends", true, triesToSaveAndEnds, STOP_NOT_SAVED, "It closed without saving: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,7 +274,7 @@ TEST(Win32ProcessTest, CopyThatEndsBeforeItIsAskedIsToldAsClosed) {
   if (stopper == 0) {
     setenv(TEST_STOP_VARIABLE, "asking", 1);
     const StopReport stop = stopRunningCopy({path}, "");
-    const bool ok = stop.exitCode == STOP_ASKED && stop.message == told;
+    const bool ok = stop.exitCode == STOP_NOT_SAVED && stop.message == told;
     if (!ok) std::fprintf(stderr, "%d %s\n", stop.exitCode, stop.message.c_str());
     _exit(write(report[1], &ok, 1) == 1 ? 0 : 2);
   }
@@ -323,13 +323,13 @@ TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
     int exitCode;
     const char* says;
   } cases[] = {
-      {"saves and ends", marksItsSaveAndEnds, STOP_ASKED, "It saved and closed."},
-      {"saves and goes on closing", marksItsSaveAndWaits, STOP_ASKED, "It saved and is still closing."},
-      {"saves, lets its lock go and goes on closing", marksItsSaveFreesItsLockAndWaits, STOP_ASKED,
+      {"saves and ends", marksItsSaveAndEnds, STOP_SAVED, "It saved and closed."},
+      {"saves and goes on closing", marksItsSaveAndWaits, STOP_SAVED, "It saved and is still closing."},
+      {"saves, lets its lock go and goes on closing", marksItsSaveFreesItsLockAndWaits, STOP_SAVED,
        "It saved and is still closing."},
-      {"cannot save and ends", failsToSaveAndEnds, STOP_ASKED,
+      {"cannot save and ends", failsToSaveAndEnds, STOP_NOT_SAVED,
        "It closed without saving: 3 files could not be written (No space left on device)."},
-      {"ends without a word", SIG_DFL, STOP_ASKED, "It closed."},
+      {"ends without a word", SIG_DFL, STOP_NOT_SAVED, "It closed."},
       {"waits without a save", SIG_IGN, STOP_NOT_SAVED,
        "It has not saved within 6 s (its display or disk may not answer)."},
   };

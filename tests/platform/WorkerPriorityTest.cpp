@@ -16,14 +16,14 @@ int niceOf(pid_t thread) { return getpriority(PRIO_PROCESS, static_cast<id_t>(th
 
 void setNice(pid_t thread, int nice) { setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice); }
 
-struct Outcome {
+struct PriorityOutcome {
   bool bRaised = false;
   int before = 0, after = 0;
 };
 
 // Runs the raise on a new thread that first sets its nice value to `start` (when given).
-Outcome raiseOnWorker(const int* start) {
-  Outcome outcome;
+PriorityOutcome raiseOnWorker(const int* start) {
+  PriorityOutcome outcome;
   std::thread([&] {
     const pid_t self = gettid();
     if (start) setNice(self, *start);
@@ -36,21 +36,21 @@ Outcome raiseOnWorker(const int* start) {
 
 TEST(WorkerPriorityTest, RaisesOnlyTheCallingThreadByOneStepOrLeavesItAsItWas) {
   const int mainBefore = niceOf(gettid());
-  const Outcome o = raiseOnWorker(nullptr);
+  const PriorityOutcome o = raiseOnWorker(nullptr);
   EXPECT_EQ(o.after, o.bRaised ? o.before - 1 : o.before);
   EXPECT_EQ(niceOf(gettid()), mainBefore) << "the caller's own thread keeps its priority";
 }
 
 TEST(WorkerPriorityTest, AThreadAtTheTopCannotBeRaised) {
   const int top = -20;
-  const Outcome o = raiseOnWorker(&top);
+  const PriorityOutcome o = raiseOnWorker(&top);
   if (o.before != top) GTEST_SKIP() << "this account may not raise a thread to the top priority";
   EXPECT_FALSE(o.bRaised);
   EXPECT_EQ(o.after, top);
 }
 
 TEST(WorkerPriorityTest, WithoutTheRightToRaiseTheThreadKeepsItsPriorityAndGoesOn) {
-  Outcome o;
+  PriorityOutcome o;
   rlimit niceLimit = {};
   getrlimit(RLIMIT_NICE, &niceLimit);
   std::thread([&] {

@@ -101,6 +101,30 @@ TEST(LobbyJudgeTest, AJoinThatFailsUnseenBlamesNobodyButACountThatTookItBack) {
   }
 }
 
+// A joiner whose WITHDRAW was lost is back from its port later: the count that dropped it (maybe
+// as the newest of two, when another's WITHDRAW was lost too) told no lie, and nobody is blamed.
+TEST(LobbyJudgeTest, ALostWithdrawBlamesNoHonestHost) {
+  JudgeFixture f;
+  const uint64_t leaver = playerAt(1), stayer = playerAt(2);
+  f.hosting(HOST, 1, 4, 0.0);
+  f.waiting(leaver, 1.0);
+  f.join(leaver, HOST, 1.0);
+  f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, 3.0), 1, 2, 3.0);
+  f.waiting(stayer, 10.0);
+  f.join(stayer, HOST, 10.0);
+  f.judge.hostBeat(HOST, f.hosting(HOST, 3, 4, 12.0), 1, 3, 12.0);
+  // The leaver leaves, its WITHDRAW lost: the count falls with both still taken for in the game.
+  f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, 15.0), -1, 2, 15.0);
+  f.waiting(leaver, 19.0);
+  // The stayer plays on, leaves at 30 s, its WITHDRAW lost too, and searches again 5 s later.
+  f.judge.hostBeat(HOST, f.hosting(HOST, 1, 4, 31.0), -1, 1, 31.0);
+  f.waiting(stayer, 35.0);
+  EXPECT_EQ(f.linesOf("failed: "), 0u) << (f.lines.empty() ? "" : f.lines.back());
+  EXPECT_FALSE(f.judge.isHeld(HOST, 36.0));
+  f.judge.rerank(HOST, *f.games.find(HOST), 36.0);
+  EXPECT_EQ(f.games.find(HOST)->rank, 0) << "the host's doubt";
+}
+
 // Sessions of one address (players behind one router): a join of one unseen by the host keeps
 // that session from it, not the others; once a join of a second session went unseen there too,
 // the address's other sessions are kept from it (a troll that changes its port makes two trips).

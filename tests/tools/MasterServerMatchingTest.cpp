@@ -405,8 +405,10 @@ TEST(MasterServerMatchingTest, AWithdrawFreesThePlaceForTheNextAsk) {
 // Players who came in (the host's count rose a second later and stayed up while they were
 // there), played 7.5 s, left and pressed "Try again" 3 s later did not fail to join: three of
 // them hold nobody, and the next player is sent there at once. So too when the count shows the
-// player gone a moment before its WITHDRAW comes, or when the WITHDRAW is lost. A count that
-// rises and falls back while the player has not left shows nobody: those players failed.
+// player gone a moment before its WITHDRAW comes, or when the WITHDRAW is lost (whenever the
+// count fell: without its WITHDRAW, the player may have left by then). A count that rises and
+// falls back while the player has not left (its WITHDRAW says so) shows nobody: those players
+// failed.
 TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
   struct Case {
     const char* what;
@@ -420,7 +422,7 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
       {"its count falls a moment before the WITHDRAW comes", 8.7, 8.8, 0, true},
       {"the player's WITHDRAW is lost", 8.8, 0.0, 0, true},
       {"its count falls back while the player is there", 2.3, 8.8, 3, false},
-      {"its count falls back, and the WITHDRAW is lost", 2.3, 0.0, 3, false},
+      {"its count falls back, and the WITHDRAW is lost", 2.3, 0.0, 0, true},
   };
   for (const Case& c : cases) {
     MasterServer master(LOBBY_INTERVAL, LOBBY_EXPIRY);

@@ -102,7 +102,9 @@ void LobbyJudge::judgeReturn(uint64_t key, Game& g, Player& p, double now) {
   // another may have stalled, or lost the match, and its return is a registration's retry.
   const bool bGaveUp = p.bEnded ? p.endedAt - p.matchedAt >= givesUpAfter && p.endedAt - p.lastSentAt <= JOIN_FAILED_BY
                                 : since >= givesUpAfter && p.bJoiner && p.shownBy == peer;
-  const bool bMet = p.bJoiner ? wasShown(key, peer, p.bEnded ? p.endedAt : now) : wasShown(peer, key, now);
+  // A joiner the count showed whose WITHDRAW never came may have left at any time since: a count
+  // that dropped it told no lie (its WITHDRAW was lost), so it met its host.
+  const bool bMet = p.bJoiner ? (p.bEnded ? wasShown(key, peer, p.endedAt) : p.shownBy == peer) : wasShown(peer, key, now);
   const bool bFailed = bGaveUp && !bMet && since <= FAIL_WINDOW;
   const bool bJoinerMet = bMet && p.bJoiner;
   if (bGaveUp || bMet) p.stoodAt = now;  // its own feet: it stood by its match

@@ -46,6 +46,21 @@ std::vector<D3DDISPLAYMODE> headlessModes() {
   return modes;
 }
 
+// Full screen never changes the desktop's mode: the present scales the picture into the desktop
+// between black bars. So the modes offered are the 4:3 picture sizes that fit the desktop, in its
+// format and refresh rate, not the desktop's own modes (whose shape the picture would take); a
+// desktop smaller than them all is offered the smallest, scaled down.
+std::vector<D3DDISPLAYMODE> pictureModes(const D3DDISPLAYMODE& desktop) {
+  static const UINT sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
+                                  {1280, 960},  {1400, 1050}, {1600, 1200}, {2048, 1536}};
+  std::vector<D3DDISPLAYMODE> modes;
+  for (auto& size : sizes)
+    if (size[0] <= desktop.Width && size[1] <= desktop.Height)
+      modes.push_back({size[0], size[1], desktop.RefreshRate, desktop.Format});
+  if (modes.empty()) modes.push_back({sizes[0][0], sizes[0][1], desktop.RefreshRate, desktop.Format});
+  return modes;
+}
+
 }  // namespace
 
 namespace D3D8Display {
@@ -64,13 +79,7 @@ std::vector<D3DDISPLAYMODE> adapterModes() {
   if (scriptedModes) return *scriptedModes;
   if (!initVideo()) return {};
   if (isHeadless()) return headlessModes();
-  std::vector<D3DDISPLAYMODE> modes;
-  int count = SDL_GetNumDisplayModes(0);
-  for (int i = 0; i < count; i++) {
-    SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.push_back(toMode(mode));
-  }
-  return modes;
+  return pictureModes(desktopMode());
 }
 
 D3DDISPLAYMODE desktopMode() {

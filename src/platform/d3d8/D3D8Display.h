@@ -17,6 +17,7 @@ bool initVideo();
 // True under a video driver without a window manager (offscreen, dummy).
 bool isHeadless();
 
+// The modes full screen offers: the 4:3 picture sizes that fit the desktop (headless: a fixed list).
 std::vector<D3DDISPLAYMODE> adapterModes();
 D3DDISPLAYMODE desktopMode();
 bool workArea(RECT* area);

@@ -15,7 +15,7 @@
 #include "platform/d3d8/D3D8Display.h"
 #include "platform/d3d8/D3DDeviceImpl.h"
 #include "platform/d3d8/GLTextureMemory.h"
-#include "platform/win32/DisplayWait.h"
+#include "platform/lifetime/DisplayWait.h"
 
 namespace {
 

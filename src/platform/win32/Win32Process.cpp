@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/CloseVerdict.h"
-#include "platform/win32/InstanceLock.h"
-#include "platform/win32/RunningCopy.h"
+#include "platform/lifetime/CloseVerdict.h"
+#include "platform/lifetime/InstanceLock.h"
+#include "platform/lifetime/RunningCopy.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -157,11 +157,11 @@ StopReport reportOf(const Closing& closing, const std::string& asked) {
   const Kind kind = closing.told.kind;
   const std::string& why = closing.told.why;
   if (closing.bEnded) {
-    if (kind == Kind::SAVED) return {STOP_ASKED, asked + "It saved and closed."};
-    if (kind == Kind::NOT_SAVED) return {STOP_ASKED, asked + "It closed without saving: " + why + "."};
-    return {STOP_ASKED, asked + "It closed."};
+    if (kind == Kind::SAVED) return {STOP_SAVED, asked + "It saved and closed."};
+    if (kind == Kind::NOT_SAVED) return {STOP_NOT_SAVED, asked + "It closed without saving: " + why + "."};
+    return {STOP_NOT_SAVED, asked + "It closed."};
   }
-  if (kind == Kind::SAVED) return {STOP_ASKED, asked + "It saved and is still closing."};
+  if (kind == Kind::SAVED) return {STOP_SAVED, asked + "It saved and is still closing."};
   if (kind == Kind::NOT_SAVED) return {STOP_NOT_SAVED, asked + "It could not save and is still closing: " + why + "."};
   return {STOP_NOT_SAVED, asked + "It has not saved within " + std::to_string(STOP_WAIT_SECONDS) +
                               " s (its display or disk may not answer)."};

@@ -31,10 +31,10 @@ DWORD GetCurrentProcessId();
 BOOL requestProcessClose(DWORD processId);
 
 // What a start with -U3stop did, for standard error, and the exit code it ends with.
-constexpr int STOP_ASKED = 0;         // the running copy was asked to close, and saved or ended
+constexpr int STOP_SAVED = 0;         // the running copy was asked to close, and told of its save
 constexpr int STOP_NONE_RUNNING = 1;  // no copy holds the lock
 constexpr int STOP_FAILED = 2;        // no data folder to look in, or the copy could not be asked or named
-constexpr int STOP_NOT_SAVED = 3;     // the copy was asked, and has neither saved nor ended yet
+constexpr int STOP_NOT_SAVED = 3;     // the copy was asked, and told of no save (it failed, or ended or waits without one)
 // How long -U3stop waits for the copy's end (a close saves within 2 s).
 constexpr int STOP_WAIT_SECONDS = 6;
 struct StopReport {

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8Display.h"
-#include "platform/win32/ChildTrial.h"
-#include "platform/win32/CloseSaver.h"
-#include "platform/win32/CloseWatchdog.h"
-#include "platform/win32/DisplayProbe.h"
-#include "platform/win32/DisplayWait.h"
-#include "platform/win32/StandardErrorHold.h"
+#include "platform/lifetime/ChildTrial.h"
+#include "platform/lifetime/CloseSaver.h"
+#include "platform/lifetime/CloseWatchdog.h"
+#include "platform/lifetime/DisplayProbe.h"
+#include "platform/lifetime/DisplayWait.h"
+#include "platform/lifetime/StandardErrorHold.h"
 #include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32WindowSDL.h"
 #include "platform/win32/X11Calls.h"
