@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -269,14 +270,16 @@ void DataFolder::setUserDatabaseForTests(AccountLookup lookup) {
 unsigned long long DataFolder::roomToSave(const std::string& folder, const std::vector<std::string>& files) {
   struct statvfs disk {};
   const unsigned long long block = statvfs(folder.c_str(), &disk) == 0 && disk.f_frsize > 0 ? disk.f_frsize : 4096;
-  unsigned long long room = 0;
+  unsigned long long made = 0, peak = 0;  // the new files made so far, the most taken at once
   for (const std::string& name : files) {
     struct stat info {};
     const bool bThere = stat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     const unsigned long long size = bThere ? static_cast<unsigned long long>(info.st_size) : kNewFileRoom;
-    room += (size + block - 1) / block * block + block;
+    const unsigned long long written = (size + block - 1) / block * block + block;
+    peak = std::max(peak, made + written);
+    if (!bThere) made += written;  // an old file's blocks are free again once its new one is renamed over it
   }
-  return room;
+  return peak;
 }
 
 namespace dataFolder {

@@ -50,9 +50,11 @@ public:
   // the folder cannot be written (a read-only or failed file system, its rights), or has not
   // that room left.
   static std::string cannotSaveNote(const std::string& folder, const std::vector<std::string>& files);
-  // The room a close takes to save `files` in `folder`: each file's size as it is there, or
-  // kNewFileRoom for one not made yet (a new one of the game's takes a few KiB), rounded up to the
-  // file system's blocks, and one block more each for what the file adds as it is written again.
+  // The room a close takes to save `files` in `folder`, written one at a time in that order: each
+  // file's size as it is there, or kNewFileRoom for one not made yet (a new one of the game's takes
+  // a few KiB), rounded up to the file system's blocks, and one block more for what the file adds
+  // as it is written again. A file written again through a temporary file renamed over the old one
+  // frees the old one's blocks; a new one keeps its own: the most taken at once.
   static unsigned long long roomToSave(const std::string& folder, const std::vector<std::string>& files);
   static constexpr unsigned long long kNewFileRoom = 16 * 1024;
 

@@ -30,6 +30,7 @@ ContextChatEntry::ContextChatEntry() {
                                 MAX_LENGTH);
   entry->setWidth(w / 2);
   entry->bSelected = 1;
+  entry->takeTextFromTheNextKeyPress();  // the chat key's own text is no message
   appendChild(entry);
 }
 

@@ -30,6 +30,11 @@ MenuItemTextEntry::MenuItemTextEntry(float x, float y, float z, std::string capt
 
 MenuItemTextEntry::~MenuItemTextEntry() = default;
 
+void MenuItemTextEntry::takeTextFromTheNextKeyPress() {
+  bWaitingForAKeyPress = true;
+  pressesWhenOpened = QovInput::keyPresses();
+}
+
 void MenuItemTextEntry::tick(double t, double dt) {
   MenuItem::tick(t, dt);
   if (bDisabled || !bHovered) {
@@ -38,6 +43,8 @@ void MenuItemTextEntry::tick(double t, double dt) {
   }
   QovInput* input = qov->input;
   takeTypedCharacters(input, input ? input->getKeyHitRepeat() : 0, typedThisFrame);
+  if (bWaitingForAKeyPress && QovInput::keyPresses() == pressesWhenOpened) typedThisFrame.clear();
+  bWaitingForAKeyPress = bWaitingForAKeyPress && QovInput::keyPresses() == pressesWhenOpened;
   for (char c : typedThisFrame) applyKey(c);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   bCaretVisible = int64_t(std::trunc(t * 8.0)) % 2 == 0 ? 1 : 0;

@@ -19,6 +19,10 @@ public:
   ~MenuItemTextEntry() override;
 
   void tick(double t, double dt) override;
+  // Opened by a key: takes no text until another key goes down, so that what the opening key
+  // typed (its text comes with its press, with the system's repeats while it is held, or late
+  // from an input method) never reaches the line.
+  void takeTextFromTheNextKeyPress();
   void renderValue(Vec3 position) override;
 
   // Whether a typed character may join a name or text shown in font: one of fixedSet, or a
@@ -39,6 +43,8 @@ private:
   void applyKey(char key);
 
   std::string typedThisFrame;  // kept between ticks, so typing allocates nothing
+  bool bWaitingForAKeyPress = false;  // takeTextFromTheNextKeyPress: since this many presses
+  uint64_t pressesWhenOpened = 0;
 
   // The text with the caret and its width, remade only when the text or the font changed.
   std::string caretText = "_";

@@ -402,6 +402,8 @@ char QovInput::key2ascii(int k) const {
 
 bool QovInput::isTextQueued() { return TypedText::deliversText(); }
 
+uint64_t QovInput::keyPresses() { return TypedText::keyPresses(); }
+
 void QovInput::setMouseAcquired(bool acquire, float x, float y, float z) {
   if (!mouseDevice) return;
   if (acquire && !bMouseAcquired) {

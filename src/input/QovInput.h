@@ -58,6 +58,8 @@ public:
   std::string_view typedText() const { return std::string_view(typed, size_t(typedCount)); }
   // Whether typed characters come as text events; then typedText holds everything typed.
   static bool isTextQueued();
+  // How many keys went down anew so far (TypedText::keyPresses).
+  static uint64_t keyPresses();
   // Takes the mouse for the game (pointer to the window position x, y unless all are 0) or
   // gives it back to the system with the cursor placed at the pointer.
   void setMouseAcquired(bool acquire, float x, float y, float z);

@@ -55,7 +55,13 @@ case " $* " in
 esac
 )";
 
-const char* const ctestStub = R"(record $$
+// Asked for its list, it names a unit test program and the end-to-end one; asked to run, it starts
+// its "tests" and waits.
+const char* const ctestStub = R"(if [[ " $* " == *" --show-only=json-v1 "* ]]; then
+  echo '{ "tests" : [ { "command" : [ "/stub/bin/test_engine" ] }, { "command" : [ "/stub/bin/test_e2e" ] } ] }'
+  exit 0
+fi
+record $$
 sleep 1000 &
 record $!
 setsid sleep 1000 &

@@ -264,7 +264,8 @@ TEST(DataFolderStartTest, FullFolderAtTheStartStillLetsU3stopCloseTheRunningCopy
   EXPECT_EQ(GameFolder::waitExit(game.start({}, 0, {}, secondErrors, inTheDisksMounts), 30), 1);
   EXPECT_NE(readWholeFile(secondErrors).find("already running"), std::string::npos) << readWholeFile(secondErrors);
   const std::string stopErrors = (game.root / "stop.txt").string();
-  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheDisksMounts), 30), 0);
+  EXPECT_EQ(GameFolder::waitExit(game.start({"-U3stop"}, 0, {}, stopErrors, inTheDisksMounts), 30), STOP_NOT_SAVED)
+      << "nothing could be saved";
   EXPECT_NE(readWholeFile(stopErrors).find("asked the running copy (pid " + std::to_string(running) + ") to close."),
             std::string::npos)
       << readWholeFile(stopErrors);

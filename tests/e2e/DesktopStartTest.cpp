@@ -29,12 +29,28 @@ std::pair<int, int> chosenMode(const std::string& log) {
   return {width, height};
 }
 
+// The screen's size, as the X server reports it ("dimensions:    1024x768 pixels").
+std::pair<int, int> screenSize(const XDesktop& desktop) {
+  const std::string text = desktop.run("xdpyinfo");
+  const size_t at = text.find("dimensions:");
+  int width = 0, height = 0;
+  if (at != std::string::npos) std::sscanf(text.c_str() + at + 11, " %dx%d", &width, &height);
+  return {width, height};
+}
+
+// Full screen (a first start's default), the window covers the screen and the picture is drawn at
+// the mode the game chose, a 4:3 one; windowed, the window takes the mode's size.
 void expectWindowAtModeSize(const XDesktop& desktop, const std::string& log, bool bWindowManager) {
   const XDesktop::WindowInfo window = desktop.window(DesktopGame::kTitle);
   ASSERT_FALSE(window.id.empty()) << desktop.run("xwininfo -root -tree");
   EXPECT_TRUE(window.bViewable);
-  const auto [width, height] = chosenMode(log);
-  EXPECT_GE(width, 800) << log;
+  const auto [modeWidth, modeHeight] = chosenMode(log);
+  EXPECT_GE(modeWidth, 800) << log;
+  EXPECT_EQ(modeWidth * 3, modeHeight * 4) << log;
+  const size_t chosen = log.rfind("Best mode found ");
+  const bool bFullScreen = chosen != std::string::npos &&
+                           log.substr(chosen, log.find('\n', chosen) - chosen).find(", fullscreen ") != std::string::npos;
+  const auto [width, height] = bFullScreen ? screenSize(desktop) : std::pair{modeWidth, modeHeight};
   EXPECT_EQ(window.width, width);
   EXPECT_EQ(window.height, height);
   const std::string icon = desktop.run("xprop -id " + window.id + " _NET_WM_ICON");

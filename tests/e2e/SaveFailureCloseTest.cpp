@@ -18,6 +18,7 @@
 #include "e2e/SavedAtClose.h"
 #include "e2e/SmallDisk.h"
 #include "e2e/XDesktop.h"
+#include "platform/win32/Win32Process.h"
 #include "support/GameFolder.h"
 
 namespace {
@@ -83,6 +84,7 @@ std::string endTheSession(Close close, pid_t running, GameFolder& game, const Sm
   if (said.find("It closed without saving: 3 files " + why) == std::string::npos &&
       said.find("It could not save and is still closing: 3 files " + why) == std::string::npos)
     return "-U3stop did not tell the copy's own verdict: " + said;
+  if (status != STOP_NOT_SAVED) return "-U3stop exited with " + std::to_string(status) + " for a close without a save: " + said;
   return "";
 }
 

@@ -127,7 +127,8 @@ Ending runUntilItEnds(GameFolder& game, std::vector<std::string> environment, Cl
   const std::string stopNote = "Stopped at step 'window' (" + std::string(TEST_STOP_VARIABLE) + ").\n";
   if (ending.errors.rfind(stopNote, 0) == 0) ending.errors.erase(0, stopNote.size());
   if (stop > 0) {
-    EXPECT_EQ(GameFolder::waitExit(stop, 30), 0) << readWholeFile(stopFile);
+    // A copy still starting has told of no save: "It closed."
+    EXPECT_EQ(GameFolder::waitExit(stop, 30), STOP_NOT_SAVED) << readWholeFile(stopFile);
   }
   return ending;
 }

@@ -66,6 +66,10 @@ bool roomIsTold(const std::string& folder) {
   for (const std::string& name : kCloseFiles)
     if (!writeFile(folder + name, 3000)) return false;
   if (!leaveRoom(folder, 100 * 1024) || !noteIs(folder, "")) return false;
+  // And with room for the largest of them written again beside the old (the close writes and
+  // renames one at a time), though not for all three at once.
+  if (std::remove((folder + "filler").c_str()) != 0 || !leaveRoom(folder, 12 * 1024) || !noteIs(folder, ""))
+    return false;
   // Files of 200 KiB with 100 KiB left: a close could not write them again.
   if (std::remove((folder + "filler").c_str()) != 0 || !writeFile(folder + "QZ5.pro", 200 * 1024) ||
       !leaveRoom(folder, 100 * 1024) || !noteIs(folder, noRoom))
@@ -89,7 +93,7 @@ TEST(DataFolderRoomTest, AFolderThatCannotTakeTheSessionsFilesIsToldAsASessionTh
 }
 
 // The room a close takes: each file as it is, a missing one as a new one may be, each rounded up
-// to blocks with one more.
+// to blocks with one more; written one at a time, the largest rewrite with the new files before it.
 TEST(DataFolderRoomTest, RoomToSaveCountsEachFileInWholeBlocks) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("qz5_room_count_" + std::to_string(getpid()));
@@ -103,6 +107,8 @@ TEST(DataFolderRoomTest, RoomToSaveCountsEachFileInWholeBlocks) {
   EXPECT_EQ(DataFolder::roomToSave(path, {"QZ5.pro"}), 3 * block);
   EXPECT_EQ(DataFolder::roomToSave(path, {"QZ5.hst"}), 2 * block);
   const unsigned long long fresh = (DataFolder::kNewFileRoom + block - 1) / block * block + block;
-  EXPECT_EQ(DataFolder::roomToSave(path, kCloseFiles), 5 * block + fresh);
+  EXPECT_EQ(DataFolder::roomToSave(path, kCloseFiles), std::max(3 * block, fresh));
+  EXPECT_EQ(DataFolder::roomToSave(path, {"QZ5.cfg", "QZ5.pro"}), fresh + 3 * block);
+  EXPECT_EQ(DataFolder::roomToSave(path, {"QZ5.pro", "QZ5.cfg", "QZ5.dat", "QZ5.hst"}), 2 * fresh + 2 * block);
   std::filesystem::remove_all(folder);
 }

@@ -177,8 +177,8 @@ TEST(QovTest, MaxFrameDurationOutsideItsRangeIsClamped) {
     folder.writeUserConfig(stringFormat("[Qov]\r\nmaxFrameDuration=%s\r\n%s", c.value, kWindowedGraphicsText));
     FullEngine full(folder);
     EXPECT_DOUBLE_EQ(full.engine->maxFrameDuration, c.expected);
-    EXPECT_EQ(contains(folder.logText(), "[Qov] maxFrameDuration=" + std::string(c.value) + " is out of range ("),
-              c.bWarning)
+    // "is out of range (...)", or for nan "is not a number"
+    EXPECT_EQ(contains(folder.logText(), "[Qov] maxFrameDuration=" + std::string(c.value) + " is "), c.bWarning)
         << folder.logText();
   }
 }

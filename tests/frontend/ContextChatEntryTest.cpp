@@ -23,7 +23,80 @@ protected:
     entry->bDeleteWhenDone = 1;
     return open(entry);
   }
+  // As the game opens it: within a frame, once the input has taken that frame's events (the chat
+  // key's release among them), then ticked with them.
+  ContextChatEntry* openEntryInTheFrame() {
+    qov->timer.prev = qov->timer.last;
+    qov->timer.last += kFrame;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    qov->input->update();
+    auto* entry = new ContextChatEntry;
+    entry->bEscapeEnds = 0;
+    entry->bDeleteWhenDone = 1;
+    root->addContext(entry);
+    root->frameTick(0.0, 0.0);
+    render();
+    return entry;
+  }
+  // A text event for the next frame, as the layout delivers it with a key's press.
+  void pushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = windowId();
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    SDL_PushEvent(&event);
+  }
+  void pushRepeat(SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = windowId();
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = 1;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+  }
 };
+
+// The chat key's own text never reaches the line, however it comes: with its press in the frame
+// the entry opens in, repeated while the key is held past its opening, or late from an input
+// method; the next key's text does.
+TEST_F(ContextChatEntryTest, TheChatKeysOwnTextNeverReachesTheLine) {
+  const char* const ways[] = {"pressed, typed and released in one frame", "held past the opening, repeating",
+                              "typed late by an input method"};
+  for (const std::string way : ways) {
+    SCOPED_TRACE(way);
+    if (way == ways[0]) {
+      pushKey(SDL_SCANCODE_T, true);
+      pushText("t");
+      pushKey(SDL_SCANCODE_T, false);
+    } else {
+      key(SDL_SCANCODE_T, true);
+      pushText("t");
+    }
+    ContextChatEntry* entry = openEntryInTheFrame();
+    if (way == ways[1]) {
+      pushRepeat(SDL_SCANCODE_T);
+      pushText("t");
+      frame();
+      key(SDL_SCANCODE_T, false);
+    } else if (way == ways[2]) {
+      key(SDL_SCANCODE_T, false);
+      pushText("t");
+      frame();
+    }
+    EXPECT_EQ(std::string(entry->message), "");
+    pushKey(SDL_SCANCODE_H, true);
+    pushText("h");
+    frame();
+    key(SDL_SCANCODE_H, false);
+    EXPECT_EQ(std::string(entry->message), "h");
+    type(SDL_SCANCODE_ESCAPE);
+    frame();
+    EXPECT_EQ(top(), screen);
+  }
+}
 
 TEST_F(ContextChatEntryTest, TypedTextGoesIntoTheMessageUpToItsLimit) {
   ContextChatEntry* entry = openEntry();

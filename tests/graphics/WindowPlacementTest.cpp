@@ -200,16 +200,15 @@ void WindowedAndFullScreen::TestBody() {
   EXPECT_EQ(std::make_pair(800, 600), clientSize(800, 600));
   EXPECT_FALSE(SDL_GetWindowFlags(sdlWindowOf(window)) & SDL_WINDOW_FULLSCREEN);
 
-  // Full screen takes the mode the display offers that matches best (Xvfb: its screen size).
+  // Full screen draws the 4:3 picture asked for, which the desktop offers (Xvfb: a 1024 x 768
+  // screen of one mode), into a window that covers the desktop.
   open(800, 600, true);
   ASSERT_TRUE(graphics->bFullScreen);
-  EXPECT_EQ(std::make_pair(graphics->screenWidth, graphics->screenHeight),
-            clientSize(graphics->screenWidth, graphics->screenHeight));
-  EXPECT_TRUE(SDL_GetWindowFlags(sdlWindowOf(window)) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(std::make_pair(800, 600), std::make_pair(graphics->screenWidth, graphics->screenHeight));
   SDL_DisplayMode desktop;
   ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
-  EXPECT_LE(graphics->screenWidth, desktop.w);
-  EXPECT_LE(graphics->screenHeight, desktop.h);
+  EXPECT_EQ(std::make_pair(desktop.w, desktop.h), clientSize(desktop.w, desktop.h));
+  EXPECT_TRUE(SDL_GetWindowFlags(sdlWindowOf(window)) & SDL_WINDOW_FULLSCREEN);
   std::string log = t.logText();
   EXPECT_NE(std::string::npos, log.find("Best mode found")) << log;
 }

@@ -151,6 +151,85 @@ TEST(LobbyJudgeTest, AnUnseenJoinKeepsItsSessionFromTheHostNotItsNeighbours) {
   EXPECT_EQ(f.linesOf("failed: "), 0u);
 }
 
+// A ghost that takes a place, never shows, withdraws as a join gives up and comes back from a new
+// port: once joins of two of its sessions went unseen, at one host or at two, its address is kept
+// from every host they went unseen at, also where it would be the only game with room; each keep
+// is a line.
+TEST(LobbyJudgeTest, AGhostThatHopsPortsIsKeptFromEveryHostItFailed) {
+  JudgeFixture f;
+  const uint64_t other = (uint64_t(0xC0A80002) << 16) | 23007;
+  f.hosting(HOST, 1, 2, 0.0);
+  f.hosting(other, 1, 2, 0.0);
+  const auto ghost = [](uint16_t n) { return playerAt(7, uint16_t(40000 + n)); };
+  f.waiting(ghost(1), 1.0);
+  f.join(ghost(1), HOST, 1.0);
+  f.judge.withdraw(ghost(1), 9.0);
+  f.waiting(ghost(2), 12.0);
+  EXPECT_FALSE(f.judge.mayMeet(ghost(1), HOST, 12.0));
+  EXPECT_TRUE(f.judge.mayMeet(ghost(2), HOST, 12.0)) << "one unseen join says nothing of another session";
+  f.join(ghost(2), other, 12.0);
+  f.judge.withdraw(ghost(2), 20.0);
+  f.waiting(ghost(3), 23.0);
+  for (const uint64_t host : {HOST, other}) {
+    EXPECT_FALSE(f.judge.mayMeet(ghost(3), host, 23.0)) << lobbyAddressOf(host).toString();
+    EXPECT_FALSE(f.judge.mayReturn(ghost(3), host, 60.0)) << lobbyAddressOf(host).toString();
+    EXPECT_TRUE(f.judge.mayMeet(ghost(3), host, 23.0 + LobbyJudge::REJOIN_HOLD)) << "once the hold is over";
+  }
+  EXPECT_EQ(f.linesOf("kept: sessions of 10.0.0.7 from "), 2u);
+  EXPECT_EQ(f.linesOf("kept: 10.0.0.7:"), 2u);
+  EXPECT_EQ(f.linesOf("failed: "), 0u);
+}
+
+// Sessions of one address that meet each other count no meeting, nor do they make it an address
+// that meets others: a neighbour kept from a host (two of its sessions' joins went unseen there)
+// that then meets it (and one more lone address) gains lone partners' worth, too little to lift
+// the keep.
+TEST(LobbyJudgeTest, SessionsOfOneAddressThatMeetEachOtherCountNoMeeting) {
+  JudgeFixture f;
+  f.hosting(HOST, 1, 4, 0.0);
+  for (const auto& [port, at] : {std::pair{uint16_t(23007), 1.0}, std::pair{uint16_t(50123), 13.0}}) {
+    f.waiting(playerAt(1, port), at);
+    f.join(playerAt(1, port), HOST, at);
+    f.judge.withdraw(playerAt(1, port), at + 8.0);
+    f.waiting(playerAt(1, port), at + 11.0);
+  }
+  const uint64_t third = playerAt(1, 50124);
+  f.waiting(third, 24.0);
+  ASSERT_FALSE(f.judge.mayMeet(third, HOST, 24.0));
+  // Two sessions of another address meet each other, then the kept address meets that one.
+  const uint64_t otherHost = playerAt(5, 50300), otherJoiner = playerAt(5, 50301), keptJoiner = playerAt(1, 50400);
+  f.hosting(otherHost, 1, 4, 25.0);
+  f.waiting(otherJoiner, 25.0);
+  f.join(otherJoiner, otherHost, 25.0);
+  f.judge.hostBeat(otherHost, f.hosting(otherHost, 2, 4, 26.5), 1, 2, 26.5);
+  f.judge.prune(60.0, 300.0);
+  f.waiting(keptJoiner, 61.0);
+  f.join(keptJoiner, otherHost, 61.0);
+  f.judge.hostBeat(otherHost, f.hosting(otherHost, 3, 4, 62.5), 1, 3, 62.5);
+  // ...and a lone address too: two lone partners' worth is still too little.
+  const uint64_t loneHost = playerAt(6, 50500), alsoKept = playerAt(1, 50401);
+  f.hosting(loneHost, 1, 4, 61.0);
+  f.waiting(alsoKept, 61.0);
+  f.join(alsoKept, loneHost, 61.0);
+  f.judge.hostBeat(loneHost, f.hosting(loneHost, 2, 4, 62.5), 1, 2, 62.5);
+  f.judge.prune(95.0, 300.0);
+  EXPECT_FALSE(f.judge.mayMeet(third, HOST, 95.5)) << "a meeting with an address that only met itself lifted the keep";
+}
+
+// Only the first session an address starts within HOP_TIME of one of its sessions' no-show takes
+// the address's record in full: a neighbour starting a moment later is not taken for the hopper.
+TEST(LobbyJudgeTest, OneSessionTakesAnAddresssHop) {
+  JudgeFixture f;
+  const uint64_t host = playerAt(1), joiner = playerAt(2);
+  f.waiting(host, 0.0);
+  f.waiting(joiner, 1.0);
+  f.judge.paired(joiner, host, 1.0);
+  f.judge.withdraw(joiner, 1.5);  // a no-show
+  ASSERT_EQ(f.linesOf("failed: "), 1u);
+  EXPECT_TRUE(f.waiting(playerAt(2, 50001), 3.0).bHopped);
+  EXPECT_FALSE(f.waiting(playerAt(2, 50002), 4.0).bHopped);
+}
+
 // Two waiting games paired that did not meet blame nobody when both gave up as the game does;
 // a side that did not stand by is blamed once a join would have given up.
 TEST(LobbyJudgeTest, APairIsJudgedByBothSidesFeet) {

@@ -115,6 +115,21 @@ TEST(LobbyMatcherTest, OnlyACleanHostTakesCleanWaitingGames) {
   }
 }
 
+// A clean game that a partner failed lately has paid once already: it meets no doubted game,
+// however long it waited.
+TEST(LobbyMatcherTest, ACleanGameFailedLatelyMeetsNoDoubtedOne) {
+  MatcherFixture f;
+  f.waiting(gameAt(1), -100.0);
+  f.waiting(gameAt(9), -100.0);
+  f.judge.paired(gameAt(9), gameAt(1), 0.0);
+  f.judge.withdraw(gameAt(9), 0.5);  // its partner never came
+  ASSERT_TRUE(f.judge.wasFailedLately(gameAt(1), 1.0));
+  f.waiting(gameAt(2), -100.0, 4);  // doubted, and long patient
+  for (const uint32_t n : {1u, 2u, 9u}) f.games.find(gameAt(n))->lastHeard = 1.0;
+  EXPECT_EQ(f.matcher.forWaiting(gameAt(1), 1.0).kind, LobbyMatcher::Choice::WAIT);
+  EXPECT_NE(f.matcher.forWaiting(gameAt(2), 1.0).other, gameAt(1));
+}
+
 // Filing and taking out games of several pools in any order keeps the index sound.
 TEST(LobbyMatcherTest, TheIndexStaysSound) {
   MatcherFixture f;

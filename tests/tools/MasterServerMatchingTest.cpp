@@ -420,6 +420,7 @@ TEST(MasterServerMatchingTest, PlayersThatArrivedAndLeftAreNotFailedJoins) {
   const Case cases[] = {
       {"its count stays up until the player leaves", 9.8, 8.8, 0, true},
       {"its count falls a moment before the WITHDRAW comes", 8.7, 8.8, 0, true},
+      {"its count falls early, 1.5 s before the WITHDRAW comes", 6.3, 7.8, 0, true},
       {"the player's WITHDRAW is lost", 8.8, 0.0, 0, true},
       {"its count falls back while the player is there", 2.3, 8.8, 3, false},
       {"its count falls back, and the WITHDRAW is lost", 2.3, 0.0, 0, true},

@@ -10,6 +10,7 @@
 // last one's), so no number of them escapes it; and meetings divide the blame by at most
 // 1 + MET_LIMIT, so that no number of addresses that meet each other buys a record back.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 #include <cmath>
@@ -23,11 +24,32 @@ struct AddressRecord {
   double met = 0.0;
   double at = 0.0;  // when both were brought up to date
   double noShowAt = -1.0;   // when one of its sessions last withdrew from a partner still trying
-  uint64_t unseenAt = 0;     // a game a join of one of its sessions to went unseen...
-  uint64_t unseenBy = 0;     // ...that session...
-  double unseenUntil = 0.0;  // ...remembered until this
-  uint64_t apartFrom = 0;    // a game joins of two of its sessions to went unseen is not offered
-  double apartUntil = 0.0;   // to its other sessions before this, unless they meet others
+  // The games joins of its sessions to went unseen, each remembered for a while: once joins of
+  // two of its sessions went unseen (at one game or at several), each such game is not offered to
+  // its sessions (`bApart`), unless they meet others. The oldest gives way to a new one.
+  struct Unseen {
+    uint64_t host = 0;
+    uint64_t by = 0;  // the session whose join went unseen there first
+    double until = 0.0;
+    bool bApart = false;
+  };
+  static constexpr int UNSEEN_GAMES = 6;
+  std::array<Unseen, UNSEEN_GAMES> unseen{};
+  // The live entry for `host`, or nullptr.
+  const Unseen* unseenAt(uint64_t host, double now) const {
+    for (const Unseen& u : unseen)
+      if (u.host == host && now < u.until) return &u;
+    return nullptr;
+  }
+  // Whether a join of a session other than `session` went unseen anywhere lately.
+  bool isUnseenElsewhereThan(uint64_t session, double now) const {
+    return std::any_of(unseen.begin(), unseen.end(), [&](const Unseen& u) { return now < u.until && u.by != session; });
+  }
+  double unseenUntil() const {
+    double until = 0.0;
+    for (const Unseen& u : unseen) until = std::max(until, u.until);
+    return until;
+  }
   uint64_t lastJoiner = 0;  // its session last sent to join a host...
   double joinedAt = -1.0;   // ...then
   uint64_t ports = 0;       // the ports its games used, as bits of a hash

@@ -72,6 +72,13 @@ void LobbyJudge::countNoShow(uint64_t key, uint64_t peer, double now, Line&& lin
   keepFromAddress(peer, lobbyIpOf(key), now);
 }
 
+namespace {
+// "a.b.c.d": an address without a port, for lines about all its sessions.
+std::string ipText(uint32_t ip) {
+  return stringFormat("%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+}
+}  // namespace
+
 // `player` is not paired with, nor sent to, a game of `ip` for REJOIN_HOLD.
 void LobbyJudge::keepFromAddress(uint64_t player, uint32_t ip, double now) {
   Player* p = players.find(player);
@@ -82,6 +89,20 @@ void LobbyJudge::keepFromAddress(uint64_t player, uint32_t ip, double now) {
   for (Player::Kept& kept : p->failedBy)
     if (kept.ip == ip) slot = &kept;
   *slot = {ip, now + REJOIN_HOLD};
+  lines.write("kept", now, [&] {
+    return stringFormat("kept: %s from the games of %s for %.0f s: one of them did not meet it",
+                        lobbyAddressOf(player).toString().c_str(), ipText(ip).c_str(), REJOIN_HOLD);
+  });
+}
+
+// `player` is not offered `game` for REJOIN_HOLD, for the reason the line gives.
+void LobbyJudge::keepApart(uint64_t player, Player& p, uint64_t game, const char* why, double now) {
+  p.apartFrom = game;
+  p.apartUntil = now + REJOIN_HOLD;
+  lines.write("kept", now, [&] {
+    return stringFormat("kept: %s from %s for %.0f s: %s", lobbyAddressOf(player).toString().c_str(),
+                        lobbyAddressOf(game).toString().c_str(), REJOIN_HOLD, why);
+  });
 }
 
 double LobbyJudge::keptUntil(const Player& p) {
@@ -160,8 +181,7 @@ void LobbyJudge::judgeWithdrawal(uint64_t key, Player& p, double now) {
 // them and nobody is blamed; the two are only kept apart. A partner that has not stood by yet is
 // judged once a join would have given up (`judgeSuspects`).
 void LobbyJudge::judgePair(uint64_t player, Player& p, uint64_t partner, double now) {
-  p.apartFrom = partner;
-  p.apartUntil = now + REJOIN_HOLD;
+  keepApart(player, p, partner, "their pair did not meet", now);
   const double matchedAt = p.matchedAt;
   const Player* other = players.find(partner);
   if (other && (other->stoodAt >= matchedAt || other->heardAt >= matchedAt)) return;
@@ -194,20 +214,32 @@ void LobbyJudge::judgeSuspects(double now) {
   }
 }
 
+
 // A join of `player` to `host` went unseen: the player is kept from that host for REJOIN_HOLD,
-// its address's other sessions only once a join of another of them went unseen there meanwhile
-// (players behind one router lose joins of their own; one that changed its port makes two trips).
+// its address's other sessions only once joins of two of its sessions went unseen lately: then
+// from every game such a join went unseen at (players behind one router lose joins of their own;
+// a ghost that changes its port makes one trip to each host, however many ports it takes).
 void LobbyJudge::keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now) {
-  p.apartFrom = host;
-  p.apartUntil = now + REJOIN_HOLD;
+  keepApart(player, p, host, "its join went unseen there", now);
   AddressRecord& address = addressRecord(lobbyIpOf(player), now);
-  if (address.unseenAt == host && address.unseenBy != player && now < address.unseenUntil) {
-    address.apartFrom = host;
-    address.apartUntil = now + REJOIN_HOLD;
+  const bool bSecondSession = address.isUnseenElsewhereThan(player, now);
+  AddressRecord::Unseen* entry = &address.unseen[0];
+  for (AddressRecord::Unseen& u : address.unseen)
+    if (u.until < entry->until) entry = &u;
+  for (AddressRecord::Unseen& u : address.unseen)
+    if (u.host == host && now < u.until) entry = &u;
+  if (entry->host != host || now >= entry->until) *entry = {host, player, 0.0, false};
+  entry->until = now + REJOIN_HOLD;
+  if (!bSecondSession) return;
+  for (AddressRecord::Unseen& u : address.unseen) {
+    if (now >= u.until || u.bApart) continue;
+    u.bApart = true;
+    lines.write("kept", now, [&] {
+      return stringFormat("kept: sessions of %s from %s until %.0f s from now: joins of two of its sessions went unseen",
+                          ipText(lobbyIpOf(player)).c_str(), lobbyAddressOf(u.host).toString().c_str(),
+                          u.until - now);
+    });
   }
-  address.unseenAt = host;
-  address.unseenBy = player;
-  address.unseenUntil = now + REJOIN_HOLD;
 }
 
 // `host` hosted a game of its own when `joiner` was sent to it (not a waiting game paired with it).
@@ -254,13 +286,7 @@ void LobbyJudge::gaveUp(uint64_t player, Player& p, uint64_t host, double since,
   keepFromUnseenHost(player, p, host, now);
   const Game* g = games.find(host);
   const bool bTakenBack = p.shownBy == host && p.bUnshown;
-  if (!bTakenBack || !g || g->registeredAt > p.matchedAt) {
-    lines.write("apart", now, [&] {
-      return stringFormat("apart: %s came back %.0f s after its match without meeting %s; kept from it for %.0f s",
-                          lobbyAddressOf(player).toString().c_str(), since, lobbyAddressOf(host).toString().c_str(), REJOIN_HOLD);
-    });
-    return;
-  }
+  if (!bTakenBack || !g || g->registeredAt > p.matchedAt) return;  // the keep is its line
   lines.write("failed", now, [&] {
     return stringFormat("failed: %s counted %s in, then out before it left (it came back %.0f s after its match)",
                         lobbyAddressOf(host).toString().c_str(), lobbyAddressOf(player).toString().c_str(), since);
@@ -487,16 +513,23 @@ double LobbyJudge::apartSince(uint64_t player, uint64_t host, double now) const 
   if (p && !bUntried && !hasOwnFeet(host, now))
     for (const Player::Kept& kept : p->failedBy)
       if (kept.ip == lobbyIpOf(host) && now < kept.until) return kept.until - REJOIN_HOLD;
-  const AddressRecord* address = addresses.find(lobbyIpOf(player));
-  if (address && address->apartFrom == host && now < address->apartUntil && address->metAt(now) < ADDRESS_MET)
-    return address->apartUntil - REJOIN_HOLD;
-  return HUGE_VAL;
+  return addressApartSince(player, host, now);
 }
 
-// An undoubted player kept from `host` for a join's time may go there when nobody else is there.
+// When `player`'s address began to be kept from `host` (joins of two of its sessions went unseen
+// lately, one of them there; unless its games meet others); HUGE_VAL when it is not.
+double LobbyJudge::addressApartSince(uint64_t player, uint64_t host, double now) const {
+  const AddressRecord* address = addresses.find(lobbyIpOf(player));
+  if (!address || address->metAt(now) >= ADDRESS_MET) return HUGE_VAL;
+  const AddressRecord::Unseen* unseen = address->unseenAt(host, now);
+  return unseen && unseen->bApart ? unseen->until - REJOIN_HOLD : HUGE_VAL;
+}
+
+// An undoubted player kept from `host` for a join's time by its own failure may go there when
+// nobody else is there; a session of an address kept from it may not (a ghost's new port).
 bool LobbyJudge::mayReturn(uint64_t player, uint64_t host, double now) const {
   return games.find(player)->rank <= OWN_RANK_FORGIVEN && !isApart(host, player, now) &&
-         now - apartSince(player, host, now) >= JOIN_FAILED_BY;
+         now - apartSince(player, host, now) >= JOIN_FAILED_BY && addressApartSince(player, host, now) == HUGE_VAL;
 }
 
 // The match of `g` may go out again: it is fresh and both sides are in the sessions matched.
@@ -533,8 +566,7 @@ uint64_t LobbyJudge::endIgnoredMatch(uint64_t key, Game& g) {
 void LobbyJudge::ignoredMatch(uint64_t key, uint64_t letDown, double now) {
   Player* p = players.find(key);
   if (!p) return;
-  p->apartFrom = letDown;
-  p->apartUntil = now + REJOIN_HOLD;
+  keepApart(key, *p, letDown, "it asked on past their match", now);
   p->heardAt = now;
   p->ignored = p->ignoredAt >= 0.0 && now - p->ignoredAt < FAILURE_MEMORY ? p->ignored + 1 : 1;
   p->ignoredAt = now;
@@ -606,7 +638,7 @@ void LobbyJudge::prune(double now, double expiry) {
     return p.peer == 0 && keptUntil(p) + expiry <= now && now - std::max(p.metAt, p.stoodAt) >= AddressRecord::MEMORY;
   });
   addresses.eraseIf([now](uint64_t, const AddressRecord& a) {
-    return a.apartUntil <= now && a.unseenUntil <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
+    return a.unseenUntil() <= now && a.doubtAt(now) < 0.01 && a.metAt(now) < 0.01 && now - a.joinedAt > FAIL_WINDOW;
   });
   hosts.eraseIf([now](uint64_t, const HostRecord& r) {
     return r.heldUntil <= now && (r.failures[0].ip == 0 || r.failures[0].at + FAILURE_MEMORY <= now);

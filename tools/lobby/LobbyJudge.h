@@ -151,6 +151,8 @@ private:
   template <class Line>
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);
+  double addressApartSince(uint64_t player, uint64_t host, double now) const;
+  void keepApart(uint64_t player, Player& p, uint64_t game, const char* why, double now);
   void judgeReturn(uint64_t key, Game& g, Player& p, double now);
   void judgePair(uint64_t player, Player& p, uint64_t partner, double now);
   void beUnsure(uint64_t host, Game& g, int arrived);
@@ -186,7 +188,7 @@ private:
     return (r.failures[0].ip != 0 && r.failures[0].at + FAILURE_MEMORY > now);
   }
   static bool matters(const AddressRecord& a, double now) {
-    return now < a.apartUntil || now < a.unseenUntil || a.doubtAt(now) >= 0.5;
+    return now < a.unseenUntil() || a.doubtAt(now) >= 0.5;
   }
 
   Games& games;

@@ -179,7 +179,10 @@ void SdlInputDevice::onKey(const SDL_KeyboardEvent& event, bool down) {
   if (!dik) return;
   if (down) TypedText::onKeyDown(dik);
   keys[dik] = down;
-  if (down && !event.repeat) keyLatch.press(dik);
+  if (down && !event.repeat) {
+    keyLatch.press(dik);
+    TypedText::onKeyPress();
+  }
 }
 
 // Motion comes as places in the window. A place a device put the pointer at (a tablet, a remote

@@ -15,6 +15,7 @@ std::array<int16_t, 256> typed = [] {
 }();
 int lastKey = -1;
 bool bTextSeen = false;
+uint64_t pressCount = 0;
 constexpr uint8_t kDikBackspace = 0x0E, kDikReturn = 0x1C, kDikKeypadEnter = 0x9C;
 std::array<char, TypedText::QUEUE_SIZE> queued;
 int queuedHead = 0, queuedCount = 0;
@@ -82,6 +83,10 @@ int TypedText::takeQueued(char* out, int capacity) {
 int TypedText::character(uint8_t key) { return typed[key]; }
 
 bool TypedText::deliversText() { return bTextSeen; }
+
+void TypedText::onKeyPress() { ++pressCount; }
+
+uint64_t TypedText::keyPresses() { return pressCount; }
 
 int TypedText::toCodePage(const std::string& utf8, int codePage) {
   iconv_t converter = iconv_open(codePage == 1250 ? "CP1250" : "CP1252", "UTF-8");

@@ -18,6 +18,11 @@ public:
   // Fed by the keyboard device: a key went down (DIK code), then text arrived for it.
   static void onKeyDown(uint8_t key);
   static void onText(const char* utf8);
+  // A key went down anew (not the system's repeat of a held key).
+  static void onKeyPress();
+  // How many keys went down anew so far: a text line opened by a key takes no text before the
+  // next press (the opening key's own text may come with or after its release).
+  static uint64_t keyPresses();
   // Forgets every key's text and the queue (a new keyboard device).
   static void reset();
 
