@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core libmd-dev libcairo2-dev
   libfontconfig-dev fonts-dejavu-extra libcpp-httplib-dev cmark-gfm xdg-utils
   fonts-wqy-microhei fonts-noto-mono
-  googletest libgtest-dev libgmock-dev xvfb xauth openbox twm icewm xdotool x11-utils imagemagick iproute2 iptables
+  googletest libgtest-dev libgmock-dev xvfb xauth openbox twm icewm fvwm xdotool x11-utils imagemagick iproute2 iptables
   weston xwayland tigervnc-standalone-server x11-xserver-utils
   libfaketime  # the play-time test steps the game's wall clock with it
 )

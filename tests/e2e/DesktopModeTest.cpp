@@ -257,6 +257,50 @@ TEST_F(DesktopModeTest, WideScreenFullScreenPictureIsAspectKeptBetweenBlackBars)
   }
 }
 
+// One X screen of 2560 x 1024 that is two monitors of 1280 x 1024 side by side (RandR monitors, as
+// a desktop of two outputs has them), under a window manager that carries out the full-screen
+// hint (openbox) and one that knows none (twm): full screen covers one monitor, never the seam,
+// and the 4:3 picture keeps its shape there between black bars (1280 x 960).
+TEST_F(DesktopModeTest, FullScreenOnTwoMonitorsCoversTheMonitorTheWindowIsOn) {
+  for (const char* manager : {"twm", "openbox"}) {
+    SCOPED_TRACE(manager);
+    FullScreenGame player("2560x1024", false);
+    ASSERT_TRUE(player.startDesktopWith(manager, "")) << "no X display with " << manager;
+    player.desktop.run("xrandr --setmonitor left 1280/338x1024/270+0+0 VNC-0");
+    player.desktop.run("xrandr --setmonitor right 1280/338x1024/270+1280+0 none");
+    const std::string monitors = player.desktop.run("xrandr --listmonitors");
+    ASSERT_NE(monitors.find("right"), std::string::npos) << "no second monitor: " << monitors;
+    ASSERT_TRUE(player.start()) << player.state();
+    XDesktop::WindowInfo window;
+    const bool bCovers = XDesktop::poll(
+        30,
+        [&] {
+          window = player.desktop.window(DesktopGame::kTitle);
+          return window.bViewable && (window.x == 0 || window.x == 1280) && window.y == 0 && window.width == 1280 &&
+                 window.height == 1024;
+        },
+        player.pid);
+    ASSERT_TRUE(bCovers) << "window at (" << window.x << ", " << window.y << ") " << window.width << " x "
+                         << window.height << "\n" << player.state();
+    ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(player.desktop, player.game, 120, player.pid)) << player.state();
+    Box lit;
+    const bool bFilled = XDesktop::poll(
+        30,
+        [&] {
+          lit = player.litBox(2560, 1024);
+          return lit.right - lit.left >= 1276;
+        },
+        player.pid);
+    EXPECT_TRUE(bFilled) << "lit from column " << lit.left << " to " << lit.right;
+    EXPECT_NEAR(lit.left, window.x, 2);
+    EXPECT_NEAR(lit.right, window.x + 1280, 2);
+    EXPECT_NEAR(lit.top, 32, 2);
+    EXPECT_NEAR(lit.bottom, 992, 2);
+    kill(player.pid, SIGTERM);
+    EXPECT_EQ(GameFolder::waitExit(player.pid, 60), 0) << player.state();
+  }
+}
+
 // A window manager that does not carry out the full-screen hint (twm knows none, with or without
 // its focus given), or one that does (icewm, openbox: the window stays in a frame of theirs, which
 // then shows nothing of its own).
@@ -318,5 +362,6 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FullScreenWindowManagerTest,
                                            FullScreenManager{"twmNoTitleFocus", "twm",
                                                              "NoGrabServer\nDecorateTransients\nNoTitleFocus\n"},
                                            FullScreenManager{"icewm", "icewm", ""},
-                                           FullScreenManager{"openbox", "openbox", ""}),
+                                           FullScreenManager{"openbox", "openbox", ""},
+                                           FullScreenManager{"fvwm", "fvwm", ""}),
                          [](const ::testing::TestParamInfo<FullScreenManager>& info) { return std::string(info.param.name); });

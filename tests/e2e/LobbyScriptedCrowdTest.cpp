@@ -197,4 +197,18 @@ TEST_F(LobbyScriptedCrowdTest, LostJoinBlamesNoHonestHost) {
   expectRealAsSimulated(LobbyCrowdPlan::lostJoinsHonestHosts());
 }
 
+// Three honest hosts of 4 places, ten players playing 20 s a round and searching again 5 s after
+// they leave, a fifth of all datagrams lost (WITHDRAWs among them): no line blames an honest host.
+TEST_F(LobbyScriptedCrowdTest, LostWithdrawsBlameNoHonestHost) {
+  QZ5_IN_PRIVATE_NETWORK();
+  expectRealAsSimulated(LobbyCrowdPlan::lostWithdraws());
+}
+
+// Two hosts of 2 places, four players in rounds and a ghost joiner that hops ports: no honest
+// round waits 30 s.
+TEST_F(LobbyScriptedCrowdTest, HoppingGhostInASmallLobbyCostsEachRoundLittle) {
+  QZ5_IN_PRIVATE_NETWORK();
+  expectRealAsSimulated(LobbyCrowdPlan::hoppingGhostSmallLobby());
+}
+
 }  // namespace

@@ -516,6 +516,24 @@ TEST_P(PointerWindowManagerTest, FirstClickActsAfterAnotherWindowTookTheFocusFro
   player.expectCleanExit();
 }
 
+// Keys act once the pointer is back over the window, as clicks do: on the start screen, the
+// pointer leaves the window for the desktop and comes back (no click), and Escape takes the game
+// back to the main menu. Where the keyboard follows the pointer (twm with NoTitleFocus), the
+// window takes the focus as the pointer comes in.
+TEST_P(PointerWindowManagerTest, KeysActOnceThePointerIsBackOverTheWindow) {
+  PointerGame player(PointerScreen::WINDOW, false);
+  ASSERT_NO_FATAL_FAILURE(toTheMainMenuAsAda(player, GetParam()));
+  ASSERT_TRUE(clickUntilDone(player, kStartGameX, kStartGameY, [&] { return startScreenShows(player); }))
+      << "Start game did not act: " << player.state();
+  player.moveTo(player.screenPoint(100, 300));
+  player.desktop.run("xdotool sleep 0.5 mousemove_relative -- -400 0 sleep 0.5 mousemove 10 10 sleep 0.5");
+  player.moveTo(player.screenPoint(100, 300));
+  player.desktop.run("xdotool sleep 0.5 keydown Escape sleep 0.15 keyup Escape");
+  EXPECT_TRUE(XDesktop::poll(20, [&] { return !startScreenShows(player); }, player.pid))
+      << "Escape did not act with the pointer back over the window: " << player.state();
+  player.expectCleanExit();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PointerWindowManagerTest,
                          ::testing::Values(WindowManager{"openbox", "openbox", true}, WindowManager{"twm", "twm", true},
                                            WindowManager{"twmNoTitleFocus", "twm", false,

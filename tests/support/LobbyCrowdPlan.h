@@ -4,8 +4,8 @@
 // runs, and the goals its honest players' waits must meet. Players live on loopback addresses
 // (127.x.y.z) so that a real run in a network namespace can bind them: honest waiting players
 // 127.10.p.q, honest hosts 127.20.0.h, fakes 127.1.0.f, ghosts 127.2.0.1, trolls 127.3.0.t (the
-// newcomers behind the first troll's address share it), trolls blaming a host 127.4.0.t and the
-// addresses a troll buys meetings with 127.5.0.a.
+// newcomers behind the first troll's address share it), trolls blaming a host 127.4.0.t, the
+// addresses a troll buys meetings with 127.5.0.a and a hopping ghost 127.6.0.1.
 #include <functional>
 #include <random>
 #include <string>
@@ -132,12 +132,67 @@ struct LobbyCrowdPlan {
     }
   }
 
+  // A ghost joiner that hops ports: it takes a place, never shows, withdraws as the game's join
+  // gives up (8 s after its match) and comes back from a new port 3 s later.
+  static void hoppingGhost(LobbyStage& stage) { trolls(stage, 1, 8.0, 3.0, false, NetAddress(), 0x7F060001); }
+  // Players in rounds: each plays `stay` in a game, leaves and searches again `comeBack` later.
+  static void inRounds(LobbyStage& stage, double comeBack) {
+    for (const auto& p : stage.players) {
+      if (p->script.kind != LobbyScriptedPlayer::PLAYER || !p->script.bHonest) continue;
+      p->script.comeBack = comeBack;
+      p->script.bRounds = true;
+    }
+  }
+
   static std::vector<LobbyCrowdPlan> all();
-  // The crowds the real-binary tests run as well, each about a minute.
+  // The crowds the real-binary tests run as well, each about a minute or two.
   static LobbyCrowdPlan quickLeavers(double gap);
   static LobbyCrowdPlan tinyLobbySilentTroll();
   static LobbyCrowdPlan lostJoinsHonestHosts();
+  static LobbyCrowdPlan lostWithdraws();
+  static LobbyCrowdPlan hoppingGhostSmallLobby();
+  static LobbyCrowdPlan hoppingGhostCrowd(bool bGhost);
 };
+
+inline LobbyCrowdPlan LobbyCrowdPlan::lostWithdraws() {
+  LobbyCrowdPlan plan = make("lost withdraws",
+                             "three honest hosts of 4 places, ten players playing 20 s a round and searching again 5 s after they "
+                             "leave, a fifth of the datagrams to and from the lobby lost",
+                             [](LobbyStage& stage, uint32_t seed) {
+                               hosts(stage, 3, 4);
+                               stream(stage, seed, 10, 2.0, 1.0, 20.0);
+                               inRounds(stage, 5.0);
+                             });
+  plan.loss = {0.2, 0.2};
+  plan.until = 90.0;
+  return plan;
+}
+
+inline LobbyCrowdPlan LobbyCrowdPlan::hoppingGhostSmallLobby() {
+  LobbyCrowdPlan plan = make("hopping ghost, small lobby",
+                             "two hosts of 2 places, four players playing 10 s a round and searching again 5 s after they leave, a "
+                             "ghost joiner that withdraws as a join gives up and comes back 3 s later from a new port",
+                             [](LobbyStage& stage, uint32_t seed) {
+                               hosts(stage, 2, 2);
+                               hoppingGhost(stage);
+                               stream(stage, seed, 4, 3.0, 1.0, 10.0, 0, 3.0);
+                               inRounds(stage, 5.0);
+                             });
+  plan.until = 120.0;
+  plan.everyBound = 30.0;
+  return plan;
+}
+
+inline LobbyCrowdPlan LobbyCrowdPlan::hoppingGhostCrowd(bool bGhost) {
+  LobbyCrowdPlan plan = make(bGhost ? "hopping ghost, 40" : "two hosts, 40", "40 players over four minutes and two hosts of 4 places",
+                             [bGhost](LobbyStage& stage, uint32_t seed) {
+                               hosts(stage, 2, 4);
+                               if (bGhost) hoppingGhost(stage);
+                               players(stage, seed, 40, 1.0, 240.0);
+                             });
+  plan.p90Bound = 15.0;
+  return plan;
+}
 
 inline LobbyCrowdPlan LobbyCrowdPlan::quickLeavers(double gap) {
   LobbyCrowdPlan plan = make(gap < 1.5 ? "quick leavers 1 s apart" : "quick leavers 2 s apart",
@@ -158,8 +213,9 @@ inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
                       "after each match, back 12 s later from a new port",
                       [](LobbyStage& stage, uint32_t seed) {
                         hosts(stage, 1, 2);
-                        trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);  // after the host's first heartbeat
-                        stream(stage, seed, 1, 15.0, 2.0, 10.0, 0, 3.0);
+                        // The troll's first session asks 2 s before the player's, after the host's first heartbeat.
+                        trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);
+                        stream(stage, seed, 1, 15.0, 0.2, 10.0, 0, 4.0);
                         stage.players.back()->script.comeBack = 5.0;
                         stage.players.back()->script.bRounds = true;
                       });
@@ -252,6 +308,10 @@ inline std::vector<LobbyCrowdPlan> LobbyCrowdPlan::all() {
               newcomers(s, seed, 3);
             },
             15.0),
+      lostWithdraws(),
+      hoppingGhostSmallLobby(),
+      hoppingGhostCrowd(false),
+      hoppingGhostCrowd(true),
       crowd("bought meetings", "a withdrawing ghost whose address hosts 4 games that addresses of its own join",
             [](LobbyStage& s, uint32_t seed) {
               trolls(s, 1, 0.0, 0.5, false);

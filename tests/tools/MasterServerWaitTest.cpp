@@ -89,6 +89,31 @@ TEST(MasterServerWaitTest, TrollsCostHonestPlayersLittle) {
                   SEEDS);
 }
 
+// Lost WITHDRAWs (a fifth of all datagrams lost, players leaving and coming back): no line blames
+// an honest host.
+TEST(MasterServerWaitTest, LostWithdrawsBlameNoHonestHost) { expectOverSeeds(named({"lost withdraws"}), SEEDS); }
+
+// A ghost joiner that hops ports costs each honest player at most one trip: in a crowd of 40 the
+// honest 90th-percentile wait over ten seeds stays within 1.5 times the wait without it; in a
+// small lobby no honest round waits 30 s.
+TEST(MasterServerWaitTest, AHoppingGhostCostsEachHonestPlayerAtMostOneTrip) {
+  expectOverSeeds(named({"hopping ghost, small lobby"}), 10);
+  std::vector<double> withGhost, without;
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    for (const bool bGhost : {false, true}) {
+      const LobbyCrowdOutcome outcome = LobbySimulation::play(LobbyCrowdPlan::hoppingGhostCrowd(bGhost), seed);
+      EXPECT_EQ(outcome.neverMet(), 0) << (bGhost ? "with" : "without") << " the ghost, seed " << seed;
+      std::vector<double>& waits = bGhost ? withGhost : without;
+      waits.insert(waits.end(), outcome.waits.begin(), outcome.waits.end());
+    }
+  }
+  const double p90With = LobbyCrowdOutcome::percentile(LobbyCrowdOutcome::sorted(withGhost), 90);
+  const double p90Without = LobbyCrowdOutcome::percentile(LobbyCrowdOutcome::sorted(without), 90);
+  std::cout << "honest 90th-percentile wait over seeds 1-10: " << p90With << " s with the ghost, " << p90Without
+            << " s without\n";
+  EXPECT_LE(p90With, 1.5 * p90Without + 0.5);
+}
+
 // Every crowd over seeds 1-100: the table, for the note.
 TEST(MasterServerWaitTest, DISABLED_SweepOfAHundredSeeds) { playOverSeeds(LobbyCrowdPlan::all(), 100, false); }
 

@@ -45,6 +45,9 @@ struct AddressRecord {
   bool isUnseenElsewhereThan(uint64_t session, double now) const {
     return std::any_of(unseen.begin(), unseen.end(), [&](const Unseen& u) { return now < u.until && u.by != session; });
   }
+  bool isKeptFromAHost(double now) const {
+    return std::any_of(unseen.begin(), unseen.end(), [&](const Unseen& u) { return now < u.until && u.bApart; });
+  }
   double unseenUntil() const {
     double until = 0.0;
     for (const Unseen& u : unseen) until = std::max(until, u.until);

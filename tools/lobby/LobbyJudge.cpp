@@ -337,6 +337,9 @@ int LobbyJudge::rankOf(uint64_t key, const Game* g, double now, bool& bInherited
   // waits between sessions looks untried), within UNTRIED_PATIENCE_MAX.
   if (patience && !bOwnFeet && address && !p)
     *patience = std::min(int(std::lround(2.0 * address->doubtAt(now))), UNTRIED_PATIENCE_MAX);
+  // An address whose sessions took places and never showed (joins of two of them went unseen):
+  // a clean game waits as long before it is paired with a new session of it that has not met.
+  if (patience && !bOwnFeet && address && address->isKeptFromAHost(now)) *patience = UNTRIED_PATIENCE_MAX;
   if (inherited <= own) return ownRank;
   // Until its first match, a session that did not just follow a no-show is given the benefit of the doubt.
   const bool bUntried = !p && !bHopped;

@@ -148,8 +148,8 @@ void setPictureSize(void* window, int width, int height) {
 
 RECT pictureInWindow(HWND window) {
   SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow(window));
-  int width = 0, height = 0;
-  if (sdl) SDL_GetWindowSize(sdl, &width, &height);
+  const SDL_Rect area = windowArea(sdl);
+  const int width = area.w, height = area.h;
   for (const PictureSize& picture : pictureSizes)
     if (picture.window == sdl) return letterbox(width, height, picture.width, picture.height);
   return {0, 0, width, height};

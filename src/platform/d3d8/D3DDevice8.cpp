@@ -16,6 +16,7 @@
 #include "platform/d3d8/D3DDeviceImpl.h"
 #include "platform/d3d8/GLTextureMemory.h"
 #include "platform/lifetime/DisplayWait.h"
+#include "platform/win32/Win32WindowSDL.h"
 
 namespace {
 
@@ -367,6 +368,7 @@ HRESULT D3DDeviceImpl::present() {
   DisplayWait wait;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+  if (SDL_Rect area{}; coveredArea(window, area)) drawableWidth = area.w, drawableHeight = area.h;
   const RECT picture = D3D8Display::letterbox(drawableWidth, drawableHeight, int(width), int(height));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -41,10 +41,8 @@ std::optional<POINT> placedCursor;
 SDL_Window* windowAt(int x, int y) {
   for (SDL_Window* window : {SDL_GetMouseFocus(), SDL_GetKeyboardFocus()}) {
     if (!window) continue;
-    int left = 0, top = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(window, &left, &top);
-    SDL_GetWindowSize(window, &width, &height);
-    if (x >= left && x < left + width && y >= top && y < top + height) return window;
+    const SDL_Rect area = windowArea(window);
+    if (x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h) return window;
   }
   return nullptr;
 }
@@ -84,10 +82,8 @@ int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UIN
 BOOL GetWindowRect(HWND window, RECT* rect) {
   SDL_Window* sdl = window ? sdlWindowOf(window) : nullptr;
   if (!sdl || !rect) return FALSE;
-  int left = 0, top = 0, width = 0, height = 0;
-  SDL_GetWindowPosition(sdl, &left, &top);
-  SDL_GetWindowSize(sdl, &width, &height);
-  *rect = RECT{left, top, left + width, top + height};
+  const SDL_Rect area = windowArea(sdl);
+  *rect = RECT{area.x, area.y, area.x + area.w, area.y + area.h};
   return TRUE;
 }
 

@@ -94,11 +94,23 @@ void takeFocusOnPress(HWND window) {
   if (isX11() && !(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS)) X11Calls(window->sdl).takeFocus();
 }
 
+// The pointer came into a window without the keyboard focus while no window holds it (the keyboard
+// follows the pointer: twm with NoTitleFocus): the window takes it, so that keys act as clicks do.
+// Where a window manager gave the focus to another window, it stays there.
+void takeUnownedFocusOnEntering(HWND window) {
+  if (!isX11() || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS)) return;
+  const X11Calls x(window->sdl);
+  if (x.loaded() && x.isFocusUnowned()) x.takeFocus();
+}
+
 void translateWindowEvent(const SDL_WindowEvent& event) {
   HWND window = windowOfSdlId(event.windowID);
   if (!window) return;
   switch (event.event) {
-    case SDL_WINDOWEVENT_ENTER: X11FullScreen::refocus(window->sdl); break;
+    case SDL_WINDOWEVENT_ENTER:
+      X11FullScreen::refocus(window->sdl);
+      takeUnownedFocusOnEntering(window);
+      break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: post(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: post(window, WM_ACTIVATE, WA_INACTIVE, 0); break;
     case SDL_WINDOWEVENT_CLOSE: post(window, WM_CLOSE, 0, 0); break;
@@ -566,6 +578,16 @@ void fitFullScreenWindow(SDL_Window* sdl) {
 
 void leaveFullScreenWindow(SDL_Window* sdl) {
   if (sdl && isX11()) X11FullScreen::release(sdl);
+}
+
+bool coveredArea(SDL_Window* sdl, SDL_Rect& area) { return sdl && X11FullScreen::coveredArea(sdl, area); }
+
+SDL_Rect windowArea(SDL_Window* sdl) {
+  SDL_Rect area{0, 0, 0, 0};
+  if (!sdl || coveredArea(sdl, area)) return area;
+  SDL_GetWindowPosition(sdl, &area.x, &area.y);
+  SDL_GetWindowSize(sdl, &area.w, &area.h);
+  return area;
 }
 
 BOOL DestroyWindow(HWND window) {

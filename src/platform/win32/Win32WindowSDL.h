@@ -13,6 +13,11 @@ SDL_Window* sdlWindowOf(HWND window);
 void fitFullScreenWindow(SDL_Window* window);
 // Such a window leaving full screen goes back into the window manager's hands.
 void leaveFullScreenWindow(SDL_Window* window);
+// Where such a covering window stands: the monitor it is on (SDL keeps the whole display's size
+// for a full-screen window); false for other windows.
+bool coveredArea(SDL_Window* window, SDL_Rect& area);
+// Where the window stands on the screen: a covering window's monitor, else SDL's place and size.
+SDL_Rect windowArea(SDL_Window* window);
 // Every SDL event the message pump takes from SDL is shown to the observers first (input
 // devices read key and text events here). Returns an id for removeSdlEventObserver.
 int addSdlEventObserver(std::function<void(const SDL_Event&)> observer);

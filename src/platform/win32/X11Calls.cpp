@@ -1,7 +1,10 @@
 #include "platform/win32/X11Calls.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
+
+#include <cstdint>
 
 namespace {
 template <class Function>
@@ -28,7 +31,8 @@ X11Calls::X11Calls(SDL_Window* sdlWindow) {
             find(library, "XWithdrawWindow", withdraw) && find(library, "XUnmapWindow", unmap) &&
             find(library, "XMapRaised", mapRaised) && find(library, "XChangeWindowAttributes", changeAttributes) &&
             find(library, "XQueryTree", queryTree) && find(library, "XGetWindowAttributes", getAttributes) &&
-            find(library, "XSetInputFocus", setInputFocus) && find(library, "XSetErrorHandler", setErrorHandler);
+            find(library, "XTranslateCoordinates", translateCoordinates) &&
+            find(library, "XSetInputFocus", setInputFocus) && find(library, "XGetInputFocus", getInputFocus) && find(library, "XSetErrorHandler", setErrorHandler);
   if (!bLoaded) return;
   root = defaultRoot(display);
   screen = defaultScreen(display);
@@ -98,4 +102,55 @@ Window X11Calls::parent() const {
 
 void X11Calls::takeFocus() const {
   if (isViewable()) trapErrors([&] { setInputFocus(display, window, RevertToPointerRoot, CurrentTime); });
+}
+
+bool X11Calls::isFocusUnowned() const {
+  Window focus = 0;
+  int revert = 0;
+  getInputFocus(display, &focus, &revert);
+  return focus == PointerRoot || focus == None;
+}
+
+bool X11Calls::coversRectangle(int x, int y, int width, int height) const {
+  XWindowAttributes attributes{};
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  bool bCovers = false;
+  trapErrors([&] {
+    bCovers = getAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+              translateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child) != 0;
+  });
+  return bCovers && rootX == x && rootY == y && attributes.width == width && attributes.height == height;
+}
+
+bool X11Calls::monitorOfWindow(SDL_Rect& monitor) const {
+  void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!randr) return false;
+  XRRMonitorInfo* (*getMonitors)(Display*, Window, Bool, int*) = nullptr;
+  void (*freeMonitors)(XRRMonitorInfo*) = nullptr;
+  XWindowAttributes attributes{};
+  int x = 0, y = 0, count = 0;
+  Window child = 0;
+  XRRMonitorInfo* monitors = nullptr;
+  if (find(randr, "XRRGetMonitors", getMonitors) && find(randr, "XRRFreeMonitors", freeMonitors)) {
+    trapErrors([&] {
+      if (getAttributes(display, window, &attributes) != 0)
+        translateCoordinates(display, window, root, attributes.width / 2, attributes.height / 2, &x, &y, &child);
+      monitors = getMonitors(display, root, True, &count);
+    });
+  }
+  // Of the monitors that hold the centre the smallest (one may be declared over several outputs).
+  bool bFound = false, bHeld = false;
+  for (int i = 0; monitors && i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    const bool bHolds = x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height;
+    const bool bSmaller = int64_t(m.width) * m.height < int64_t(monitor.w) * monitor.h;
+    if (m.width <= 0 || m.height <= 0 || (bHeld && (!bHolds || !bSmaller)) || (bFound && !bHeld && !bHolds)) continue;
+    monitor = {m.x, m.y, m.width, m.height};
+    bFound = true;
+    bHeld = bHolds;
+  }
+  if (monitors) freeMonitors(monitors);
+  dlclose(randr);
+  return bFound;
 }

@@ -33,9 +33,16 @@ public:
   bool isViewable() const;
   // The window's parent: the root, or a window manager's frame.
   Window parent() const;
+  // Whether the window is viewable and takes up exactly that rectangle of the root window.
+  bool coversRectangle(int x, int y, int width, int height) const;
+  // The monitor (RandR's, as a desktop of several outputs has them) that holds the window's
+  // centre, or failing that the first; false where RandR lists none (no libXrandr, an old server).
+  bool monitorOfWindow(SDL_Rect& monitor) const;
   // The keyboard focus to the window where it is viewable (elsewhere the X server refuses it);
   // when the window goes, the keyboard follows the pointer again.
   void takeFocus() const;
+  // Whether no window holds the keyboard focus: it follows the pointer (PointerRoot), or is None.
+  bool isFocusUnowned() const;
 
   Display* display = nullptr;
   Window window = 0;
@@ -54,7 +61,9 @@ public:
   int (*changeAttributes)(Display*, Window, unsigned long, XSetWindowAttributes*) = nullptr;
   Status (*queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
   Status (*getAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+  Bool (*translateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
   int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
+  int (*getInputFocus)(Display*, Window*, int*) = nullptr;
   XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
 
 private:

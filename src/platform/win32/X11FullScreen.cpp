@@ -10,10 +10,16 @@
 #include "platform/win32/X11Calls.h"
 
 namespace {
-std::vector<SDL_Window*> coveringWindows;
+struct Covering {
+  SDL_Window* window;
+  SDL_Rect area;
+};
+std::vector<Covering> coveringWindows;
 
-// How long a window manager may take to hand a withdrawn window back to the root window.
+// How long a window manager may take to hand a withdrawn window back to the root window, and to
+// carry out the full-screen hint it lists.
 constexpr std::chrono::milliseconds kHandBackLimit{1500};
+constexpr std::chrono::milliseconds kHintLimit{2000};
 constexpr std::chrono::milliseconds kHandBackStep{20};
 
 // No window manager holds the window: it stands on the root window, and its WM_STATE (which a
@@ -41,6 +47,17 @@ void withdrawFromTheWindowManager(const X11Calls& x) {
     std::this_thread::sleep_for(kHandBackStep);
 }
 
+// Whether the window manager made the window cover the display by the hint, waited for.
+bool isCoveredByTheHint(const X11Calls& x, const SDL_Rect& display) {
+  const auto deadline = std::chrono::steady_clock::now() + kHintLimit;
+  for (;;) {
+    x.sync(x.display, False);
+    if (x.coversRectangle(display.x, display.y, display.w, display.h)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kHandBackStep);
+  }
+}
+
 void setOverrideRedirect(const X11Calls& x, bool on) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = on ? True : False;
@@ -58,16 +75,23 @@ bool windowManagerHonoursHint(SDL_Window* window) {
 }
 
 void cover(SDL_Window* window) {
-  if (windowManagerHonoursHint(window)) return;
   X11Calls x(window);
   SDL_Rect display;
-  if (!x.loaded() || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) return;
+  if (!x.loaded()) return;
+  // The monitor the window is on, where the screen spans several; else SDL's display.
+  if (!x.monitorOfWindow(display) && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0)
+    return;
+  // A window manager that lists the hint but carries it out late, otherwise or not at all (fvwm's
+  // own settings leave the window in its frame at its first size) is passed over.
+  if (!covers(window) && windowManagerHonoursHint(window) && isCoveredByTheHint(x, display)) return;
   if (!covers(window)) {
     if (!isOnRootUnmanaged(x)) withdrawFromTheWindowManager(x);
     x.unmap(x.display, x.window);
     setOverrideRedirect(x, true);
-    coveringWindows.push_back(window);
+    coveringWindows.push_back({window, display});
   }
+  for (Covering& c : coveringWindows)
+    if (c.window == window) c.area = display;
   x.moveResize(x.display, x.window, display.x, display.y, unsigned(display.w), unsigned(display.h));
   x.mapRaised(x.display, x.window);
   x.sync(x.display, False);
@@ -86,7 +110,16 @@ void release(SDL_Window* window) {
 }
 
 bool covers(SDL_Window* window) {
-  return std::find(coveringWindows.begin(), coveringWindows.end(), window) != coveringWindows.end();
+  return std::any_of(coveringWindows.begin(), coveringWindows.end(), [window](const Covering& c) { return c.window == window; });
+}
+
+bool coveredArea(SDL_Window* window, SDL_Rect& area) {
+  for (const Covering& c : coveringWindows)
+    if (c.window == window) {
+      area = c.area;
+      return true;
+    }
+  return false;
 }
 
 void refocus(SDL_Window* window) {
@@ -95,6 +128,8 @@ void refocus(SDL_Window* window) {
   if (x.loaded()) x.takeFocus();
 }
 
-void forget(SDL_Window* window) { std::erase(coveringWindows, window); }
+void forget(SDL_Window* window) {
+  std::erase_if(coveringWindows, [window](const Covering& c) { return c.window == window; });
+}
 
 }  // namespace X11FullScreen
