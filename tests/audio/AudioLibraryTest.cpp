@@ -62,6 +62,36 @@ TEST(AudioLibraryTest, DummyDeviceOpensAndPlaysThroughTheCallback) {
   EXPECT_TRUE(BASS_Free());
 }
 
+// The output device lost (the sound server restarted, the headset unplugged): the game's calls go
+// on at once and its sounds on the clock, the device is opened again once it can be, and sound
+// plays through it again.
+TEST(AudioLibraryTest, TheAudioDeviceLostAndBackPlaysAgain) {
+  BASS_INFO info;
+  ASSERT_TRUE(BASS_Init(-1, 44100, BASS_DEVICE_3D, nullptr, nullptr)) << BASS_ErrorGetCode();
+  ASSERT_TRUE(BASS_GetInfo(&info));
+  ASSERT_GT(info.latency, 0u) << "a device is open";
+  audioLibFailDevicesForTests(true);  // the server is away: every try to open fails
+  audioLibLoseDeviceForTests();
+  const auto lost = [&] { return BASS_GetInfo(&info) && info.latency == 0; };
+  for (int i = 0; i < 500 && !lost(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(lost()) << "the lost device was not let go";
+  Bytes ogg = makeOgg(sineFrames(4410, 100), 1, 44100);
+  DWORD stream = BASS_StreamCreateFile(TRUE, ogg.data(), 0, ogg.size(), 0);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_ChannelPlay(stream, TRUE));
+  EXPECT_TRUE(waitUntilStopped(stream, 10.0)) << "a sound stood still while the device was away";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // tries that fail
+  EXPECT_TRUE(lost());
+  audioLibFailDevicesForTests(false);  // the server is back
+  const auto open = [&] { return BASS_GetInfo(&info) && info.latency > 0; };
+  for (int i = 0; i < 500 && !open(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(open()) << "the device was not opened again";
+  ASSERT_TRUE(BASS_ChannelPlay(stream, TRUE));
+  EXPECT_TRUE(waitUntilStopped(stream, 10.0));
+  EXPECT_TRUE(BASS_StreamFree(stream));
+  EXPECT_TRUE(BASS_Free());
+}
+
 TEST(AudioLibraryTest, CallsWithoutAnOpenOutputFailHarmlessly) {
   ASSERT_TRUE(BASS_Init(0, 22050, 0, nullptr, nullptr));
   Bytes ogg = makeOgg(sineFrames(2000, 100), 1, 22050);

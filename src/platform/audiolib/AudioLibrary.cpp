@@ -23,6 +23,8 @@ constexpr DWORD VERSION = 0x02040000;
 constexpr int MIN_FREQ = 8000, MAX_FREQ = 192000;
 constexpr double MAX_SILENT_ADVANCE = 10.0;  // seconds mixed at most per catch-up of device 0
 constexpr int SCRATCH_FRAMES = 1024;
+// A lost output (the sound server restarted, the headset unplugged) is opened again this often.
+constexpr std::chrono::milliseconds REOPEN_EVERY{1000};
 
 void closeOutput();
 
@@ -31,8 +33,14 @@ struct Library {
 
   std::unique_ptr<Mixer> mixer;
   int openDevice = 0;  // number of the open device while a mixer exists (-1 default, 0 silent)
-  SDL_AudioDeviceID sdlDevice = 0;
-  bool bFailDevices = false;
+  // The SDL device playing it; 0 while the output is silent or lost (then the mixer runs on the
+  // clock as device 0's does). Changed only with `deviceMutex` held, which every call on the
+  // mixer holds too.
+  std::atomic<SDL_AudioDeviceID> sdlDevice{0};
+  std::recursive_mutex deviceMutex;
+  Clock::time_point lostAt;  // when the output was last found lost (tried again from then on)
+  std::atomic<bool> bFailDevices{false};
+  std::atomic<bool> bLoseDeviceForTests{false};
   int lastError = BASS_OK;
   std::atomic<bool> bManualClock{false};
   Clock::time_point lastPump;
@@ -62,21 +70,27 @@ BOOL result(int code) {
   return code == BASS_OK ? TRUE : FALSE;
 }
 
-// Serialises a call with the audio callback of the open device.
+// Serialises a call with the audio callback of the open device, and with the device's change.
 class DeviceLock {
 public:
-  DeviceLock() {
-    if (lib.sdlDevice) SDL_LockAudioDevice(lib.sdlDevice);
+  DeviceLock() : guard(lib.deviceMutex), device(lib.sdlDevice) {
+    if (device) SDL_LockAudioDevice(device);
   }
   ~DeviceLock() {
-    if (lib.sdlDevice) SDL_UnlockAudioDevice(lib.sdlDevice);
+    if (device) SDL_UnlockAudioDevice(device);
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+  std::lock_guard<std::recursive_mutex> guard;
+  SDL_AudioDeviceID device;
 };
 
-// Device 0 has no callback: it catches up with the wall clock whenever the library is called.
+// Device 0 has no callback, nor has a lost output: it catches up with the wall clock whenever the
+// library is called.
 void pumpSilentDevice() {
+  std::lock_guard<std::recursive_mutex> guard(lib.deviceMutex);
   Clock::time_point now = Clock::now();
   double elapsed = std::chrono::duration<double>(now - lib.lastPump).count();
   lib.lastPump = now;
@@ -111,11 +125,43 @@ void audioCallback(void*, Uint8* stream, int length) {
   lib.cpu = static_cast<float>(100.0 * spent * lib.mixer->getOutputRate() / std::max(frames, 1));
 }
 
+int openSdlDevice(int device, int freq);
+
+// The output's SDL device has stopped for good (SDL disables a device whose server or hardware
+// went away): it is closed, and the mixer runs on the clock until it opens again.
+void dropLostDevice() {
+  const SDL_AudioDeviceID device = lib.sdlDevice;
+  const bool bLost = lib.bLoseDeviceForTests.exchange(false) || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+  if (!bLost) return;
+  std::lock_guard<std::recursive_mutex> guard(lib.deviceMutex);
+  SDL_CloseAudioDevice(device);
+  lib.sdlDevice = 0;
+  lib.lastPump = Clock::now();
+  lib.pendingFrames = 0.0;
+  lib.lostAt = Clock::now() - REOPEN_EVERY;
+}
+
+// A lost output is opened again, the device it had (or, gone, the default one) at the mixer's
+// rate, every REOPEN_EVERY until it opens; the sounds playing go on where the clock has them.
+void reopenLostDevice() {
+  const Clock::time_point now = Clock::now();
+  if (now - lib.lostAt < REOPEN_EVERY) return;
+  lib.lostAt = now;
+  std::lock_guard<std::recursive_mutex> guard(lib.deviceMutex);
+  pumpSilentDevice();
+  const int rate = lib.mixer->getOutputRate();
+  if (openSdlDevice(lib.openDevice, rate) != BASS_OK && lib.openDevice > 0) openSdlDevice(-1, rate);
+  if (lib.sdlDevice) SDL_PauseAudioDevice(lib.sdlDevice, 0);
+}
+
+// While an output device is open: the streams kept fed, and a lost device opened again.
 void updaterLoop() {
   std::unique_lock<std::mutex> wait(lib.updaterMutex);
   while (!lib.updaterWake.wait_for(wait, std::chrono::milliseconds(20), [] { return lib.bUpdaterStop; })) {
+    if (lib.sdlDevice) dropLostDevice();
+    if (!lib.sdlDevice) reopenLostDevice();
     DeviceLock lock;
-    if (!lib.bManualClock) lib.mixer->updateStreams();
+    if (lib.sdlDevice && !lib.bManualClock) lib.mixer->updateStreams();
   }
 }
 
@@ -140,6 +186,7 @@ void listDevices() {
 }
 
 int openSdlDevice(int device, int freq) {
+  if (lib.bFailDevices) return BASS_ERROR_DRIVER;
   if (!startSdlAudio()) return BASS_ERROR_DRIVER;
   SDL_AudioSpec want{};
   want.freq = freq;
@@ -147,7 +194,7 @@ int openSdlDevice(int device, int freq) {
   want.channels = 2;
   want.samples = static_cast<Uint16>(bufferFrames(freq));
   want.callback = audioCallback;
-  const char* name = device > 0 ? lib.deviceNames[device].c_str() : nullptr;
+  const char* name = device > 0 && size_t(device) < lib.deviceNames.size() ? lib.deviceNames[size_t(device)].c_str() : nullptr;
   SDL_AudioSpec have{};
   lib.sdlDevice = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   return lib.sdlDevice ? BASS_OK : BASS_ERROR_DRIVER;
@@ -194,7 +241,6 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
   if (device < -1 || device >= static_cast<int>(lib.deviceNames.size())) return fail(BASS_ERROR_DEVICE);
   int rate = static_cast<int>(std::clamp<DWORD>(freq, MIN_FREQ, MAX_FREQ));
   if (device != 0) {
-    if (lib.bFailDevices) return fail(BASS_ERROR_DRIVER);
     int error = openSdlDevice(device, rate);
     if (error != BASS_OK) return fail(error);
   }
@@ -233,6 +279,7 @@ BOOL BASS_GetInfo(BASS_INFO* info) {
 namespace {
 void closeOutput() {
   stopUpdater();
+  std::lock_guard<std::recursive_mutex> guard(lib.deviceMutex);
   if (lib.sdlDevice) SDL_CloseAudioDevice(lib.sdlDevice);
   lib.sdlDevice = 0;
   lib.mixer.reset();
@@ -370,3 +417,5 @@ void audioLibRender(float* out, int frames) {
 }
 
 void audioLibFailDevicesForTests(bool fail) { lib.bFailDevices = fail; }
+
+void audioLibLoseDeviceForTests() { lib.bLoseDeviceForTests = true; }

@@ -81,3 +81,5 @@ void audioLibSetManualClock(bool manual);
 void audioLibRender(float* out, int frames);  // mixes frames of the open output (stereo floats)
 // While set, BASS_Init of every device but the silent device 0 fails with BASS_ERROR_DRIVER.
 void audioLibFailDevicesForTests(bool fail);
+// The open output is taken for lost at the updater's next look, as SDL's stopped device is.
+void audioLibLoseDeviceForTests();
