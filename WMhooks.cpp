@@ -442,11 +442,12 @@ void WMhooks::onClose() {
   // The desktop, not a still picture of the game, stands behind the browser or the notice.
   DestroyWindow(mainWindow);
   mainWindow = nullptr;
-  // All is saved: a new start may run while the opener is waited for and its failure told, and a
-  // close signal ends that wait. One that came during the shutdown ends the session: nothing opens.
+  // All is saved: the lock goes, and the opener runs in a process of its own, which tells its
+  // failure; this one ends at once, whatever the opener does. A close signal that came during the
+  // shutdown ends the session: nothing opens.
   instanceLock.release();
   if (endProcessOnCloseSignals()) return;
-  openOrTellWhere(url, title, notice);
+  openOrTellWhereApart(url, title, notice);
 }
 
 // The display went away under the game (the session ended, the X server died): what a close saves

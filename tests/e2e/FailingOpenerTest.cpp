@@ -1,8 +1,8 @@
 // "Our website" in the real game with an opener that fails (a fake xdg-open first on the PATH):
-// at once, and after eight seconds as xdg-open does on a desktop without a browser. The game has
-// saved and given back its lock before it waits for the opener, so a second start runs while the
-// first copy waits or shows its box; the failure is told in the player's language on standard
-// error and in a box on the desktop, and a SIGTERM takes the box away.
+// at once, and after eight seconds as xdg-open does on a desktop without a browser. The game saves,
+// gives back its lock and ends; a process of its own runs the opener and tells its failure in the
+// player's language on standard error and in a box on the desktop, so a second start runs while
+// the box is up.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,17 +61,25 @@ bool clickOurWebsite(const XDesktop& desktop, DesktopGame& game, pid_t running) 
   return false;
 }
 
-// Killed by SIGTERM within the seconds.
-bool endsOnSigterm(pid_t pid) {
-  kill(pid, SIGTERM);
-  int status = 0;
-  return XDesktop::poll(20, [&] { return waitpid(pid, &status, WNOHANG) == pid; }) && WIFSIGNALED(status) &&
-         WTERMSIG(status) == SIGTERM;
+// The box goes with the process that shows it (a fork of the game's copy; `running`, a copy
+// still playing, is left alone), as at a player's OK.
+bool closeBox(const XDesktop& desktop, const GameFolder& game, pid_t running, const std::string& title) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::canonical(game.root / game.program, error);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == running) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error) == program) kill(std::stoi(name), SIGTERM);
+  }
+  return XDesktop::poll(20, [&] { return !boxShows(desktop, title); });
 }
 
 }  // namespace
 
-TEST(FailingOpenerTest, AQuickAndASlowFailureAreToldInThePlayersLanguageWithTheLockFree) {
+// "Our website", then the game quits: its process ends at once, whatever the opener does, and the
+// opener's failure, quick or slow, is told by a process of its own, which outlives the game and
+// goes with the box.
+TEST(FailingOpenerTest, OurWebsiteQuitsAtOnceAndAQuickOrSlowFailureIsToldInThePlayersLanguage) {
   for (const char* tool : {"Xvfb", "xdpyinfo", "xwininfo", "xdotool", "openbox"})
     if (!XDesktop::hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   XDesktop desktop;
@@ -89,7 +97,8 @@ TEST(FailingOpenerTest, AQuickAndASlowFailureAreToldInThePlayersLanguageWithTheL
   }
   ASSERT_TRUE(bNamed) << game.log();
   ASSERT_TRUE(clickOurWebsite(desktop, game, first)) << game.log();
-  ASSERT_TRUE(XDesktop::poll(30, [&] { return boxShows(desktop, "\u00D6ffnen nicht m\u00F6glich"); }, first))
+  EXPECT_EQ(GameFolder::waitExit(first, 30), 0) << "the game did not end: " << game.errors("quick.txt");
+  ASSERT_TRUE(XDesktop::poll(30, [&] { return boxShows(desktop, "\u00D6ffnen nicht m\u00F6glich"); }))
       << game.errors("quick.txt");
   EXPECT_EQ(noticeAfterTheOpener(game.errors("quick.txt")),
             "Das Programm, das auf diesem Computer Webseiten \u00F6ffnet (xdg-open), ist gescheitert.\n"
@@ -97,26 +106,24 @@ TEST(FailingOpenerTest, AQuickAndASlowFailureAreToldInThePlayersLanguageWithTheL
   EXPECT_NE(game.log().find("Qov::~Qov(): Done. Clean exit."), std::string::npos) << "saved before the opener";
   EXPECT_TRUE(lockIsFree(game));
 
-  // A French player starts the game while the box is up: it runs. The box goes with a SIGTERM.
+  // A French player starts the game while the box is up: it runs. The box goes at its OK.
   chooseLanguage(game, 1);
   std::filesystem::remove(game.root / "QZ5.log");  // the log read from here on is the second copy's
   const pid_t second = game.start(desktop, {}, failingOpener(game, "slow", 8), "slow.txt");
   ASSERT_TRUE(game.waitForLog("Entering game loop.", 60, second)) << game.log() << game.errors("slow.txt");
   EXPECT_EQ(game.errors("slow.txt").find("already running"), std::string::npos);
-  EXPECT_TRUE(endsOnSigterm(first));
-  EXPECT_TRUE(XDesktop::poll(20, [&] { return !boxShows(desktop, "\u00D6ffnen nicht m\u00F6glich"); }));
+  EXPECT_TRUE(closeBox(desktop, game, second, "\u00D6ffnen nicht m\u00F6glich"));
 
-  // This opener takes eight seconds to fail: the lock is free while it runs, and the failure is
-  // told as a quick one is.
+  // This opener takes eight seconds to fail: the game ends before that, with its lock free, and
+  // the failure is told as a quick one is.
   ASSERT_TRUE(startupSkip::pressFireToTheMainMenu(desktop, game, 120, second)) << game.log();
   ASSERT_TRUE(clickOurWebsite(desktop, game, second)) << game.log();
-  EXPECT_TRUE(XDesktop::poll(20, [&] { return lockIsFree(game); }, second)) << game.log();
-  ASSERT_TRUE(XDesktop::poll(40, [&] { return boxShows(desktop, "Ouverture impossible"); }, second))
-      << game.errors("slow.txt");
+  EXPECT_EQ(GameFolder::waitExit(second, 30), 0) << game.errors("slow.txt");
+  EXPECT_FALSE(boxShows(desktop, "Ouverture impossible")) << "the game waited for the opener";
+  EXPECT_TRUE(lockIsFree(game));
+  ASSERT_TRUE(XDesktop::poll(40, [&] { return boxShows(desktop, "Ouverture impossible"); })) << game.errors("slow.txt");
   EXPECT_EQ(noticeAfterTheOpener(game.errors("slow.txt")),
             "Le programme qui ouvre les pages web sur cet ordinateur (xdg-open) a \u00E9chou\u00E9.\n"
             "Visitez cette adresse dans votre navigateur :");
-  EXPECT_TRUE(lockIsFree(game));
-  EXPECT_TRUE(endsOnSigterm(second));
-  EXPECT_TRUE(XDesktop::poll(20, [&] { return !boxShows(desktop, "Ouverture impossible"); }));
+  EXPECT_TRUE(closeBox(desktop, game, 0, "Ouverture impossible"));
 }

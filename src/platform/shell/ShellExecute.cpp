@@ -78,6 +78,20 @@ void openOrTellWhere(const std::string& url, const std::string& title, const std
   MessageBoxA(nullptr, notice.c_str(), title.c_str(), MB_ICONWARNING);
 }
 
+void openOrTellWhereApart(const std::string& url, const std::string& title, const std::string& notice) {
+  const pid_t child = fork();
+  if (child < 0) return openOrTellWhere(url, title, notice);
+  if (child == 0) {
+    // Its own session, and no child of the game's: a close signal to the game, or to its process
+    // group, leaves it, and nobody need wait for it.
+    setsid();
+    if (fork() == 0) openOrTellWhere(url, title, notice);
+    _exit(0);
+  }
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 void setShellExecuteHookForTests(std::function<void(const std::string&, const std::string&)> hook) {
   testHook() = std::move(hook);
 }

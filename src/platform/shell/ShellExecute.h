@@ -18,6 +18,11 @@ intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, const cha
 // Once the game's window is gone and nothing of the game is held: opens `url`; when the opener
 // fails, the desktop is told `notice` on standard error and in a message box titled `title`.
 void openOrTellWhere(const std::string& url, const std::string& title, const std::string& notice);
+// The same, done by a process of its own in a session of its own, which the caller does not wait
+// for: the opener may take seconds to fail or wait for the browser it started, and a failure's
+// box waits for the player; the game's process ends meanwhile. Where no process can be made, it
+// is done here.
+void openOrTellWhereApart(const std::string& url, const std::string& title, const std::string& notice);
 
 // Whether the opener (xdg-open) is on the PATH.
 bool isShellOpenerAvailable();
