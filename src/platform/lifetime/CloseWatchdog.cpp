@@ -129,7 +129,7 @@ void endProcess(int signal, double waited) {
   _exit(128 + signal);
 }
 
-CloseWatchJudge::Look look() {
+CloseWatchJudge::Look lookAtTheProcess() {
   return CloseWatchReading::take(mainThreadId.load(), mainThreadClock.load(), !saveOutstanding.load());
 }
 
@@ -137,10 +137,10 @@ CloseWatchJudge::Look look() {
 // watch stands down.
 void watchClose(unsigned watchedEpoch) {
   const double signalled = seconds(CLOCK_MONOTONIC);
-  CloseWatchJudge judge(idleBound.load(), limitBound.load(), look());
+  CloseWatchJudge judge(idleBound.load(), limitBound.load(), lookAtTheProcess());
   while (isWatched(watchedEpoch)) {
     std::this_thread::sleep_for(std::chrono::duration<double>(TICK_SECONDS));
-    if (judge.isStuck(look()) && isWatched(watchedEpoch))
+    if (judge.isStuck(lookAtTheProcess()) && isWatched(watchedEpoch))
       endProcess(noticedSignal.load(), seconds(CLOCK_MONOTONIC) - signalled);
   }
 }
