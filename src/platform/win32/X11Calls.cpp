@@ -124,7 +124,9 @@ bool X11Calls::coversRectangle(int x, int y, int width, int height) const {
 }
 
 bool X11Calls::monitorOfWindow(SDL_Rect& monitor) const {
-  void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  // Loaded once for the process and never let go: its first call hooks the display's close, and
+  // those hooks must still be there when the display goes.
+  static void* const randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!randr) return false;
   XRRMonitorInfo* (*getMonitors)(Display*, Window, Bool, int*) = nullptr;
   void (*freeMonitors)(XRRMonitorInfo*) = nullptr;
@@ -151,6 +153,5 @@ bool X11Calls::monitorOfWindow(SDL_Rect& monitor) const {
     bHeld = bHolds;
   }
   if (monitors) freeMonitors(monitors);
-  dlclose(randr);
   return bFound;
 }
