@@ -39,24 +39,6 @@ protected:
     render();
     return entry;
   }
-  // A text event for the next frame, as the layout delivers it with a key's press.
-  void pushText(const char* text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    event.text.windowID = windowId();
-    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-    SDL_PushEvent(&event);
-  }
-  void pushRepeat(SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = windowId();
-    event.key.state = SDL_PRESSED;
-    event.key.repeat = 1;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    SDL_PushEvent(&event);
-  }
 };
 
 // The chat key's own text never reaches the line, however it comes: with its press in the frame
@@ -77,7 +59,7 @@ TEST_F(ContextChatEntryTest, TheChatKeysOwnTextNeverReachesTheLine) {
     }
     ContextChatEntry* entry = openEntryInTheFrame();
     if (way == ways[1]) {
-      pushRepeat(SDL_SCANCODE_T);
+      pushKey(SDL_SCANCODE_T, true, true);
       pushText("t");
       frame();
       key(SDL_SCANCODE_T, false);

@@ -54,14 +54,6 @@ protected:
       key(scancode, false);
     }
   }
-  // A text event for the next frame (an input method's composition with SDL_TEXTEDITING).
-  void pushText(const char* text, Uint32 type = SDL_TEXTINPUT) {
-    SDL_Event event{};
-    event.type = type;
-    event.text.windowID = windowId();
-    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-    SDL_PushEvent(&event);
-  }
   // One character per text event, all before the next frame: every third as a whole key press
   // (down, text, up: the polled key table never sees it), the others as text without a key.
   void pushOneFrameOfTyping(const std::string& characters) {

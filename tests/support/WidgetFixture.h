@@ -186,14 +186,25 @@ protected:
     mouseButton(true);
     mouseButton(false);
   }
-  // A key event that reaches the input in the next frame, with whatever else is pushed before it.
-  void pushKey(SDL_Scancode scancode, bool down) {
+  // A key event that reaches the input in the next frame, with whatever else is pushed before it;
+  // `repeat`: the system's auto-repeat of a held key.
+  void pushKey(SDL_Scancode scancode, bool down, bool repeat = false) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = windowId();
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+  }
+  // A text event for the next frame, as the layout delivers it with a key's press (an input
+  // method's composition with SDL_TEXTEDITING).
+  void pushText(const char* text, Uint32 type = SDL_TEXTINPUT) {
+    SDL_Event event{};
+    event.type = type;
+    event.text.windowID = windowId();
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
     SDL_PushEvent(&event);
   }
   void key(SDL_Scancode scancode, bool down) {
