@@ -242,6 +242,11 @@ bool ContextNetManager::clientConnected() const { return client && client->getCo
 
 void ContextNetManager::requestHeartbeat() { nextHeartbeatTime = now() + 1.0; }
 
+bool ContextNetManager::isOwnClient(const NetAddress& address) const {
+  return client && client->connection && address.getIP() == NetConnection::LOOPBACK_IP &&
+         address.getPort() == client->connection->address.getPort();
+}
+
 void ContextNetManager::tickContents(double t, double dt) {
   if (server) server->tick(t, dt);
   bPointerVisible = state != PLAY;

@@ -67,6 +67,8 @@ public:
   void hostNow();
   void onTimeout();
   void requestHeartbeat();
+  // Whether a connection from `address` is this copy's own client (the host's player).
+  bool isOwnClient(const NetAddress& address) const;
 
   // The master-server exchange (internet games).
   void sendHeartbeat(bool bReplyRequested, bool bHosting);

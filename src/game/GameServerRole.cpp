@@ -9,6 +9,7 @@
 #include "language/Language.h"
 #include "language/TextKeys.h"
 #include "net/NetConnection.h"
+#include "net/Node.h"
 #include "net/QovNetwork.h"
 
 namespace {
@@ -28,9 +29,18 @@ void GameServerRole::render() {
   if (root && qov->pQovGraphics) renderStatus(STATUS_POSITION, GameClientRole::statusFont());
 }
 
+MyRootObject* GameServerRole::gameRoot() const {
+  return root && root->getClass()->isDerivedFrom(&MyRootObject::classRecord) ? static_cast<MyRootObject*>(root) : nullptr;
+}
+
 void GameServerRole::onConnect(Node* node) {
+  ContextNetManager* manager = ContextNetManager::getCurrent();
+  MyRootObject* gameRoot = this->gameRoot();
+  std::vector<MyRootObject::SystemMessage> missed;
+  if (gameRoot && manager && manager->isOwnClient(node->address)) missed = gameRoot->server_takeMessagesBeforeHostClient();
   Server::onConnect(node);
-  if (ContextNetManager* manager = ContextNetManager::getCurrent()) manager->requestHeartbeat();
+  if (gameRoot) gameRoot->server_sendSystemMessages(missed, *this, node);  // after the state, before its own arrival
+  if (manager) manager->requestHeartbeat();
 }
 
 void GameServerRole::onDisconnect(Node* node) {
@@ -38,10 +48,10 @@ void GameServerRole::onDisconnect(Node* node) {
   ContextNetManager* manager = ContextNetManager::getCurrent();
   if (!manager || gameType != ContextNetManager::GAME_INTERNET) return;
   manager->requestHeartbeat();
-  if (root && root->getClass()->isDerivedFrom(&MyRootObject::classRecord)) {
+  if (MyRootObject* gameRoot = this->gameRoot()) {
     NetRole* previous = THEROLE;
     THEROLE = this;
-    static_cast<MyRootObject*>(root)->addSystemMessage(qov->language->get(TextId::INVITINGPLAYERS), false);
+    gameRoot->addSystemMessage(qov->language->get(TextId::INVITINGPLAYERS), false);
     THEROLE = previous;
   }
 }

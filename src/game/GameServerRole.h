@@ -7,6 +7,8 @@
 #include "engine/Vec3.h"
 #include "net/Server.h"
 
+class MyRootObject;
+
 class GameServerRole : public Server {
 public:
   static constexpr double UPDATE_PERIOD = 0.05;
@@ -33,4 +35,8 @@ public:
   static void routeDatagram(NetHost* host, Packet* datagram);
   // "%s failure: %s" on the live session manager's screen.
   static void reportFailure(bool bServer, const std::string& text);
+
+private:
+  // The root as the game's root, or null.
+  MyRootObject* gameRoot() const;
 };

@@ -1,5 +1,7 @@
 #include "game/MyRootObject.h"
 
+#include <utility>
+
 #include "audio/Sound.h"
 #include "effects/ContextPause.h"
 #include "engine/BasicLinkIterator.h"
@@ -342,6 +344,25 @@ void MyRootObject::requestSkipOverlay(int32_t uid) { CallRequestSkipOverlay(this
 void MyRootObject::skipOverlay() { CallSkipOverlay(this).call(); }
 void MyRootObject::addSystemMessage(const std::string& text, bool bBeep) {
   CallAddSystemMessage(this, text, bBeep).call();
+  if (bHostClientIn || !THEROLE || !THEROLE->isServer) return;
+  messagesBeforeHostClient.push_back({text, bBeep});
+  if (messagesBeforeHostClient.size() > size_t(GameClientRole::MESSAGE_LINES))
+    messagesBeforeHostClient.erase(messagesBeforeHostClient.begin());
+}
+
+std::vector<MyRootObject::SystemMessage> MyRootObject::server_takeMessagesBeforeHostClient() {
+  bHostClientIn = true;
+  return std::exchange(messagesBeforeHostClient, {});
+}
+
+void MyRootObject::server_sendSystemMessages(const std::vector<SystemMessage>& messages, NetRole& server, Node* to) {
+  if (messages.empty()) return;
+  Packet calls(Packet::MODE_SKIP1);
+  for (const SystemMessage& m : messages) {
+    CallAddSystemMessage call(this, m.text, m.bBeep);
+    server.sendRPC(&call, &calls);
+  }
+  server.sendReliable(calls, to);
 }
 
 void MyRootObject::local_setOverlay(Context* overlay) {

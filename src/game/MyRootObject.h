@@ -6,11 +6,13 @@
 // messages.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/ObjectLink.h"
 #include "net/RootObject.h"
 
 class Context;
+class NetRole;
 class GameController;
 class Packet;
 class PlayerInfo;
@@ -54,6 +56,16 @@ public:
   void local_skipOverlay();
   void local_addSystemMessage(const std::string& text, bool bBeep);
 
+  // Server: the host's own client connects after its first joiner (a hosted game waits for one),
+  // so it misses the system messages said before. The newest of them are kept until it comes;
+  // taking them stops the keeping, and they are sent to that client alone once it has the state.
+  struct SystemMessage {
+    std::string text;
+    bool bBeep = false;
+  };
+  std::vector<SystemMessage> server_takeMessagesBeforeHostClient();
+  void server_sendSystemMessages(const std::vector<SystemMessage>& messages, NetRole& server, Node* to);
+
   // The overlay pieces that come from the front-end code: the chat entry of network games and
   // the screen fade's return to clear when an overlay starts or ends (GameWiring::install
   // fills them all).
@@ -88,6 +100,9 @@ public:
   Context* chatEntry = nullptr;
 
 private:
+  std::vector<SystemMessage> messagesBeforeHostClient;
+  bool bHostClientIn = false;
+
   void tickChatEntry(double time, double dt);
   void openPauseOnKey();
   void loadSavegames();

@@ -253,12 +253,13 @@ void NetRole::writeSpawn(QovBase* o) {
   outgoingPacket.doClassID(c);
 }
 
-void NetRole::sendRPC(RPC* call) {
+void NetRole::sendRPC(RPC* call, Packet* p) {
   RuntimeClass* c = call->getClass();
   QOV_ASSERT(c->classID >= 0 && c->classID < RPCCOUNT);
-  writeCommand(nullptr, RPCCALL);
-  outgoingPacket.doClassID(c);
-  call->serializeArgs(outgoingPacket);
+  Packet* out = p ? p : &outgoingPacket;
+  writeCommand(out, RPCCALL);
+  out->doClassID(c);
+  call->serializeArgs(*out);
   rpcCount[c->classID]++;
 }
 

@@ -79,7 +79,8 @@ public:
   void callNetPostSpawnOnAll();
   void writeCommand(Packet* p, int command);
   void writeSpawn(QovBase* o);
-  void sendRPC(RPC* call);
+  // Into `p`, or the packet every peer gets at the next step when null.
+  void sendRPC(RPC* call, Packet* p = nullptr);
   // Replays the recording fileName: its header gives the role the recorded host UID, step
   // period and shared generator; from then on the role's network steps take their packets from
   // it instead of the network. A role plays at most one recording (fatal otherwise).

@@ -1,5 +1,5 @@
-// A local-network game as four players have it: a host and three joiners found by broadcast, a
-// minute of play, the same objects on every machine, a recording of the live game played back
+// A local-network game as four players have it: a host and three joiners found by broadcast, every
+// arrival on the host's screen, a minute of play, the same objects on every machine, a recording of the live game played back
 // through the playback path; a joiner lost and another one joining, and the host lost.
 #include <gtest/gtest.h>
 
@@ -21,10 +21,15 @@ int hostScript(NetPeer& p) {
   if (!p.runUntil([&] { return p.state() == ContextNetManager::WAITINGFORREMOTE; }, 30)) return 10;
   p.report("hosting");
   int reported = -1;
-  bool bPaused = false, bOver = false;
+  bool bPaused = false, bOver = false, bArrivals = false;
   while (p.state() != ContextNetManager::STOP) {
     p.play(0.2);
     if (p.connections() != reported) p.report("connections", std::to_string(reported = p.connections()));
+    if (p.commanded("arrivals") && !bArrivals && p.manager->client) {
+      bArrivals = true;
+      p.play(1.0);
+      p.report("arrivals", p.clientMessages());
+    }
     if (p.commanded("pause") && !bPaused) {
       bPaused = true;
       const bool bOpened = p.runUntil(
@@ -150,6 +155,17 @@ protected:
 TEST_F(NetLanTest, FourPlayersPlayAMinuteAndSeeTheSameGame) {
   QZ5_IN_PRIVATE_NETWORK();
   ASSERT_NO_FATAL_FAILURE(startFourPlayers({"Ivo", "Jun", "Kai"}, "Ivo"));
+  // The host's player sees every arrival, those before its own client connected too (the first
+  // joiner always comes first).
+  peer("Hana").command("arrivals");
+  std::string arrivals;
+  ASSERT_TRUE(peer("Hana").waitFor("arrivals", NET_LAN_TEST_WALL, &arrivals)) << peer("Hana").reportText();
+  for (const char* name : {"Hana", "Ivo", "Jun", "Kai"}) {
+    const std::string line = "Player '" + std::string(name) + "' joined.|";
+    const size_t at = arrivals.find(line);
+    EXPECT_NE(at, std::string::npos) << name << " in " << arrivals;
+    EXPECT_EQ(arrivals.find(line, at + 1), std::string::npos) << name << " twice in " << arrivals;
+  }
 
   // A minute of play, then the host pauses: the world stands still and every machine holds the
   // same objects under the same UIDs.

@@ -211,9 +211,12 @@ public:
   void writeFile(const std::string& suffix, const std::string& text) {
     std::ofstream(folder + "/" + name + "." + suffix, std::ios::binary) << text;
   }
-  std::string screenMessages() const {
+  // The session manager's screen lines, and the game's message list, each line ending in '|'.
+  std::string screenMessages() const { return linesOf(*manager->messages); }
+  std::string clientMessages() const { return linesOf(*manager->client->messageViewer); }
+  static std::string linesOf(const MessageViewer& viewer) {
     std::string all;
-    for (const std::string& line : manager->messages->lines) all += line + "|";
+    for (const std::string& line : viewer.lines) all += line + "|";
     return all;
   }
 
