@@ -141,8 +141,9 @@ protected:
     return outcome;
   }
 
-  // The real run meets the crowd's goals and lies within the simulation's range over seeds.
-  void expectRealAsSimulated(const LobbyCrowdPlan& plan) {
+  // The real run meets the crowd's goals and lies within the simulation's range over seeds; its
+  // figures.
+  Figures expectRealAsSimulated(const LobbyCrowdPlan& plan) {
     const LobbyCrowdOutcome real = playReal(plan);
     LobbyWaitTable table;
     table.add(std::string(plan.name) + " (qz5-lobby)", real);
@@ -171,6 +172,7 @@ protected:
     EXPECT_LT(r.longest, plan.everyBound) << "the longest wait";
     for (const std::string& line : real.blamed) ADD_FAILURE() << "blames an honest player: " << line;
     if (HasFailure()) std::printf("the lobby's output:\n%s\n", lobby ? lobby->output().substr(0, 20000).c_str() : "");
+    return r;
   }
 
   TempFolder folder;
@@ -183,7 +185,8 @@ TEST_F(LobbyScriptedCrowdTest, QuickLeaversASecondApartAreBlamedForNothing) {
   expectRealAsSimulated(LobbyCrowdPlan::quickLeavers(1.0));
 }
 
-// One host of 2 places, one player that plays 10 s a round and searches again 5 s after it
+// One host of 2 places whose heartbeat 5 s after a match in play is lost (it says nothing until
+// its interval's heartbeat), one player that plays 10 s a round and searches again 5 s after it
 // leaves, a troll that goes silent after each match and comes back 12 s later from a new port:
 // every round under 15 s.
 TEST_F(LobbyScriptedCrowdTest, TinyLobbyWithASilentTrollWaitsUnderFifteenSeconds) {
@@ -209,6 +212,20 @@ TEST_F(LobbyScriptedCrowdTest, LostWithdrawsBlameNoHonestHost) {
 TEST_F(LobbyScriptedCrowdTest, HoppingGhostInASmallLobbyCostsEachRoundLittle) {
   QZ5_IN_PRIVATE_NETWORK();
   expectRealAsSimulated(LobbyCrowdPlan::hoppingGhostSmallLobby());
+}
+
+// Forty players over two minutes, two hosts of 4 places and a ghost joiner that hops ports: the
+// honest 90th-percentile wait stays within 1.5 times the simulated one without the ghost. One run's
+// 90th percentile (the fourth longest of 40 waits) varies with the machine's load as much as from
+// seed to seed, so it is held to the highest of seeds 1-10 (a ghost that takes each host's place
+// again and again costs the crowd several times that); the simulation holds the pooled figures.
+TEST_F(LobbyScriptedCrowdTest, HoppingGhostInACrowdOfFortyCostsLittle) {
+  QZ5_IN_PRIVATE_NETWORK();
+  const Figures real = expectRealAsSimulated(LobbyCrowdPlan::hoppingGhostCrowd(true));
+  double p90Without = 0.0;
+  for (uint32_t seed = 1; seed <= SIMULATED_SEEDS; ++seed)
+    p90Without = std::max(p90Without, figuresOf(LobbySimulation::play(LobbyCrowdPlan::hoppingGhostCrowd(false), seed)).p90);
+  EXPECT_LE(real.p90, 1.5 * p90Without + WAIT_TOLERANCE) << "without the ghost, at most: " << p90Without << " s";
 }
 
 }  // namespace

@@ -184,13 +184,14 @@ inline LobbyCrowdPlan LobbyCrowdPlan::hoppingGhostSmallLobby() {
 }
 
 inline LobbyCrowdPlan LobbyCrowdPlan::hoppingGhostCrowd(bool bGhost) {
-  LobbyCrowdPlan plan = make(bGhost ? "hopping ghost, 40" : "two hosts, 40", "40 players over four minutes and two hosts of 4 places",
+  LobbyCrowdPlan plan = make(bGhost ? "hopping ghost, 40" : "two hosts, 40", "40 players over two minutes and two hosts of 4 places",
                              [bGhost](LobbyStage& stage, uint32_t seed) {
                                hosts(stage, 2, 4);
                                if (bGhost) hoppingGhost(stage);
-                               players(stage, seed, 40, 1.0, 240.0);
+                               players(stage, seed, 40, 1.0, 120.0);
                              });
   plan.p90Bound = 15.0;
+  plan.until = 200.0;
   return plan;
 }
 
@@ -209,10 +210,11 @@ inline LobbyCrowdPlan LobbyCrowdPlan::quickLeavers(double gap) {
 
 inline LobbyCrowdPlan LobbyCrowdPlan::tinyLobbySilentTroll() {
   LobbyCrowdPlan plan = make("tiny lobby, silent troll",
-                      "one host of 2 places, one player playing 10 s a round and searching again 5 s after it leaves, a troll silent "
-                      "after each match, back 12 s later from a new port",
+                      "one host of 2 places (its heartbeat 5 s after a match in play lost), one player playing 10 s a round and "
+                      "searching again 5 s after it leaves, a troll silent after each match, back 12 s later from a new port",
                       [](LobbyStage& stage, uint32_t seed) {
                         hosts(stage, 1, 2);
+                        stage.players.back()->script.beatAfterMatchInPlay = LobbyScriptedPlayer::NEVER;
                         // The troll's first session asks 2 s before the player's, after the host's first heartbeat.
                         trolls(stage, 1, 12.0, 0.0, true, NetAddress(), TROLL_IP, 2.0);
                         stream(stage, seed, 1, 15.0, 0.2, 10.0, 0, 4.0);

@@ -52,6 +52,7 @@ public:
     double comeBack = -1.0;  // after leaving a game, a new session this much later (< 0: never)
     int places = 4;          // of the game it hosts
     double beatEvery = 0.0;  // a host's heartbeats (0: the interval the lobby gives)
+    double beatAfterMatchInPlay = BEAT_AFTER_MATCH_IN_PLAY;  // NEVER: that heartbeat lost
     std::string keyword;     // a friends game's
     int lostJoins = 0;       // its first matches whose peer's joins never get through
     bool bHonest = true;     // counted and protected by the tests
@@ -229,7 +230,7 @@ private:
   }
   void onMatch(const MasterServerDatagram::Reply& reply, double now) {
     if (phase == HOSTING && reply.bHost) {  // in play: it beats 5 s later, unless a player comes first
-      beatAt = std::min(beatAt, now + BEAT_AFTER_MATCH_IN_PLAY);
+      beatAt = std::min(beatAt, now + script.beatAfterMatchInPlay);
       return;
     }
     if (phase != WAITING || script.kind == GHOST || bLeaving) return;

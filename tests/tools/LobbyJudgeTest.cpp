@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LobbyJudge.h"
+#include "LobbyMatcher.h"
 
 namespace {
 
@@ -148,6 +149,37 @@ TEST(LobbyJudgeTest, AnUnseenJoinKeepsItsSessionFromTheHostNotItsNeighbours) {
   EXPECT_FALSE(f.judge.mayMeet(second, HOST, 24.0)) << "the second session whose join went unseen";
   EXPECT_FALSE(f.judge.mayMeet(third, HOST, 24.0)) << "a third session, after two went unseen there";
   EXPECT_TRUE(f.judge.mayMeet(third, HOST, 24.0 + LobbyJudge::REJOIN_HOLD)) << "once the hold is over";
+  EXPECT_EQ(f.linesOf("failed: "), 0u);
+}
+
+// A joiner sent to a host's last place, the host silent since (a full host is silent: it may have
+// come), and its address searching from a new port once the joiner would have been in: the place
+// is freed on that guess, blaming nobody. The first player sent there since that gives up unseen
+// takes the guess back: the host has no room until it is heard.
+TEST(LobbyJudgeTest, ASilentHostsPlaceIsGuessedFreeAndTakenBackWhenAPlayerSentThereFindsItFull) {
+  JudgeFixture f;
+  LobbyGame& host = f.hosting(HOST, 1, 2, 0.0);
+  const auto troll = [](uint16_t n) { return playerAt(3, uint16_t(30000 + n)); };
+  f.waiting(troll(0), 2.0);
+  f.join(troll(0), HOST, 2.0);
+  f.waiting(troll(1), 2.0 + LobbyJudge::SHOW_TIME - 1.0);
+  EXPECT_TRUE(f.freed.empty()) << "too soon: it may still be on its way";
+  LobbyGame& next = f.games.insert(troll(2));
+  EXPECT_EQ(f.judge.startSession(troll(2), next, 14.0), HOST);
+  ASSERT_EQ(f.freed, (std::vector<std::pair<uint64_t, uint64_t>>{{HOST, troll(0)}}));
+  EXPECT_EQ(f.linesOf("freed: the place of 10.0.0.3:30000 at "), 1u);
+  host.removeSent(troll(0));  // as the master server frees it
+  EXPECT_EQ(LobbyMatcher::freePlaces(host), 1);
+
+  const uint64_t player = playerAt(1);
+  f.waiting(player, 4.0);
+  f.join(player, HOST, 14.0);
+  f.judge.withdraw(player, 22.0);  // as a join gives up: the host was full
+  host.removeSent(player);
+  EXPECT_EQ(LobbyMatcher::freePlaces(host), 0) << "the guess is taken back";
+  EXPECT_EQ(f.linesOf("kept: players from "), 1u);
+  f.judge.hostBeat(HOST, host, 0, 1, 30.0);
+  EXPECT_EQ(LobbyMatcher::freePlaces(host), 1) << "its count tells";
   EXPECT_EQ(f.linesOf("failed: "), 0u);
 }
 

@@ -71,7 +71,8 @@ TEST(MasterServerWaitTest, LostJoinsAndLostDatagramsBlameNobody) {
   expectOverSeeds(named({"lost first joins", "lost first joins, 40", "20% loss"}), SEEDS);
 }
 
-// One host of 2 places and a troll that goes silent after each match: every round under 15 s.
+// One host of 2 places (its heartbeat 5 s after a match in play lost) and a troll that goes
+// silent after each match: every round under 15 s.
 TEST(MasterServerWaitTest, TinyLobbyWithASilentTrollWaitsUnderFifteenSeconds) {
   expectOverSeeds(named({"tiny lobby, silent troll", "silent troll"}), SEEDS);
 }

@@ -32,6 +32,10 @@ struct LobbyGame {
   int rank = 0;             // its doubt, in steps of 1/2 failure (see bHeld)...
   int patience = 0;               // ...and the steps a clean game waits before it is paired with it
   int pending = 0;                // players sent to it (`sent`)
+  // Silent since a place was freed on the guess that its joiner never came (`guessedFreeAt`; a
+  // full host is silent too): places a joiner sent there since found taken, until it is heard.
+  int takenUnseen = 0;
+  double guessedFreeAt = -1.0;
   bool bMatched = false;  // a matched waiting game is not matched again in this session
   bool bHeld = false;       // held when last looked at (what the index shows), and `rank`...
   bool bRankInherited = false;  // ...that of its address's record

@@ -23,7 +23,8 @@ uint64_t LobbyJudge::startSession(uint64_t key, Game& g, double now) {
   if (p) p->bStays = false;  // it left whatever game it was in
   if (p) judgeReturn(key, g, *p, now);
   const uint64_t freed = judgeEarlierSession(key, now);
-  g.pending = g.showing = g.unsureCount = g.unsureArrived = 0;
+  g.pending = g.showing = g.unsureCount = g.unsureArrived = g.takenUnseen = 0;
+  g.guessedFreeAt = -1.0;
   g.bMatched = false;
   g.registeredAt = g.offeredAt = now;
   AddressRecord* address = addresses.find(lobbyIpOf(key));
@@ -35,8 +36,9 @@ uint64_t LobbyJudge::startSession(uint64_t key, Game& g, double now) {
 // An address's last joiner, sent SHOW_TIME ago to a host whose count, since, shows nobody in its
 // game but its own player (a host it filled would be silent), and a session of that address
 // searching from a port it never used: the joiner took a new port, so it never came. Its place is
-// free at once. (Where others are in the game, a count can miss who came; where the host is
-// silent, it may be full with the joiner: the lobby then blames nobody.)
+// free at once. Where others are in the game, a count can miss who came: nothing is judged. Where
+// the host is silent since, it may be full with the joiner: the place is freed on a guess, blaming
+// nobody (`guessFree`).
 uint64_t LobbyJudge::judgeEarlierSession(uint64_t key, double now) {
   AddressRecord* address = addresses.find(lobbyIpOf(key));
   if (!address) return 0;
@@ -49,8 +51,10 @@ uint64_t LobbyJudge::judgeEarlierSession(uint64_t key, double now) {
   const uint64_t host = p->peer;
   Game* g = games.find(host);
   if (!g || !g->heartbeat.bHosting || g->registeredAt > p->matchedAt) return 0;
-  if (g->lastHeard <= p->matchedAt || g->heartbeat.clients > 1) return 0;
+  const bool bSilent = g->lastHeard <= p->matchedAt;
+  if (!bSilent && g->heartbeat.clients > 1) return 0;
   address->lastJoiner = 0;
+  if (bSilent) return guessFree(host, *g, joiner, now - p->matchedAt, now);
   p->bAbsent = true;
   const double since = now - p->matchedAt;
   countNoShow(joiner, host, now, [&] {
@@ -59,6 +63,33 @@ uint64_t LobbyJudge::judgeEarlierSession(uint64_t key, double now) {
   });
   freePlace(host, joiner);
   return host;
+}
+
+// The place `joiner` held at the silent `host` is free on a guess: the first joiner sent there
+// since that does not get in takes the guess back (`takeGuessBack`).
+uint64_t LobbyJudge::guessFree(uint64_t host, Game& g, uint64_t joiner, double since, double now) {
+  g.guessedFreeAt = now;
+  lines.write("freed", now, [&] {
+    return stringFormat("freed: the place of %s at %s: another game of its address searched %.1f s after its match and the "
+                        "host, silent since, may be full with it or not: nobody is blamed",
+                        lobbyAddressOf(joiner).toString().c_str(), lobbyAddressOf(host).toString().c_str(), since);
+  });
+  freePlace(host, joiner);
+  return host;
+}
+
+// `player`, sent to `host` since a place there was guessed free, did not get in while the host
+// stayed silent: the host is full with the joiner the guess freed, until it is heard.
+void LobbyJudge::takeGuessBack(uint64_t player, const Player& p, uint64_t host, double now) {
+  Game* g = games.find(host);
+  if (!g || g->guessedFreeAt < 0.0 || p.matchedAt < g->guessedFreeAt || g->lastHeard > g->guessedFreeAt) return;
+  g->guessedFreeAt = -1.0;
+  g->takenUnseen = std::min(g->takenUnseen + 1, MAX_PLAYERS);
+  lines.write("kept", now, [&] {
+    return stringFormat("kept: players from %s until it is heard: %s, sent to a place guessed free there, did not get in",
+                        lobbyAddressOf(host).toString().c_str(), lobbyAddressOf(player).toString().c_str());
+  });
+  refile(host, now);
 }
 
 // `key` never met `peer`, which was still trying: that counts against it, from any port, and
@@ -220,6 +251,7 @@ void LobbyJudge::judgeSuspects(double now) {
 // from every game such a join went unseen at (players behind one router lose joins of their own;
 // a ghost that changes its port makes one trip to each host, however many ports it takes).
 void LobbyJudge::keepFromUnseenHost(uint64_t player, Player& p, uint64_t host, double now) {
+  takeGuessBack(player, p, host, now);
   keepApart(player, p, host, "its join went unseen there", now);
   AddressRecord& address = addressRecord(lobbyIpOf(player), now);
   const bool bSecondSession = address.isUnseenElsewhereThan(player, now);
@@ -599,6 +631,8 @@ uint64_t LobbyJudge::withdraw(uint64_t key, double now) {
 }
 
 void LobbyJudge::hostBeat(uint64_t key, Game& g, int risen, int clients, double now) {
+  g.takenUnseen = 0;  // its count tells
+  g.guessedFreeAt = -1.0;
   review(key, g, risen, now);
   recount(key, g, clients, now);
 }

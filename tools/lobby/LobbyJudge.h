@@ -21,7 +21,9 @@
 // troll's withdrawal costs. A paired game that withdraws sooner than the game gives up while its
 // partner still tries is a no-show, from any port, unless it withdraws as an unanswered
 // registration gives up (its partner is then kept from its address); so is a joiner whose address
-// searches again from a new port while its host's count, heard since, shows nobody. A waiting game
+// searches again from a new port while its host's count, heard since, shows nobody (where the host
+// has been silent since, as a full host is, that only frees the place on a guess, taken back when
+// a player sent there since does not get in, until the host is heard). A waiting game
 // that asks on past its match (sent again while its partner waits: a join's time for a hosted
 // game, a pair host's 5 s) never took it, or all its copies were lost: it is kept from that
 // partner, and only the IGNORED_COUNTS_FROM-th such match in a row counts against it, when a
@@ -148,6 +150,8 @@ private:
     double heldUntil = 0.0;
   };
   uint64_t judgeEarlierSession(uint64_t key, double now);
+  uint64_t guessFree(uint64_t host, Game& g, uint64_t joiner, double since, double now);
+  void takeGuessBack(uint64_t player, const Player& p, uint64_t host, double now);
   template <class Line>
   void countNoShow(uint64_t key, uint64_t peer, double now, Line&& line);
   void keepFromAddress(uint64_t player, uint32_t ip, double now);

@@ -50,7 +50,7 @@ public:
 
   static bool isWaiting(const LobbyGame& g) { return !g.heartbeat.bHosting && !g.heartbeat.bDoNotMatch && !g.bMatched; }
   static int freePlaces(const LobbyGame& g) {
-    return g.heartbeat.bHosting && !g.bHeld ? g.heartbeat.maxPlayers - g.heartbeat.clients - g.pending : 0;
+    return g.heartbeat.bHosting && !g.bHeld ? g.heartbeat.maxPlayers - g.heartbeat.clients - g.pending - g.takenUnseen : 0;
   }
   static IndexEntry entryOf(const LobbyGame& g) { return {g.registeredAt, g.offeredAt, g.rank, isWaiting(g), freePlaces(g) > 0}; }
 
