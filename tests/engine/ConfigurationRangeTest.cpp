@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // The value of a key in ini text ("" when it is not there): the first "key=" line after the
 // section's header.
 std::string savedValue(const std::string& text, const std::string& section, const std::string& key) {
@@ -104,8 +103,40 @@ std::string configText(const HostileText& row, bool bStatic) {
   return text;
 }
 
+// Starts the full engine with every key that takes the row's text set to it, and checks what each
+// key's service uses, its one WARNING and the saved value.
+void expectEachKeyUsesWarnsAndSaves(const HostileText& row) {
+  SCOPED_TRACE(row.text);
+  for (const RangedKey& key : rangedKeys()) {
+    ASSERT_LE(key.low, key.fallback) << key.key;
+    ASSERT_GE(key.high, key.fallback) << key.key;
+  }
+  FullEngineFolder folder;
+  folder.writeUserConfig(configText(row, false));
+  folder.writeStaticConfig(configText(row, true));
+  {
+    FullEngine full(folder);
+    for (const RangedKey& key : rangedKeys()) {
+      if (key.bInteger && !row.integerKind) continue;
+      SCOPED_TRACE(key.key);
+      EXPECT_DOUBLE_EQ(key.used(*full.engine), expectedUse(key, row));
+    }
+  }
+  const std::string log = folder.logText();
+  const std::string saved = readWholeFile(folder.userConfigPath());
+  for (const RangedKey& key : rangedKeys()) {
+    if (key.bInteger && !row.integerKind) continue;
+    SCOPED_TRACE(key.key);
+    EXPECT_EQ(rangeWarnings(log, key, row.text), 1u) << log;
+    if (!key.bStatic) {
+      EXPECT_DOUBLE_EQ(std::stod(savedValue(saved, key.section, key.key)), expectedUse(key, row)) << saved;
+    }
+  }
+}
+
 }  // namespace
 
+// Numbers out of range, and numbers an integer key cannot hold (those take its default).
 TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUsed) {
   const HostileText rows[] = {
       {"2147483647", Hostile::ABOVE, Hostile::ABOVE},
@@ -117,6 +148,13 @@ TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUse
       {"1e999", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
       {"inf", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
       {"-inf", Hostile::BELOW, Hostile::NOT_A_NUMBER},
+      {"40000.5", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
+  };
+  for (const HostileText& row : rows) expectEachKeyUsesWarnsAndSaves(row);
+}
+
+TEST(ConfigurationRangeTest, NotANumberTakesTheKeysDefaultWithOneWarningAndIsSavedAsUsed) {
+  const HostileText rows[] = {
       {"nan", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
       {"-nan", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
       {"NaN", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
@@ -124,34 +162,6 @@ TEST(ConfigurationRangeTest, HostileNumbersAreClampedWithOneWarningAndSavedAsUse
       {"twelve", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
       {"3abc", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
       {"2.5e", Hostile::NOT_A_NUMBER, Hostile::NOT_A_NUMBER},
-      {"40000.5", Hostile::ABOVE, Hostile::NOT_A_NUMBER},
   };
-  for (const RangedKey& key : rangedKeys()) {
-    ASSERT_LE(key.low, key.fallback) << key.key;
-    ASSERT_GE(key.high, key.fallback) << key.key;
-  }
-  for (const HostileText& row : rows) {
-    SCOPED_TRACE(row.text);
-    FullEngineFolder folder;
-    folder.writeUserConfig(configText(row, false));
-    folder.writeStaticConfig(configText(row, true));
-    {
-      FullEngine full(folder);
-      for (const RangedKey& key : rangedKeys()) {
-        if (key.bInteger && !row.integerKind) continue;
-        SCOPED_TRACE(key.key);
-        EXPECT_DOUBLE_EQ(key.used(*full.engine), expectedUse(key, row));
-      }
-    }
-    const std::string log = folder.logText();
-    const std::string saved = readWholeFile(folder.userConfigPath());
-    for (const RangedKey& key : rangedKeys()) {
-      if (key.bInteger && !row.integerKind) continue;
-      SCOPED_TRACE(key.key);
-      EXPECT_EQ(rangeWarnings(log, key, row.text), 1u) << log;
-      if (!key.bStatic) {
-        EXPECT_DOUBLE_EQ(std::stod(savedValue(saved, key.section, key.key)), expectedUse(key, row)) << saved;
-      }
-    }
-  }
+  for (const HostileText& row : rows) expectEachKeyUsesWarnsAndSaves(row);
 }

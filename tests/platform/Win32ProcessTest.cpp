@@ -316,7 +316,7 @@ void failsToSaveAndEnds(int) {
 // -U3stop waits for the copy it asked: it says that the copy saved, or did not and why, only as
 // the copy told it, that it closed only once its process has ended (not when its lock is free),
 // and, with an exit code of its own, that it has not saved when neither came within its bound.
-TEST(Win32ProcessTest, StoppingTheRunningCopyTellsWhetherItSaved) {
+TEST(Win32ProcessTest, StopExitStatusAndWordsTellWhetherTheCopySaved) {
   const struct Case {
     const char* what;
     void (*onClose)(int);  // SIG_IGN: a copy whose close never comes
