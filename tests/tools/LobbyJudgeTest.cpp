@@ -335,18 +335,33 @@ TEST(LobbyJudgeTest, AGameWithdrawingAsItsRegistrationGivesUpIsNoNoShow) {
 }
 
 // A game that asks on past its match may have lost every copy of it: the first matches it so
-// missed in a row cost it only its partner; the IGNORED_COUNTS_FROM-th counts against it.
+// missed in a row cost it only its partner; the IGNORED_COUNTS_FROM-th counts against it. A match
+// it stood by in between (a host's count showed it come) starts the row again: an honest player
+// on a lossy link loses every copy of a match now and then, over any number of rounds.
 TEST(LobbyJudgeTest, OnlyTheThirdMatchAskedOnPastInARowCounts) {
-  JudgeFixture f;
-  const uint64_t ghost = playerAt(9);
-  LobbyGame& g = f.waiting(ghost, 0.0);
-  for (uint32_t n = 1; n <= LobbyJudge::IGNORED_COUNTS_FROM; ++n) {
-    const double at = 10.0 * n;
-    f.waiting(playerAt(n), at);
-    f.judge.paired(playerAt(n), ghost, at);
-    f.judge.ignoredMatch(ghost, f.judge.endIgnoredMatch(ghost, g), at + 6.0);
-    EXPECT_FALSE(f.judge.mayMeet(ghost, playerAt(n), at + 6.0)) << "kept from partner " << n;
-    EXPECT_EQ(f.linesOf("ignored: "), n < uint32_t(LobbyJudge::IGNORED_COUNTS_FROM) ? 0u : 1u) << "after match " << n;
+  for (const bool bStandsByOneBetween : {false, true}) {
+    SCOPED_TRACE(bStandsByOneBetween ? "a match stood by between" : "in a row");
+    JudgeFixture f;
+    const uint64_t player = playerAt(9);
+    f.hosting(HOST, 1, 4, 0.0);
+    LobbyGame* g = &f.waiting(player, 0.0);
+    for (uint32_t n = 1; n <= LobbyJudge::IGNORED_COUNTS_FROM; ++n) {
+      double at = 100.0 * n;
+      if (bStandsByOneBetween && n == LobbyJudge::IGNORED_COUNTS_FROM) {
+        f.join(player, HOST, at);
+        f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, at + 2.0), 1, 2, at + 2.0);
+        f.judge.withdraw(player, at + 30.0);
+        f.judge.hostBeat(HOST, f.hosting(HOST, 1, 4, at + 31.0), -1, 1, at + 31.0);
+        g = &f.waiting(player, at + 35.0);
+        at += 40.0;
+      }
+      f.waiting(playerAt(n), at);
+      f.judge.paired(playerAt(n), player, at);
+      f.judge.ignoredMatch(player, f.judge.endIgnoredMatch(player, *g), at + 6.0);
+      EXPECT_FALSE(f.judge.mayMeet(player, playerAt(n), at + 6.0)) << "kept from partner " << n;
+      const bool bCounts = n == LobbyJudge::IGNORED_COUNTS_FROM && !bStandsByOneBetween;
+      EXPECT_EQ(f.linesOf("ignored: "), bCounts ? 1u : 0u) << "after match " << n;
+    }
   }
 }
 

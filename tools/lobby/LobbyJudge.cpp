@@ -596,14 +596,16 @@ uint64_t LobbyJudge::endIgnoredMatch(uint64_t key, Game& g) {
 }
 
 // A game that asked on past its match never took it: its match and the copies sent again may all
-// have been lost, so the first time costs it only its partner (kept apart); asking on past another
-// match within FAILURE_MEMORY counts against it when a paired partner gave up on it.
+// have been lost, so the first time costs it only its partner (kept apart); the
+// IGNORED_COUNTS_FROM-th in a row (each within FAILURE_MEMORY of the last, no match stood by
+// between) counts against it when a paired partner gave up on it.
 void LobbyJudge::ignoredMatch(uint64_t key, uint64_t letDown, double now) {
   Player* p = players.find(key);
   if (!p) return;
   keepApart(key, *p, letDown, "it asked on past their match", now);
   p->heardAt = now;
-  p->ignored = p->ignoredAt >= 0.0 && now - p->ignoredAt < FAILURE_MEMORY ? p->ignored + 1 : 1;
+  const bool bInARow = p->ignoredAt >= 0.0 && now - p->ignoredAt < FAILURE_MEMORY && p->stoodAt < p->ignoredAt;
+  p->ignored = bInARow ? p->ignored + 1 : 1;
   p->ignoredAt = now;
   if (!p->bPaired || p->ignored < IGNORED_COUNTS_FROM) return;
   lines.write("ignored", now, [&] {

@@ -77,7 +77,8 @@ public:
   static constexpr int OWN_RANK_FORGIVEN = 2;
   // What a match the game never took (it asked on past it) weighs against it.
   static constexpr double IGNORED_MATCH = 1.0;
-  // Matches a game asked on past in a row (FAILURE_MEMORY apart at most) before that counts.
+  // Matches a game asked on past in a row (FAILURE_MEMORY apart at most, none stood by between)
+  // before that counts.
   static constexpr int IGNORED_COUNTS_FROM = 3;
   static constexpr double FAIL_WINDOW = 30.0;
   // A joiner is in within 8 s, and the host's heartbeat comes a second later.
