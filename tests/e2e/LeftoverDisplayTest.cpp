@@ -89,9 +89,11 @@ void killedServers(const std::vector<int>& displays, bool bKeepRunning = false) 
     servers.push_back(server);
   }
   for (size_t i = 0; i < displays.size(); ++i) {
-    const std::string lock = XDisplayFiles::lockPath(displays[i]);
+    const std::string lock = XDisplayFiles::lockPath(displays[i]), socket = XDisplayFiles::socketPath(displays[i]);
+    // The server listens on its abstract name before it makes the socket's file: both, or a kill
+    // can come between them.
     ASSERT_TRUE(XDesktop::poll(120, [&] {
-      return XDisplayFiles::lockHolder(lock) == servers[i] && XDisplayFiles::isListening(XDisplayFiles::socketPath(displays[i]));
+      return XDisplayFiles::lockHolder(lock) == servers[i] && fs::exists(socket) && XDisplayFiles::isListening(socket);
     }, servers[i])) << "Xvfb :" << displays[i] << " did not come up within 120 s";
     if (bKeepRunning) {
       ASSERT_EQ(unlink(lock.c_str()), 0);
@@ -99,7 +101,7 @@ void killedServers(const std::vector<int>& displays, bool bKeepRunning = false) 
     }
     kill(servers[i], SIGKILL);
     waitpid(servers[i], nullptr, 0);
-    ASSERT_TRUE(fs::exists(lock) && fs::exists(XDisplayFiles::socketPath(displays[i])))
+    ASSERT_TRUE(fs::exists(lock) && fs::exists(socket))
         << "Xvfb :" << displays[i] << " left no lock and socket";
   }
 }
