@@ -13,17 +13,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "NetSessionPeer.h"
+#include "support/DieWithTheTest.h"
 #include "support/LobbyCrowdOutcome.h"
 #include "support/LobbyCrowdPlan.h"
 #include "support/LobbyStage.h"
 #include "support/LobbyWaitTable.h"
+#include "support/TestEngine.h"
 #include "tools/LobbySimulation.h"
 
 // After the game's headers: the socket headers define macros that its names share.
@@ -31,6 +35,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,99 @@ std::vector<std::string> masterLines(const std::string& output) {
   return lines;
 }
 
+// One run of a crowd against the real lobby (seed 1), on the real clock, its files in `folder`.
+struct RealRun {
+  LobbyCrowdOutcome outcome;
+  bool bLobbyStarted = false, bLobbyAlive = false;
+  int unbound = 0;  // player addresses that could not be bound
+  std::string lobbyOutput;
+};
+
+RealRun runReal(const LobbyCrowdPlan& plan, const std::string& folder) {
+  RealRun run;
+  LobbyProcess lobby(folder, LobbySimulation::INTERVAL);
+  run.bLobbyStarted = lobby.isRunning();
+  if (!run.bLobbyStarted) {
+    run.lobbyOutput = lobby.output();
+    return run;
+  }
+  LobbyUdpWire wire(lobby.udpPort);
+  LobbyStage stage(wire, 1, plan.loss);
+  plan.populate(stage, 1);
+  const auto start = std::chrono::steady_clock::now();
+  for (double now = 0.0; now < plan.until; now = secondsSince(start)) {
+    wire.receive(stage, std::clamp(stage.nextAt() - now, 0.0, 0.05), secondsSince(start));
+    stage.advance(secondsSince(start));
+  }
+  run.unbound = wire.unbound;
+  run.bLobbyAlive = lobby.isAlive();
+  run.lobbyOutput = lobby.output();
+  run.outcome = LobbyCrowdOutcome::of(stage, masterLines(run.lobbyOutput), LATE_BOUND);
+  return run;
+}
+
+// A run as lines of a file, for the test to read back from the process that ran it (the lobby's
+// output stays in its folder).
+void writeRun(const RealRun& run, const std::string& path) {
+  std::ofstream out(path);
+  out << "lobby " << run.bLobbyStarted << ' ' << run.bLobbyAlive << ' ' << run.unbound << ' ' << run.outcome.late << ' '
+      << run.outcome.leftOut << '\n';
+  for (const double wait : run.outcome.waits) out << "wait " << wait << '\n';
+  for (const double wait : run.outcome.taggedWaits) out << "tagged " << wait << '\n';
+  for (const std::string& line : run.outcome.blamed) out << "blamed " << line << '\n';
+}
+// The run a file holds; none when it is missing or holds no "lobby" line.
+std::optional<RealRun> readRun(const std::string& path) {
+  std::ifstream in(path);
+  std::optional<RealRun> run;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "lobby") {
+      run.emplace();
+      fields >> run->bLobbyStarted >> run->bLobbyAlive >> run->unbound >> run->outcome.late >> run->outcome.leftOut;
+    } else if (run && (kind == "wait" || kind == "tagged")) {
+      double wait = 0.0;
+      fields >> wait;
+      (kind == "wait" ? run->outcome.waits : run->outcome.taggedWaits).push_back(wait);
+    } else if (run && kind == "blamed") {
+      run->outcome.blamed.push_back(line.substr(7));
+    }
+  }
+  return run;
+}
+
+// `runs` runs of the crowd at once, each in a process and a network namespace of its own (they
+// share no address), its files in a folder of its own under `folder`; none where a run's process
+// failed.
+std::vector<std::optional<RealRun>> runRealAtOnce(const LobbyCrowdPlan& plan, int runs, const std::string& folder) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < runs; ++i) {
+    const std::string dir = folder + "/run" + std::to_string(i);
+    std::filesystem::create_directories(dir);
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::string why;
+      if (!dieWithTheTest(parent) || !enterPrivateNetwork(why)) _exit(2);
+      writeRun(runReal(plan, dir), dir + "/run.txt");
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  std::vector<std::optional<RealRun>> done;
+  for (int i = 0; i < runs; ++i) {
+    int status = 0;
+    const bool bEnded = children[size_t(i)] > 0 && waitpid(children[size_t(i)], &status, 0) == children[size_t(i)] &&
+                        WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    done.push_back(bEnded ? readRun(folder + "/run" + std::to_string(i) + "/run.txt") : std::nullopt);
+    if (done.back()) done.back()->lobbyOutput = readWholeFile(folder + "/run" + std::to_string(i) + "/lobby.out");
+  }
+  return done;
+}
+
 struct Figures {
   double median = 0.0, p90 = 0.0, longest = 0.0;
   int neverMet = 0, blamed = 0;
@@ -120,33 +219,34 @@ Figures figuresOf(const LobbyCrowdOutcome& outcome) {
 
 class LobbyScriptedCrowdTest : public ::testing::Test {
 protected:
-  // The crowd against the real lobby (seed 1), on the real clock.
-  LobbyCrowdOutcome playReal(const LobbyCrowdPlan& plan) {
-    lobby = std::make_unique<LobbyProcess>(folder.path(), LobbySimulation::INTERVAL);
-    EXPECT_TRUE(lobby->isRunning()) << lobby->output();
-    if (!lobby->isRunning()) return {};
-    LobbyUdpWire wire(lobby->udpPort);
-    LobbyStage stage(wire, 1, plan.loss);
-    plan.populate(stage, 1);
-    const auto start = std::chrono::steady_clock::now();
-    for (double now = 0.0; now < plan.until; now = secondsSince(start)) {
-      wire.receive(stage, std::clamp(stage.nextAt() - now, 0.0, 0.05), secondsSince(start));
-      stage.advance(secondsSince(start));
-    }
-    EXPECT_EQ(wire.unbound, 0) << "player addresses that could not be bound";
-    EXPECT_TRUE(lobby->isAlive());
-    LobbyCrowdOutcome outcome = LobbyCrowdOutcome::of(stage, masterLines(lobby->output()), LATE_BOUND);
-    const size_t counted = outcome.waits.size() + outcome.taggedWaits.size();
-    EXPECT_LE(outcome.late * 4, int(counted) + outcome.late) << outcome.late << " players' scripts ran late: the machine starved them";
-    return outcome;
+  // The run's own goals: the lobby ran throughout, every player's address was bound, and at
+  // most a quarter of the players' scripts ran late.
+  static void expectRunHeld(const RealRun& run) {
+    EXPECT_TRUE(run.bLobbyStarted) << run.lobbyOutput;
+    EXPECT_TRUE(run.bLobbyAlive) << "the lobby ended during the run";
+    EXPECT_EQ(run.unbound, 0) << "player addresses that could not be bound";
+    const size_t counted = run.outcome.waits.size() + run.outcome.taggedWaits.size();
+    EXPECT_LE(run.outcome.late * 4, int(counted) + run.outcome.late)
+        << run.outcome.late << " players' scripts ran late: the machine starved them";
   }
 
-  // The real run meets the crowd's goals and lies within the simulation's range over seeds; its
+  // A real run meets the crowd's goals and lies within the simulation's range over seeds; its
   // figures.
   Figures expectRealAsSimulated(const LobbyCrowdPlan& plan) {
-    const LobbyCrowdOutcome real = playReal(plan);
+    const RealRun run = runReal(plan, folder.path());
+    expectRunHeld(run);
+    return expectAsSimulated(plan, {run});
+  }
+
+  // The same for runs at once: each holds, their waits and lines taken together.
+  Figures expectAsSimulated(const LobbyCrowdPlan& plan, const std::vector<RealRun>& runs) {
+    LobbyCrowdOutcome real;
     LobbyWaitTable table;
-    table.add(std::string(plan.name) + " (qz5-lobby)", real);
+    for (const RealRun& run : runs) {
+      real.waits.insert(real.waits.end(), run.outcome.waits.begin(), run.outcome.waits.end());
+      real.blamed.insert(real.blamed.end(), run.outcome.blamed.begin(), run.outcome.blamed.end());
+      table.add(std::string(plan.name) + " (qz5-lobby)", run.outcome);
+    }
     Figures low{1e18, 1e18, 1e18, 1 << 30, 1 << 30}, high{-1e18, -1e18, -1e18, -1, -1};
     for (uint32_t seed = 1; seed <= SIMULATED_SEEDS; ++seed) {
       const LobbyCrowdOutcome simulated = LobbySimulation::play(plan, seed);
@@ -171,12 +271,13 @@ protected:
     EXPECT_EQ(r.neverMet, 0) << "honest players who never met";
     EXPECT_LT(r.longest, plan.everyBound) << "the longest wait";
     for (const std::string& line : real.blamed) ADD_FAILURE() << "blames an honest player: " << line;
-    if (HasFailure()) std::printf("the lobby's output:\n%s\n", lobby ? lobby->output().substr(0, 20000).c_str() : "");
+    if (HasFailure()) {
+      for (const RealRun& run : runs) std::printf("the lobby's output:\n%s\n", run.lobbyOutput.substr(0, 20000).c_str());
+    }
     return r;
   }
 
   TempFolder folder;
-  std::unique_ptr<LobbyProcess> lobby;
 };
 
 // Players one a second apart into an honest host of 4 places, each staying 5 s and leaving.
@@ -188,10 +289,23 @@ TEST_F(LobbyScriptedCrowdTest, QuickLeaversASecondApartAreBlamedForNothing) {
 // One host of 2 places whose heartbeat 5 s after a match in play is lost (it says nothing until
 // its interval's heartbeat), one player that plays 10 s a round and searches again 5 s after it
 // leaves, a troll that goes silent after each match and comes back 12 s later from a new port:
-// every round under 15 s.
+// every round under 15 s, in each of ten runs (at once, each in a network of its own).
 TEST_F(LobbyScriptedCrowdTest, TinyLobbyWithASilentTrollWaitsUnderFifteenSeconds) {
   QZ5_IN_PRIVATE_NETWORK();
-  expectRealAsSimulated(LobbyCrowdPlan::tinyLobbySilentTroll());
+  constexpr int RUNS = 10;
+  const LobbyCrowdPlan plan = LobbyCrowdPlan::tinyLobbySilentTroll();
+  std::vector<RealRun> runs;
+  for (std::optional<RealRun>& run : runRealAtOnce(plan, RUNS, folder.path())) {
+    if (!run) continue;
+    SCOPED_TRACE("run " + std::to_string(runs.size() + 1));
+    expectRunHeld(*run);
+    const Figures f = figuresOf(run->outcome);
+    EXPECT_EQ(f.neverMet, 0);
+    EXPECT_LT(f.longest, plan.everyBound) << "the longest round";
+    runs.push_back(std::move(*run));
+  }
+  ASSERT_EQ(runs.size(), size_t(RUNS)) << "runs whose process failed";
+  expectAsSimulated(plan, runs);
 }
 
 // A quarter of the players lose their first join to the network: no line blames an honest host.
