@@ -158,7 +158,9 @@ TEST(LobbyJudgeTest, AnUnseenJoinKeepsItsSessionFromTheHostNotItsNeighbours) {
 // takes the guess back: the host has no room until it is heard.
 TEST(LobbyJudgeTest, ASilentHostsPlaceIsGuessedFreeAndTakenBackWhenAPlayerSentThereFindsItFull) {
   JudgeFixture f;
-  LobbyGame& host = f.hosting(HOST, 1, 2, 0.0);
+  f.hosting(HOST, 1, 2, 0.0);
+  // Looked up at each use: an insert may move the registry's games.
+  const auto host = [&f]() -> LobbyGame& { return *f.games.find(HOST); };
   const auto troll = [](uint16_t n) { return playerAt(3, uint16_t(30000 + n)); };
   f.waiting(troll(0), 2.0);
   f.join(troll(0), HOST, 2.0);
@@ -168,18 +170,18 @@ TEST(LobbyJudgeTest, ASilentHostsPlaceIsGuessedFreeAndTakenBackWhenAPlayerSentTh
   EXPECT_EQ(f.judge.startSession(troll(2), next, 14.0), HOST);
   ASSERT_EQ(f.freed, (std::vector<std::pair<uint64_t, uint64_t>>{{HOST, troll(0)}}));
   EXPECT_EQ(f.linesOf("freed: the place of 10.0.0.3:30000 at "), 1u);
-  host.removeSent(troll(0));  // as the master server frees it
-  EXPECT_EQ(LobbyMatcher::freePlaces(host), 1);
+  host().removeSent(troll(0));  // as the master server frees it
+  EXPECT_EQ(LobbyMatcher::freePlaces(host()), 1);
 
   const uint64_t player = playerAt(1);
   f.waiting(player, 4.0);
   f.join(player, HOST, 14.0);
   f.judge.withdraw(player, 22.0);  // as a join gives up: the host was full
-  host.removeSent(player);
-  EXPECT_EQ(LobbyMatcher::freePlaces(host), 0) << "the guess is taken back";
+  host().removeSent(player);
+  EXPECT_EQ(LobbyMatcher::freePlaces(host()), 0) << "the guess is taken back";
   EXPECT_EQ(f.linesOf("kept: players from "), 1u);
-  f.judge.hostBeat(HOST, host, 0, 1, 30.0);
-  EXPECT_EQ(LobbyMatcher::freePlaces(host), 1) << "its count tells";
+  f.judge.hostBeat(HOST, host(), 0, 1, 30.0);
+  EXPECT_EQ(LobbyMatcher::freePlaces(host()), 1) << "its count tells";
   EXPECT_EQ(f.linesOf("failed: "), 0u);
 }
 
@@ -344,7 +346,7 @@ TEST(LobbyJudgeTest, OnlyTheThirdMatchAskedOnPastInARowCounts) {
     JudgeFixture f;
     const uint64_t player = playerAt(9);
     f.hosting(HOST, 1, 4, 0.0);
-    LobbyGame* g = &f.waiting(player, 0.0);
+    f.waiting(player, 0.0);
     for (uint32_t n = 1; n <= LobbyJudge::IGNORED_COUNTS_FROM; ++n) {
       double at = 100.0 * n;
       if (bStandsByOneBetween && n == LobbyJudge::IGNORED_COUNTS_FROM) {
@@ -352,12 +354,12 @@ TEST(LobbyJudgeTest, OnlyTheThirdMatchAskedOnPastInARowCounts) {
         f.judge.hostBeat(HOST, f.hosting(HOST, 2, 4, at + 2.0), 1, 2, at + 2.0);
         f.judge.withdraw(player, at + 30.0);
         f.judge.hostBeat(HOST, f.hosting(HOST, 1, 4, at + 31.0), -1, 1, at + 31.0);
-        g = &f.waiting(player, at + 35.0);
+        f.waiting(player, at + 35.0);
         at += 40.0;
       }
       f.waiting(playerAt(n), at);
       f.judge.paired(playerAt(n), player, at);
-      f.judge.ignoredMatch(player, f.judge.endIgnoredMatch(player, *g), at + 6.0);
+      f.judge.ignoredMatch(player, f.judge.endIgnoredMatch(player, *f.games.find(player)), at + 6.0);
       EXPECT_FALSE(f.judge.mayMeet(player, playerAt(n), at + 6.0)) << "kept from partner " << n;
       const bool bCounts = n == LobbyJudge::IGNORED_COUNTS_FROM && !bStandsByOneBetween;
       EXPECT_EQ(f.linesOf("ignored: "), bCounts ? 1u : 0u) << "after match " << n;
