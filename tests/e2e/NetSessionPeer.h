@@ -421,11 +421,14 @@ public:
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && !parsePorts())
+    // A starved machine (ten lobbies starting at once on two busy cores) may take long to start
+    // one; one that ended is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline && !parsePorts() && isAlive())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~LobbyProcess() {
+    if (!isAlive()) return;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
@@ -434,7 +437,10 @@ public:
 
   bool isRunning() const { return udpPort > 0 && httpPort > 0; }
   // Still running (not exited, not a zombie).
-  bool isAlive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+  bool isAlive() const {
+    if (!bReaped && (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0)) bReaped = true;
+    return !bReaped;
+  }
   pid_t processId() const { return pid; }
   std::string masterAddress() const { return bindAddress + ":" + std::to_string(udpPort); }
   std::string webHost() const { return bindAddress + ":" + std::to_string(httpPort); }
@@ -456,5 +462,6 @@ private:
 
   std::string outPath;
   pid_t pid = -1;
+  mutable bool bReaped = false;  // ended and waited for: its pid may be another process's now
   std::string bindAddress;
 };
