@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "NetSessionPeer.h"
-#include "support/DieWithTheTest.h"
+#include "support/GameFolder.h"
 #include "support/LobbyCrowdOutcome.h"
 #include "support/LobbyCrowdPlan.h"
 #include "support/LobbyStage.h"
@@ -35,7 +35,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -178,30 +177,30 @@ std::optional<RealRun> readRun(const std::string& path) {
 
 // `runs` runs of the crowd at once, each in a process and a network namespace of its own (they
 // share no address), its files in a folder of its own under `folder`; none where a run's process
-// failed.
+// failed or did not end within its bound.
 std::vector<std::optional<RealRun>> runRealAtOnce(const LobbyCrowdPlan& plan, int runs, const std::string& folder) {
+  const auto runFolder = [&folder](int i) { return folder + "/run" + std::to_string(i); };
   std::vector<pid_t> children;
   for (int i = 0; i < runs; ++i) {
-    const std::string dir = folder + "/run" + std::to_string(i);
-    std::filesystem::create_directories(dir);
-    const pid_t parent = getpid();
+    std::filesystem::create_directories(runFolder(i));
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = forkWithTheTestsThreadsAtRest();
     if (child == 0) {
       std::string why;
-      if (!dieWithTheTest(parent) || !enterPrivateNetwork(why)) _exit(2);
-      writeRun(runReal(plan, dir), dir + "/run.txt");
+      if (!enterPrivateNetwork(why)) _exit(2);
+      writeRun(runReal(plan, runFolder(i)), runFolder(i) + "/run.txt");
       _exit(0);
     }
     children.push_back(child);
   }
+  // A run's bound: its lobby's start, the crowd's time and a margin; one past it is killed.
+  const int bound = 120 + int(plan.until) + 60;
   std::vector<std::optional<RealRun>> done;
   for (int i = 0; i < runs; ++i) {
-    int status = 0;
-    const bool bEnded = children[size_t(i)] > 0 && waitpid(children[size_t(i)], &status, 0) == children[size_t(i)] &&
-                        WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    done.push_back(bEnded ? readRun(folder + "/run" + std::to_string(i) + "/run.txt") : std::nullopt);
-    if (done.back()) done.back()->lobbyOutput = readWholeFile(folder + "/run" + std::to_string(i) + "/lobby.out");
+    const pid_t child = children[size_t(i)];
+    const bool bEnded = child > 0 && GameFolder::waitExit(child, bound) == 0;
+    done.push_back(bEnded ? readRun(runFolder(i) + "/run.txt") : std::nullopt);
+    if (done.back()) done.back()->lobbyOutput = readWholeFile(runFolder(i) + "/lobby.out");
   }
   return done;
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -257,17 +258,24 @@ inline int countReportLines(const std::string& report, const std::string& key) {
 // A forked process inherits the locks other threads hold at that moment, the allocator's among
 // them, and would wait on them for ever. A test's own threads that work while processes are
 // forked (relays) do each round's work under a shared hold of this gate; a fork waits for them.
-inline std::shared_mutex& forkGate() {
-  static std::shared_mutex gate;
+// A forked child has a gate of its own: its copy of its parent's is held by the parent's thread,
+// which a lock's owner check does not see as the child's, so it can be neither unlocked nor taken.
+inline std::shared_mutex*& forkGateOfThisProcess() {
+  static std::shared_mutex* gate = new std::shared_mutex;
   return gate;
 }
+inline std::shared_mutex& forkGate() { return *forkGateOfThisProcess(); }
 
-// The child dies with the test program.
+// The child dies with the test program, and may fork in turn.
 inline pid_t forkWithTheTestsThreadsAtRest() {
   std::unique_lock<std::shared_mutex> resting(forkGate());
   const pid_t parent = getpid();
   const pid_t child = fork();
-  if (child == 0 && !dieWithTheTest(parent)) _exit(127);
+  if (child == 0) {
+    resting.release();
+    forkGateOfThisProcess() = new std::shared_mutex;
+    if (!dieWithTheTest(parent)) _exit(127);
+  }
   return child;
 }
 
@@ -438,7 +446,9 @@ public:
   bool isRunning() const { return udpPort > 0 && httpPort > 0; }
   // Still running (not exited, not a zombie).
   bool isAlive() const {
-    if (!bReaped && (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0)) bReaped = true;
+    if (bReaped) return false;
+    const pid_t ended = pid > 0 ? waitpid(pid, nullptr, WNOHANG) : pid;
+    bReaped = ended == pid || (ended < 0 && errno != EINTR);
     return !bReaped;
   }
   pid_t processId() const { return pid; }
