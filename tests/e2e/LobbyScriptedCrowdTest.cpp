@@ -193,12 +193,13 @@ std::vector<std::optional<RealRun>> runRealAtOnce(const LobbyCrowdPlan& plan, in
     }
     children.push_back(child);
   }
-  // A run's bound: its lobby's start, the crowd's time and a margin; one past it is killed.
-  const int bound = 120 + int(plan.until) + 60;
+  // The runs' bound: a lobby's start, the crowd's time and a margin; a run past it is killed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120 + int(plan.until) + 60);
   std::vector<std::optional<RealRun>> done;
   for (int i = 0; i < runs; ++i) {
     const pid_t child = children[size_t(i)];
-    const bool bEnded = child > 0 && GameFolder::waitExit(child, bound) == 0;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+    const bool bEnded = child > 0 && GameFolder::waitExit(child, int(std::max<int64_t>(left.count(), 1))) == 0;
     done.push_back(bEnded ? readRun(runFolder(i) + "/run.txt") : std::nullopt);
     if (done.back()) done.back()->lobbyOutput = readWholeFile(runFolder(i) + "/lobby.out");
   }
